@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, the same suite under
+# the address and undefined-behaviour sanitizers, and each fuzz target briefly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+fuzz_seconds=${TOBRIN_FUZZ_SECONDS:-30}
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "build and test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "build and test with the address and undefined-behaviour sanitizers"
+CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DTOBRIN_SANITIZE=ON -DTOBRIN_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+step "fuzz each reader for ${fuzz_seconds}s"
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOBRIN_FUZZ=ON -DTOBRIN_TESTS=OFF -DTOBRIN_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs"
+shopt -s nullglob
+for target in build-fuzz/fuzz/fuzz_*; do
+  [[ -x "$target" ]] || continue
+  name=$(basename "$target")
+  corpus="build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${name#fuzz_}"
+  args=("$corpus")
+  [[ -d "$seeds" ]] && args+=("$seeds")
+  echo "-- $name"
+  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "${args[@]}" 2>"build-fuzz/$name.log" \
+    || { tail -n 40 "build-fuzz/$name.log"; echo "fuzz target $name failed" >&2; exit 1; }
+done
+
+step "all tests passed"
