@@ -1,0 +1,80 @@
+#include "app/attachment_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, uint32_t size)
+{
+    while (size) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= uint32_t(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
+{
+    // Non-blocking for the open alone, so a FIFO of that name cannot hang us.
+    int fd = ::openat(directoryFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+        0666);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = ENXIO;
+        return false;
+    }
+    if (ok) {
+        int flags = ::fcntl(fd, F_GETFL);
+        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    }
+    if (ok)
+        ok = WriteAll(fd, data, size);
+    int writeError = errno;
+    if (::close(fd) != 0)
+        return false;
+    errno = writeError;
+    return ok;
+}
+
+std::string SaveNameOf(const char* attachmentName)
+{
+    std::string name(attachmentName ? attachmentName : "");
+    std::size_t cut = name.find_last_of("\\/:");
+    if (cut != std::string::npos)
+        name.erase(0, cut + 1);
+    if (name == "." || name == "..")
+        name.clear();
+    return name;
+}
+
+std::string RunFileNames::Claim(const std::string& name)
+{
+    std::string candidate = name;
+    if (used.count(candidate)) {
+        // The extension is the text from the last dot, unless the name starts there.
+        std::size_t dot = name.rfind('.');
+        if (dot == 0 || dot == std::string::npos)
+            dot = name.size();
+        std::string stem = name.substr(0, dot);
+        std::string extension = name.substr(dot);
+        for (unsigned n = 2; used.count(candidate); ++n)
+            candidate = stem + " (" + std::to_string(n) + ")" + extension;
+    }
+    used.insert(candidate);
+    return candidate;
+}

@@ -1,0 +1,156 @@
+#include "app/tnef_names.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+// Windows-1252 0x80..0x9F; the five unassigned bytes map to the C1 code
+// point of the same value, as Windows itself does.
+const uint16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendCp1252(std::string& out, uint8_t byte)
+{
+    if (byte < 0x80)
+        out.push_back(char(byte));
+    else if (byte < 0xA0)
+        AppendUtf8(out, Cp1252High[byte - 0x80]);
+    else
+        AppendUtf8(out, byte);
+}
+
+std::string IconvName(uint32_t codePage)
+{
+    switch (codePage) {
+    case 65001:
+        return "UTF-8";
+    case 20127:
+        return "ASCII";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    case 50220:
+    case 50221:
+    case 50222:
+        return "ISO-2022-JP";
+    case 51932:
+        return "EUC-JP";
+    case 51949:
+        return "EUC-KR";
+    case 52936:
+        return "HZ-GB-2312";
+    case 54936:
+        return "GB18030";
+    case 10000:
+        return "MACINTOSH";
+    default:
+        break;
+    }
+    if (codePage >= 28591 && codePage <= 28606)
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    return "CP" + std::to_string(codePage);
+}
+
+// Runs iconv over the text; a byte that does not convert is taken as
+// Windows-1252 and conversion goes on after it. False when iconv does not
+// know the code page.
+bool ConvertWithIconv(const uint8_t* bytes, std::size_t length, uint32_t codePage, std::string& out)
+{
+    iconv_t converter = iconv_open("UTF-8", IconvName(codePage).c_str());
+    if (converter == iconv_t(-1))
+        return false;
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    std::size_t inLeft = length;
+    char buffer[1024];
+    while (inLeft) {
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        std::size_t result = iconv(converter, &in, &inLeft, &to, &toLeft);
+        out.append(buffer, std::size_t(to - buffer));
+        if (result != std::size_t(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or an incomplete sequence at the end: one byte as cp1252.
+        AppendCp1252(out, uint8_t(*in));
+        ++in;
+        --inLeft;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(converter);
+    return true;
+}
+
+} // namespace
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage)
+{
+    const void* nul = std::memchr(bytes, 0, length);
+    if (nul)
+        length = std::size_t(static_cast<const uint8_t*>(nul) - bytes);
+
+    std::string out;
+    out.reserve(length);
+    if (codePage != DefaultCodePage && ConvertWithIconv(bytes, length, codePage, out))
+        return out;
+    out.clear();
+    for (std::size_t i = 0; i < length; ++i)
+        AppendCp1252(out, bytes[i]);
+    return out;
+}
+
+std::string NameFromUtf16(const uint8_t* bytes, std::size_t length)
+{
+    std::string out;
+    std::size_t units = length / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        uint32_t unit = bytes[2 * i] | (uint32_t(bytes[2 * i + 1]) << 8);
+        if (unit == 0)
+            break;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
+            uint32_t low = bytes[2 * i + 2] | (uint32_t(bytes[2 * i + 3]) << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        AppendUtf8(out, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
+    }
+    return out;
+}
+
+void CutAtCharacter(std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    std::size_t cut = limit;
+    while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Attachment names arrive as 8-bit text in the stream's code page or as
+// UTF-16LE; the framework keeps every name as UTF-8.
+
+constexpr uint32_t DefaultCodePage = 1252;
+constexpr std::size_t MaxNameBytes = 255;
+
+// Converts 8-bit text (up to its first NUL or `length`) from a Windows code
+// page to UTF-8. An unknown code page is read as Windows-1252, and so is any
+// byte that does not convert.
+std::string NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage);
+
+// Decodes UTF-16LE (up to its first NUL unit or `length` bytes) to UTF-8.
+// Unpaired surrogates become U+FFFD.
+std::string NameFromUtf16(const uint8_t* bytes, std::size_t length);
+
+// Cuts UTF-8 text to at most `limit` bytes without splitting a character.
+void CutAtCharacter(std::string& text, std::size_t limit);
+
+void AppendUtf8(std::string& out, uint32_t codePoint);

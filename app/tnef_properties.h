@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// A value found in a MAPI property block (the data of an attAttachment
+// attribute): its type and where its bytes lie in the block.
+struct TnefPropertyValue {
+    uint16_t type = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+
+constexpr uint16_t PropLongFilename = 0x3707;
+constexpr uint16_t PropAttachData = 0x3701;
+
+constexpr uint16_t PropTypeString8 = 0x001E;
+constexpr uint16_t PropTypeUnicode = 0x001F;
+constexpr uint16_t PropTypeBinary = 0x0102;
+constexpr uint16_t PropTypeObject = 0x000D;
+
+// Walks the properties from offset 4 up to `limit` and answers the first
+// non-empty value of property `id` that lies wholly before the limit. A value
+// of that id that would run past the limit ends the search unfound.
+bool FindTnefProperty(const uint8_t* block, uint32_t limit, uint16_t id, TnefPropertyValue& value);

@@ -1,0 +1,217 @@
+#include "app/attachment_files.h"
+#include "app/node_list.h"
+#include "app/tnef_reader.h"
+#include "tests/support/tnef_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Read {
+    TnefAttachmentList list;
+    int result;
+    explicit Read(const std::string& bytes)
+    {
+        std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+        TnefReader reader;
+        result = reader.Read(file, list);
+        std::fclose(file);
+    }
+    std::string DataOf(uint32_t index) const
+    {
+        TnefAttachment* a = list.At(index);
+        return a && a->Data() ? std::string(reinterpret_cast<const char*>(a->Data()), a->Size()) : "";
+    }
+};
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/tobrin-test-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+} // namespace
+
+TEST(TnefData, BytesOnlyInTheAttachDataProperty)
+{
+    TnefPropertyBlock binary;
+    binary.AddString8(0x3707, "binary.dat").AddBinary(0x3701, "binary bytes");
+    TnefPropertyBlock object;
+    object.AddObject(0x3701, "object bytes").AddLong(0x0E21, 1);
+    TnefPropertyBlock both;
+    both.AddBinary(0x3701, "property bytes");
+
+    std::string bytes = TnefWriter()
+                            .BeginAttachment()
+                            .Title("BINARY.DAT")
+                            .Properties(binary)
+                            .BeginAttachment()
+                            .Title("object.msg")
+                            .Properties(object)
+                            .BeginAttachment()
+                            .Title("both.txt")
+                            .Properties(both)
+                            .Data("attach data wins")
+                            .Bytes();
+    Read read(bytes);
+    ASSERT_EQ(read.result, TnefOk);
+    ASSERT_EQ(read.list.Count(), 3u);
+    EXPECT_EQ(read.DataOf(1), "binary bytes");
+    EXPECT_EQ(read.DataOf(2), "object bytes");
+    EXPECT_EQ(read.DataOf(3), "attach data wins");
+}
+
+TEST(TnefData, PropertyValueRunningPastTheBlockIsIgnored)
+{
+    TnefPropertyBlock block;
+    block.AddRaw(Le16(0x0102) + Le16(0x3701) + Le32(1) + Le32(1000) + "short");
+    Read read(TnefWriter().BeginAttachment().Title("x").Properties(block).Bytes());
+    EXPECT_EQ(read.result, TnefOk);
+    EXPECT_EQ(read.list.First()->Size(), 0u);
+}
+
+TEST(TnefData, SaveToWritesExactlyTheBytes)
+{
+    TempDir dir;
+    std::string payload("\0binary\r\n\xff", 10);
+    Read read(TnefWriter().File("a.bin", payload).BeginAttachment().Title("empty").Bytes());
+    fs::path target = dir.path / "out.bin";
+    {
+        std::ofstream old(target);
+        old << std::string(100, 'o');
+    }
+    ASSERT_TRUE(read.list.At(1)->SaveTo(target.c_str()));
+    EXPECT_EQ(FileText(target), payload);
+
+    ASSERT_TRUE(read.list.At(2)->SaveTo(target.c_str()));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+
+    EXPECT_FALSE(read.list.At(1)->SaveTo((dir.path / "missing" / "x").c_str()));
+}
+
+TEST(TnefData, SaveToRefusesLinksFifosAndDevices)
+{
+    TempDir dir;
+    Read read(TnefWriter().File("a", "new bytes").Bytes());
+    const TnefAttachment& attachment = *read.list.First();
+
+    fs::path victim = dir.path / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, dir.path / "link");
+    EXPECT_FALSE(attachment.SaveTo((dir.path / "link").c_str()));
+    EXPECT_EQ(FileText(victim), "keep");
+
+    fs::path fifo = dir.path / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(attachment.SaveTo(fifo.c_str())); // must not block
+
+    EXPECT_FALSE(attachment.SaveTo("/dev/null"));
+    EXPECT_FALSE(attachment.SaveTo(dir.path.c_str()));
+}
+
+TEST(AttachmentFiles, SaveNames)
+{
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"C:\\Users\\me\\report.pdf", "report.pdf"},
+        {"../../etc/passwd", "passwd"},
+        {"D:name.txt", "name.txt"},
+        {"dir/", ""},
+        {"..", ""},
+        {"a\\..", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveNameOf(c.name), c.expected) << c.name;
+}
+
+TEST(AttachmentFiles, RunNamesAreNumberedBeforeTheExtension)
+{
+    RunFileNames names;
+    const struct {
+        const char* asked;
+        const char* given;
+    } sequence[] = {
+        {"a.txt", "a.txt"},
+        {"a.txt", "a (2).txt"},
+        {"a.txt", "a (3).txt"},
+        {"a (2).txt", "a (2) (2).txt"},
+        {"archive.tar.gz", "archive.tar.gz"},
+        {"archive.tar.gz", "archive.tar (2).gz"},
+        {".profile", ".profile"},
+        {".profile", ".profile (2)"},
+        {"README", "README"},
+        {"README", "README (2)"},
+    };
+    for (const auto& step : sequence)
+        EXPECT_EQ(names.Claim(step.asked), step.given) << step.asked;
+}
+
+TEST(CNodeList, RingOperations)
+{
+    struct Counted : CListNode {
+        explicit Counted(int* deaths) : deaths(deaths) { }
+        ~Counted() override { ++*deaths; }
+        int* deaths;
+    };
+    int deaths = 0;
+    {
+        CNodeList list;
+        EXPECT_EQ(list.First(), nullptr);
+        EXPECT_EQ(list.At(1), nullptr);
+        auto* a = new Counted(&deaths);
+        auto* b = new Counted(&deaths);
+        auto* c = new Counted(&deaths);
+        list.Append(a);
+        list.Append(b);
+        list.Append(nullptr);
+        list.Append(c);
+        EXPECT_EQ(list.Count(), 3u);
+        EXPECT_EQ(list.Cursor(), c);
+        EXPECT_EQ(list.Next(nullptr), a);
+        EXPECT_EQ(list.Next(a), b);
+        EXPECT_EQ(list.Next(c), nullptr);
+        EXPECT_EQ(list.At(0), a);
+        EXPECT_EQ(list.At(3), c);
+        EXPECT_EQ(list.At(4), nullptr);
+
+        list.Remove(b);
+        EXPECT_EQ(list.Count(), 2u);
+        EXPECT_EQ(list.Next(a), c);
+        EXPECT_FALSE(b->IsLinked());
+        delete b;
+        EXPECT_EQ(deaths, 1);
+
+        list.Delete(a);
+        EXPECT_EQ(deaths, 2);
+        EXPECT_EQ(list.First(), c);
+    }
+    EXPECT_EQ(deaths, 3);
+}

@@ -1,0 +1,193 @@
+#include "app/tnef_reader.h"
+#include "foundation/heap.h"
+#include "tests/support/tnef_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Listed {
+    std::string name;
+    uint32_t size;
+    std::string data;
+    bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& a)
+{
+    return out << "{" << a.name << ", " << a.size << "}";
+}
+
+int ReadMemory(const std::string& bytes, TnefAttachmentList& list)
+{
+    std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    if (!file) // fmemopen refuses a size of 0
+        file = std::fopen("/dev/null", "rb");
+    TnefReader reader;
+    int result = reader.Read(file, list);
+    std::fclose(file);
+    return result;
+}
+
+std::vector<Listed> Contents(const TnefAttachmentList& list)
+{
+    std::vector<Listed> out;
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+        const char* data = reinterpret_cast<const char*>(a->Data());
+        out.push_back({a->Name(), a->Size(), data ? std::string(data, a->Size()) : std::string()});
+    }
+    return out;
+}
+
+std::vector<Listed> ReadAll(const std::string& bytes, int expected = TnefOk)
+{
+    TnefAttachmentList list;
+    EXPECT_EQ(ReadMemory(bytes, list), expected);
+    return Contents(list);
+}
+
+std::string Signature()
+{
+    return Le32(TnefSignature);
+}
+
+} // namespace
+
+TEST(TnefReader, ResultCodes)
+{
+    const std::string header = TnefWriter().Bytes();
+    const std::string oneFile = TnefWriter().File("a.txt", "hello").Bytes();
+    const struct {
+        const char* what;
+        std::string bytes;
+        int code;
+        uint32_t attachments;
+    } cases[] = {
+        {"empty file", "", TnefNoSignature, 0},
+        {"three bytes", Signature().substr(0, 3), TnefNoSignature, 0},
+        {"wrong signature", Le32(0x223E9F79), TnefBadSignature, 0},
+        {"signature without key", Signature(), TnefNoKey, 0},
+        {"half a key", Signature() + "x", TnefNoKey, 0},
+        {"header alone", header, TnefOk, 0},
+        {"one attachment", oneFile, TnefOk, 1},
+        {"one byte into an identifier", TnefWriter().BeginAttachment().Bytes() + "\x02\x0f", TnefTruncated, 1},
+        {"level byte alone", header + "\x01", TnefTruncated, 0},
+        {"short checksum", oneFile.substr(0, oneFile.size() - 1), TnefTruncated, 1},
+        {"level 3", header + "\x03" + Le32(0x8010) + Le32(0) + Le16(0), TnefBadLevel, 0},
+        {"data before any attachment", TnefWriter().Data("x").Bytes(), TnefNoAttachment, 0},
+        {"length above 512 MiB", header + "\x01" + Le32(0x8008) + Le32(TnefMaxAttributeLength + 1), TnefTooLong, 0},
+        {"length beyond the file", header + "\x01" + Le32(0x8008) + Le32(1000) + "abc", TnefTruncated, 0},
+        {"line end after the last attribute", oneFile + "\r\n", TnefOk, 1},
+        {"NUL padding after the last attribute", oneFile + std::string(7, '\0'), TnefOk, 1},
+        {"stray byte after the last attribute", oneFile + "x", TnefBadLevel, 1},
+        {"stray byte after padding", oneFile + "\r\nx", TnefBadLevel, 1},
+    };
+    for (const auto& c : cases) {
+        TnefAttachmentList list;
+        EXPECT_EQ(ReadMemory(c.bytes, list), c.code) << c.what;
+        EXPECT_EQ(list.Count(), c.attachments) << c.what;
+    }
+}
+
+TEST(TnefReader, OversizedLengthIsRefusedBeforeAllocating)
+{
+    std::string bytes = TnefWriter().BeginAttachment().Bytes() + "\x02" + Le32(TnefWriter::AttachData)
+        + Le32(400u * 1024 * 1024) + "tiny";
+    HeapFailAfter(2); // the attachment comes first; an allocation for the data would fail with 27
+    TnefAttachmentList list;
+    EXPECT_EQ(ReadMemory(bytes, list), TnefTruncated);
+    HeapFailAfter(0);
+}
+
+TEST(TnefReader, OutOfMemoryForAttributeData)
+{
+    std::string bytes = TnefWriter().File("a.txt", "hello").Bytes();
+    HeapFailAfter(1);
+    TnefAttachmentList list;
+    EXPECT_EQ(ReadMemory(bytes, list), TnefNoMemory);
+    HeapFailAfter(0);
+}
+
+TEST(TnefReader, AttachmentsInStreamOrderWithTheirBytes)
+{
+    std::string big(3'000'000, 'z'); // beyond the old 2,000,000-byte limit
+    std::string bytes = TnefWriter()
+                            .MessageHeader()
+                            .File("one.txt", "first")
+                            .File("two.bin", std::string("\0\1\2", 3))
+                            .File("big.dat", big)
+                            .Bytes();
+    std::vector<Listed> expected = {
+        {"one.txt", 5, "first"}, {"two.bin", 3, std::string("\0\1\2", 3)}, {"big.dat", 3'000'000, big}};
+    EXPECT_EQ(ReadAll(bytes), expected);
+}
+
+TEST(TnefReader, MessageLevelAttributesNeverMakeAttachments)
+{
+    std::string bytes = TnefWriter()
+                            .Attribute(1, TnefWriter::AttachRenddata, "xxxx")
+                            .Attribute(1, TnefWriter::AttachData, "data")
+                            .Attribute(1, TnefWriter::AttachTitle, "t.txt")
+                            .Bytes();
+    EXPECT_TRUE(ReadAll(bytes).empty());
+
+    bytes = TnefWriter().File("a.txt", "abc").Attribute(1, TnefWriter::AttachData, "replaced?").Bytes();
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"a.txt", 3, "abc"}}));
+}
+
+TEST(TnefReader, LaterDataAndNamesReplaceEarlierOnes)
+{
+    std::string bytes
+        = TnefWriter().BeginAttachment().Title("old.txt").Data("first").Data("second!").Title("new.txt").Bytes();
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"new.txt", 7, "second!"}}));
+}
+
+TEST(TnefReader, EmptyAndUnnamedAttachments)
+{
+    std::string bytes = TnefWriter().BeginAttachment().Title("empty.txt").Data("").BeginAttachment().Bytes();
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"empty.txt", 0, ""}, {"", 0, ""}}));
+}
+
+TEST(TnefReader, ChecksumsAreNotVerified)
+{
+    std::string bytes = TnefWriter()
+                            .BeginAttachment()
+                            .AttributeWithChecksum(2, TnefWriter::AttachData, "abc", 0xBEEF)
+                            .Title("x")
+                            .Bytes();
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"x", 3, "abc"}}));
+}
+
+TEST(TnefReader, ReadsFromAPipe)
+{
+    std::string bytes = TnefWriter().MessageHeader().File("p.txt", std::string(100'000, 'p')).Bytes();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const char* at = bytes.data();
+        std::size_t left = bytes.size();
+        while (left) {
+            ssize_t n = write(fds[1], at, left);
+            if (n <= 0)
+                _exit(1);
+            at += n;
+            left -= std::size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::FILE* file = fdopen(fds[0], "rb");
+    TnefAttachmentList list;
+    TnefReader reader;
+    EXPECT_EQ(reader.Read(file, list), TnefOk);
+    std::fclose(file);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.First()->Size(), 100'000u);
+}
