@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/pixel_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Text on this platform: a face file found through fontconfig from a face
+// name, bold and italic, opened with FreeType and sized so that its cell
+// (ascent + descent) is the requested height. Text bytes are UTF-8; a byte
+// that is not valid UTF-8 is its Windows-1252 character (foundation/utf8.h).
+// Nothing here needs a window.
+//
+// Sized faces are cached per face file, size and synthesized style, and
+// each keeps the glyphs it has rendered, so making many fonts of one
+// description and drawing the same text again cost no new rasterising. The
+// back end owns every face; a handle stays valid until FontBackendStop.
+
+struct FontFace;
+
+struct FontFaceRequest {
+    const char* faceName = "";
+    int32_t cellHeight = 0; // pixels from the top of the cell to its bottom; <= 0 asks for the default
+    int32_t averageWidth = 0; // average character width in pixels; <= 0 keeps the face's proportions
+    bool bold = false;
+    bool italic = false;
+};
+
+// The cell height a request of 0 or less gets, and the largest one honoured.
+constexpr int32_t FontDefaultCellHeight = 16;
+constexpr int32_t FontLargestCellHeight = 1024;
+
+struct FontMetrics {
+    int32_t cellHeight = 0; // the line height
+    int32_t ascent = 0; // top of the cell to the baseline
+    int32_t underlineTop = 0; // top of the cell to the underline's first row
+    int32_t underlineThickness = 0;
+};
+
+// Starts FreeType and fontconfig the first time; false when either cannot
+// start, and then no face can be opened.
+bool FontBackendStart();
+
+// Gives back every face, every cached glyph and both libraries. Handles from
+// before are dead afterwards; a later call starts everything afresh.
+void FontBackendStop();
+
+// The sized face for a request, opened the first time it is asked for; null
+// when no face file can be found, opened or sized.
+FontFace* FontOpenFace(const FontFaceRequest& request);
+
+FontMetrics FontGetMetrics(const FontFace* face);
+
+// Width in pixels of `count` bytes of text: the sum of the characters'
+// advances, each rounded to whole pixels, with no kerning, so the widths of
+// the parts of a text add up to the width of the whole.
+int32_t FontTextWidth(FontFace* face, const char* text, std::size_t count);
+int32_t FontCharWidth(FontFace* face, uint32_t codePoint);
+
+// Draws `count` bytes of text with the top-left corner of its cell at (x, y)
+// in the colour rgb (0x00RRGGBB), anti-aliased over the pixels already there,
+// with an underline when asked. Only pixels inside both `clip` and the buffer
+// change. Answers the width advanced, as FontTextWidth measures it.
+int32_t FontDrawText(FontFace* face, const PixelBuffer& target, const PixelRect& clip, int32_t x, int32_t y,
+    const char* text, std::size_t count, uint32_t rgb, bool underline);
+
+// How many glyphs FreeType has rendered since the back end started: a
+// repeated text must not add to it.
+uint64_t FontRasterisedGlyphCount();
+
+// How many sized faces are open in the cache.
+std::size_t FontCachedFaceCount();

@@ -1,0 +1,307 @@
+#include "platform/font_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Glyph shapes differ between machines and FreeType versions, so these tests
+// check metrics against each other and where pixels may change, never the
+// pixels of a glyph.
+
+namespace {
+
+constexpr uint32_t White = 0xFFFFFF;
+constexpr uint32_t Red = 0xFF0000;
+constexpr uint32_t Guard = 0x123456;
+
+// A pixel buffer inside a larger store: the border around it must never
+// change, so a write past an edge of the buffer shows up.
+struct Canvas {
+    static constexpr int32_t Border = 8;
+    int32_t width, height;
+    std::vector<uint32_t> store;
+    PixelBuffer buffer;
+
+    Canvas(int32_t w, int32_t h, uint32_t fill = White)
+        : width(w)
+        , height(h)
+        , store(std::size_t(w + 2 * Border) * std::size_t(h + 2 * Border), Guard)
+    {
+        buffer.stride = std::size_t(w + 2 * Border);
+        buffer.pixels = store.data() + Border * buffer.stride + Border;
+        buffer.width = w;
+        buffer.height = h;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                buffer.Row(y)[x] = fill;
+    }
+
+    uint32_t At(int32_t x, int32_t y) const { return buffer.Row(y)[x]; }
+
+    bool BorderIntact() const
+    {
+        for (int32_t y = -Border; y < height + Border; ++y)
+            for (int32_t x = -Border; x < width + Border; ++x) {
+                bool inside = x >= 0 && x < width && y >= 0 && y < height;
+                if (!inside && buffer.Row(0)[std::ptrdiff_t(y) * std::ptrdiff_t(buffer.stride) + x] != Guard)
+                    return false;
+            }
+        return true;
+    }
+
+    // The box that holds every pixel that is no longer `fill`; w 0 when none.
+    PixelRect Changed(uint32_t fill = White) const
+    {
+        int32_t left = width, top = height, right = -1, bottom = -1;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (At(x, y) != fill) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (right < 0)
+            return {};
+        return { left, top, right - left + 1, bottom - top + 1 };
+    }
+};
+
+FontFace* Open(const char* name, int32_t cell, bool bold = false, bool italic = false)
+{
+    FontFaceRequest request;
+    request.faceName = name;
+    request.cellHeight = cell;
+    request.bold = bold;
+    request.italic = italic;
+    return FontOpenFace(request);
+}
+
+int32_t Width(FontFace* face, const std::string& text)
+{
+    return FontTextWidth(face, text.data(), text.size());
+}
+
+PixelRect Everything(const Canvas& canvas)
+{
+    return { 0, 0, canvas.width, canvas.height };
+}
+
+} // namespace
+
+TEST(FontBackend, CellIsTheRequestedHeight)
+{
+    for (int32_t cell : { 8, 12, 15, 16, 20, 33 }) {
+        FontFace* face = Open("Arial", cell);
+        ASSERT_NE(face, nullptr) << cell;
+        FontMetrics metrics = FontGetMetrics(face);
+        EXPECT_EQ(metrics.cellHeight, cell);
+        EXPECT_GT(metrics.ascent, cell / 2) << "the baseline lies in the lower half of the cell";
+        EXPECT_LT(metrics.ascent, cell);
+        EXPECT_GE(metrics.underlineThickness, 1);
+        EXPECT_GE(metrics.underlineTop, metrics.ascent - 1) << "the underline sits at the baseline or below";
+        EXPECT_LE(metrics.underlineTop + metrics.underlineThickness, cell);
+    }
+}
+
+TEST(FontBackend, OutOfRangeHeightsAreBounded)
+{
+    EXPECT_EQ(FontGetMetrics(Open("Arial", 0)).cellHeight, FontDefaultCellHeight);
+    EXPECT_EQ(FontGetMetrics(Open("Arial", -5)).cellHeight, FontDefaultCellHeight);
+    EXPECT_EQ(FontGetMetrics(Open("Arial", 65535)).cellHeight, FontLargestCellHeight);
+}
+
+TEST(FontBackend, FacesAreSharedPerFileSizeAndStyle)
+{
+    FontFace* arial = Open("Arial", 15);
+    std::size_t faces = FontCachedFaceCount();
+    EXPECT_EQ(Open("Arial", 15), arial);
+    EXPECT_EQ(FontCachedFaceCount(), faces);
+    // Arial is served by its metric-compatible stand-in: the same file.
+    EXPECT_EQ(Open("Liberation Sans", 15), arial);
+    EXPECT_NE(Open("Arial", 16), arial);
+    EXPECT_NE(Open("Arial", 15, true), arial);
+    EXPECT_NE(Open("Arial", 15, false, true), arial);
+}
+
+TEST(FontBackend, AnUnknownFaceNameFallsBackToSomeFace)
+{
+    FontFace* face = Open("No Such Face Anywhere", 15);
+    ASSERT_NE(face, nullptr);
+    EXPECT_GT(Width(face, "abc"), 0);
+}
+
+TEST(FontBackend, WidthsOfThePartsAddUp)
+{
+    FontFace* face = Open("Arial", 15);
+    const std::string texts[] = { "Hello, world", "AVATAR Wave", "ff fi fl", "Gr\xC3\xBC\xC3\x9F"
+                                                                             "e \xE2\x82\xAC 12" };
+    for (const std::string& text : texts) {
+        int32_t whole = Width(face, text);
+        EXPECT_GT(whole, 0);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            // Cut only between characters: every byte here is ASCII, a lead
+            // byte or the continuation the lead needs.
+            if (cut < text.size() && (uint8_t(text[cut]) & 0xC0) == 0x80)
+                continue;
+            EXPECT_EQ(Width(face, text.substr(0, cut)) + Width(face, text.substr(cut)), whole)
+                << text << " cut at " << cut;
+        }
+    }
+    EXPECT_EQ(Width(face, ""), 0);
+}
+
+TEST(FontBackend, MultiByteCharactersAreOneCharacter)
+{
+    FontFace* face = Open("Arial", 15);
+    // e acute in UTF-8 is one character, as wide as the single character.
+    EXPECT_EQ(Width(face, "\xC3\xA9"), FontCharWidth(face, 0xE9));
+    EXPECT_EQ(Width(face, "\xE2\x82\xAC"), FontCharWidth(face, 0x20AC));
+    // The lone Latin-1 byte E9 is not UTF-8: it is measured as cp1252 e acute.
+    EXPECT_EQ(Width(face, "\xE9"), FontCharWidth(face, 0xE9));
+    // 0x80 is the euro sign in cp1252.
+    EXPECT_EQ(Width(face, "\x80"), Width(face, "\xE2\x82\xAC"));
+    // The first byte of a cut sequence is one cp1252 character, A with circumflex.
+    EXPECT_EQ(Width(face, "\xC3"), FontCharWidth(face, 0xC3));
+}
+
+TEST(FontBackend, BoldIsNoNarrower)
+{
+    FontFace* regular = Open("Arial", 15);
+    FontFace* bold = Open("Arial", 15, true);
+    for (const char* text : { "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Attachment.doc" })
+        EXPECT_GE(Width(bold, text), Width(regular, text)) << text;
+    EXPECT_GT(Width(bold, "abcdefghijklmnopqrstuvwxyz"), Width(regular, "abcdefghijklmnopqrstuvwxyz"));
+}
+
+TEST(FontBackend, AverageWidthScalesHorizontally)
+{
+    FontFaceRequest narrow;
+    narrow.faceName = "Arial";
+    narrow.cellHeight = 15;
+    narrow.averageWidth = 4;
+    FontFaceRequest wide = narrow;
+    wide.averageWidth = 12;
+    const std::string text = "The quick brown fox jumps";
+    int32_t narrowWidth = Width(FontOpenFace(narrow), text);
+    int32_t wideWidth = Width(FontOpenFace(wide), text);
+    EXPECT_GT(wideWidth, 2 * narrowWidth);
+    EXPECT_EQ(FontGetMetrics(FontOpenFace(wide)).cellHeight, 15);
+}
+
+TEST(FontBackend, DrawingAdvancesByTheMeasuredWidthAndStaysInTheCell)
+{
+    FontFace* face = Open("Arial", 15);
+    Canvas canvas(200, 40);
+    const std::string text = "Hgjy|Mq";
+    int32_t advance
+        = FontDrawText(face, canvas.buffer, Everything(canvas), 10, 12, text.data(), text.size(), 0, false);
+    EXPECT_EQ(advance, Width(face, text));
+    PixelRect ink = canvas.Changed();
+    ASSERT_GT(ink.w, 0);
+    // Plain letters keep to their cell: rows 12 to 26 and about the advance.
+    EXPECT_GE(ink.y, 12);
+    EXPECT_LE(ink.y + ink.h, 12 + 15);
+    EXPECT_GE(ink.x, 10 - 2);
+    EXPECT_LE(ink.x + ink.w, 10 + advance + 2);
+    EXPECT_TRUE(canvas.BorderIntact());
+}
+
+TEST(FontBackend, GlyphsBlendTowardsTheColour)
+{
+    FontFace* face = Open("Arial", 15);
+    Canvas canvas(120, 20, White);
+    const std::string text = "Mixed colour";
+    FontDrawText(face, canvas.buffer, Everything(canvas), 2, 2, text.data(), text.size(), Red, false);
+    bool sawPartial = false;
+    for (int32_t y = 0; y < canvas.height; ++y)
+        for (int32_t x = 0; x < canvas.width; ++x) {
+            uint32_t pixel = canvas.At(x, y);
+            // White towards red: red stays full, green and blue fall together.
+            ASSERT_EQ(pixel >> 16, 0xFFu);
+            ASSERT_EQ((pixel >> 8) & 0xFF, pixel & 0xFF);
+            sawPartial = sawPartial || (pixel != White && pixel != Red);
+        }
+    EXPECT_TRUE(sawPartial) << "edges are anti-aliased";
+}
+
+TEST(FontBackend, UnderlineSpansTheAdvanceInItsRows)
+{
+    FontFace* face = Open("Arial", 15);
+    FontMetrics metrics = FontGetMetrics(face);
+    const std::string text = "under line";
+    Canvas plain(120, 30);
+    Canvas underlined(120, 30);
+    FontDrawText(face, plain.buffer, Everything(plain), 5, 5, text.data(), text.size(), 0, false);
+    int32_t advance
+        = FontDrawText(face, underlined.buffer, Everything(underlined), 5, 5, text.data(), text.size(), 0, true);
+    int32_t firstRow = 5 + metrics.underlineTop;
+    int32_t endRow = firstRow + metrics.underlineThickness;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 120; ++x) {
+            bool onLine = y >= firstRow && y < endRow && x >= 5 && x < 5 + advance;
+            uint32_t expected = onLine ? 0u : plain.At(x, y);
+            ASSERT_EQ(underlined.At(x, y), expected) << x << "," << y;
+        }
+}
+
+// Each case draws a text partly outside its clip box (or the buffer): no
+// pixel outside the box may change, and the box must get some ink.
+TEST(FontBackend, DrawingStaysInsideTheClipBox)
+{
+    FontFace* face = Open("Arial", 15, true, true);
+    const std::string text = "Clipped \xC3\xA9 text Wj_";
+    const struct {
+        PixelRect clip;
+        int32_t x, y;
+        const char* why;
+    } cases[] = {
+        { { 20, 4, 30, 8 }, 10, 2, "box inside the text" },
+        { { 0, 0, 10, 40 }, -25, 0, "text starts left of the buffer" },
+        { { 0, 0, 200, 40 }, 150, 30, "text runs off the right and bottom edges" },
+        { { -50, -50, 400, 400 }, -3, -6, "box larger than the buffer" },
+        { { 30, 10, 3, 3 }, 28, 0, "a few pixels inside the first letter" },
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(200, 40);
+        FontDrawText(face, canvas.buffer, c.clip, c.x, c.y, text.data(), text.size(), 0, true);
+        EXPECT_TRUE(canvas.BorderIntact()) << c.why;
+        for (int32_t y = 0; y < canvas.height; ++y)
+            for (int32_t x = 0; x < canvas.width; ++x) {
+                bool inClip = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y && y < c.clip.y + c.clip.h;
+                if (!inClip)
+                    ASSERT_EQ(canvas.At(x, y), White) << c.why << " at " << x << "," << y;
+            }
+        EXPECT_GT(canvas.Changed().w, 0) << c.why << ": the box gets ink";
+    }
+    Canvas canvas(50, 20);
+    FontDrawText(face, canvas.buffer, { 10, 0, 0, 20 }, 0, 0, text.data(), text.size(), 0, true);
+    EXPECT_EQ(canvas.Changed().w, 0) << "an empty box draws nothing";
+}
+
+TEST(FontBackend, RepeatedTextIsDrawnFromTheCache)
+{
+    FontFace* face = Open("Arial", 15, false, true);
+    const std::string text = "Cached \xE2\x82\xAC glyphs, drawn twice";
+    Canvas first(260, 20);
+    FontDrawText(face, first.buffer, Everything(first), 1, 1, text.data(), text.size(), 0x204080, true);
+    uint64_t rendered = FontRasterisedGlyphCount();
+    Canvas second(260, 20);
+    FontDrawText(face, second.buffer, Everything(second), 1, 1, text.data(), text.size(), 0x204080, true);
+    Width(face, text);
+    EXPECT_EQ(FontRasterisedGlyphCount(), rendered);
+    EXPECT_EQ(first.store, second.store);
+}
+
+TEST(FontBackend, StopGivesEverythingBackAndStartsAfresh)
+{
+    FontFace* before = Open("Arial", 15);
+    int32_t width = Width(before, "again");
+    FontBackendStop();
+    EXPECT_EQ(FontCachedFaceCount(), 0u);
+    EXPECT_EQ(FontRasterisedGlyphCount(), 0u);
+    FontFace* after = Open("Arial", 15);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(Width(after, "again"), width);
+}
