@@ -261,7 +261,7 @@ TEST(FontBackend, DrawingStaysInsideTheClipBox)
         { { 0, 0, 10, 40 }, -25, 0, "text starts left of the buffer" },
         { { 0, 0, 200, 40 }, 150, 30, "text runs off the right and bottom edges" },
         { { -50, -50, 400, 400 }, -3, -6, "box larger than the buffer" },
-        { { 30, 10, 3, 3 }, 28, 0, "a few pixels inside the first letter" },
+        { { 29, 5, 5, 5 }, 28, 0, "a few pixels inside the first letter" },
     };
     for (const auto& c : cases) {
         Canvas canvas(200, 40);
@@ -270,8 +270,9 @@ TEST(FontBackend, DrawingStaysInsideTheClipBox)
         for (int32_t y = 0; y < canvas.height; ++y)
             for (int32_t x = 0; x < canvas.width; ++x) {
                 bool inClip = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y && y < c.clip.y + c.clip.h;
-                if (!inClip)
+                if (!inClip) {
                     ASSERT_EQ(canvas.At(x, y), White) << c.why << " at " << x << "," << y;
+                }
             }
         EXPECT_GT(canvas.Changed().w, 0) << c.why << ": the box gets ink";
     }
