@@ -188,9 +188,11 @@ void* MemPool::Alloc(std::size_t size, int kind)
     MemBlock block;
     bool isNew = false;
     if (request <= blockSize - SharedMargin) {
-        // First block in address order with room enough, else a new one.
+        // First block in address order with room enough, else a new one. A
+        // full block has a largest free of 0, so a request of 0 bytes also
+        // needs a free segment to be there.
         for (block = FirstBlock(kind); block; block = NextBlock(block)) {
-            if (block.GetLargestFree() >= request)
+            if (block.GetLargestFree() >= request && block.GetFreeList())
                 break;
         }
         if (!block) {

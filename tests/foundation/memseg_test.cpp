@@ -168,6 +168,23 @@ TEST(MemSeg, LargerRequestGetsADedicatedBlockThatIsNeverSplit)
     EXPECT_TRUE(pool.Free(small));
 }
 
+TEST(MemSeg, ZeroByteRequestSkipsFullBlocks)
+{
+    // A full block's largest free is 0; a request of 0 bytes must still go
+    // to a block that has a free segment.
+    MemPool pool;
+    void* full = pool.AllocPublic(8093);
+    ASSERT_NE(full, nullptr);
+    ReportError(ErrClear);
+    void* empty = pool.Alloc(0, MemPool::Fast);
+    ASSERT_NE(empty, nullptr) << StoredText();
+    EXPECT_NE(BlockHolding(pool, empty).GetStart(), BlockHolding(pool, full).GetStart());
+    EXPECT_EQ(UsedSegmentOf(pool, empty).GetRequested(), 0u);
+    EXPECT_TRUE(pool.CheckIntegrity());
+    EXPECT_TRUE(pool.Free(empty));
+    EXPECT_TRUE(pool.Free(full));
+}
+
 TEST(MemSeg, SplitsAFreeSegmentOnlyWhenTheRestHoldsASegment)
 {
     const struct {
