@@ -87,6 +87,22 @@ bool ConvertWithIconv(const uint8_t* bytes, std::size_t length, uint32_t codePag
     return true;
 }
 
+// Code pages that keep every byte below 0x80 as ASCII.
+bool IsAsciiCompatible(uint32_t codePage)
+{
+    return (codePage >= 1250 && codePage <= 1258) || codePage == 65001 || codePage == 20127
+        || (codePage >= 28591 && codePage <= 28606);
+}
+
+bool IsAscii(const uint8_t* bytes, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void AppendUtf8(std::string& out, uint32_t c)
@@ -108,25 +124,27 @@ void AppendUtf8(std::string& out, uint32_t c)
     }
 }
 
-std::string NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage)
+void NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage, std::string& out)
 {
     const void* nul = std::memchr(bytes, 0, length);
     if (nul)
         length = std::size_t(static_cast<const uint8_t*>(nul) - bytes);
 
-    std::string out;
-    out.reserve(length);
+    out.clear();
+    if (IsAsciiCompatible(codePage) && IsAscii(bytes, length)) {
+        out.assign(reinterpret_cast<const char*>(bytes), length);
+        return;
+    }
     if (codePage != DefaultCodePage && ConvertWithIconv(bytes, length, codePage, out))
-        return out;
+        return;
     out.clear();
     for (std::size_t i = 0; i < length; ++i)
         AppendCp1252(out, bytes[i]);
-    return out;
 }
 
-std::string NameFromUtf16(const uint8_t* bytes, std::size_t length)
+void NameFromUtf16(const uint8_t* bytes, std::size_t length, std::string& out)
 {
-    std::string out;
+    out.clear();
     std::size_t units = length / 2;
     for (std::size_t i = 0; i < units; ++i) {
         uint32_t unit = bytes[2 * i] | (uint32_t(bytes[2 * i + 1]) << 8);
@@ -142,7 +160,6 @@ std::string NameFromUtf16(const uint8_t* bytes, std::size_t length)
         }
         AppendUtf8(out, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
     }
-    return out;
 }
 
 void CutAtCharacter(std::string& text, std::size_t limit)

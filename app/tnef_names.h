@@ -10,14 +10,16 @@
 constexpr uint32_t DefaultCodePage = 1252;
 constexpr std::size_t MaxNameBytes = 255;
 
+// Both converters replace the contents of `out`.
+
 // Converts 8-bit text (up to its first NUL or `length`) from a Windows code
 // page to UTF-8. An unknown code page is read as Windows-1252, and so is any
 // byte that does not convert.
-std::string NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage);
+void NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage, std::string& out);
 
 // Decodes UTF-16LE (up to its first NUL unit or `length` bytes) to UTF-8.
 // Unpaired surrogates become U+FFFD.
-std::string NameFromUtf16(const uint8_t* bytes, std::size_t length);
+void NameFromUtf16(const uint8_t* bytes, std::size_t length, std::string& out);
 
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
 void CutAtCharacter(std::string& text, std::size_t limit);

@@ -5,9 +5,10 @@
 #include "app/tnef_properties.h"
 #include "foundation/heap.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -26,6 +27,8 @@ constexpr uint32_t LongNameGuard = 80;
 // Names are kept to 255 bytes of UTF-8; no more raw bytes than this can be
 // needed to make them.
 constexpr uint32_t MaxRawNameBytes = 1024;
+// Larger streams are read attribute by attribute.
+constexpr uint64_t MaxWholeStream = 1024u * 1024 * 1024;
 
 uint32_t U32(const uint8_t* p)
 {
@@ -56,56 +59,74 @@ bool BytesLeftInFile(std::FILE* file, uint64_t& left)
 
 } // namespace
 
-TnefAttachment::~TnefAttachment()
+TnefBlock* TnefBlock::Create(std::size_t size)
 {
-    FreeData();
-    HeapRelease(properties);
+    void* area = HeapAllocate(sizeof(TnefBlock) + size);
+    return area ? new (area) TnefBlock : nullptr;
 }
 
-void TnefAttachment::FreeData()
+void TnefBlock::Release()
 {
-    HeapRelease(block);
+    if (--references == 0) {
+        this->~TnefBlock();
+        HeapRelease(this);
+    }
+}
+
+TnefShare::TnefShare(TnefBlock* block, const uint8_t* data, uint32_t length)
+    : block(block)
+    , data(data)
+    , length(length)
+{
+}
+
+TnefShare::TnefShare(TnefShare&& other) noexcept
+    : block(other.block)
+    , data(other.data)
+    , length(other.length)
+{
+    other.block = nullptr;
+    other.data = nullptr;
+    other.length = 0;
+}
+
+TnefShare& TnefShare::operator=(TnefShare&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        std::swap(block, other.block);
+        std::swap(data, other.data);
+        std::swap(length, other.length);
+    }
+    return *this;
+}
+
+void TnefShare::Reset()
+{
+    if (block)
+        block->Release();
     block = nullptr;
     data = nullptr;
-    size = 0;
-}
-
-void TnefAttachment::TakeData(uint8_t* owned, const uint8_t* start, uint32_t length)
-{
-    FreeData();
-    block = owned;
-    data = start;
-    size = length;
-}
-
-void TnefAttribute::Free()
-{
-    HeapRelease(data);
-    data = nullptr;
-}
-
-uint8_t* TnefAttribute::TakeData()
-{
-    uint8_t* taken = data;
-    data = nullptr;
     length = 0;
-    return taken;
 }
 
-bool TnefReader::ReadBytes(void* to, std::size_t count)
+TnefShare TnefShare::Slice(uint32_t offset, uint32_t sliceLength) const
 {
-    if (count == 0)
-        return true;
-    if (std::fread(to, 1, count, file) != count)
-        return false;
-    if (sizeKnown)
-        bytesLeft -= count;
-    return true;
+    if (!block || offset > length || sliceLength > length - offset)
+        return {};
+    block->Retain();
+    return TnefShare(block, data + offset, sliceLength);
+}
+
+bool TnefAttachment::SaveTo(const char* path) const
+{
+    return WriteRegularFile(AT_FDCWD, path, Data(), Size());
 }
 
 int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
 {
     file = stream;
+    bufferPos = bufferEnd = 0;
     sizeKnown = BytesLeftInFile(file, bytesLeft);
     codePage = 0;
 
@@ -117,6 +138,8 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
     if (!ReadBytes(header, 2))
         return TnefNoKey;
     legacyKey = uint16_t(header[0] | (header[1] << 8));
+    if (!LoadWholeStream())
+        return TnefNoMemory;
 
     uint32_t countBefore = list.Count();
     TnefAttachment* current = nullptr;
@@ -127,7 +150,7 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
             break;
         if (attribute.level == LevelMessage) {
             if (attribute.tag == TagOemCodepage && attribute.length >= 4)
-                codePage = U32(attribute.data);
+                codePage = U32(attribute.data.Data());
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -145,23 +168,102 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
         ApplyAttribute(*current);
     }
     list.Append(current);
-    attribute.Free();
+    attribute.data.Reset();
+    if (whole)
+        whole->Release();
+    whole = nullptr;
 
     for (TnefAttachment* a = list.At(countBefore + 1); a && countBefore < list.Count(); a = list.Next(a))
         Finish(*a);
     return result;
 }
 
+// Reads what follows the header with one read, when its size is known.
+bool TnefReader::LoadWholeStream()
+{
+    whole = nullptr;
+    if (!sizeKnown || bytesLeft > MaxWholeStream)
+        return true;
+    std::size_t size = std::size_t(bytesLeft);
+    whole = TnefBlock::Create(size);
+    if (!whole)
+        return false;
+    std::size_t buffered = bufferEnd - bufferPos;
+    std::memcpy(whole->Bytes(), buffer + bufferPos, buffered);
+    wholeEnd = buffered + std::fread(whole->Bytes() + buffered, 1, size - buffered, file);
+    wholePos = 0;
+    bufferPos = bufferEnd = 0;
+    bytesLeft = wholeEnd;
+    return true;
+}
+
+bool TnefReader::ReadBytes(void* to, std::size_t count)
+{
+    auto* out = static_cast<uint8_t*>(to);
+    if (whole) {
+        if (count > wholeEnd - wholePos)
+            return false;
+        std::memcpy(out, whole->Bytes() + wholePos, count);
+        wholePos += count;
+        bytesLeft -= count;
+        return true;
+    }
+    std::size_t wanted = count;
+    while (count) {
+        if (bufferPos == bufferEnd) {
+            if (count >= BufferSize) {
+                count -= std::fread(out, 1, count, file);
+                break;
+            }
+            bufferPos = 0;
+            bufferEnd = std::fread(buffer, 1, BufferSize, file);
+            if (bufferEnd == 0)
+                break;
+        }
+        std::size_t take = bufferEnd - bufferPos < count ? bufferEnd - bufferPos : count;
+        std::memcpy(out, buffer + bufferPos, take);
+        bufferPos += take;
+        out += take;
+        count -= take;
+    }
+    if (sizeKnown)
+        bytesLeft -= wanted - count;
+    return count == 0;
+}
+
+bool TnefReader::ReadByte(uint8_t& byte)
+{
+    return ReadBytes(&byte, 1);
+}
+
+// Makes `share` hold the next `length` bytes: a part of the whole stream,
+// or a block of their own.
+int TnefReader::ReadData(uint32_t length, TnefShare& share)
+{
+    if (length == 0)
+        return TnefAttributeRead;
+    if (whole) {
+        whole->Retain();
+        share = TnefShare(whole, whole->Bytes() + wholePos, length);
+        wholePos += length;
+        bytesLeft -= length;
+        return TnefAttributeRead;
+    }
+    TnefBlock* block = TnefBlock::Create(length);
+    if (!block)
+        return TnefNoMemory;
+    share = TnefShare(block, block->Bytes(), length);
+    return ReadBytes(block->Bytes(), length) ? TnefAttributeRead : TnefTruncated;
+}
+
 int TnefReader::ReadAttribute()
 {
-    attribute.Free();
+    attribute.data.Reset();
     attribute.length = 0;
 
     uint8_t level;
-    if (std::fread(&level, 1, 1, file) != 1)
+    if (!ReadByte(level))
         return TnefOk;
-    if (sizeKnown)
-        --bytesLeft;
     if (level != LevelMessage && level != LevelAttachment)
         return TrailingPaddingOnly(level) ? TnefOk : TnefBadLevel;
     attribute.level = level;
@@ -178,14 +280,10 @@ int TnefReader::ReadAttribute()
     if (sizeKnown && uint64_t(length) + 2 > bytesLeft)
         return TnefTruncated;
 
-    if (length) {
-        attribute.data = static_cast<uint8_t*>(HeapAllocate(length));
-        if (!attribute.data)
-            return TnefNoMemory;
-        attribute.length = length;
-        if (!ReadBytes(attribute.data, length))
-            return TnefTruncated;
-    }
+    int result = ReadData(length, attribute.data);
+    if (result != TnefAttributeRead)
+        return result;
+    attribute.length = length;
     uint8_t checksum[2];
     if (!ReadBytes(checksum, 2))
         return TnefTruncated;
@@ -197,11 +295,11 @@ int TnefReader::ReadAttribute()
 // of nothing but CR, LF and NUL ends the stream cleanly.
 bool TnefReader::TrailingPaddingOnly(uint8_t first)
 {
-    auto isPadding = [](int byte) { return byte == 0 || byte == '\r' || byte == '\n'; };
+    auto isPadding = [](uint8_t byte) { return byte == 0 || byte == '\r' || byte == '\n'; };
     if (!isPadding(first))
         return false;
-    int byte;
-    while ((byte = std::fgetc(file)) != EOF) {
+    uint8_t byte;
+    while (ReadByte(byte)) {
         if (!isPadding(byte))
             return false;
     }
@@ -211,23 +309,18 @@ bool TnefReader::TrailingPaddingOnly(uint8_t first)
 void TnefReader::ApplyAttribute(TnefAttachment& attachment)
 {
     switch (attribute.tag) {
-    case TagAttachData: {
-        uint32_t length = attribute.length;
-        uint8_t* owned = attribute.TakeData();
-        attachment.TakeData(owned, owned, length);
+    case TagAttachData:
+        attachment.data = std::move(attribute.data);
         attachment.hasAttachData = true;
-        HeapRelease(attachment.properties);
-        attachment.properties = nullptr;
-        attachment.propertiesLength = 0;
+        attachment.properties.Reset();
         break;
-    }
     case TagAttachTitle: {
-        const uint8_t* bytes = attribute.data;
+        const uint8_t* bytes = attribute.data.Data();
         uint32_t length = 0;
         while (length < attribute.length && length < MaxRawNameBytes && bytes[length])
             ++length;
-        if (attachment.pendingName.Set(reinterpret_cast<const char*>(bytes), length))
-            attachment.pendingIsUtf8 = false;
+        attachment.pendingName = attribute.data.Slice(0, length);
+        attachment.pendingIsUtf16 = false;
         break;
     }
     case TagAttachment:
@@ -242,61 +335,47 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
 // no data yet, since its bytes may be a property of the block.
 void TnefReader::TakeProperties(TnefAttachment& attachment)
 {
-    const uint8_t* block = attribute.data;
+    const uint8_t* block = attribute.data.Data();
     uint32_t length = attribute.length;
     TnefPropertyValue value;
     if (length > LongNameGuard && FindTnefProperty(block, length - 16, PropLongFilename, value)) {
         const uint8_t* bytes = block + value.offset;
         uint32_t n = value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes;
-        bool isUtf8 = value.type == PropTypeUnicode;
-        std::string text;
-        if (isUtf8) {
-            text = NameFromUtf16(bytes, n);
-        } else {
-            uint32_t end = 0;
-            while (end < n && bytes[end])
-                ++end;
-            text.assign(reinterpret_cast<const char*>(bytes), end);
-        }
+        bool isUtf16 = value.type == PropTypeUnicode;
         // An empty long name would only hide the title.
-        if (!text.empty() && attachment.pendingName.Set(text.c_str(), uint32_t(text.size())))
-            attachment.pendingIsUtf8 = isUtf8;
+        bool isEmpty = isUtf16 ? (n < 2 || (bytes[0] == 0 && bytes[1] == 0)) : bytes[0] == 0;
+        if (!isEmpty) {
+            attachment.pendingName = attribute.data.Slice(value.offset, n);
+            attachment.pendingIsUtf16 = isUtf16;
+        }
     }
-    if (!attachment.hasAttachData) {
-        HeapRelease(attachment.properties);
-        attachment.propertiesLength = attribute.length;
-        attachment.properties = attribute.TakeData();
-    }
+    if (!attachment.hasAttachData)
+        attachment.properties = std::move(attribute.data);
 }
 
-void TnefReader::Finish(TnefAttachment& attachment) const
+void TnefReader::Finish(TnefAttachment& attachment)
 {
-    if (!attachment.hasAttachData && attachment.properties) {
-        TnefPropertyValue value;
-        if (FindTnefProperty(attachment.properties, attachment.propertiesLength, PropAttachData, value)) {
-            const uint8_t* start = attachment.properties + value.offset;
-            if (value.type == PropTypeBinary)
-                attachment.TakeData(attachment.properties, start, value.length);
-            else if (value.type == PropTypeObject && value.length >= 16)
-                attachment.TakeData(attachment.properties, start + 16, value.length - 16);
-            if (attachment.block == attachment.properties)
-                attachment.properties = nullptr;
-        }
+    const TnefShare& properties = attachment.properties;
+    TnefPropertyValue value;
+    if (!attachment.hasAttachData && properties.Data()
+        && FindTnefProperty(properties.Data(), properties.Length(), PropAttachData, value)) {
+        if (value.type == PropTypeBinary)
+            attachment.data = properties.Slice(value.offset, value.length);
+        else if (value.type == PropTypeObject && value.length >= 16)
+            attachment.data = properties.Slice(value.offset + 16, value.length - 16);
     }
-    HeapRelease(attachment.properties);
-    attachment.properties = nullptr;
-    attachment.propertiesLength = 0;
+    attachment.properties.Reset();
 
-    const CString& pending = attachment.pendingName;
-    if (pending.GetLength() == 0)
+    const TnefShare& pending = attachment.pendingName;
+    if (pending.Length() == 0)
         return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pending.GetText());
-    std::string name = attachment.pendingIsUtf8
-        ? std::string(pending.GetText(), pending.GetLength())
-        : NameFromCodePage(bytes, pending.GetLength(), codePage ? codePage : DefaultCodePage);
+    if (attachment.pendingIsUtf16)
+        NameFromUtf16(pending.Data(), pending.Length(), name);
+    else
+        NameFromCodePage(pending.Data(), pending.Length(), codePage ? codePage : DefaultCodePage, name);
     CutAtCharacter(name, MaxNameBytes);
     attachment.name.Set(name.c_str(), uint32_t(name.size()));
-    attachment.pendingName.Clear();
+    attachment.pendingName.Reset();
 }
 
 const char* TnefResultText(int code)
@@ -323,9 +402,4 @@ const char* TnefResultText(int code)
     default:
         return "unknown error";
     }
-}
-
-bool TnefAttachment::SaveTo(const char* path) const
-{
-    return WriteRegularFile(AT_FDCWD, path, data, size);
 }

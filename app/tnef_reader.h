@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Result codes of TnefReader::Read.
 enum TnefResult : int {
@@ -25,36 +26,66 @@ constexpr uint32_t TnefSignature = 0x223E9F78;
 // the bytes the file still holds before anything is allocated.
 constexpr uint32_t TnefMaxAttributeLength = 512u * 1024 * 1024;
 
+// A heap block shared by counted references: one attribute's own data, or
+// the whole stream read at once. Attachments hold shares of it, not copies.
+class TnefBlock {
+public:
+    static TnefBlock* Create(std::size_t size); // one reference; null when out of memory
+    void Retain() { ++references; }
+    void Release();
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+
+private:
+    TnefBlock() = default;
+    std::size_t references = 1;
+};
+
+// A range of bytes inside a TnefBlock, holding one reference to it.
+class TnefShare {
+public:
+    TnefShare() = default;
+    TnefShare(TnefBlock* block, const uint8_t* data, uint32_t length); // adopts one reference
+    ~TnefShare() { Reset(); }
+    TnefShare(TnefShare&& other) noexcept;
+    TnefShare& operator=(TnefShare&& other) noexcept;
+    TnefShare(const TnefShare&) = delete;
+    TnefShare& operator=(const TnefShare&) = delete;
+
+    void Reset();
+    TnefShare Slice(uint32_t offset, uint32_t length) const;
+    const uint8_t* Data() const { return data; }
+    uint32_t Length() const { return length; }
+
+private:
+    TnefBlock* block = nullptr;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+
 // One attachment of the stream: its name (UTF-8) and its bytes. The bytes
-// are never copied: they are the attAttachData attribute's block, or, for an
+// are never copied: they are the attAttachData attribute's data, or, for an
 // attachment stored only as a MAPI property, a part of its property block.
 class TnefAttachment : public CListNode {
 public:
     TnefAttachment() = default;
-    ~TnefAttachment() override;
 
     const char* Name() const { return name.GetText(); }
-    uint32_t Size() const { return size; }
-    const uint8_t* Data() const { return data; }
+    uint32_t Size() const { return data.Length(); }
+    const uint8_t* Data() const { return data.Data(); }
     bool SaveTo(const char* path) const;
 
 private:
     friend class TnefReader;
-    void TakeData(uint8_t* block, const uint8_t* start, uint32_t length);
-    void FreeData();
 
-    uint8_t* block = nullptr;       // owned
-    const uint8_t* data = nullptr;  // inside block
-    uint32_t size = 0;
+    TnefShare data;
     CString name;
 
     // Reader state kept until the stream ends, when names are converted with
     // the stream's code page and property-only data is found.
-    CString pendingName;
-    bool pendingIsUtf8 = false;
+    TnefShare pendingName; // raw bytes of the title or long name
+    bool pendingIsUtf16 = false;
     bool hasAttachData = false;
-    uint8_t* properties = nullptr;  // owned attAttachment block, kept while no data arrived
-    uint32_t propertiesLength = 0;
+    TnefShare properties; // the attAttachment block, kept while no data arrived
 };
 
 class TnefAttachmentList : public CNodeList {
@@ -73,12 +104,8 @@ struct TnefAttribute {
     uint16_t type = 0;
     uint16_t tag = 0;
     uint32_t length = 0;
-    uint8_t* data = nullptr; // owned
+    TnefShare data;
     uint16_t checksum = 0;
-
-    ~TnefAttribute() { Free(); }
-    void Free();
-    uint8_t* TakeData();
 };
 
 class TnefReader {
@@ -93,9 +120,24 @@ private:
     int ReadAttribute();
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
-    void Finish(TnefAttachment& attachment) const;
+    void Finish(TnefAttachment& attachment);
+    bool LoadWholeStream();
     bool ReadBytes(void* to, std::size_t count);
+    bool ReadByte(uint8_t& byte);
+    int ReadData(uint32_t length, TnefShare& share);
     bool TrailingPaddingOnly(uint8_t first);
+
+    // A stream whose size is known is read with one read into one block
+    // that its attributes share. Otherwise small fields are served from a
+    // buffer and each attribute's data is read into a block of its own.
+    TnefBlock* whole = nullptr;
+    std::size_t wholePos = 0;
+    std::size_t wholeEnd = 0;
+
+    static constexpr std::size_t BufferSize = 32 * 1024;
+    uint8_t buffer[BufferSize];
+    std::size_t bufferPos = 0;
+    std::size_t bufferEnd = 0;
 
     std::FILE* file = nullptr;
     uint64_t bytesLeft = 0;
@@ -103,6 +145,7 @@ private:
     TnefAttribute attribute;
     uint16_t legacyKey = 0;
     uint32_t codePage = 0;
+    std::string name; // reused while names are converted
 };
 
 // Answers a plain-words reason for a reader result code.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +32,36 @@ int ReadMemory(const std::string& bytes, TnefAttachmentList& list)
     TnefReader reader;
     int result = reader.Read(file, list);
     std::fclose(file);
+    return result;
+}
+
+// The same bytes through a pipe, whose size cannot be known in advance, so
+// the reader takes them attribute by attribute.
+int ReadPipe(const std::string& bytes, TnefAttachmentList& list)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const char* at = bytes.data();
+        std::size_t left = bytes.size();
+        while (left) {
+            ssize_t n = write(fds[1], at, left);
+            if (n <= 0)
+                _exit(1);
+            at += n;
+            left -= std::size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::FILE* file = fdopen(fds[0], "rb");
+    TnefReader reader;
+    int result = reader.Read(file, list);
+    std::fclose(file);
+    waitpid(child, nullptr, 0);
     return result;
 }
 
@@ -87,10 +118,12 @@ TEST(TnefReader, ResultCodes)
         {"stray byte after the last attribute", oneFile + "x", TnefBadLevel, 1},
         {"stray byte after padding", oneFile + "\r\nx", TnefBadLevel, 1},
     };
-    for (const auto& c : cases) {
-        TnefAttachmentList list;
-        EXPECT_EQ(ReadMemory(c.bytes, list), c.code) << c.what;
-        EXPECT_EQ(list.Count(), c.attachments) << c.what;
+    for (auto read : {ReadMemory, ReadPipe}) {
+        for (const auto& c : cases) {
+            TnefAttachmentList list;
+            EXPECT_EQ(read(c.bytes, list), c.code) << c.what;
+            EXPECT_EQ(list.Count(), c.attachments) << c.what;
+        }
     }
 }
 
@@ -107,10 +140,12 @@ TEST(TnefReader, OversizedLengthIsRefusedBeforeAllocating)
 TEST(TnefReader, OutOfMemoryForAttributeData)
 {
     std::string bytes = TnefWriter().File("a.txt", "hello").Bytes();
-    HeapFailAfter(1);
-    TnefAttachmentList list;
-    EXPECT_EQ(ReadMemory(bytes, list), TnefNoMemory);
-    HeapFailAfter(0);
+    for (auto read : {ReadMemory, ReadPipe}) {
+        HeapFailAfter(1);
+        TnefAttachmentList list;
+        EXPECT_EQ(read(bytes, list), TnefNoMemory);
+        HeapFailAfter(0);
+    }
 }
 
 TEST(TnefReader, AttachmentsInStreamOrderWithTheirBytes)
@@ -163,31 +198,18 @@ TEST(TnefReader, ChecksumsAreNotVerified)
     EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"x", 3, "abc"}}));
 }
 
-TEST(TnefReader, ReadsFromAPipe)
+TEST(TnefReader, PipeAndFileGiveTheSameAttachments)
 {
-    std::string bytes = TnefWriter().MessageHeader().File("p.txt", std::string(100'000, 'p')).Bytes();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const char* at = bytes.data();
-        std::size_t left = bytes.size();
-        while (left) {
-            ssize_t n = write(fds[1], at, left);
-            if (n <= 0)
-                _exit(1);
-            at += n;
-            left -= std::size_t(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::FILE* file = fdopen(fds[0], "rb");
-    TnefAttachmentList list;
-    TnefReader reader;
-    EXPECT_EQ(reader.Read(file, list), TnefOk);
-    std::fclose(file);
-    ASSERT_EQ(list.Count(), 1u);
-    EXPECT_EQ(list.First()->Size(), 100'000u);
+    std::string bytes = TnefWriter()
+                            .MessageHeader(1251)
+                            .File("\xf4.txt", std::string(100'000, 'p'))
+                            .File("b", "")
+                            .File("c", std::string(40'000, 'c'))
+                            .Bytes();
+    TnefAttachmentList fromFile;
+    TnefAttachmentList fromPipe;
+    EXPECT_EQ(ReadMemory(bytes, fromFile), TnefOk);
+    EXPECT_EQ(ReadPipe(bytes, fromPipe), TnefOk);
+    EXPECT_EQ(Contents(fromPipe), Contents(fromFile));
+    EXPECT_EQ(Contents(fromFile).size(), 3u);
 }

@@ -1,0 +1,147 @@
+// Reading TNEF streams against plainly reading the same bytes, and
+// tobrin-cli extract against copying the same file, measured pairwise in one
+// run. The figure to read is the "ratio" counter (ours / floor).
+#include "app/tnef_reader.h"
+#include "tests/support/tnef_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const fs::path WorkDir = fs::temp_directory_path() / "tobrin-bench";
+
+fs::path MakeStream(const char* name, int attachments, std::size_t size)
+{
+    fs::create_directories(WorkDir);
+    fs::path path = WorkDir / name;
+    if (fs::exists(path))
+        return path;
+    TnefWriter writer;
+    writer.MessageHeader();
+    std::string bytes(size, '\0');
+    for (int i = 0; i < attachments; ++i) {
+        for (std::size_t j = 0; j < size; ++j)
+            bytes[j] = char((j * 131 + i) & 0xFF);
+        writer.File("attachment-" + std::to_string(i) + ".bin", bytes);
+    }
+    writer.WriteTo(path);
+    return path;
+}
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The floor: one fread of the whole file into one buffer.
+double ReadPlainly(const fs::path& path)
+{
+    auto start = Clock::now();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::size_t size = fs::file_size(path);
+    char* buffer = static_cast<char*>(std::malloc(size));
+    std::size_t got = std::fread(buffer, 1, size, file);
+    benchmark::DoNotOptimize(buffer[got / 2]);
+    std::free(buffer);
+    std::fclose(file);
+    return Seconds(start);
+}
+
+double ReadAsTnef(const fs::path& path)
+{
+    auto start = Clock::now();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    {
+        TnefAttachmentList list;
+        TnefReader reader;
+        if (reader.Read(file, list) != TnefOk)
+            std::abort();
+        benchmark::DoNotOptimize(list.Count());
+    }
+    std::fclose(file);
+    return Seconds(start);
+}
+
+double RunProcess(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    auto start = Clock::now();
+    pid_t child;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        std::abort();
+    int status;
+    waitpid(child, &status, 0);
+    double seconds = Seconds(start);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    return seconds;
+}
+
+template <typename Ours, typename Floor>
+void Paired(benchmark::State& state, Ours ours, Floor floor)
+{
+    double oursTotal = 0;
+    double floorTotal = 0;
+    for (auto _ : state) {
+        floorTotal += floor();
+        double seconds = ours();
+        oursTotal += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["floor_ms"] = floorTotal * 1000 / double(state.iterations());
+    state.counters["ratio"] = oursTotal / floorTotal;
+}
+
+void ReadLargeAttachments(benchmark::State& state)
+{
+    fs::path path = MakeStream("large.tnef", 25, 1'900'000);
+    Paired(state, [&] { return ReadAsTnef(path); }, [&] { return ReadPlainly(path); });
+}
+
+void ReadManySmallAttachments(benchmark::State& state)
+{
+    fs::path path = MakeStream("small.tnef", 2000, 4096);
+    Paired(state, [&] { return ReadAsTnef(path); }, [&] { return ReadPlainly(path); });
+}
+
+void ExtractWithCli(benchmark::State& state)
+{
+    fs::path path = MakeStream("large.tnef", 25, 1'900'000);
+    fs::path out = WorkDir / "extracted";
+    fs::create_directories(out);
+    std::string copy = (WorkDir / "copy.tnef").string();
+    Paired(
+        state, [&] { return RunProcess({TOBRIN_CLI, "extract", "-C", out.string(), path.string()}); },
+        [&] { return RunProcess({"dd", "if=" + path.string(), "of=" + copy, "bs=4M", "status=none"}); });
+}
+
+} // namespace
+
+BENCHMARK(ReadLargeAttachments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ReadManySmallAttachments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ExtractWithCli)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+BENCHMARK_MAIN();
