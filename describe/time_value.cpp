@@ -1,0 +1,53 @@
+#include "describe/time_value.h"
+
+#include "describe/desc_file.h"
+
+#include <ctime>
+
+// The clock's resolution is taken as milliseconds, so uSeconds is always a
+// multiple of 1000.
+CTimeVal::CTimeVal() : Seconds(0), uSeconds(0), Sign(0)
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) == 0) {
+        Seconds = uint32_t(now.tv_sec);
+        uSeconds = uint32_t(now.tv_nsec / 1000000) * 1000;
+    }
+}
+
+int CTimeVal::Describe(int mode, CDescFile& file)
+{
+    if (mode == DescRead) {
+        for (;;) {
+            if (!file.NextLine())
+                return DescEnd;
+            if (file.KeywordIs("Seconds"))
+                file.ReadULong(Seconds);
+            else if (file.KeywordIs("uSeconds"))
+                file.ReadULong(uSeconds);
+            else if (file.KeywordIs("Sign"))
+                file.ReadByte(Sign);
+            else
+                return DescDone;
+        }
+    }
+    if (file.WriteULong("Seconds", Seconds) == DescFailed || file.WriteULong("uSeconds", uSeconds) == DescFailed ||
+        file.WriteUShort("Sign", Sign) == DescFailed)
+        return DescFailed;
+    return DescDone;
+}
+
+int CTimeVal::ReadFrom(CDescFile& file)
+{
+    return Describe(DescRead, file);
+}
+
+int CTimeVal::WriteTo(const char* keyword, CDescFile& file)
+{
+    if (file.WriteKeyword(keyword) == DescFailed)
+        return DescFailed;
+    file.Indent();
+    int code = Describe(DescWrite, file);
+    file.Outdent();
+    return code;
+}
