@@ -1,6 +1,7 @@
 #include "app/attachment_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,30 @@ bool WriteAll(int fd, const uint8_t* data, uint32_t size)
         size -= uint32_t(written);
     }
     return true;
+}
+
+// Writes everything, then closes; a failure of either fails the whole.
+bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
+{
+    bool ok = WriteAll(fd, data, size);
+    int writeError = errno;
+    if (::close(fd) != 0)
+        return false;
+    errno = writeError;
+    return ok;
+}
+
+// A regular file or nothing may stand under a name we write; anything else
+// is refused with ELOOP (a link) or ENXIO.
+bool MayReplace(int directoryFd, const char* name)
+{
+    struct stat info;
+    if (::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(info.st_mode))
+        return true;
+    errno = S_ISLNK(info.st_mode) ? ELOOP : ENXIO;
+    return false;
 }
 
 } // namespace
@@ -42,13 +67,50 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
         int flags = ::fcntl(fd, F_GETFL);
         ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     }
-    if (ok)
-        ok = WriteAll(fd, data, size);
-    int writeError = errno;
-    if (::close(fd) != 0)
+    if (!ok) {
+        ::close(fd);
         return false;
-    errno = writeError;
-    return ok;
+    }
+    return WriteAndClose(fd, data, size);
+}
+
+bool WriteStagedFile(int directoryFd, const uint8_t* data, uint32_t size, std::string& stagedName)
+{
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".tobrin-%ld-%u.part", long(::getpid()), serial++);
+        int fd = ::openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        stagedName = name;
+        if (WriteAndClose(fd, data, size))
+            return true;
+        int error = errno;
+        ::unlinkat(directoryFd, name, 0);
+        errno = error;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool CommitStagedFile(int directoryFd, const std::string& stagedName, const std::string& name)
+{
+    if (MayReplace(directoryFd, name.c_str()) && ::renameat(directoryFd, stagedName.c_str(), directoryFd, name.c_str()) == 0)
+        return true;
+    DiscardStagedFile(directoryFd, stagedName);
+    return false;
+}
+
+void DiscardStagedFile(int directoryFd, const std::string& stagedName)
+{
+    int error = errno;
+    ::unlinkat(directoryFd, stagedName.c_str(), 0);
+    errno = error;
 }
 
 std::string SaveNameOf(const char* attachmentName)

@@ -11,6 +11,15 @@
 // regular file). Succeeds only when every byte was written and the file closed.
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
 
+// Staging: the bytes go to a new hidden file in the directory first, which
+// then replaces the file of the final name in one rename (a regular file or
+// none; a link or other kind is refused, errno as above). A failed save thus
+// never destroys the file that was there, and staged files that are not
+// wanted after all can be discarded.
+bool WriteStagedFile(int directoryFd, const uint8_t* data, uint32_t size, std::string& stagedName);
+bool CommitStagedFile(int directoryFd, const std::string& stagedName, const std::string& name);
+void DiscardStagedFile(int directoryFd, const std::string& stagedName);
+
 // The name an attachment is saved under: the text after its last
 // backslash, slash or colon. Empty when nothing usable is left.
 std::string SaveNameOf(const char* attachmentName);

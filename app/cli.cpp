@@ -99,14 +99,13 @@ const char* DisplayName(const Options& options)
 
 // Reads the stream; answers the reader's code, or -1 when the file cannot
 // be opened (the reason is printed).
-int ReadStream(const Options& options, TnefAttachmentList& list)
+int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& reader)
 {
     std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
     if (!file) {
         std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), std::strerror(errno));
         return -1;
     }
-    TnefReader reader;
     int result = reader.Read(file, list);
     if (file != stdin)
         std::fclose(file);
@@ -148,7 +147,8 @@ void PrintJsonString(const char* text)
 int List(const Options& options)
 {
     TnefAttachmentList list;
-    int result = ReadStream(options, list);
+    TnefReader reader;
+    int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
     if (options.json) {
@@ -205,44 +205,95 @@ bool AllNamesFound(const Options& options, const TnefAttachmentList& list)
     return allFound;
 }
 
+// An attachment written to a staged file while the stream is read.
+struct StagedAttachment {
+    TnefAttachment* attachment;
+    uint32_t size;
+    std::string stagedName;
+    bool written;
+    int error;
+};
+
+int OpenDirectory(const Options& options)
+{
+    if (options.directory.empty())
+        return AT_FDCWD;
+    int directory = ::open(options.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        std::fprintf(stderr, "%s: %s: %s\n", Program, options.directory.c_str(), std::strerror(errno));
+    return directory;
+}
+
+void DiscardAll(int directory, const std::vector<StagedAttachment>& staged)
+{
+    for (const StagedAttachment& s : staged) {
+        if (s.written)
+            DiscardStagedFile(directory, s.stagedName);
+    }
+}
+
+// Gives a staged attachment its name in this run; reports what went wrong.
+bool CommitAttachment(int directory, const std::string& prefix, const StagedAttachment& s, RunFileNames& names)
+{
+    std::string saveName = SaveNameOf(s.attachment->Name());
+    if (saveName.empty()) {
+        std::fprintf(stderr, "%s: skipped an attachment of %lu bytes without a usable name\n", Program,
+            static_cast<unsigned long>(s.size));
+        if (s.written)
+            DiscardStagedFile(directory, s.stagedName);
+        return false;
+    }
+    if (!s.written) {
+        std::fprintf(stderr, "%s: %s%s: %s\n", Program, prefix.c_str(), saveName.c_str(), WriteFailureText(s.error));
+        return false;
+    }
+    std::string name = names.Claim(saveName);
+    if (!CommitStagedFile(directory, s.stagedName, name)) {
+        std::fprintf(stderr, "%s: %s%s: %s\n", Program, prefix.c_str(), name.c_str(), WriteFailureText(errno));
+        return false;
+    }
+    std::printf("%s%s\n", prefix.c_str(), name.c_str());
+    return true;
+}
+
+// Each attachment is written to a staged file as soon as the reader has its
+// bytes, and its memory is let go; once the stream has read cleanly (or
+// --partial asks for it) the staged files take their names.
 int Extract(const Options& options)
 {
-    TnefAttachmentList list;
-    int result = ReadStream(options, list);
-    if (result < 0 || (result != TnefOk && !options.partial))
+    int directory = OpenDirectory(options);
+    if (directory == -1)
         return ExitFailure;
-
-    int directory = AT_FDCWD;
-    if (!options.directory.empty()) {
-        directory = ::open(options.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory < 0) {
-            std::fprintf(stderr, "%s: %s: %s\n", Program, options.directory.c_str(), std::strerror(errno));
-            return ExitFailure;
-        }
-    }
-    std::string prefix = options.directory.empty() ? "" : options.directory;
+    std::string prefix = options.directory;
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
 
+    std::vector<StagedAttachment> staged;
+    TnefReader reader;
+    reader.SetCompletionHook([&](TnefAttachment& attachment) {
+        StagedAttachment s{&attachment, attachment.Size(), {}, false, 0};
+        s.written = WriteStagedFile(directory, attachment.Data(), attachment.Size(), s.stagedName);
+        s.error = errno;
+        attachment.ReleaseData();
+        staged.push_back(std::move(s));
+    });
+    TnefAttachmentList list;
+    int result = ReadStream(options, list, reader);
     bool ok = result == TnefOk && AllNamesFound(options, list);
+    if (result < 0 || (result != TnefOk && !options.partial)) {
+        DiscardAll(directory, staged);
+        staged.clear();
+        ok = false;
+    }
+
     RunFileNames names;
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
-        if (!IsRequested(options, *a))
-            continue;
-        std::string saveName = SaveNameOf(a->Name());
-        if (saveName.empty()) {
-            std::fprintf(stderr, "%s: skipped an attachment of %lu bytes without a usable name\n", Program,
-                static_cast<unsigned long>(a->Size()));
-            ok = false;
+    for (const StagedAttachment& s : staged) {
+        if (!IsRequested(options, *s.attachment)) {
+            DiscardStagedFile(directory, s.stagedName);
             continue;
         }
-        std::string name = names.Claim(saveName);
-        if (!WriteRegularFile(directory, name.c_str(), a->Data(), a->Size())) {
-            std::fprintf(stderr, "%s: %s%s: %s\n", Program, prefix.c_str(), name.c_str(), WriteFailureText(errno));
+        if (!CommitAttachment(directory, prefix, s, names))
             ok = false;
-            continue;
-        }
-        std::printf("%s%s\n", prefix.c_str(), name.c_str());
     }
     if (directory != AT_FDCWD)
         ::close(directory);

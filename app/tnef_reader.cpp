@@ -154,7 +154,7 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
-            list.Append(current);
+            Complete(current, list);
             current = new (std::nothrow) TnefAttachment;
             if (!current) {
                 result = TnefNoMemory;
@@ -167,22 +167,32 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
         }
         ApplyAttribute(*current);
     }
-    list.Append(current);
+    Complete(current, list);
     attribute.data.Reset();
     if (whole)
         whole->Release();
     whole = nullptr;
 
     for (TnefAttachment* a = list.At(countBefore + 1); a && countBefore < list.Count(); a = list.Next(a))
-        Finish(*a);
+        FinishName(*a);
     return result;
+}
+
+void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
+{
+    if (!attachment)
+        return;
+    FinishData(*attachment);
+    list.Append(attachment);
+    if (completionHook)
+        completionHook(*attachment);
 }
 
 // Reads what follows the header with one read, when its size is known.
 bool TnefReader::LoadWholeStream()
 {
     whole = nullptr;
-    if (!sizeKnown || bytesLeft > MaxWholeStream)
+    if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook)
         return true;
     std::size_t size = std::size_t(bytesLeft);
     whole = TnefBlock::Create(size);
@@ -353,7 +363,7 @@ void TnefReader::TakeProperties(TnefAttachment& attachment)
         attachment.properties = std::move(attribute.data);
 }
 
-void TnefReader::Finish(TnefAttachment& attachment)
+void TnefReader::FinishData(TnefAttachment& attachment)
 {
     const TnefShare& properties = attachment.properties;
     TnefPropertyValue value;
@@ -365,7 +375,12 @@ void TnefReader::Finish(TnefAttachment& attachment)
             attachment.data = properties.Slice(value.offset + 16, value.length - 16);
     }
     attachment.properties.Reset();
+}
 
+// Names are converted once the whole stream is read, since the code page
+// may be named anywhere in it.
+void TnefReader::FinishName(TnefAttachment& attachment)
+{
     const TnefShare& pending = attachment.pendingName;
     if (pending.Length() == 0)
         return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // Result codes of TnefReader::Read.
@@ -73,6 +74,8 @@ public:
     uint32_t Size() const { return data.Length(); }
     const uint8_t* Data() const { return data.Data(); }
     bool SaveTo(const char* path) const;
+    // Lets go of the bytes once they have been used (Size becomes 0).
+    void ReleaseData() { data.Reset(); }
 
 private:
     friend class TnefReader;
@@ -113,6 +116,12 @@ public:
     // Reads a whole stream from a file open for binary reading at its start.
     int Read(std::FILE* file, TnefAttachmentList& list);
 
+    // Called with each attachment as soon as its bytes are complete, before
+    // the rest of the stream is read (its name is set only when Read ends).
+    // With a hook the stream is read attribute by attribute, so a hook that
+    // releases the bytes keeps memory to one attachment at a time.
+    void SetCompletionHook(std::function<void(TnefAttachment&)> hook) { completionHook = std::move(hook); }
+
     uint16_t LegacyKey() const { return legacyKey; }
     uint32_t CodePage() const { return codePage; }
 
@@ -120,7 +129,9 @@ private:
     int ReadAttribute();
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
-    void Finish(TnefAttachment& attachment);
+    void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
+    void FinishData(TnefAttachment& attachment);
+    void FinishName(TnefAttachment& attachment);
     bool LoadWholeStream();
     bool ReadBytes(void* to, std::size_t count);
     bool ReadByte(uint8_t& byte);
@@ -146,6 +157,7 @@ private:
     uint16_t legacyKey = 0;
     uint32_t codePage = 0;
     std::string name; // reused while names are converted
+    std::function<void(TnefAttachment&)> completionHook;
 };
 
 // Answers a plain-words reason for a reader result code.

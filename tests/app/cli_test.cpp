@@ -155,6 +155,8 @@ TEST_F(CliTest, ExtractChosenNamesFromStandardInput)
     EXPECT_EQ(r.out, "pic.png\n");
     EXPECT_TRUE(fs::exists(dir / "pic.png"));
     EXPECT_FALSE(fs::exists(dir / "notes.txt"));
+    for (const auto& entry : fs::directory_iterator(dir)) // no staged files left behind
+        EXPECT_EQ(entry.path().filename().string().find(".tobrin-"), std::string::npos) << entry.path();
 
     r = Run({"extract", "-", "nothing.here"}, ThreeFiles());
     EXPECT_EQ(r.status, 1);
