@@ -185,106 +185,115 @@ void* MemPool::Alloc(std::size_t size, int kind)
         return nullptr;
     const uint32_t request = static_cast<uint32_t>(size);
 
-    MemBlock block;
+    uint32_t handle = 0;
     bool isNew = false;
     if (request <= blockSize - SharedMargin) {
         // First block in address order with room enough, else a new one. A
         // full block has a largest free of 0, so a request of 0 bytes also
         // needs a free segment to be there.
-        for (block = FirstBlock(kind); block; block = NextBlock(block)) {
-            if (block.GetLargestFree() >= request && block.GetFreeList())
+        for (handle = Head(kind); handle; handle = Entry(handle).next) {
+            if (Entry(handle).largestFree >= request && (request || BlockAt(handle).GetFreeList()))
                 break;
         }
-        if (!block) {
-            block = NewBlock(kind, blockSize);
+        if (!handle) {
+            handle = NewBlock(kind, blockSize);
             isNew = true;
         }
     } else {
         // A dedicated block that serves this one request.
-        block = NewBlock(kind, request + MemBlock::DataOffset);
+        handle = NewBlock(kind, request + MemBlock::DataOffset);
         isNew = true;
     }
-    if (!block)
+    if (!handle)
         return nullptr;
 
+    MemBlock block = BlockAt(handle);
     MemSeg segment = block.TakeSegment(request);
+    Entry(handle).largestFree = block.GetLargestFree();
     if (!segment) {
         // A new block always fits its request; this only guards a block
         // whose bookkeeping promised more than it holds.
         if (isNew)
-            Unlink(kind, RefOf(kind, block));
+            Unlink(kind, RefOf(kind, handle));
         return nullptr;
     }
     return segment.GetData();
 }
 
-MemBlock MemPool::NewBlock(int kind, uint32_t totalSize)
+uint32_t MemPool::NewBlock(int kind, uint32_t totalSize)
 {
     auto* start = static_cast<unsigned char*>(HeapAllocateZeroed(totalSize));
     if (!start)
-        return MemBlock();
+        return 0;
     const uint32_t handle = AcquireHandle(start);
     if (!handle) {
         HeapRelease(start);
-        return MemBlock();
+        return 0;
     }
     MemBlock block(start);
     block.Initialise(totalSize);
+    Entry(handle) = {start, totalSize, block.GetLargestFree(), 0};
 
     // Insert at its address position.
-    uint32_t& head = Head(kind);
-    MemBlock before;
-    uint32_t next = head;
-    while (next && BlockAt(next).GetAddress() < block.GetAddress()) {
-        before = BlockAt(next);
-        next = before.GetNextHandle();
+    const uintptr_t address = block.GetAddress();
+    uint32_t previous = 0;
+    uint32_t next = Head(kind);
+    while (next && reinterpret_cast<uintptr_t>(Entry(next).start) < address) {
+        previous = next;
+        next = Entry(next).next;
     }
-    block.SetNextHandle(next);
-    if (before)
-        before.SetNextHandle(handle);
+    SetNext(handle, next);
+    if (previous)
+        SetNext(previous, handle);
     else
-        head = handle;
-    return block;
+        Head(kind) = handle;
+    return handle;
+}
+
+void MemPool::SetNext(uint32_t handle, uint32_t next)
+{
+    BlockAt(handle).SetNextHandle(next);
+    Entry(handle).next = next;
 }
 
 uint32_t MemPool::AcquireHandle(unsigned char* start)
 {
     for (uint32_t index = 0; index < tableCount; ++index) {
-        if (!table[index]) {
-            table[index] = start;
+        if (!table[index].start) {
+            table[index].start = start;
             return index + 1;
         }
     }
     const uint32_t grown = tableCount ? tableCount * 2 : 16;
-    auto** entries = static_cast<unsigned char**>(HeapAllocateZeroed(grown * sizeof(unsigned char*)));
+    auto* entries = static_cast<BlockEntry*>(HeapAllocateZeroed(grown * sizeof(BlockEntry)));
     if (!entries)
         return 0;
     if (tableCount)
-        std::memcpy(entries, table, tableCount * sizeof(unsigned char*));
+        std::memcpy(entries, table, tableCount * sizeof(BlockEntry));
     HeapRelease(table);
     table = entries;
     const uint32_t index = tableCount;
-    table[index] = start;
+    table[index].start = start;
     tableCount = grown;
     return index + 1;
 }
 
 void MemPool::Unlink(int kind, BlockRef ref)
 {
-    MemBlock block = BlockAt(ref.handle);
+    const uint32_t next = Entry(ref.handle).next;
     if (ref.previous)
-        BlockAt(ref.previous).SetNextHandle(block.GetNextHandle());
+        SetNext(ref.previous, next);
     else
-        Head(kind) = block.GetNextHandle();
-    table[ref.handle - 1] = nullptr;
-    HeapRelease(block.GetStart());
+        Head(kind) = next;
+    HeapRelease(Entry(ref.handle).start);
+    Entry(ref.handle) = BlockEntry();
 }
 
-MemPool::BlockRef MemPool::RefOf(int kind, MemBlock block) const
+MemPool::BlockRef MemPool::RefOf(int kind, uint32_t handle) const
 {
     BlockRef ref = {Head(kind), 0};
-    while (ref.handle && BlockAt(ref.handle).GetStart() != block.GetStart())
-        ref = {BlockAt(ref.handle).GetNextHandle(), ref.handle};
+    while (ref.handle && ref.handle != handle)
+        ref = {Entry(ref.handle).next, ref.handle};
     return ref;
 }
 
@@ -294,17 +303,18 @@ MemPool::BlockRef MemPool::FindBlock(int kind, const void* pointer, uint32_t siz
     uint32_t handle = Head(kind);
     if (!handle)
         return BlockRef();
-    if (BlockAt(handle).GetAddress() > address) {
+    if (reinterpret_cast<uintptr_t>(Entry(handle).start) > address) {
         ReportMemError("Pointer comes before root block", pointer, size);
         return BlockRef();
     }
     uint32_t previous = 0;
-    for (; handle; previous = handle, handle = BlockAt(handle).GetNextHandle()) {
-        MemBlock block = BlockAt(handle);
-        if (block.GetEndAddress() >= address) {
+    for (; handle; previous = handle, handle = Entry(handle).next) {
+        const BlockEntry& entry = Entry(handle);
+        const uintptr_t blockAddress = reinterpret_cast<uintptr_t>(entry.start);
+        if (blockAddress + entry.totalSize >= address) {
             // A pointer in the gap before this block lies in no block of this
             // family; the other family may still hold it.
-            if (block.GetAddress() > address)
+            if (blockAddress > address)
                 return BlockRef();
             return {handle, previous};
         }
@@ -371,6 +381,8 @@ bool MemPool::Free(void* pointer, uint32_t size)
     block.ReleaseSegment(segment, previous);
     if (!block.GetUsedList())
         Unlink(kind, ref);
+    else
+        Entry(ref.handle).largestFree = block.GetLargestFree();
     return true;
 }
 
@@ -470,11 +482,15 @@ bool MemPool::CheckFamily(int kind, std::size_t& blocksSeen, unsigned char* seen
 {
     uintptr_t lowest = 0;
     for (uint32_t handle = Head(kind); handle; handle = BlockAt(handle).GetNextHandle()) {
-        if (handle > tableCount || !table[handle - 1] || seen[handle - 1])
+        if (handle > tableCount || !Entry(handle).start || seen[handle - 1])
             return false;
         seen[handle - 1] = 1;
         ++blocksSeen;
         MemBlock block = BlockAt(handle);
+        const BlockEntry& entry = Entry(handle);
+        if (entry.totalSize != block.GetTotalSize() || entry.largestFree != block.GetLargestFree()
+            || entry.next != block.GetNextHandle())
+            return false;
         if (block.GetAddress() < lowest || !CheckBlockTiling(block))
             return false;
         lowest = block.GetEndAddress();
@@ -490,7 +506,7 @@ bool MemPool::CheckIntegrity() const
         return false;
     std::size_t entries = 0;
     for (uint32_t index = 0; index < tableCount; ++index)
-        entries += table[index] != nullptr;
+        entries += table[index].start != nullptr;
     return entries == blocksSeen;
 }
 

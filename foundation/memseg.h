@@ -122,7 +122,10 @@ private:
 // list in ascending address order. A block's next link is a 32-bit handle,
 // h, naming entry h - 1 of the pool's block table, which holds the block's
 // address; 0 ends the list. The table grows by doubling through the heap and
-// a block's entry is cleared when the block goes back to the heap.
+// a block's entry is cleared when the block goes back to the heap. Each entry
+// also keeps a copy of the header words that list walks read (total size,
+// largest free, next), refreshed wherever the pool changes them, so a walk
+// stays inside this small array instead of visiting every block.
 class MemPool {
 public:
     static constexpr uint32_t GlobalBlockSize = 8192;
@@ -183,24 +186,33 @@ private:
     static int Family(int kind) { return kind == Chip ? Chip : Fast; }
     uint32_t Head(int kind) const { return Family(kind) == Chip ? chipList : fastList; }
     uint32_t& Head(int kind) { return Family(kind) == Chip ? chipList : fastList; }
+    struct BlockEntry {
+        unsigned char* start = nullptr; // null: a free entry
+        uint32_t totalSize = 0;
+        uint32_t largestFree = 0;
+        uint32_t next = 0;
+    };
+
+    BlockEntry& Entry(uint32_t handle) const { return table[handle - 1]; }
     MemBlock BlockAt(uint32_t handle) const
     {
-        return handle ? MemBlock(table[handle - 1]) : MemBlock();
+        return handle ? MemBlock(table[handle - 1].start) : MemBlock();
     }
 
-    MemBlock NewBlock(int kind, uint32_t totalSize);
+    uint32_t NewBlock(int kind, uint32_t totalSize);
     uint32_t AcquireHandle(unsigned char* start);
+    void SetNext(uint32_t handle, uint32_t next);
     void Unlink(int kind, BlockRef ref);
     void ReleaseFamily(int kind);
     void ReleaseTable();
-    BlockRef RefOf(int kind, MemBlock block) const;
+    BlockRef RefOf(int kind, uint32_t handle) const;
     BlockRef FindBlock(int kind, const void* pointer, uint32_t size) const;
     bool CheckFamily(int kind, std::size_t& blocksSeen, unsigned char* seen) const;
 
     uint32_t blockSize;
     uint32_t fastList = 0;
     uint32_t chipList = 0;
-    unsigned char** table = nullptr;
+    BlockEntry* table = nullptr;
     uint32_t tableCount = 0;
 };
 

@@ -378,9 +378,9 @@ TEST(MemSeg, DoubleReleaseAfterTheBlockWentBackIsOutsideEveryBlock)
 
 TEST(MemSeg, ChipBlocksBetweenOrBelowFastBlocksAreReleased)
 {
-    // Dedicated blocks of alternating kinds, so that the two address-ordered
-    // lists interleave: a chip pointer may lie below the first fast block or
-    // in the gap between two fast blocks, and must still be found.
+    // Dedicated blocks of both kinds, so that the two address-ordered lists
+    // interleave: a chip pointer may lie below the first fast block or in the
+    // gap between two fast blocks, and must still be found.
     MemPool pool(256);
     std::vector<void*> fast;
     std::vector<void*> chip;
@@ -390,23 +390,26 @@ TEST(MemSeg, ChipBlocksBetweenOrBelowFastBlocksAreReleased)
     }
     ASSERT_TRUE(pool.CheckIntegrity());
     auto address = [](void* p) { return reinterpret_cast<uintptr_t>(p); };
-    const uintptr_t lowestFast = address(*std::min_element(fast.begin(), fast.end()));
-    const uintptr_t highestFast = address(*std::max_element(fast.begin(), fast.end()));
+    auto byAddress = [&](void* a, void* b) { return address(a) < address(b); };
+    std::sort(fast.begin(), fast.end(), byAddress);
+    std::sort(chip.begin(), chip.end(), byAddress);
+
+    // Make the lowest chip block lie below every fast block.
+    while (fast.size() > 2 && address(fast.front()) < address(chip.front())) {
+        EXPECT_TRUE(pool.Free(fast.front(), 200));
+        fast.erase(fast.begin());
+    }
+    if (address(fast.front()) < address(chip.front()))
+        GTEST_SKIP() << "the heap placed every chip block above the fast blocks";
+    EXPECT_TRUE(pool.Free(chip.front(), 200)) << StoredText();
+    chip.erase(chip.begin());
 
     int inGap = 0;
-    int below = 0;
     for (void*& p : chip) {
-        if (address(p) > lowestFast && address(p) < highestFast) {
+        if (address(p) > address(fast.front()) && address(p) < address(fast.back())) {
             EXPECT_TRUE(pool.Free(p, 200)) << StoredText();
             p = nullptr;
             ++inGap;
-        }
-    }
-    for (void*& p : chip) {
-        if (p && address(p) < lowestFast) {
-            EXPECT_TRUE(pool.Free(p, 200)) << StoredText();
-            p = nullptr;
-            ++below;
         }
     }
     EXPECT_TRUE(pool.CheckIntegrity());
@@ -417,9 +420,9 @@ TEST(MemSeg, ChipBlocksBetweenOrBelowFastBlocksAreReleased)
             EXPECT_TRUE(pool.Free(p, 200));
         }
     }
-    EXPECT_EQ(CountBlocks(pool, MemPool::Chip), 0);
-    if (inGap == 0 || below == 0)
-        GTEST_SKIP() << "the heap did not interleave the blocks as hoped";
+    EXPECT_EQ(CountBlocks(pool, MemPool::Fast) + CountBlocks(pool, MemPool::Chip), 0);
+    if (inGap == 0)
+        GTEST_SKIP() << "the heap placed no chip block between fast blocks";
 }
 
 TEST(MemSeg, CheckLeaksNamesTheFirstLeakAndReleasesEverything)
