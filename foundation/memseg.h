@@ -94,6 +94,11 @@ public:
     MemSeg GetUsedList() const { return MemSeg(start, memseg_detail::LoadWord(start + 12)); }
     uint32_t GetNextHandle() const { return memseg_detail::LoadWord(start + 16); }
 
+private:
+    // Blocks are changed only by their pool, which keeps copies of some
+    // header words in its block table.
+    friend class MemPool;
+
     // Lays out a zero-filled area as a block with one free segment.
     void Initialise(uint32_t totalSize);
     // Takes a used segment for `request` bytes from the free list (first
@@ -102,9 +107,6 @@ public:
     // Moves a used segment (whose used-list predecessor is `previous`) to the
     // free list, merging it with free neighbours.
     void ReleaseSegment(MemSeg segment, MemSeg previous);
-
-private:
-    friend class MemPool;
 
     void SetTotalSize(uint32_t size) { memseg_detail::StoreWord(start, size); }
     void SetLargestFree(uint32_t size) { memseg_detail::StoreWord(start + 4, size); }
