@@ -3,6 +3,30 @@
 #include "foundation/heap.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Sets count pixels to the colour. A few pixels are stored one by one, the
+// rest doubled with memcpy, which runs at memory speed where a plain loop
+// would not be vectorised.
+void FillPixels(uint32_t* pixels, std::size_t count, uint32_t color)
+{
+    const uint32_t low = color & 0xFF;
+    if (color == low * 0x01010101u) {
+        std::memset(pixels, int(low), count * sizeof(uint32_t));
+        return;
+    }
+    std::size_t done = std::min<std::size_t>(count, 16);
+    std::fill_n(pixels, done, color);
+    while (done < count) {
+        const std::size_t step = std::min(done, count - done);
+        std::memcpy(pixels + done, pixels, step * sizeof(uint32_t));
+        done += step;
+    }
+}
+
+} // namespace
 
 void DrawContext::SetTarget(const PixelBuffer& buffer)
 {
@@ -47,7 +71,7 @@ void DrawContext::FillSpan(int64_t y, int64_t x1, int64_t x2)
     const int64_t right = std::min<int64_t>(std::max(x1, x2), int64_t(clip.x) + clip.w - 1);
     if (left > right)
         return;
-    std::fill_n(target.Row(int32_t(y)) + left, right - left + 1, color);
+    FillPixels(target.Row(int32_t(y)) + left, std::size_t(right - left + 1), color);
 }
 
 void DrawContext::FillRect(const PixelRect& box)
@@ -60,8 +84,12 @@ void DrawContext::FillRect(const PixelRect& box)
     const int64_t bottom = std::min<int64_t>(int64_t(box.y) + box.h, int64_t(clip.y) + clip.h);
     if (left >= right || top >= bottom)
         return;
-    for (int64_t y = top; y < bottom; ++y)
-        std::fill_n(target.Row(int32_t(y)) + left, right - left, color);
+    // The first row is filled, the others copied from it.
+    const std::size_t count = std::size_t(right - left);
+    const uint32_t* first = target.Row(int32_t(top)) + left;
+    FillPixels(target.Row(int32_t(top)) + left, count, color);
+    for (int64_t y = top + 1; y < bottom; ++y)
+        std::memcpy(target.Row(int32_t(y)) + left, first, count * sizeof(uint32_t));
 }
 
 // Step i of n along the major axis moves round(i * minorDelta / n) along the

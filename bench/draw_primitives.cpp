@@ -1,0 +1,103 @@
+// Filling and copying a 400 x 300 buffer through the drawing device, each
+// timed against the plain memory operation on the same pixels in the same
+// run. The "ratio" counter is time(device) / time(floor); the targets are
+// at most 1.5 for the fill and 1.3 for the blit.
+#include "platform/draw_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t Width = 400;
+constexpr int32_t Height = 300;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double fillRatio = 0;
+double blitRatio = 0;
+
+// Ours and the floor alternate within each iteration, so both see the same
+// caches and clock speed.
+void BM_FillRect400x300VsMemset(benchmark::State& state)
+{
+    PixelStore store;
+    if (!store.Create(Width, Height)) {
+        state.SkipWithError("no pixel store");
+        return;
+    }
+    const PixelBuffer& pixels = store.Buffer();
+    DrawContext dc(pixels);
+    double ours = 0, floor = 0;
+    uint32_t color = 0x00204060;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dc.SetColor(color);
+        dc.FillRect({0, 0, Width, Height});
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        for (int32_t y = 0; y < Height; ++y)
+            std::memset(pixels.Row(y), int(color & 0xFF), std::size_t(Width) * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+        const auto end = Clock::now();
+        ours += Seconds(middle - start);
+        floor += Seconds(end - middle);
+        state.SetIterationTime(Seconds(middle - start));
+        ++color;
+    }
+    fillRatio = ours / floor;
+    state.counters["ratio"] = fillRatio;
+}
+BENCHMARK(BM_FillRect400x300VsMemset)->UseManualTime();
+
+void BM_Blit400x300VsMemcpy(benchmark::State& state)
+{
+    PixelStore source, destination;
+    if (!source.Create(Width, Height) || !destination.Create(Width, Height)) {
+        state.SkipWithError("no pixel store");
+        return;
+    }
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            source.Buffer().Row(y)[x] = uint32_t(x * 0x010101 + y);
+    DrawContext dc(destination.Buffer());
+    double ours = 0, floor = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dc.Blit(source.Buffer(), 0, 0, 0, 0, Width, Height, BlitMode::Copy);
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        for (int32_t y = 0; y < Height; ++y)
+            std::memcpy(destination.Buffer().Row(y), source.Buffer().Row(y), std::size_t(Width) * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+        const auto end = Clock::now();
+        ours += Seconds(middle - start);
+        floor += Seconds(end - middle);
+        state.SetIterationTime(Seconds(middle - start));
+    }
+    blitRatio = ours / floor;
+    state.counters["ratio"] = blitRatio;
+}
+BENCHMARK(BM_Blit400x300VsMemcpy)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nFillRect 400x300 / memset of the rows: ratio %.2f (target <= 1.5)\n", fillRatio);
+    std::printf("Blit 400x300 copy / memcpy of the rows: ratio %.2f (target <= 1.3)\n", blitRatio);
+    return 0;
+}
