@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The bytes of packaging/sample/sample.tnef: a stream with a text file, a
+// small PNG of our own and a name with non-ASCII letters.
+std::string SampleStream();
