@@ -27,8 +27,9 @@ enum class BlitMode : int {
 
 constexpr uint32_t PixelWhite = 0x00FFFFFF;
 
-// An 8-bit image with its colour table, for DrawIndexed. An index at or
-// beyond colorCount shows as colour 0 (black).
+// An 8-bit image with its colour table, for DrawIndexed: height rows of
+// stride bytes, each starting with width indices. An index at or beyond
+// colorCount (or any index, without colours) shows as colour 0, black.
 struct IndexedPixels {
     const uint8_t* indices = nullptr;
     int32_t width = 0;
