@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,7 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path CorpusDir = fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
+// Beside the project, or where TOBRIN_CORPUS points.
+fs::path FindCorpus()
+{
+    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
+        return fs::path(dir) / "tnef";
+    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
+}
+
+const fs::path CorpusDir = FindCorpus();
 
 struct Expected {
     const char* sample;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -543,8 +545,10 @@ std::string ReadWhole(const std::string& path)
 
 ProgramRun RunLeakProgram(const char* mode)
 {
-    const std::string out = testing::TempDir() + "memseg_leak_out.txt";
-    const std::string err = testing::TempDir() + "memseg_leak_err.txt";
+    // Named per run: CTest runs the tests of this program side by side.
+    const std::string stem = testing::TempDir() + "memseg_leak_" + mode + "_" + std::to_string(getpid());
+    const std::string out = stem + "_out.txt";
+    const std::string err = stem + "_err.txt";
     const std::string command = std::string("'") + MEMSEG_LEAK_PROGRAM + "' " + mode + " >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     return {status, ReadWhole(out), ReadWhole(err)};
