@@ -3,6 +3,9 @@
 #include "describe/desc_text.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -18,6 +21,94 @@ bool IsBlank(const char* text, uint32_t length)
 bool IsLineEnd(char c)
 {
     return c == '\n' || c == '\r';
+}
+
+// Copies bytes from source to destination up to the first LF or CR, at most
+// limit of them, and answers how many were copied. Sixteen bytes at a time
+// where the processor allows; nothing is read at or beyond source + limit.
+[[gnu::always_inline]] inline uint32_t CopyUpToLineEnd(char* destination, const char* source, uint32_t limit)
+{
+    uint32_t at = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; at + 16 <= limit; at += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at), chunk);
+        __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn));
+        int mask = _mm_movemask_epi8(ends);
+        if (mask)
+            return at + uint32_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    for (; at < limit && !IsLineEnd(source[at]); ++at)
+        destination[at] = source[at];
+    return at;
+}
+
+enum class Scan { Separator, NotSeparator };
+
+constexpr uint32_t LineChunk = 16;
+
+// The first position in [from, length) of line whose byte is (or is not) a
+// space or tab; length when there is none. With SSE2 the bytes are read in
+// the same 16-byte pieces, counted from the line's start, in which they were
+// copied, so the reads are served straight from the copy; bytes after
+// length that a piece holds are ignored.
+[[gnu::always_inline]] inline uint32_t ScanLine(const char* line, uint32_t from, uint32_t length, Scan scan)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    unsigned wanted = scan == Scan::Separator ? 0u : 0xFFFFu;
+    for (uint32_t base = from & ~15u; base < length; base += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + base));
+        __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab));
+        unsigned mask = (unsigned(_mm_movemask_epi8(separators)) ^ wanted) & 0xFFFFu;
+        if (from > base)
+            mask &= ~0u << (from - base);
+        if (mask) {
+            uint32_t found = base + uint32_t(__builtin_ctz(mask));
+            return found < length ? found : length;
+        }
+    }
+    return length;
+#else
+    bool separator = scan == Scan::Separator;
+    while (from < length && IsDescSeparator(static_cast<unsigned char>(line[from])) != separator)
+        ++from;
+    return from;
+#endif
+}
+
+// Where the keyword starts (the first byte that is not a space or tab) and
+// ends (the next space or tab), both limited to length. Most lines have both
+// in their first 16 bytes, which one read settles.
+[[gnu::always_inline]] inline void FindKeyword(const char* line, uint32_t length, uint32_t& start, uint32_t& end)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    uint32_t valid = length < LineChunk ? length : LineChunk;
+    unsigned validMask = (1u << valid) - 1;
+    unsigned separators =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)))) & validMask;
+    unsigned others = ~separators & validMask;
+    if (others) {
+        start = uint32_t(__builtin_ctz(others));
+        unsigned ends = separators & (~0u << start);
+        if (ends)
+            end = uint32_t(__builtin_ctz(ends));
+        else
+            end = ScanLine(line, valid, length, Scan::Separator);
+        return;
+    }
+    start = ScanLine(line, valid, length, Scan::NotSeparator);
+#else
+    start = ScanLine(line, 0, length, Scan::NotSeparator);
+#endif
+    end = ScanLine(line, start, length, Scan::Separator);
 }
 
 } // namespace
@@ -115,27 +206,7 @@ void CDescFile::ClearLine()
     keywordLength = 0;
 }
 
-bool CDescFile::NextLine()
-{
-    if (linePending) {
-        linePending = false;
-        return true;
-    }
-    uint32_t length;
-    do {
-        if (!ReadRawLine(length)) {
-            ClearLine();
-            return false;
-        }
-    } while (IsBlank(line, length));
-    // Files keep their line ends; up to two of CR and LF are dropped.
-    for (int dropped = 0; dropped < 2 && length > 0 && IsLineEnd(line[length - 1]); ++dropped)
-        line[--length] = '\0';
-    SplitLine();
-    return true;
-}
-
-bool CDescFile::ReadRawLine(uint32_t& length)
+[[gnu::always_inline]] inline bool CDescFile::ReadRawLine(uint32_t& length)
 {
     switch (source) {
     case Source::File:
@@ -163,42 +234,51 @@ bool CDescFile::ReadFileLine(uint32_t& length)
 // A line of memory text ends at LF, CR or the text's end; the run of CR and
 // LF after it is passed over. A line longer than MaxLineLength is split into
 // pieces of that length, as in files.
-bool CDescFile::ReadTextLine(uint32_t& length)
+[[gnu::always_inline]] inline bool CDescFile::ReadTextLine(uint32_t& length)
 {
     if (position >= textLength)
         return false;
-    const char* start = text + position;
     uint32_t limit = textLength - position;
     if (limit > MaxLineLength)
         limit = MaxLineLength;
-    const void* lineFeed = std::memchr(start, '\n', limit);
-    uint32_t end = lineFeed ? uint32_t(static_cast<const char*>(lineFeed) - start) : limit;
-    const void* carriageReturn = std::memchr(start, '\r', end);
-    if (carriageReturn)
-        end = uint32_t(static_cast<const char*>(carriageReturn) - start);
-    std::memcpy(line, start, end);
-    line[end] = '\0';
-    position += end;
+    // NextLine ends the copy with its NUL.
+    length = CopyUpToLineEnd(line, text + position, limit);
+    position += length;
     while (position < textLength && IsLineEnd(text[position]))
         ++position;
-    length = end;
     return true;
 }
 
 // Keyword: from the first character that is not a space or tab up to the
 // next space or tab; exactly one separator is skipped; the rest is the value.
-void CDescFile::SplitLine()
+bool CDescFile::NextLine()
 {
-    const char* at = line;
-    while (IsDescSeparator(static_cast<unsigned char>(*at)))
-        ++at;
-    keyword = at;
-    while (*at && !IsDescSeparator(static_cast<unsigned char>(*at)))
-        ++at;
-    keywordLength = uint32_t(at - keyword);
-    if (*at)
-        ++at;
-    value = at;
+    if (linePending) {
+        linePending = false;
+        return true;
+    }
+    for (;;) {
+        uint32_t length;
+        if (!ReadRawLine(length)) {
+            ClearLine();
+            return false;
+        }
+        // File lines keep their line ends; up to two of CR and LF are
+        // dropped. Being white space, they do not decide whether a line is blank.
+        for (int dropped = 0; dropped < 2 && length > 0 && IsLineEnd(line[length - 1]); ++dropped)
+            --length;
+        uint32_t start;
+        uint32_t end;
+        FindKeyword(line, length, start, end);
+        if (start == length || (IsDescSpace(static_cast<unsigned char>(line[start])) &&
+                                IsBlank(line + start, length - start)))
+            continue;
+        line[length] = '\0';
+        keyword = line + start;
+        keywordLength = end - start;
+        value = line + (end < length ? end + 1 : end);
+        return true;
+    }
 }
 
 bool CDescFile::KeywordIs(const char* name) const

@@ -116,7 +116,6 @@ private:
     bool ReadRawLine(uint32_t& length);
     bool ReadFileLine(uint32_t& length);
     bool ReadTextLine(uint32_t& length);
-    void SplitLine();
     void ClearLine();
     void SkipHeader();
     int PutLine(const char* keyword, const char* format, ...) __attribute__((format(printf, 3, 4)));

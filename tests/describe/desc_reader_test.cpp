@@ -382,3 +382,26 @@ TEST(DescReader, FileAndMemoryAgree)
     for (const std::string& text : texts)
         EXPECT_EQ(ReadFileLines("agree", text), ReadTextLines(text));
 }
+
+// Indentation and keywords of every length around the 16-byte pieces in
+// which lines are scanned, with tabs and spaces as separators.
+TEST(DescReader, KeywordsAcrossPieceBoundaries)
+{
+    for (std::size_t indent = 0; indent <= 40; ++indent) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (const char* separator : {"", " ", "\t", "  "}) {
+                std::string indentation(indent, indent % 3 == 1 ? '\t' : ' ');
+                std::string keyword(length, 'k');
+                keyword[length - 1] = 'z';
+                std::string value = *separator ? std::string(separator + 1) + "v 1" : "";
+                std::string line = indentation + keyword + separator + (*separator ? "v 1" : "");
+                SCOPED_TRACE(testing::PrintToString(line));
+                DescLines expected = {{keyword, value}};
+                ASSERT_EQ(ReadTextLines(line), expected);
+                ASSERT_EQ(ReadTextLines("\n" + line + "\nNext"), (DescLines{{keyword, value}, {"Next", ""}}));
+            }
+        }
+    }
+    for (std::size_t blank = 0; blank <= 40; ++blank)
+        EXPECT_TRUE(ReadTextLines(std::string(blank, ' ') + "\n" + std::string(blank, '\t')).empty()) << blank;
+}
