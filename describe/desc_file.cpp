@@ -265,8 +265,10 @@ bool CDescFile::NextLine()
         }
         // File lines keep their line ends; up to two of CR and LF are
         // dropped. Being white space, they do not decide whether a line is blank.
-        for (int dropped = 0; dropped < 2 && length > 0 && IsLineEnd(line[length - 1]); ++dropped)
-            --length;
+        if (source == Source::File) {
+            for (int dropped = 0; dropped < 2 && length > 0 && IsLineEnd(line[length - 1]); ++dropped)
+                --length;
+        }
         uint32_t start;
         uint32_t end;
         FindKeyword(line, length, start, end);

@@ -126,7 +126,7 @@ private:
     std::FILE* stream = nullptr;
     bool reading = false;
     uint32_t position = 0;
-    char line[LineBufferSize];
+    alignas(64) char line[LineBufferSize]; // aligned so 16-byte copies never split a cache line
     const char* keyword;
     const char* value;
     uint16_t indentation = 0;
