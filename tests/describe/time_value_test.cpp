@@ -12,8 +12,9 @@ TEST(CTimeVal, StartsAtTheCurrentTime)
     std::time_t before = std::time(nullptr);
     CTimeVal now;
     std::time_t after = std::time(nullptr);
+    // time() may read a coarser clock, so allow it to lag by a second.
     EXPECT_GE(now.Seconds, uint32_t(before));
-    EXPECT_LE(now.Seconds, uint32_t(after));
+    EXPECT_LE(now.Seconds, uint32_t(after) + 1);
     EXPECT_LT(now.uSeconds, 1000000u);
     EXPECT_EQ(now.uSeconds % 1000, 0u); // a milliseconds clock
     EXPECT_EQ(now.Sign, 0);
