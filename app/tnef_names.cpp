@@ -1,27 +1,22 @@
 #include "app/tnef_names.h"
 
+#include "foundation/utf8.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 
 namespace {
 
-// Windows-1252 0x80..0x9F; the five unassigned bytes map to the C1 code
-// point of the same value, as Windows itself does.
-const uint16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+void AppendUtf8(std::string& out, uint32_t codePoint)
+{
+    char bytes[4];
+    out.append(bytes, Utf8Encode(codePoint, bytes));
+}
 
 void AppendCp1252(std::string& out, uint8_t byte)
 {
-    if (byte < 0x80)
-        out.push_back(char(byte));
-    else if (byte < 0xA0)
-        AppendUtf8(out, Cp1252High[byte - 0x80]);
-    else
-        AppendUtf8(out, byte);
+    AppendUtf8(out, Cp1252ToCodePoint(byte));
 }
 
 std::string IconvName(uint32_t codePage)
@@ -105,25 +100,6 @@ bool IsAscii(const uint8_t* bytes, std::size_t length)
 
 } // namespace
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
 void NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage, std::string& out)
 {
     const void* nul = std::memchr(bytes, 0, length);
@@ -164,10 +140,6 @@ void NameFromUtf16(const uint8_t* bytes, std::size_t length, std::string& out)
 
 void CutAtCharacter(std::string& text, std::size_t limit)
 {
-    if (text.size() <= limit)
-        return;
-    std::size_t cut = limit;
-    while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
+    if (text.size() > limit)
+        text.resize(Utf8Boundary(text.data(), text.size(), limit));
 }

@@ -24,4 +24,3 @@ void NameFromUtf16(const uint8_t* bytes, std::size_t length, std::string& out);
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
 void CutAtCharacter(std::string& text, std::size_t limit);
 
-void AppendUtf8(std::string& out, uint32_t codePoint);

@@ -2,21 +2,11 @@
 
 namespace {
 
-uint32_t U32(const uint8_t* p)
-{
-    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint16_t U16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
 // Bytes one property takes, tag included; 0 for a type whose size is not
 // known (the walk then steps by 4).
 uint64_t EncodedSize(const uint8_t* block, uint32_t p, uint32_t limit)
 {
-    switch (U16(block + p)) {
+    switch (ReadLe16(block + p)) {
     case 0x0002:
     case 0x0003:
     case 0x0004:
@@ -37,8 +27,8 @@ uint64_t EncodedSize(const uint8_t* block, uint32_t p, uint32_t limit)
     case PropTypeObject: {
         if (limit - p < 12)
             return limit - p;
-        uint64_t count = U32(block + p + 4);
-        uint64_t padded = (uint64_t(U32(block + p + 8)) + 3) & ~uint64_t(3);
+        uint64_t count = ReadLe32(block + p + 4);
+        uint64_t padded = (uint64_t(ReadLe32(block + p + 8)) + 3) & ~uint64_t(3);
         return 12 + count * padded;
     }
     default:
@@ -52,14 +42,14 @@ bool FindTnefProperty(const uint8_t* block, uint32_t limit, uint16_t id, TnefPro
 {
     uint32_t p = 4;
     while (p < limit && limit - p >= 4) {
-        if (U16(block + p + 2) == id) {
+        if (ReadLe16(block + p + 2) == id) {
             if (limit - p < 12)
                 return false;
-            uint32_t n = U32(block + p + 8);
+            uint32_t n = ReadLe32(block + p + 8);
             if (n != 0) {
                 if (uint64_t(p) + 12 + n > limit)
                     return false;
-                value.type = U16(block + p);
+                value.type = ReadLe16(block + p);
                 value.offset = p + 12;
                 value.length = n;
                 return true;

@@ -2,6 +2,16 @@
 
 #include <cstdint>
 
+inline uint16_t ReadLe16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+inline uint32_t ReadLe32(const uint8_t* p)
+{
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
 // A value found in a MAPI property block (the data of an attAttachment
 // attribute): its type and where its bytes lie in the block.
 struct TnefPropertyValue {

@@ -30,11 +30,6 @@ constexpr uint32_t MaxRawNameBytes = 1024;
 // Larger streams are read attribute by attribute.
 constexpr uint64_t MaxWholeStream = 1024u * 1024 * 1024;
 
-uint32_t U32(const uint8_t* p)
-{
-    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // How many bytes the file holds after its current position, where that can
 // be known without reading (regular files, memory streams); pipes cannot.
 bool BytesLeftInFile(std::FILE* file, uint64_t& left)
@@ -133,11 +128,11 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
     uint8_t header[4];
     if (!ReadBytes(header, 4))
         return TnefNoSignature;
-    if (U32(header) != TnefSignature)
+    if (ReadLe32(header) != TnefSignature)
         return TnefBadSignature;
     if (!ReadBytes(header, 2))
         return TnefNoKey;
-    legacyKey = uint16_t(header[0] | (header[1] << 8));
+    legacyKey = ReadLe16(header);
     if (!LoadWholeStream())
         return TnefNoMemory;
 
@@ -150,7 +145,7 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
             break;
         if (attribute.level == LevelMessage) {
             if (attribute.tag == TagOemCodepage && attribute.length >= 4)
-                codePage = U32(attribute.data.Data());
+                codePage = ReadLe32(attribute.data.Data());
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -281,10 +276,10 @@ int TnefReader::ReadAttribute()
     uint8_t head[8];
     if (!ReadBytes(head, 8))
         return TnefTruncated;
-    uint32_t id = U32(head);
+    uint32_t id = ReadLe32(head);
     attribute.type = uint16_t(id >> 16);
     attribute.tag = uint16_t(id);
-    uint32_t length = U32(head + 4);
+    uint32_t length = ReadLe32(head + 4);
     if (length > TnefMaxAttributeLength)
         return TnefTooLong;
     if (sizeKnown && uint64_t(length) + 2 > bytesLeft)
@@ -297,7 +292,7 @@ int TnefReader::ReadAttribute()
     uint8_t checksum[2];
     if (!ReadBytes(checksum, 2))
         return TnefTruncated;
-    attribute.checksum = uint16_t(checksum[0] | (checksum[1] << 8));
+    attribute.checksum = ReadLe16(checksum);
     return TnefAttributeRead;
 }
 
