@@ -1,0 +1,1016 @@
+#include "platform/window_system.h"
+
+#include "foundation/report_error.h"
+#include "platform/sdl_input.h"
+#include "platform/window_system_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <string>
+#include <vector>
+
+struct PlatformWindow {
+    SDL_Window* sdl = nullptr;
+    uint32_t sdlId = 0;
+    WindowProcedure procedure = nullptr;
+    WindowRole role = WindowRole::Regular;
+    uint32_t style = 0;
+    // The area to repaint; isPaintPosted stops a second WM_PAINT for it.
+    bool isInvalid = false;
+    bool isPaintPosted = false;
+    PixelRect invalidBox;
+    uint32_t nextTimerId = 2;
+    // Where the window surface is not XRGB8888 the framework draws here and
+    // presenting converts.
+    std::vector<uint32_t> shadow;
+};
+
+struct PlatformCursor {
+    SDL_Cursor* sdl = nullptr;
+    bool isShared = false;
+};
+
+namespace {
+
+constexpr uint32_t TooltipTimerId = 1;
+constexpr uint32_t ShortestTimerInterval = 10; // as Win32's USER_TIMER_MINIMUM
+constexpr int32_t FallbackDisplayWidth = 1024;
+constexpr int32_t FallbackDisplayHeight = 768;
+
+struct WindowClass {
+    std::string name;
+    WindowProcedure procedure = nullptr;
+};
+
+struct WindowTimer {
+    WindowHandle window = nullptr;
+    uint32_t id = 0;
+    uint32_t interval = 0;
+    uint64_t deadline = 0;
+    uint64_t sequence = 0; // start order, breaks ties between equal deadlines
+};
+
+struct Caret {
+    WindowHandle window = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t hideCount = 1;
+};
+
+uint64_t RealClock()
+{
+    return SDL_GetTicks64();
+}
+
+bool IsDriver(const char* name)
+{
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && std::strcmp(driver, name) == 0;
+}
+
+bool HasEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b)
+{
+    int64_t left = std::max<int64_t>(a.x, b.x);
+    int64_t top = std::max<int64_t>(a.y, b.y);
+    int64_t right = std::min<int64_t>(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
+    int64_t bottom = std::min<int64_t>(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
+    PixelRect result;
+    if (right <= left || bottom <= top)
+        return result;
+    result.x = int32_t(left);
+    result.y = int32_t(top);
+    result.w = int32_t(right - left);
+    result.h = int32_t(bottom - top);
+    return result;
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b)
+{
+    if (a.w <= 0 || a.h <= 0)
+        return b;
+    if (b.w <= 0 || b.h <= 0)
+        return a;
+    int32_t left = std::min(a.x, b.x);
+    int32_t top = std::min(a.y, b.y);
+    int32_t right = std::max(a.x + a.w, b.x + b.w);
+    int32_t bottom = std::max(a.y + a.h, b.y + b.h);
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+// All window-system state of the program, on its one thread.
+class WindowSystem final : public SdlInputHost {
+public:
+    ~WindowSystem() { Shutdown(); }
+
+    bool Start();
+    void Shutdown();
+    bool IsRunning() const { return isRunning; }
+
+    std::vector<WindowClass> classes;
+    std::vector<PlatformWindow*> windows; // in creation order
+    std::deque<WindowMessage> pending;
+    std::vector<WindowTimer> timers;
+    uint64_t timerSequence = 0;
+    uint64_t (*clock)() = RealClock;
+    Caret caret;
+    WindowHandle capture = nullptr;
+    WindowHandle focus = nullptr;
+    uint8_t keyState[256] = {};
+    PlatformCursor systemCursors[5];
+    SdlInputAdapter adapter;
+
+    PlatformWindow* Find(WindowHandle window) const
+    {
+        if (!window)
+            return nullptr;
+        for (PlatformWindow* entry : windows) {
+            if (entry == window)
+                return entry;
+        }
+        return nullptr;
+    }
+
+    const WindowClass* FindClass(const char* name) const
+    {
+        for (const WindowClass& entry : classes) {
+            if (name && entry.name == name)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    uint64_t Now() const { return clock ? clock() : RealClock(); }
+
+    bool TakeReady(WindowMessage& message);
+    bool TakePaint(WindowMessage& message);
+    bool TakeDueTimer(WindowMessage& message);
+    int64_t MillisecondsToNextTimer() const;
+    void Destroy(PlatformWindow* window);
+    void ReleaseCapture();
+
+    // SdlInputHost
+    WindowHandle FindWindow(uint32_t sdlWindowId) override
+    {
+        if (sdlWindowId == 0)
+            return nullptr;
+        for (PlatformWindow* entry : windows) {
+            if (entry->sdlId == sdlWindowId)
+                return entry;
+        }
+        return nullptr;
+    }
+    bool GetWindowBox(WindowHandle window, int32_t& x, int32_t& y, int32_t& width, int32_t& height) override
+    {
+        PlatformWindow* entry = Find(window);
+        if (!entry)
+            return false;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        SDL_GetWindowPosition(entry->sdl, &sx, &sy);
+        SDL_GetWindowSize(entry->sdl, &sw, &sh);
+        x = sx;
+        y = sy;
+        width = sw;
+        height = sh;
+        return true;
+    }
+    WindowHandle GetCaptureHolder() override { return capture; }
+    WindowHandle GetFocusNow() override
+    {
+        SDL_Window* focused = SDL_GetKeyboardFocus();
+        return focused ? FindWindow(SDL_GetWindowID(focused)) : nullptr;
+    }
+    void PostRecord(const WindowMessage& record) override { pending.push_back(record); }
+    void SetKeyDown(uint8_t virtualKey, bool down) override
+    {
+        keyState[virtualKey] = down ? KeyStateDown : 0;
+        auto either = [this](uint8_t left, uint8_t right) {
+            return uint8_t((keyState[left] | keyState[right]) & KeyStateDown);
+        };
+        keyState[VK_SHIFT] = either(VK_LSHIFT, VK_RSHIFT);
+        keyState[VK_CONTROL] = either(VK_LCONTROL, VK_RCONTROL);
+        keyState[VK_MENU] = either(VK_LMENU, VK_RMENU);
+    }
+    void NoteFocus(WindowHandle window, bool gained) override
+    {
+        if (gained)
+            focus = window;
+        else if (focus == window)
+            focus = nullptr;
+    }
+    void NoteExposed(WindowHandle window) override { InvalidateWindow(window, nullptr); }
+
+private:
+    bool isRunning = false;
+};
+
+WindowSystem& System()
+{
+    static WindowSystem system;
+    return system;
+}
+
+bool WindowSystem::Start()
+{
+    if (isRunning)
+        return true;
+    // Every pixel is drawn in software: no GL stack behind the surfaces.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Windows close when the program says so; SDL never quits by itself.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Ctrl+C from a shell ends the process as usual.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Pointer messages from outside a window only while it holds the capture.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // Pop-ups and tooltips need absolute positions: X11 where there is an X
+    // server, unless the environment names a driver (the environment wins).
+    bool pinnedX11 = false;
+    if (HasEnvironment("DISPLAY") && !HasEnvironment("SDL_VIDEODRIVER"))
+        pinnedX11 = SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
+    int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (started != 0 && pinnedX11) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (started != 0) {
+        std::string message = std::string("Could not start the window system: ") + SDL_GetError();
+        ReportError(ErrSet, message.c_str());
+        return false;
+    }
+    isRunning = true;
+    return true;
+}
+
+void WindowSystem::Shutdown()
+{
+    while (!windows.empty())
+        Destroy(windows.back());
+    for (PlatformCursor& cursor : systemCursors) {
+        if (cursor.sdl && isRunning)
+            SDL_FreeCursor(cursor.sdl);
+        cursor.sdl = nullptr;
+    }
+    pending.clear();
+    timers.clear();
+    classes.clear();
+    caret = Caret();
+    capture = nullptr;
+    focus = nullptr;
+    std::memset(keyState, 0, sizeof keyState);
+    adapter.Reset();
+    // Balances the start; whatever else of SDL the program uses stays up.
+    if (isRunning)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    isRunning = false;
+}
+
+void WindowSystem::Destroy(PlatformWindow* window)
+{
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [window](const WindowMessage& m) { return m.window == window; }),
+                  pending.end());
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [window](const WindowTimer& t) { return t.window == window; }),
+                 timers.end());
+    if (caret.window == window)
+        caret = Caret();
+    if (capture == window)
+        ReleaseCapture();
+    if (focus == window)
+        focus = nullptr;
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+void WindowSystem::ReleaseCapture()
+{
+    if (!capture)
+        return;
+    capture = nullptr;
+    SDL_CaptureMouse(SDL_FALSE);
+}
+
+// Input first (one SDL event translated at a time, so the keyboard state
+// always matches the last key message taken), then paint, then timers.
+bool WindowSystem::TakeReady(WindowMessage& message)
+{
+    for (;;) {
+        if (!pending.empty()) {
+            message = pending.front();
+            pending.pop_front();
+            return true;
+        }
+        SDL_Event event;
+        if (!SDL_PollEvent(&event))
+            break;
+        adapter.Translate(event, *this);
+    }
+    return TakePaint(message) || TakeDueTimer(message);
+}
+
+bool WindowSystem::TakePaint(WindowMessage& message)
+{
+    for (PlatformWindow* entry : windows) {
+        if (entry->isInvalid && !entry->isPaintPosted) {
+            entry->isPaintPosted = true;
+            message = WindowMessage();
+            message.window = entry;
+            message.message = WM_PAINT;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WindowSystem::TakeDueTimer(WindowMessage& message)
+{
+    const uint64_t now = Now();
+    WindowTimer* due = nullptr;
+    for (WindowTimer& timer : timers) {
+        if (timer.deadline > now)
+            continue;
+        if (!due || timer.deadline < due->deadline ||
+            (timer.deadline == due->deadline && timer.sequence < due->sequence))
+            due = &timer;
+    }
+    if (!due)
+        return false;
+    // Keep the cadence, but a timer that fell behind fires once, not in a burst.
+    uint64_t next = due->deadline + due->interval;
+    due->deadline = next > now ? next : now + due->interval;
+    message = WindowMessage();
+    message.window = due->window;
+    message.message = WM_TIMER;
+    message.wParam = due->id;
+    return true;
+}
+
+int64_t WindowSystem::MillisecondsToNextTimer() const
+{
+    if (timers.empty())
+        return -1;
+    const uint64_t now = Now();
+    uint64_t earliest = timers.front().deadline;
+    for (const WindowTimer& timer : timers)
+        earliest = std::min(earliest, timer.deadline);
+    return earliest > now ? int64_t(earliest - now) : 0;
+}
+
+void ShowWithoutActivation(SDL_Window* window)
+{
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+    SDL_ShowWindow(window);
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+}
+
+bool TakesNoActivation(const PlatformWindow& window)
+{
+    return window.role == WindowRole::Tooltip || (window.style & WS_POPUP) != 0;
+}
+
+} // namespace
+
+SDL_Window* SdlWindowOf(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    return entry ? entry->sdl : nullptr;
+}
+
+// ---- Window classes ----
+
+bool RegisterWindowClass(const char* className, WindowProcedure procedure)
+{
+    WindowSystem& system = System();
+    if (!className || !*className || !procedure) {
+        ReportError(ErrSet, "A window class needs a name and a window procedure.");
+        return false;
+    }
+    if (!system.Start())
+        return false;
+    for (WindowClass& entry : system.classes) {
+        if (entry.name == className) {
+            entry.procedure = procedure;
+            return true;
+        }
+    }
+    system.classes.push_back(WindowClass{className, procedure});
+    return true;
+}
+
+bool IsWindowSystemRunning()
+{
+    return System().IsRunning();
+}
+
+void ShutdownWindowSystem()
+{
+    System().Shutdown();
+}
+
+// ---- Windows ----
+
+WindowHandle CreatePlatformWindow(const WindowCreation& creation)
+{
+    WindowSystem& system = System();
+    const WindowClass* windowClass = system.IsRunning() ? system.FindClass(creation.className) : nullptr;
+    if (!windowClass) {
+        ReportError(ErrSet, "Could not create a window: its window class is not registered.");
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (creation.role == WindowRole::Tooltip)
+        flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+    else if (creation.style & WS_POPUP)
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+    else if (creation.style & WS_THICKFRAME)
+        flags |= SDL_WINDOW_RESIZABLE;
+    const int width = std::max(1, creation.width);
+    const int height = std::max(1, creation.height);
+    // SDL captions are UTF-8, as the framework's text is.
+    SDL_Window* sdl = SDL_CreateWindow(creation.caption ? creation.caption : "", creation.x, creation.y,
+                                       width, height, flags);
+    if (!sdl) {
+        std::string message = std::string("Could not create a window: ") + SDL_GetError();
+        ReportError(ErrSet, message.c_str());
+        return nullptr;
+    }
+    auto* window = new (std::nothrow) PlatformWindow;
+    if (!window) {
+        SDL_DestroyWindow(sdl);
+        ReportError(ErrSet, "Insufficient memory to create a window.");
+        return nullptr;
+    }
+    window->sdl = sdl;
+    window->sdlId = SDL_GetWindowID(sdl);
+    window->procedure = windowClass->procedure;
+    window->role = creation.role;
+    window->style = creation.style;
+    // An owned window stays above its owner where the window system can say so.
+    if (SDL_Window* owner = SdlWindowOf(creation.owner))
+        SDL_SetWindowModalFor(sdl, owner);
+    system.windows.push_back(window);
+    return window;
+}
+
+void DestroyPlatformWindow(WindowHandle window)
+{
+    WindowSystem& system = System();
+    if (PlatformWindow* entry = system.Find(window))
+        system.Destroy(entry);
+}
+
+bool IsPlatformWindow(WindowHandle window)
+{
+    return System().Find(window) != nullptr;
+}
+
+bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return false;
+    SDL_SetWindowPosition(entry->sdl, x, y);
+    SDL_SetWindowSize(entry->sdl, std::max(1, width), std::max(1, height));
+    return true;
+}
+
+bool GetWindowBox(WindowHandle window, PixelRect& box)
+{
+    return System().GetWindowBox(window, box.x, box.y, box.w, box.h);
+}
+
+bool GetClientSize(WindowHandle window, int32_t& width, int32_t& height)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(entry->sdl, &w, &h);
+    width = w;
+    height = h;
+    return true;
+}
+
+void ShowPlatformWindow(WindowHandle window, ShowCommand command)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return;
+    switch (command) {
+    case ShowCommand::Hide:
+        SDL_HideWindow(entry->sdl);
+        break;
+    case ShowCommand::Normal:
+        if (TakesNoActivation(*entry))
+            ShowWithoutActivation(entry->sdl);
+        else
+            SDL_ShowWindow(entry->sdl);
+        SDL_RestoreWindow(entry->sdl);
+        break;
+    case ShowCommand::Minimize:
+        SDL_ShowWindow(entry->sdl);
+        SDL_MinimizeWindow(entry->sdl);
+        break;
+    }
+}
+
+bool IsWindowMinimized(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    return entry && (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool IsWindowShown(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    return entry && (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void BringWindowToFront(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (entry)
+        SDL_RaiseWindow(entry->sdl);
+}
+
+void ActivateWindow(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    // Only some window systems let a program move the focus (X11 does).
+    if (entry)
+        SDL_SetWindowInputFocus(entry->sdl);
+}
+
+WindowHandle GetActiveWindowHandle()
+{
+    return System().focus;
+}
+
+// ---- Painting ----
+
+void InvalidateWindow(WindowHandle window, const PixelRect* box)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(entry->sdl, &w, &h);
+    const PixelRect client{0, 0, w, h};
+    const PixelRect added = box ? Intersect(*box, client) : client;
+    if (added.w <= 0 || added.h <= 0)
+        return;
+    entry->invalidBox = entry->isInvalid ? Union(entry->invalidBox, added) : added;
+    entry->isInvalid = true;
+    entry->isPaintPosted = false;
+}
+
+PixelRect BeginPaint(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry || !entry->isInvalid)
+        return PixelRect();
+    PixelRect box = entry->invalidBox;
+    entry->isInvalid = false;
+    entry->isPaintPosted = false;
+    entry->invalidBox = PixelRect();
+    return box;
+}
+
+void EndPaint(WindowHandle)
+{
+}
+
+bool GetWindowPixels(WindowHandle window, PixelBuffer& pixels)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return false;
+    // SDL makes a new surface after a size change; asking again is cheap.
+    SDL_Surface* surface = SDL_GetWindowSurface(entry->sdl);
+    if (!surface) {
+        std::string message = std::string("Could not reach a window's pixels: ") + SDL_GetError();
+        ReportError(ErrSet, message.c_str());
+        return false;
+    }
+    pixels.width = surface->w;
+    pixels.height = surface->h;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(surface)) {
+        entry->shadow.clear();
+        pixels.pixels = static_cast<uint32_t*>(surface->pixels);
+        pixels.stride = std::size_t(surface->pitch) / sizeof(uint32_t);
+        return true;
+    }
+    const std::size_t count = std::size_t(surface->w) * std::size_t(surface->h);
+    if (entry->shadow.size() != count)
+        entry->shadow.assign(count, 0);
+    pixels.pixels = entry->shadow.data();
+    pixels.stride = std::size_t(surface->w);
+    return true;
+}
+
+bool PresentWindowPixels(WindowHandle window, const PixelRect& box)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(entry->sdl);
+    if (!surface)
+        return false;
+    const PixelRect shown = Intersect(box, PixelRect{0, 0, surface->w, surface->h});
+    if (shown.w <= 0 || shown.h <= 0)
+        return true;
+    const std::size_t count = std::size_t(surface->w) * std::size_t(surface->h);
+    if (!entry->shadow.empty() && entry->shadow.size() == count) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+            return false;
+        const uint32_t* from = entry->shadow.data() + std::size_t(shown.y) * std::size_t(surface->w) + shown.x;
+        auto* to = static_cast<uint8_t*>(surface->pixels) + std::size_t(shown.y) * std::size_t(surface->pitch) +
+                   std::size_t(shown.x) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(shown.w, shown.h, SDL_PIXELFORMAT_RGB888, from, surface->w * 4,
+                          surface->format->format, to, surface->pitch);
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+    }
+    const SDL_Rect rect{shown.x, shown.y, shown.w, shown.h};
+    return SDL_UpdateWindowSurfaceRects(entry->sdl, &rect, 1) == 0;
+}
+
+// ---- Messages ----
+
+bool GetWindowMessage(WindowMessage& message, int32_t timeoutMs)
+{
+    WindowSystem& system = System();
+    if (!system.IsRunning())
+        return false;
+    const uint64_t start = SDL_GetTicks64();
+    for (;;) {
+        if (system.TakeReady(message))
+            return true;
+        int64_t wait = -1;
+        if (timeoutMs >= 0) {
+            const uint64_t spent = SDL_GetTicks64() - start;
+            if (spent >= uint64_t(timeoutMs))
+                return false;
+            wait = int64_t(timeoutMs) - int64_t(spent);
+        }
+        const int64_t toTimer = system.MillisecondsToNextTimer();
+        if (toTimer >= 0 && (wait < 0 || toTimer < wait))
+            wait = std::max<int64_t>(toTimer, 1);
+        SDL_Event event;
+        const bool got = wait < 0 ? SDL_WaitEvent(&event) != 0
+                                  : SDL_WaitEventTimeout(&event, int(std::min<int64_t>(wait, INT32_MAX))) != 0;
+        if (got)
+            system.adapter.Translate(event, system);
+    }
+}
+
+intptr_t DispatchWindowMessage(const WindowMessage& message)
+{
+    return SendWindowMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+intptr_t SendWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry || !entry->procedure)
+        return 0;
+    // The window may be destroyed inside: nothing of it is touched afterwards.
+    WindowProcedure procedure = entry->procedure;
+    return procedure(window, message, wParam, lParam);
+}
+
+intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t)
+{
+    // A paint left alone still validates, so the request is not made again.
+    if (message == WM_PAINT) {
+        BeginPaint(window);
+        EndPaint(window);
+    }
+    return 0;
+}
+
+intptr_t DeliverDataBlock(WindowHandle target, uintptr_t sender, const void* data, uint32_t size)
+{
+    CopyDataBlock block;
+    block.size = data ? size : 0;
+    block.data = data;
+    return SendWindowMessage(target, WM_COPYDATA, sender, reinterpret_cast<intptr_t>(&block));
+}
+
+// ---- Caret ----
+
+void CreateCaret(WindowHandle window, int32_t width, int32_t height)
+{
+    WindowSystem& system = System();
+    if (!system.Find(window))
+        return;
+    system.caret = Caret();
+    system.caret.window = window;
+    system.caret.width = width;
+    system.caret.height = height;
+}
+
+void DestroyCaret()
+{
+    System().caret = Caret();
+}
+
+void ShowCaret(WindowHandle window)
+{
+    Caret& caret = System().caret;
+    if (caret.window && caret.window == window && caret.hideCount > 0)
+        --caret.hideCount;
+}
+
+void HideCaret(WindowHandle window)
+{
+    Caret& caret = System().caret;
+    if (caret.window && caret.window == window)
+        ++caret.hideCount;
+}
+
+void SetCaretPosition(int32_t x, int32_t y)
+{
+    Caret& caret = System().caret;
+    if (!caret.window)
+        return;
+    caret.x = x;
+    caret.y = y;
+    // Input methods place their candidate window by it.
+    SDL_Rect area{x, y, caret.width, caret.height};
+    SDL_SetTextInputRect(&area);
+}
+
+CaretState GetCaretState()
+{
+    const Caret& caret = System().caret;
+    CaretState state;
+    state.window = caret.window;
+    state.x = caret.x;
+    state.y = caret.y;
+    state.width = caret.width;
+    state.height = caret.height;
+    state.isVisible = caret.window && caret.hideCount == 0;
+    return state;
+}
+
+// ---- Pointer capture ----
+
+void CapturePointer(WindowHandle window)
+{
+    WindowSystem& system = System();
+    if (!system.Find(window))
+        return;
+    system.capture = window;
+    // SDL captures only for the focused window; the records are routed to
+    // the holder in any case.
+    SDL_CaptureMouse(SDL_TRUE);
+}
+
+void ReleasePointerCapture()
+{
+    System().ReleaseCapture();
+}
+
+WindowHandle GetPointerCapture()
+{
+    return System().capture;
+}
+
+// ---- Timers ----
+
+bool StartWindowTimer(WindowHandle window, uint32_t id, uint32_t intervalMs)
+{
+    WindowSystem& system = System();
+    if (!system.Find(window))
+        return false;
+    const uint32_t interval = std::max(intervalMs, ShortestTimerInterval);
+    const uint64_t deadline = system.Now() + interval;
+    for (WindowTimer& timer : system.timers) {
+        if (timer.window == window && timer.id == id) {
+            timer.interval = interval;
+            timer.deadline = deadline;
+            timer.sequence = ++system.timerSequence;
+            return true;
+        }
+    }
+    system.timers.push_back(WindowTimer{window, id, interval, deadline, ++system.timerSequence});
+    return true;
+}
+
+bool StopWindowTimer(WindowHandle window, uint32_t id)
+{
+    WindowSystem& system = System();
+    auto found = std::find_if(system.timers.begin(), system.timers.end(),
+                              [window, id](const WindowTimer& t) { return t.window == window && t.id == id; });
+    if (found == system.timers.end())
+        return false;
+    system.timers.erase(found);
+    return true;
+}
+
+uint32_t AllocateTimerId(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return 0;
+    uint32_t id = entry->nextTimerId++;
+    // After a wrap, never hand out 0 or the tooltip's id.
+    if (entry->nextTimerId <= TooltipTimerId)
+        entry->nextTimerId = TooltipTimerId + 1;
+    return id;
+}
+
+void SetTimerClock(uint64_t (*clock)())
+{
+    System().clock = clock ? clock : RealClock;
+}
+
+// ---- Pointer position and shapes ----
+
+bool GetPointerPosition(int32_t& x, int32_t& y)
+{
+    WindowSystem& system = System();
+    if (!system.IsRunning())
+        return false;
+    int px = 0, py = 0;
+    if (IsDriver("x11") || IsDriver("windows") || IsDriver("cocoa")) {
+        SDL_GetGlobalMouseState(&px, &py);
+        x = px;
+        y = py;
+        return true;
+    }
+    // Elsewhere (Wayland, the headless driver) only the window under the
+    // pointer knows where it is.
+    SDL_Window* under = SDL_GetMouseFocus();
+    WindowHandle window = under ? system.FindWindow(SDL_GetWindowID(under)) : nullptr;
+    int32_t wx, wy, ww, wh;
+    if (!window || !system.GetWindowBox(window, wx, wy, ww, wh))
+        return false;
+    SDL_GetMouseState(&px, &py);
+    x = wx + px;
+    y = wy + py;
+    return true;
+}
+
+void SetPointerPosition(int32_t x, int32_t y)
+{
+    WindowSystem& system = System();
+    if (!system.IsRunning())
+        return;
+    if (SDL_WarpMouseGlobal(x, y) == 0)
+        return;
+    // No global warp here: warp inside the window that holds the point.
+    for (PlatformWindow* entry : system.windows) {
+        int32_t wx, wy, ww, wh;
+        if (system.GetWindowBox(entry, wx, wy, ww, wh) && x >= wx && y >= wy && x < wx + ww && y < wy + wh) {
+            SDL_WarpMouseInWindow(entry->sdl, x - wx, y - wy);
+            return;
+        }
+    }
+}
+
+void WarpPointerInWindow(WindowHandle window, int32_t x, int32_t y)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (entry)
+        SDL_WarpMouseInWindow(entry->sdl, x, y);
+}
+
+CursorHandle LoadSystemCursor(SystemPointer shape)
+{
+    WindowSystem& system = System();
+    const auto index = std::size_t(shape);
+    if (!system.IsRunning() || index >= std::size(system.systemCursors))
+        return nullptr;
+    static const SDL_SystemCursor SdlShapes[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_WAIT,
+                                                 SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_SIZEWE,
+                                                 SDL_SYSTEM_CURSOR_SIZENS};
+    PlatformCursor& cursor = system.systemCursors[index];
+    if (!cursor.sdl) {
+        cursor.sdl = SDL_CreateSystemCursor(SdlShapes[index]);
+        cursor.isShared = true;
+        if (!cursor.sdl) {
+            ReportError(ErrSet, "The window system has no such pointer shape.");
+            return nullptr;
+        }
+    }
+    return &cursor;
+}
+
+CursorHandle CreateMonochromeCursor(const uint8_t* andMask, const uint8_t* xorMask, int32_t hotX, int32_t hotY)
+{
+    if (!System().IsRunning() || !andMask || !xorMask) {
+        ReportError(ErrSet, "Could not create a pointer shape.");
+        return nullptr;
+    }
+    uint8_t data[MonochromeMaskBytes];
+    uint8_t mask[MonochromeMaskBytes];
+    ConvertCursorMasks(andMask, xorMask, data, mask, MonochromeMaskBytes);
+    SDL_Cursor* sdl = SDL_CreateCursor(data, mask, MonochromeCursorSize, MonochromeCursorSize, hotX, hotY);
+    if (!sdl) {
+        ReportError(ErrSet, "Could not create a pointer shape.");
+        return nullptr;
+    }
+    auto* cursor = new (std::nothrow) PlatformCursor;
+    if (!cursor) {
+        SDL_FreeCursor(sdl);
+        ReportError(ErrSet, "Insufficient memory to create a pointer shape.");
+        return nullptr;
+    }
+    cursor->sdl = sdl;
+    return cursor;
+}
+
+void DestroyCursor(CursorHandle cursor)
+{
+    if (!cursor || cursor->isShared)
+        return;
+    if (System().IsRunning())
+        SDL_FreeCursor(cursor->sdl);
+    delete cursor;
+}
+
+void SetPointerCursor(CursorHandle cursor)
+{
+    if (cursor && cursor->sdl && System().IsRunning())
+        SDL_SetCursor(cursor->sdl);
+}
+
+// ---- Metrics, keys, display ----
+
+int32_t GetSystemMetric(SystemMetric metric)
+{
+    switch (metric) {
+    case SystemMetric::FrameWidth:
+    case SystemMetric::FrameHeight:
+    case SystemMetric::CaptionHeight:
+        return 0;
+    case SystemMetric::ScreenWidth:
+        return GetDisplayBounds(nullptr).w;
+    case SystemMetric::ScreenHeight:
+        return GetDisplayBounds(nullptr).h;
+    }
+    return 0;
+}
+
+void GetKeyboardState(uint8_t* state)
+{
+    if (state)
+        std::memcpy(state, System().keyState, sizeof System().keyState);
+}
+
+void SetKeyboardState(const uint8_t* state)
+{
+    if (state)
+        std::memcpy(System().keyState, state, sizeof System().keyState);
+}
+
+uint8_t GetKeyState(uint8_t virtualKey)
+{
+    return System().keyState[virtualKey];
+}
+
+PixelRect GetDisplayBounds(WindowHandle window)
+{
+    PixelRect bounds{0, 0, FallbackDisplayWidth, FallbackDisplayHeight};
+    if (!System().IsRunning())
+        return bounds;
+    int display = 0;
+    if (SDL_Window* sdl = SdlWindowOf(window))
+        display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
+    SDL_Rect rect;
+    if (SDL_GetDisplayBounds(display, &rect) == 0 && rect.w > 0 && rect.h > 0)
+        bounds = PixelRect{rect.x, rect.y, rect.w, rect.h};
+    return bounds;
+}
+
+// ---- Message box ----
+
+void ShowMessageBox(const char* caption, const char* text)
+{
+    const char* shownCaption = caption ? caption : "";
+    const char* shownText = text ? text : "";
+    // The headless drivers show nothing, and SDL would fall back to an X11
+    // box of its own: a run without a display writes the notice instead.
+    const bool headless = IsDriver("dummy") || IsDriver("offscreen") ||
+                          (!SDL_WasInit(SDL_INIT_VIDEO) && !HasEnvironment("DISPLAY") &&
+                           !HasEnvironment("WAYLAND_DISPLAY"));
+    if (!headless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, shownCaption, shownText, nullptr) == 0)
+        return;
+    std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+}

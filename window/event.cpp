@@ -1,0 +1,236 @@
+#include "window/event.h"
+
+#include "describe/desc_file.h"
+#include "foundation/heap.h"
+#include "foundation/report_error.h"
+#include "window/recorder.h"
+
+#include <cstring>
+#include <new>
+
+// ---- CEvent ----
+
+CEvent::~CEvent()
+{
+    ClearIpcData();
+}
+
+void CEvent::ClearIpcData()
+{
+    if (IpcOwned)
+        HeapRelease(const_cast<uint8_t*>(IpcData));
+    IpcData = nullptr;
+    IpcLength = 0;
+    IpcOwned = 0;
+}
+
+bool CEvent::SetIpcData(const uint8_t* bytes, uint32_t count)
+{
+    // Copy first: the bytes may be this event's own.
+    auto* block = static_cast<uint8_t*>(HeapAllocate(count));
+    if (!block) {
+        ClearIpcData();
+        return false;
+    }
+    if (count)
+        std::memcpy(block, bytes, count);
+    ClearIpcData();
+    IpcData = block;
+    IpcLength = count;
+    IpcOwned = 1;
+    return true;
+}
+
+void CEvent::ShareIpcData(const uint8_t* bytes, uint32_t count)
+{
+    ClearIpcData();
+    IpcData = bytes;
+    IpcLength = bytes ? count : 0;
+}
+
+bool CEvent::Assign(const CEvent& other)
+{
+    if (this == &other)
+        return true;
+    Device = other.Device;
+    Type = other.Type;
+    X = other.X;
+    Y = other.Y;
+    Button = other.Button;
+    Key = other.Key;
+    Modifier = other.Modifier;
+    Claimed = other.Claimed;
+    ID = other.ID;
+    if (other.IpcOwned)
+        return SetIpcData(other.IpcData, other.IpcLength);
+    ShareIpcData(other.IpcData, other.IpcLength);
+    return true;
+}
+
+void CEvent::TakeFrom(CEvent& other)
+{
+    if (this == &other)
+        return;
+    ClearIpcData();
+    Device = other.Device;
+    Type = other.Type;
+    X = other.X;
+    Y = other.Y;
+    Button = other.Button;
+    Key = other.Key;
+    Modifier = other.Modifier;
+    Claimed = other.Claimed;
+    ID = other.ID;
+    IpcData = other.IpcData;
+    IpcLength = other.IpcLength;
+    IpcOwned = other.IpcOwned;
+    other.IpcData = nullptr;
+    other.IpcLength = 0;
+    other.IpcOwned = 0;
+}
+
+bool CEvent::IsMouseDown(uint8_t button) const
+{
+    return Device == DeviceMouse && Type == 0 && Button == button;
+}
+
+bool CEvent::IsMouseUp(uint8_t button) const
+{
+    return Device == DeviceMouse && Type == 1 && Button == button;
+}
+
+bool CEvent::IsKeyDown(uint8_t key) const
+{
+    return Device == DeviceKeyboard && Type == 0 && Key == key;
+}
+
+bool CEvent::IsKeyUp(uint8_t key) const
+{
+    return Device == DeviceKeyboard && Type == 1 && Key == key;
+}
+
+int CEvent::Write(CDescFile& file) const
+{
+    // Each writer stores its own message when its line fails.
+    if (file.WriteUShort("Device", Device) == DescFailed || file.WriteUShort("Type", Type) == DescFailed ||
+        file.WriteLong("X", X) == DescFailed || file.WriteLong("Y", Y) == DescFailed ||
+        file.WriteUShort("Button", Button) == DescFailed || file.WriteUShort("Key", Key) == DescFailed ||
+        file.WriteUShort("Modifier", Modifier) == DescFailed ||
+        file.WriteUShort("Claimed", Claimed) == DescFailed || file.WriteULong("ID", ID) == DescFailed ||
+        file.WriteHexBlock("IPCdata", IpcData, IpcLength) == DescFailed)
+        return DescFailed;
+    return DescDone;
+}
+
+int CEvent::Describe(int mode, CDescFile& file)
+{
+    if (mode != DescRead)
+        return Write(file);
+    int code = DescNextLine;
+    while (code != DescFailed && code != DescEnd) {
+        if (code == DescNextLine && !file.NextLine())
+            return DescEnd;
+        if (file.KeywordIs("Device"))
+            code = file.ReadByte(Device);
+        else if (file.KeywordIs("Type"))
+            code = file.ReadByte(Type);
+        else if (file.KeywordIs("Button"))
+            code = file.ReadByte(Button);
+        else if (file.KeywordIs("Key"))
+            code = file.ReadByte(Key);
+        else if (file.KeywordIs("Modifier"))
+            code = file.ReadByte(Modifier);
+        else if (file.KeywordIs("Claimed"))
+            code = file.ReadByte(Claimed);
+        else if (file.KeywordIs("X"))
+            code = file.ReadULong(X);
+        else if (file.KeywordIs("Y"))
+            code = file.ReadULong(Y);
+        else if (file.KeywordIs("ID"))
+            code = file.ReadULong(ID);
+        else if (file.KeywordIs("IPCdata")) {
+            uint8_t* block = nullptr;
+            uint32_t size = 0;
+            code = file.ReadHexBlock(block, size);
+            ClearIpcData();
+            IpcData = block;
+            IpcLength = size;
+            IpcOwned = block ? 1 : 0;
+        } else
+            return DescDone;
+    }
+    return code;
+}
+
+int CEvent::Read(CDescFile& file)
+{
+    return Describe(DescRead, file);
+}
+
+int CEvent::WriteNested(const char* keyword, CDescFile& file)
+{
+    if (file.WriteKeyword(keyword) == DescFailed)
+        return DescFailed;
+    file.Indent();
+    int code = Describe(DescWrite, file);
+    file.Outdent();
+    return code;
+}
+
+// ---- CEventQueue ----
+
+struct CEventQueue::Node {
+    CEvent event;
+    Node* next = nullptr;
+};
+
+CEventQueue::~CEventQueue()
+{
+    Clear();
+}
+
+bool CEventQueue::Push(const char* screenTitle, const CEvent& event)
+{
+    void* storage = HeapAllocate(sizeof(Node));
+    if (!storage) {
+        ReportError(ErrSet, "Insufficient memory to update event queue.");
+        return false;
+    }
+    Node* node = new (storage) Node;
+    if (!node->event.Assign(event)) {
+        node->~Node();
+        HeapRelease(storage);
+        return false;
+    }
+    Node** link = &Head;
+    while (*link)
+        link = &(*link)->next;
+    *link = node;
+    // A failed recording leaves the event queued.
+    CEventRecorder& recorder = GetEventRecorder();
+    if (recorder.IsRecording())
+        recorder.Record(screenTitle, node->event);
+    return true;
+}
+
+bool CEventQueue::Pop(CEvent& out)
+{
+    Node* node = Head;
+    if (!node)
+        return false;
+    // The node's bytes move to `out`, so taking an event never needs memory.
+    out.TakeFrom(node->event);
+    Head = node->next;
+    node->~Node();
+    HeapRelease(node);
+    return true;
+}
+
+void CEventQueue::Clear()
+{
+    while (Node* node = Head) {
+        Head = node->next;
+        node->~Node();
+        HeapRelease(node);
+    }
+}

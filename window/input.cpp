@@ -1,0 +1,236 @@
+#include "window/input.h"
+
+#include "platform/window_messages.h"
+#include "platform/window_system.h"
+#include "window/event.h"
+
+namespace {
+
+constexpr uint32_t TooltipTimerId = 1;
+constexpr uintptr_t FirstMenuCommand = 0x400;
+constexpr uintptr_t LastMenuCommand = 0x7FFF;
+// Notification-area callbacks name the pointer message in lParam.
+constexpr intptr_t TrayLeftDown = 0x201;
+constexpr intptr_t TrayLeftUp = 0x202;
+constexpr intptr_t TrayRightDown = 0x204;
+constexpr intptr_t TrayRightUp = 0x205;
+
+// An event from the current input state, the rest of its fields cleared.
+void StartEvent(CEvent& event, const CEventQueue& queue, uint8_t device, uint8_t type)
+{
+    event.Device = device;
+    event.Type = type;
+    event.X = queue.PointerX();
+    event.Y = queue.PointerY();
+    event.Button = 0;
+    event.Key = 0;
+    event.Modifier = queue.Modifiers();
+    event.Claimed = 0;
+    event.ID = 0;
+}
+
+int PushOne(CEventQueue& queue, const char* title, const CEvent& event)
+{
+    return queue.Push(title, event) ? InputQueued : InputFailed;
+}
+
+// A down event and then the same as an up event.
+int PushPressAndRelease(CEventQueue& queue, const char* title, CEvent& event)
+{
+    event.Type = 0;
+    if (!queue.Push(title, event))
+        return InputFailed;
+    event.Type = 1;
+    return PushOne(queue, title, event);
+}
+
+// The key of an Alt+key menu command: the first letter held, else the first
+// digit held; 0 when neither is (Alt+Space, for one), which makes no event.
+uint8_t FindAltKey()
+{
+    uint8_t state[256];
+    GetKeyboardState(state);
+    for (uint8_t key = 'A'; key <= 'Z'; ++key) {
+        if (state[key] & KeyStateDown)
+            return key;
+    }
+    for (uint8_t key = '0'; key <= '9'; ++key) {
+        if (state[key] & KeyStateDown)
+            return key;
+    }
+    return 0;
+}
+
+int TranslateSystemCommand(CEventQueue& queue, const char* title, uintptr_t command)
+{
+    CEvent event;
+    if (command >= FirstMenuCommand && command <= LastMenuCommand) {
+        StartEvent(event, queue, DeviceCommand, 1);
+        event.Key = uint8_t(command);
+        return PushOne(queue, title, event);
+    }
+    if (command == SC_MINIMIZE)
+        return InputMinimize;
+    if (command == SC_KEYMENU) {
+        const uint8_t key = FindAltKey();
+        if (!key)
+            return InputQueued;
+        StartEvent(event, queue, DeviceKeyboard, 0);
+        event.Key = key;
+        event.Modifier = uint8_t(queue.Modifiers() | ModifierAltExtended);
+        return PushPressAndRelease(queue, title, event);
+    }
+    return InputQueued;
+}
+
+int TranslateDataBlock(CEventQueue& queue, const char* title, uintptr_t sender, intptr_t lParam)
+{
+    const auto* block = reinterpret_cast<const CopyDataBlock*>(lParam);
+    // A message without a readable block carries nothing to deliver.
+    if (!block || (block->size && !block->data))
+        return InputQueued;
+    CEvent event;
+    StartEvent(event, queue, DeviceWindow, 5);
+    event.ID = uint32_t(sender);
+    if (!event.SetIpcData(static_cast<const uint8_t*>(block->data), block->size))
+        return InputFailed;
+    return PushOne(queue, title, event);
+}
+
+int TranslatePointer(CEventQueue& queue, const char* title, uint8_t type, uint8_t button, intptr_t lParam)
+{
+    SetPointer(queue, lParam);
+    CEvent event;
+    StartEvent(event, queue, DeviceMouse, type);
+    event.Button = button;
+    return PushOne(queue, title, event);
+}
+
+int TranslateTrayIcon(CEventQueue& queue, const char* title, intptr_t lParam)
+{
+    CEvent event;
+    StartEvent(event, queue, DeviceTrayIcon, (lParam == TrayLeftDown || lParam == TrayRightDown) ? 0 : 1);
+    if (lParam == TrayLeftDown || lParam == TrayLeftUp)
+        event.Button = ButtonLeft;
+    else if (lParam == TrayRightDown || lParam == TrayRightUp)
+        event.Button = ButtonRight;
+    else
+        event.Button = ButtonOther;
+    return PushOne(queue, title, event);
+}
+
+int TranslateTimer(CEventQueue& queue, const char* title, uintptr_t id)
+{
+    CEvent event;
+    // Timer 1 is the tooltip's idle timer, whatever else runs.
+    if (id == TooltipTimerId) {
+        StartEvent(event, queue, DeviceTooltip, 1);
+        event.ID = TooltipTimerId;
+    } else {
+        StartEvent(event, queue, DeviceTimer, 1);
+        event.ID = uint32_t(id);
+    }
+    event.Button = ButtonLeft;
+    return PushOne(queue, title, event);
+}
+
+void SetModifier(CEventQueue& queue, uint8_t bit, bool up)
+{
+    const uint8_t bits = queue.Modifiers();
+    queue.SetModifiers(up ? uint8_t(bits & ~bit) : uint8_t(bits | bit));
+}
+
+} // namespace
+
+void SetPointer(CEventQueue& queue, intptr_t lParam)
+{
+    const auto packed = uint32_t(uintptr_t(lParam));
+    queue.SetPointerPosition(uint16_t(packed & 0xFFFF), uint16_t(packed >> 16));
+}
+
+uint8_t TranslateKey(CEventQueue& queue, bool up, uintptr_t virtualKey, intptr_t lParam)
+{
+    const bool extended = (uint32_t(uintptr_t(lParam)) & KeyExtendedFlag) != 0;
+    switch (virtualKey) {
+    case VK_LEFT: return KeyLeft;
+    case VK_RIGHT: return KeyRight;
+    case VK_UP: return KeyUp;
+    case VK_DOWN: return KeyDown;
+    case VK_HOME: return KeyHome;
+    case VK_END: return KeyEnd;
+    case VK_DELETE: return KeyDelete;
+    case VK_PRIOR: return KeyPageUp;
+    case VK_NEXT: return KeyPageDown;
+    case VK_ESCAPE: return KeyEscape;
+    case VK_SHIFT:
+        SetModifier(queue, extended ? ModifierShiftExtended : ModifierShift, up);
+        return extended ? KeyShiftExtended : KeyShift;
+    case VK_MENU:
+        SetModifier(queue, extended ? ModifierAltExtended : ModifierAlt, up);
+        return extended ? KeyAltExtended : KeyAlt;
+    case VK_CONTROL:
+        SetModifier(queue, extended ? ModifierControlExtended : ModifierControl, up);
+        return extended ? KeyControlExtended : KeyControl;
+    default: return KeyNone;
+    }
+}
+
+int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message, uintptr_t wParam,
+                   intptr_t lParam)
+{
+    CEvent event;
+    switch (message) {
+    case WM_MOVE:
+        StartEvent(event, queue, DeviceWindow, 2);
+        return queue.Push(screenTitle, event) ? InputMoved : InputFailed;
+    case WM_SIZE:
+        return wParam == SIZE_RESTORED ? InputRestored : InputQueued;
+    case WM_SETFOCUS:
+        StartEvent(event, queue, DeviceWindow, 3);
+        return PushOne(queue, screenTitle, event);
+    case WM_KILLFOCUS:
+        StartEvent(event, queue, DeviceWindow, 1);
+        return PushOne(queue, screenTitle, event);
+    case WM_PAINT:
+        return InputPaint;
+    case WM_CLOSE:
+        return InputClose;
+    case WM_COPYDATA:
+        return TranslateDataBlock(queue, screenTitle, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        const bool up = message != WM_KEYDOWN;
+        const uint8_t key = TranslateKey(queue, up, wParam, lParam);
+        if (key == KeyNone)
+            return InputQueued;
+        StartEvent(event, queue, DeviceKeyboard, up ? 1 : 0);
+        event.Key = key;
+        return PushOne(queue, screenTitle, event);
+    }
+    case WM_CHAR:
+        StartEvent(event, queue, DeviceKeyboard, 0);
+        event.Key = uint8_t(wParam);
+        return PushPressAndRelease(queue, screenTitle, event);
+    case WM_SYSCOMMAND:
+        return TranslateSystemCommand(queue, screenTitle, wParam);
+    case WM_TIMER:
+        return TranslateTimer(queue, screenTitle, wParam);
+    case WM_MOUSEMOVE:
+        return TranslatePointer(queue, screenTitle, 2, 0, lParam);
+    case WM_LBUTTONDOWN:
+        return TranslatePointer(queue, screenTitle, 0, ButtonLeft, lParam);
+    case WM_LBUTTONUP:
+        return TranslatePointer(queue, screenTitle, 1, ButtonLeft, lParam);
+    case WM_RBUTTONDOWN:
+        return TranslatePointer(queue, screenTitle, 0, ButtonRight, lParam);
+    case WM_RBUTTONUP:
+        return TranslatePointer(queue, screenTitle, 1, ButtonRight, lParam);
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTECHANGED:
+        return InputPalette;
+    case WM_USER:
+        return TranslateTrayIcon(queue, screenTitle, lParam);
+    default:
+        return InputQueued;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+class CEventQueue;
+
+// Key codes of keyboard events made from key messages. Events made from
+// character messages carry the character's code (1 to 255) instead, so
+// Ctrl+A to Ctrl+F, Ctrl+G, Ctrl+K and Ctrl+L share codes with these keys.
+enum KeyCode : uint8_t {
+    KeyNone = 0,
+    KeyLeft = 1,
+    KeyRight = 2,
+    KeyUp = 3,
+    KeyDown = 4,
+    KeyHome = 5,
+    KeyEnd = 6,
+    KeyDelete = 7,
+    KeyPageUp = 11,
+    KeyPageDown = 12,
+    KeyShift = 14,
+    KeyShiftExtended = 15,
+    KeyAlt = 16,
+    KeyAltExtended = 17,
+    KeyControl = 18,
+    KeyControlExtended = 19,
+    KeyEscape = 27,
+};
+
+// Modifier bits of the queue's input state and of every event.
+enum ModifierBit : uint8_t {
+    ModifierShift = 1,
+    ModifierShiftExtended = 2,
+    ModifierAlt = 4,
+    ModifierAltExtended = 8, // also added to the events of an Alt+key menu command
+    ModifierControl = 16,
+    ModifierControlExtended = 32,
+};
+
+// What the screen does after a message (besides draining its queue).
+enum InputResult : int {
+    InputFailed = 0, // an event could not be queued (memory exhausted)
+    InputQueued = 1, // events queued, or nothing to do
+    InputPaint = 2, // paint the invalid area
+    InputMoved = 3, // the window moved
+    InputClose = 4, // close requested
+    InputRestored = 5, // the window was restored
+    InputPalette = 6, // palette message
+    InputMinimize = 7, // minimize requested
+};
+
+// Turns one window message into the events it means, appended to the
+// screen's queue (the title goes with them to the event recording), and
+// answers what else the screen has to do.
+int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message, uintptr_t wParam,
+                   intptr_t lParam);
+
+// The framework key code of a key message (0: none) and the modifier bits
+// it changes. `up` is true for everything but a key-down.
+uint8_t TranslateKey(CEventQueue& queue, bool up, uintptr_t virtualKey, intptr_t lParam);
+
+// The pointer position of a pointer message: bits 0-15 and 16-31, unsigned.
+void SetPointer(CEventQueue& queue, intptr_t lParam);
