@@ -81,12 +81,14 @@ void Paired(benchmark::State& state, const char* line, Draw draw)
         }
         double seconds = Seconds(start);
         textTotal += seconds;
-        state.SetIterationTime(seconds / Batch);
+        state.SetIterationTime(seconds);
     }
     if (FontRasterisedGlyphCount() != rendered)
         state.SkipWithError("repeated text rendered glyphs again");
+    double draws = double(state.iterations()) * Batch;
     state.counters["area_px"] = double(w) * h;
-    state.counters["copy_ns"] = copyTotal * 1e9 / (double(state.iterations()) * Batch);
+    state.counters["text_ns"] = textTotal * 1e9 / draws;
+    state.counters["copy_ns"] = copyTotal * 1e9 / draws;
     state.counters["ratio"] = textTotal / copyTotal;
 }
 
@@ -106,7 +108,8 @@ void DrawStyledLine(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(DrawPlainLine)->UseManualTime()->Unit(benchmark::kNanosecond)->MinTime(1);
-BENCHMARK(DrawStyledLine)->UseManualTime()->Unit(benchmark::kNanosecond)->MinTime(1);
+// Each iteration's time is a batch of draws; text_ns and copy_ns are per draw.
+BENCHMARK(DrawPlainLine)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(DrawStyledLine)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 BENCHMARK_MAIN();

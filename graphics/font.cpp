@@ -190,7 +190,7 @@ int32_t CFont::StyledWidth(const char* text) const
         return RunWidth(text, length);
 
     CFontDesc working;
-    CFont temporary;
+    CFont temporary { Unmade {} };
     if (!Desc.CopyTo(working) || !temporary.Create(working))
         return RunWidth(text, length);
     int64_t sum = 0;
@@ -259,7 +259,7 @@ bool CFont::DrawString(const PixelBuffer& target, const PixelRect& clip, int32_t
     CFontDesc working;
     if (!Desc.CopyTo(working))
         return false;
-    CFont temporary;
+    CFont temporary { Unmade {} };
     const CFont* runFont = this;
     int64_t advance = 0;
     for (const char* at = text; *at;) {

@@ -94,6 +94,11 @@ public:
     FontFace* SelectInto(FontFace*& selected) const;
 
 private:
+    // A font to be made by the caller at once, without first making the
+    // default one.
+    struct Unmade { };
+    explicit CFont(Unmade) { }
+
     void Release();
     int32_t RunWidth(const char* text, uint32_t count) const;
     int32_t StyledWidth(const char* text) const;

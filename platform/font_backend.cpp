@@ -8,12 +8,18 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -21,14 +27,22 @@
 namespace {
 
 // One rendered glyph: its advance and its coverage bitmap (0 to 255 per
-// pixel), placed relative to the pen on the baseline.
+// pixel), placed relative to the pen on the baseline. For the vector blend the
+// coverage is also kept as weights: 0 to 256 (so that full coverage gives the
+// colour exactly), one 16-bit lane per channel, 0 for the pixel's unused top
+// byte so it is kept, in groups of four pixels per row with the last group
+// padded with zero weights. Two groups that form an eight-pixel block are
+// interleaved as the 256-bit blend reads them: pixels 0, 1, 4, 5, then 2, 3,
+// 6, 7.
 struct Glyph {
     int32_t advance = 0;
     int32_t left = 0; // first bitmap column, right of the pen
     int32_t top = 0; // first bitmap row, above the baseline
     int32_t width = 0;
     int32_t rows = 0;
+    int32_t groups = 0; // groups of four pixels in a row
     std::vector<uint8_t> coverage; // rows x width, top row first
+    std::vector<uint16_t> weights; // rows x groups x 16 lanes
 };
 
 } // namespace
@@ -66,18 +80,51 @@ struct FaceFile {
 using MatchKey = std::tuple<std::string, bool, bool>;
 using FaceKey = std::tuple<std::string, int, int32_t, int32_t, bool, bool>;
 
+// Requests already answered, looked up without copying the face name, so a
+// font re-made for every style change in a text costs one search.
+struct RequestKey {
+    std::string faceName;
+    int32_t cellHeight;
+    int32_t averageWidth;
+    bool bold;
+    bool italic;
+};
+
+struct RequestView {
+    std::string_view faceName;
+    int32_t cellHeight;
+    int32_t averageWidth;
+    bool bold;
+    bool italic;
+};
+
+template <typename Key> std::tuple<std::string_view, int32_t, int32_t, bool, bool> RequestFields(const Key& key)
+{
+    return { key.faceName, key.cellHeight, key.averageWidth, key.bold, key.italic };
+}
+
+struct RequestOrder {
+    using is_transparent = void;
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const
+    {
+        return RequestFields(a) < RequestFields(b);
+    }
+};
+
 struct Backend {
     bool started = false;
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
     std::map<MatchKey, FaceFile> matches;
     std::map<FaceKey, std::unique_ptr<FontFace>> faces; // null: the file would not open
+    std::map<RequestKey, FontFace*, RequestOrder> requests;
     uint64_t rasterised = 0;
 
     ~Backend() { Stop(); }
 
     void Stop()
     {
+        requests.clear();
         faces.clear();
         matches.clear();
         if (library)
@@ -208,18 +255,43 @@ std::unique_ptr<FontFace> OpenSizedFace(const FaceFile& file, int32_t cellHeight
     return sized;
 }
 
+uint32_t BlendWeight(uint8_t coverage)
+{
+    return coverage + (coverage >> 7);
+}
+
+// Where the lanes of a pixel's weights go within its row (see Glyph).
+std::size_t WeightSlot(int32_t column, int32_t groups)
+{
+    int32_t block = column / 8;
+    int32_t inBlock = column % 8;
+    bool isPaired = block * 2 + 1 < groups;
+    static constexpr int32_t PairedSlot[8] = { 0, 1, 4, 5, 2, 3, 6, 7 };
+    return std::size_t(block * 8 + (isPaired ? PairedSlot[inBlock] : inBlock));
+}
+
+void PrepareWeights(Glyph& glyph)
+{
+    glyph.groups = (glyph.width + 3) / 4;
+    std::size_t rowLanes = std::size_t(glyph.groups) * 16;
+    glyph.weights.assign(rowLanes * std::size_t(glyph.rows), 0);
+    for (int32_t row = 0; row < glyph.rows; ++row)
+        for (int32_t column = 0; column < glyph.width; ++column) {
+            auto weight = uint16_t(BlendWeight(glyph.coverage[std::size_t(row * glyph.width + column)]));
+            uint16_t* lanes = glyph.weights.data() + std::size_t(row) * rowLanes + WeightSlot(column, glyph.groups) * 4;
+            lanes[0] = lanes[1] = lanes[2] = weight;
+        }
+}
+
 void CopyBitmap(const FT_Bitmap& bitmap, Glyph& glyph)
 {
+    bool isGray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+    bool isMono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    if (!isGray && !isMono)
+        return;
     glyph.width = int32_t(bitmap.width);
     glyph.rows = int32_t(bitmap.rows);
     glyph.coverage.assign(std::size_t(glyph.width) * std::size_t(glyph.rows), 0);
-    bool isGray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
-    bool isMono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
-    if (!isGray && !isMono) {
-        glyph.width = glyph.rows = 0;
-        glyph.coverage.clear();
-        return;
-    }
     std::size_t rowBytes = std::size_t(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
     for (int32_t row = 0; row < glyph.rows; ++row) {
         // A negative pitch stores the bottom row first.
@@ -229,6 +301,7 @@ void CopyBitmap(const FT_Bitmap& bitmap, Glyph& glyph)
         for (int32_t column = 0; column < glyph.width; ++column)
             out[column] = isGray ? source[column] : ((source[column >> 3] >> (7 - (column & 7))) & 1) * 255;
     }
+    PrepareWeights(glyph);
 }
 
 Glyph RenderGlyph(FontFace& sized, uint32_t codePoint)
@@ -296,37 +369,148 @@ Bounds DrawableBounds(const PixelBuffer& target, const PixelRect& clip)
     return bounds;
 }
 
-// Coverage 0 to 255 becomes a weight of 0 to 256, so full coverage gives the
-// text colour exactly and none leaves the pixel as it was.
-inline uint32_t Blend(uint32_t below, uint32_t colorRedBlue, uint32_t colorGreen, uint32_t coverage)
+// One channel moves from below towards the colour by weight / 256, rounded
+// to nearest: the arithmetic of the vector multiply below (rounding high
+// multiply of the difference times 128 by the weight), so every path gives
+// the same pixels.
+inline uint32_t BlendChannel(uint32_t below, uint32_t color, uint32_t weight)
 {
-    uint32_t weight = coverage + (coverage >> 7);
-    uint32_t rest = 256 - weight;
-    uint32_t redBlue = ((colorRedBlue * weight + (below & 0xFF00FF) * rest) >> 8) & 0xFF00FF;
-    uint32_t green = ((colorGreen * weight + (below & 0xFF00) * rest) >> 8) & 0xFF00;
-    return redBlue | green;
+    int32_t difference = int32_t(color) - int32_t(below);
+    return uint32_t(int32_t(below) + ((difference * 128 * int32_t(weight) + 16384) >> 15));
 }
+
+// The pixel's top byte is not a colour and is kept.
+inline uint32_t Blend(uint32_t below, uint32_t rgb, uint8_t coverage)
+{
+    uint32_t weight = BlendWeight(coverage);
+    uint32_t red = BlendChannel((below >> 16) & 0xFF, (rgb >> 16) & 0xFF, weight);
+    uint32_t green = BlendChannel((below >> 8) & 0xFF, (rgb >> 8) & 0xFF, weight);
+    uint32_t blue = BlendChannel(below & 0xFF, rgb & 0xFF, weight);
+    return (below & 0xFF000000) | (red << 16) | (green << 8) | blue;
+}
+
+// Any glyph, clipped to the bounds, one pixel at a time.
+void DrawGlyphClipped(const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t left,
+    int64_t top, uint32_t rgb)
+{
+    int64_t firstColumn = std::max<int64_t>(0, bounds.left - left);
+    int64_t endColumn = std::min<int64_t>(glyph.width, bounds.right - left);
+    int64_t firstRow = std::max<int64_t>(0, bounds.top - top);
+    int64_t endRow = std::min<int64_t>(glyph.rows, bounds.bottom - top);
+    for (int64_t row = firstRow; row < endRow; ++row) {
+        uint32_t* pixels = target.Row(int32_t(top + row));
+        const uint8_t* coverage = glyph.coverage.data() + std::size_t(row * glyph.width);
+        for (int64_t column = firstColumn; column < endColumn; ++column)
+            if (coverage[column])
+                pixels[left + column] = Blend(pixels[left + column], rgb, coverage[column]);
+    }
+}
+
+#if defined(__x86_64__)
+// Blending whole glyphs 8 and 4 pixels at a time where the processor has
+// AVX2, each channel in a 16-bit lane: below + (color - below) * weight / 256,
+// rounded, as BlendChannel computes it. Lanes of weight 0 (the padding and
+// the top byte) come out unchanged.
+__attribute__((target("avx2"))) inline __m128i BlendLanes(__m128i below, __m128i weights, __m128i colorLanes)
+{
+    __m128i difference = _mm_slli_epi16(_mm_sub_epi16(colorLanes, below), 7);
+    return _mm_add_epi16(below, _mm_mulhrs_epi16(difference, weights));
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i below, __m256i weights, __m256i colorLanes)
+{
+    __m256i difference = _mm256_slli_epi16(_mm256_sub_epi16(colorLanes, below), 7);
+    return _mm256_add_epi16(below, _mm256_mulhrs_epi16(difference, weights));
+}
+
+__attribute__((target("avx2"))) inline void BlendFour(uint32_t* pixels, const uint16_t* weights, __m128i colorLanes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto* lanes = reinterpret_cast<const __m128i*>(weights);
+    __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    __m128i low = BlendLanes(_mm_unpacklo_epi8(below, zero), _mm_loadu_si128(lanes), colorLanes);
+    __m128i high = BlendLanes(_mm_unpackhi_epi8(below, zero), _mm_loadu_si128(lanes + 1), colorLanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_packus_epi16(low, high));
+}
+
+// The byte unpacks work within each 128-bit half: the low lanes hold pixels
+// 0, 1, 4, 5 and the high lanes 2, 3, 6, 7, the order the weights are kept in.
+__attribute__((target("avx2"))) inline void BlendEight(uint32_t* pixels, const uint16_t* weights, __m256i colorLanes)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const auto* lanes = reinterpret_cast<const __m256i*>(weights);
+    __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    __m256i low = BlendLanes(_mm256_unpacklo_epi8(below, zero), _mm256_loadu_si256(lanes), colorLanes);
+    __m256i high = BlendLanes(_mm256_unpackhi_epi8(below, zero), _mm256_loadu_si256(lanes + 1), colorLanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_packus_epi16(low, high));
+}
+
+// A glyph whose groups lie wholly inside the bounds. The common widths get
+// loops of their own, so that no inner loop has to guess where it ends.
+__attribute__((target("avx2"))) void DrawGlyphWide(const Glyph& glyph, uint32_t* row, std::size_t stride, uint32_t rgb)
+{
+    __m128i colorLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(rgb & 0xFFFFFF)), _mm_setzero_si128());
+    colorLanes = _mm_unpacklo_epi64(colorLanes, colorLanes);
+    __m256i wideLanes = _mm256_broadcastsi128_si256(colorLanes);
+    const uint16_t* weights = glyph.weights.data();
+    int32_t rows = glyph.rows;
+    switch (glyph.groups) {
+    case 1:
+        for (int32_t r = 0; r < rows; ++r, row += stride, weights += 16)
+            BlendFour(row, weights, colorLanes);
+        break;
+    case 2:
+        for (int32_t r = 0; r < rows; ++r, row += stride, weights += 32)
+            BlendEight(row, weights, wideLanes);
+        break;
+    case 3:
+        for (int32_t r = 0; r < rows; ++r, row += stride, weights += 48) {
+            BlendEight(row, weights, wideLanes);
+            BlendFour(row + 8, weights + 32, colorLanes);
+        }
+        break;
+    default:
+        for (int32_t r = 0; r < rows; ++r, row += stride) {
+            int32_t group = 0;
+            for (; group + 2 <= glyph.groups; group += 2, weights += 32)
+                BlendEight(row + group * 4, weights, wideLanes);
+            if (group < glyph.groups) {
+                BlendFour(row + group * 4, weights, colorLanes);
+                weights += 16;
+            }
+        }
+        break;
+    }
+}
+
+bool HasWideBlend()
+{
+    static const bool hasAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return hasAvx2;
+}
+#endif
 
 void DrawGlyph(const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t penX, int64_t baseline,
     uint32_t rgb)
 {
     int64_t left = penX + glyph.left;
     int64_t top = baseline - glyph.top;
-    int64_t firstColumn = std::max<int64_t>(0, bounds.left - left);
-    int64_t endColumn = std::min<int64_t>(glyph.width, bounds.right - left);
-    int64_t firstRow = std::max<int64_t>(0, bounds.top - top);
-    int64_t endRow = std::min<int64_t>(glyph.rows, bounds.bottom - top);
-    if (firstColumn >= endColumn || firstRow >= endRow)
+    if (glyph.rows <= 0 || glyph.width <= 0)
         return;
-    uint32_t redBlue = rgb & 0xFF00FF;
-    uint32_t green = rgb & 0xFF00;
-    std::size_t columns = std::size_t(endColumn - firstColumn);
-    for (int64_t row = firstRow; row < endRow; ++row) {
-        const uint8_t* coverage = glyph.coverage.data() + std::size_t(row * glyph.width + firstColumn);
-        uint32_t* pixel = target.Row(int32_t(top + row)) + (left + firstColumn);
-        for (std::size_t i = 0; i < columns; ++i)
-            pixel[i] = Blend(pixel[i], redBlue, green, coverage[i]);
+#if defined(__x86_64__)
+    // The groups may run past the glyph's width into its zero padding, which
+    // leaves those pixels as they were, but never past the bounds.
+    bool groupsInside = left >= bounds.left && left + int64_t(glyph.groups) * 4 <= bounds.right
+        && top >= bounds.top && top + glyph.rows <= bounds.bottom;
+    if (groupsInside && HasWideBlend()) {
+        DrawGlyphWide(glyph, target.Row(int32_t(top)) + left, target.stride, rgb);
+        return;
     }
+#endif
+    DrawGlyphClipped(glyph, target, bounds, left, top, rgb);
 }
 
 void FillUnderline(const PixelBuffer& target, const Bounds& bounds, int64_t x, int64_t y, int64_t width,
@@ -369,16 +553,24 @@ FontFace* FontOpenFace(const FontFaceRequest& request)
     int32_t cellHeight = request.cellHeight > 0 ? request.cellHeight : FontDefaultCellHeight;
     cellHeight = std::min(cellHeight, FontLargestCellHeight);
     int32_t averageWidth = std::clamp(request.averageWidth, 0, FontLargestCellHeight);
-    const FaceFile& file = FindFaceFile(request.faceName ? request.faceName : "", request.bold, request.italic);
-    if (!file.found)
-        return nullptr;
-
+    const char* faceName = request.faceName ? request.faceName : "";
     Backend& backend = State();
-    FaceKey key { file.path, file.index, cellHeight, averageWidth, file.synthBold, file.synthItalic };
-    auto known = backend.faces.find(key);
-    if (known == backend.faces.end())
-        known = backend.faces.emplace(key, OpenSizedFace(file, cellHeight, averageWidth)).first;
-    return known->second.get();
+    RequestView asked { faceName, cellHeight, averageWidth, request.bold, request.italic };
+    auto answered = backend.requests.find(asked);
+    if (answered != backend.requests.end())
+        return answered->second;
+
+    FontFace* sized = nullptr;
+    const FaceFile& file = FindFaceFile(faceName, request.bold, request.italic);
+    if (file.found) {
+        FaceKey key { file.path, file.index, cellHeight, averageWidth, file.synthBold, file.synthItalic };
+        auto known = backend.faces.find(key);
+        if (known == backend.faces.end())
+            known = backend.faces.emplace(key, OpenSizedFace(file, cellHeight, averageWidth)).first;
+        sized = known->second.get();
+    }
+    backend.requests.emplace(RequestKey { faceName, cellHeight, averageWidth, request.bold, request.italic }, sized);
+    return sized;
 }
 
 FontMetrics FontGetMetrics(const FontFace* face)

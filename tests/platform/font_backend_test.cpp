@@ -281,6 +281,25 @@ TEST(FontBackend, DrawingStaysInsideTheClipBox)
     EXPECT_EQ(canvas.Changed().w, 0) << "an empty box draws nothing";
 }
 
+// Glyphs inside the clip box are blended in groups of pixels, glyphs that
+// the box cuts one pixel at a time: both must give the same pixels.
+TEST(FontBackend, ClippedGlyphsMatchUnclippedOnes)
+{
+    for (bool bold : { false, true }) {
+        FontFace* face = Open("Arial", 17, bold);
+        const std::string text = "Wide and narrow: iIl1 mwMW \xE2\x82\xAC%@";
+        Canvas free(300, 30);
+        FontDrawText(face, free.buffer, Everything(free), 3, 4, text.data(), text.size(), 0x1F6FB4, true);
+        PixelRect ink = free.Changed();
+        ASSERT_GT(ink.w, 0);
+        // The tightest box that still holds every changed pixel: glyphs at
+        // its edges are cut, but nothing they draw falls outside it.
+        Canvas tight(300, 30);
+        FontDrawText(face, tight.buffer, ink, 3, 4, text.data(), text.size(), 0x1F6FB4, true);
+        EXPECT_EQ(tight.store, free.store);
+    }
+}
+
 TEST(FontBackend, RepeatedTextIsDrawnFromTheCache)
 {
     FontFace* face = Open("Arial", 15, false, true);
