@@ -54,8 +54,7 @@ double CopyArea(const Pixels& source, Pixels& target, int32_t x, int32_t y, int3
     return Seconds(start);
 }
 
-template <typename Draw>
-void Paired(benchmark::State& state, const char* line, Draw draw)
+template <typename Draw> void Paired(benchmark::State& state, const char* line, Draw draw)
 {
     CFont font;
     if (!font.IsMade())
@@ -94,16 +93,18 @@ void Paired(benchmark::State& state, const char* line, Draw draw)
 
 void DrawPlainLine(benchmark::State& state)
 {
-    Paired(state, PlainLine, [](const CFont& font, Pixels& target, const PixelRect& clip, int32_t x, int32_t y) {
-        font.DrawRun(target.buffer, clip, x, y, PlainLine, sizeof PlainLine - 1, 0x000000);
-    });
+    Paired(
+        state, PlainLine, [](const CFont& font, Pixels& target, const PixelRect& clip, int32_t x, int32_t y) {
+            font.DrawRun(target.buffer, clip, x, y, PlainLine, sizeof PlainLine - 1, 0x000000);
+        });
 }
 
 void DrawStyledLine(benchmark::State& state)
 {
-    Paired(state, StyledLine, [](const CFont& font, Pixels& target, const PixelRect& clip, int32_t x, int32_t y) {
-        font.DrawString(target.buffer, clip, x, y, StyledLine, 0x000000);
-    });
+    Paired(state, StyledLine,
+        [](const CFont& font, Pixels& target, const PixelRect& clip, int32_t x, int32_t y) {
+            font.DrawString(target.buffer, clip, x, y, StyledLine, 0x000000);
+        });
 }
 
 } // namespace

@@ -10,10 +10,7 @@ constexpr uint16_t Cp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
 };
 
-bool IsContinuation(uint8_t byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
+bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 // Length a lead byte announces, with the smallest code point that length may
 // carry (anything below is an overlong form); 0 for a byte that leads nothing.

@@ -50,10 +50,7 @@ bool HasStyleCode(const char* text)
     return false;
 }
 
-CFontDesc::CFontDesc()
-{
-    Face.Set(DefaultFace);
-}
+CFontDesc::CFontDesc() { Face.Set(DefaultFace); }
 
 void CFontDesc::SetDefaults()
 {
@@ -96,10 +93,7 @@ CFont::CFont()
     Create(defaults);
 }
 
-CFont::~CFont()
-{
-    Release();
-}
+CFont::~CFont() { Release(); }
 
 // The platform face belongs to the face cache, so releasing only forgets it.
 void CFont::Release()
@@ -113,7 +107,8 @@ bool CFont::Create(const CFontDesc& desc)
     return Create(desc, desc.Width, desc.Height, desc.Bold, desc.Underline, desc.Italic);
 }
 
-bool CFont::Create(const CFontDesc& desc, uint16_t width, uint16_t height, bool bold, bool underline, bool italic)
+bool CFont::Create(
+    const CFontDesc& desc, uint16_t width, uint16_t height, bool bold, bool underline, bool italic)
 {
     // The face is read before releasing: desc may be this font's own.
     CString face;
@@ -150,10 +145,7 @@ bool CFont::Create(const CFontDesc& desc, uint16_t width, uint16_t height, bool 
     return true;
 }
 
-bool CFont::GetDesc(CFontDesc& out) const
-{
-    return Desc.CopyTo(out);
-}
+bool CFont::GetDesc(CFontDesc& out) const { return Desc.CopyTo(out); }
 
 int32_t CFont::RunWidth(const char* text, uint32_t count) const
 {
@@ -162,15 +154,9 @@ int32_t CFont::RunWidth(const char* text, uint32_t count) const
     return FontTextWidth(Face, text, text ? count : 0);
 }
 
-uint16_t CFont::TextWidth(const char* text, uint32_t count) const
-{
-    return ToWidth16(RunWidth(text, count));
-}
+uint16_t CFont::TextWidth(const char* text, uint32_t count) const { return ToWidth16(RunWidth(text, count)); }
 
-uint16_t CFont::CharWidth(char c) const
-{
-    return ToWidth16(RunWidth(&c, 1));
-}
+uint16_t CFont::CharWidth(char c) const { return ToWidth16(RunWidth(&c, 1)); }
 
 uint16_t CFont::LineHeight() const
 {
@@ -205,10 +191,7 @@ int32_t CFont::StyledWidth(const char* text) const
     return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
-uint16_t CFont::StringWidth(const char* text) const
-{
-    return ToWidth16(StyledWidth(text));
-}
+uint16_t CFont::StringWidth(const char* text) const { return ToWidth16(StyledWidth(text)); }
 
 // Binary search for the largest start of a tail that is at least as wide as
 // the part of the text that does not fit: everything before it fits. The
@@ -238,16 +221,16 @@ uint32_t CFont::FitChars(const char* text, int32_t maxWidth) const
     return CharOffset(text, length, low);
 }
 
-int32_t CFont::DrawRun(const PixelBuffer& target, const PixelRect& clip, int32_t x, int32_t y, const char* text,
-    uint32_t count, uint32_t rgb) const
+int32_t CFont::DrawRun(const PixelBuffer& target, const PixelRect& clip, int32_t x, int32_t y,
+    const char* text, uint32_t count, uint32_t rgb) const
 {
     if (!Face)
         return UnmadeSize;
     return FontDrawText(Face, target, clip, x, y, text, text ? count : 0, rgb, Desc.Underline != 0);
 }
 
-bool CFont::DrawString(const PixelBuffer& target, const PixelRect& clip, int32_t x, int32_t y, const char* text,
-    uint32_t rgb) const
+bool CFont::DrawString(const PixelBuffer& target, const PixelRect& clip, int32_t x, int32_t y,
+    const char* text, uint32_t rgb) const
 {
     if (!text)
         text = "";

@@ -35,10 +35,7 @@ public:
 
 // Bytes 1 to 31 inside a drawn or measured text are style codes, not
 // characters; 1, 2 and 3 toggle bold, underline and italic.
-constexpr bool IsStyleCode(char byte)
-{
-    return byte >= 1 && byte <= 31;
-}
+constexpr bool IsStyleCode(char byte) { return byte >= 1 && byte <= 31; }
 
 bool HasStyleCode(const char* text);
 
@@ -56,7 +53,8 @@ public:
     CFont& operator=(const CFont&) = delete;
 
     bool Create(const CFontDesc& desc);
-    bool Create(const CFontDesc& desc, uint16_t width, uint16_t height, bool bold, bool underline, bool italic);
+    bool Create(
+        const CFontDesc& desc, uint16_t width, uint16_t height, bool bold, bool underline, bool italic);
     bool GetDesc(CFontDesc& out) const;
     bool IsMade() const { return Face != nullptr; }
 

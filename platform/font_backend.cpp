@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +39,7 @@ struct Glyph {
     int32_t top = 0; // first bitmap row, above the baseline
     int32_t width = 0;
     int32_t rows = 0;
-    int32_t groups = 0; // groups of four pixels in a row
+    int32_t groups = 0; // groups of four pixels in a row; 0 when there are no weights
     std::vector<uint8_t> coverage; // rows x width, top row first
     std::vector<uint16_t> weights; // rows x groups x 16 lanes
 };
@@ -98,7 +97,8 @@ struct RequestView {
     bool italic;
 };
 
-template <typename Key> std::tuple<std::string_view, int32_t, int32_t, bool, bool> RequestFields(const Key& key)
+template <typename Key>
+std::tuple<std::string_view, int32_t, int32_t, bool, bool> RequestFields(const Key& key)
 {
     return { key.faceName, key.cellHeight, key.averageWidth, key.bold, key.italic };
 }
@@ -189,10 +189,7 @@ const FaceFile& FindFaceFile(const char* faceName, bool bold, bool italic)
     return backend.matches.emplace(key, MatchFaceFile(faceName, bold, italic)).first->second;
 }
 
-int32_t RoundToPixels(FT_Pos value26_6)
-{
-    return static_cast<int32_t>((value26_6 + 32) >> 6);
-}
+int32_t RoundToPixels(FT_Pos value26_6) { return static_cast<int32_t>((value26_6 + 32) >> 6); }
 
 // The horizontal size that gives the face the asked average character width
 // (the OS/2 table's average, scaled as the cell scales the height).
@@ -255,10 +252,7 @@ std::unique_ptr<FontFace> OpenSizedFace(const FaceFile& file, int32_t cellHeight
     return sized;
 }
 
-uint32_t BlendWeight(uint8_t coverage)
-{
-    return coverage + (coverage >> 7);
-}
+uint32_t BlendWeight(uint8_t coverage) { return coverage + (coverage >> 7); }
 
 // Where the lanes of a pixel's weights go within its row (see Glyph).
 std::size_t WeightSlot(int32_t column, int32_t groups)
@@ -270,15 +264,22 @@ std::size_t WeightSlot(int32_t column, int32_t groups)
     return std::size_t(block * 8 + (isPaired ? PairedSlot[inBlock] : inBlock));
 }
 
+// Text-sized glyphs only: a huge glyph would take 8 bytes a pixel for a
+// speed that only many small ones need, and is blended pixel by pixel.
+constexpr int32_t WeightedGlyphWidth = 64;
+
 void PrepareWeights(Glyph& glyph)
 {
+    if (glyph.width > WeightedGlyphWidth)
+        return;
     glyph.groups = (glyph.width + 3) / 4;
     std::size_t rowLanes = std::size_t(glyph.groups) * 16;
     glyph.weights.assign(rowLanes * std::size_t(glyph.rows), 0);
     for (int32_t row = 0; row < glyph.rows; ++row)
         for (int32_t column = 0; column < glyph.width; ++column) {
             auto weight = uint16_t(BlendWeight(glyph.coverage[std::size_t(row * glyph.width + column)]));
-            uint16_t* lanes = glyph.weights.data() + std::size_t(row) * rowLanes + WeightSlot(column, glyph.groups) * 4;
+            uint16_t* lanes
+                = glyph.weights.data() + std::size_t(row) * rowLanes + WeightSlot(column, glyph.groups) * 4;
             lanes[0] = lanes[1] = lanes[2] = weight;
         }
 }
@@ -423,7 +424,8 @@ __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i below, __m256i
     return _mm256_add_epi16(below, _mm256_mulhrs_epi16(difference, weights));
 }
 
-__attribute__((target("avx2"))) inline void BlendFour(uint32_t* pixels, const uint16_t* weights, __m128i colorLanes)
+__attribute__((target("avx2"))) inline void BlendFour(
+    uint32_t* pixels, const uint16_t* weights, __m128i colorLanes)
 {
     const __m128i zero = _mm_setzero_si128();
     const auto* lanes = reinterpret_cast<const __m128i*>(weights);
@@ -435,7 +437,8 @@ __attribute__((target("avx2"))) inline void BlendFour(uint32_t* pixels, const ui
 
 // The byte unpacks work within each 128-bit half: the low lanes hold pixels
 // 0, 1, 4, 5 and the high lanes 2, 3, 6, 7, the order the weights are kept in.
-__attribute__((target("avx2"))) inline void BlendEight(uint32_t* pixels, const uint16_t* weights, __m256i colorLanes)
+__attribute__((target("avx2"))) inline void BlendEight(
+    uint32_t* pixels, const uint16_t* weights, __m256i colorLanes)
 {
     const __m256i zero = _mm256_setzero_si256();
     const auto* lanes = reinterpret_cast<const __m256i*>(weights);
@@ -447,7 +450,8 @@ __attribute__((target("avx2"))) inline void BlendEight(uint32_t* pixels, const u
 
 // A glyph whose groups lie wholly inside the bounds. The common widths get
 // loops of their own, so that no inner loop has to guess where it ends.
-__attribute__((target("avx2"))) void DrawGlyphWide(const Glyph& glyph, uint32_t* row, std::size_t stride, uint32_t rgb)
+__attribute__((target("avx2"))) void DrawGlyphWide(
+    const Glyph& glyph, uint32_t* row, std::size_t stride, uint32_t rgb)
 {
     __m128i colorLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(rgb & 0xFFFFFF)), _mm_setzero_si128());
     colorLanes = _mm_unpacklo_epi64(colorLanes, colorLanes);
@@ -493,8 +497,8 @@ bool HasWideBlend()
 }
 #endif
 
-void DrawGlyph(const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t penX, int64_t baseline,
-    uint32_t rgb)
+void DrawGlyph(const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t penX,
+    int64_t baseline, uint32_t rgb)
 {
     int64_t left = penX + glyph.left;
     int64_t top = baseline - glyph.top;
@@ -505,7 +509,7 @@ void DrawGlyph(const Glyph& glyph, const PixelBuffer& target, const Bounds& boun
     // leaves those pixels as they were, but never past the bounds.
     bool groupsInside = left >= bounds.left && left + int64_t(glyph.groups) * 4 <= bounds.right
         && top >= bounds.top && top + glyph.rows <= bounds.bottom;
-    if (groupsInside && HasWideBlend()) {
+    if (groupsInside && glyph.groups > 0 && HasWideBlend()) {
         DrawGlyphWide(glyph, target.Row(int32_t(top)) + left, target.stride, rgb);
         return;
     }
@@ -541,10 +545,7 @@ bool FontBackendStart()
     return backend.started;
 }
 
-void FontBackendStop()
-{
-    State().Stop();
-}
+void FontBackendStop() { State().Stop(); }
 
 FontFace* FontOpenFace(const FontFaceRequest& request)
 {
@@ -569,14 +570,12 @@ FontFace* FontOpenFace(const FontFaceRequest& request)
             known = backend.faces.emplace(key, OpenSizedFace(file, cellHeight, averageWidth)).first;
         sized = known->second.get();
     }
-    backend.requests.emplace(RequestKey { faceName, cellHeight, averageWidth, request.bold, request.italic }, sized);
+    backend.requests.emplace(
+        RequestKey { faceName, cellHeight, averageWidth, request.bold, request.italic }, sized);
     return sized;
 }
 
-FontMetrics FontGetMetrics(const FontFace* face)
-{
-    return face ? face->metrics : FontMetrics {};
-}
+FontMetrics FontGetMetrics(const FontFace* face) { return face ? face->metrics : FontMetrics {}; }
 
 int32_t FontTextWidth(FontFace* face, const char* text, std::size_t count)
 {
@@ -619,10 +618,7 @@ int32_t FontDrawText(FontFace* face, const PixelBuffer& target, const PixelRect&
     return ClampToInt32(width);
 }
 
-uint64_t FontRasterisedGlyphCount()
-{
-    return State().rasterised;
-}
+uint64_t FontRasterisedGlyphCount() { return State().rasterised; }
 
 std::size_t FontCachedFaceCount()
 {

@@ -7,10 +7,7 @@
 
 namespace {
 
-Utf8Char DecodeFirst(const std::string& bytes)
-{
-    return Utf8Decode(bytes.data(), bytes.size(), 0);
-}
+Utf8Char DecodeFirst(const std::string& bytes) { return Utf8Decode(bytes.data(), bytes.size(), 0); }
 
 } // namespace
 
@@ -21,16 +18,16 @@ TEST(Utf8, DecodesValidSequencesAsOneCharacter)
         uint32_t codePoint;
         std::size_t length;
     } cases[] = {
-        { "A", 0x41, 1 },
-        { "\x7F", 0x7F, 1 },
-        { "\xC2\x80", 0x80, 2 },          // smallest two-byte form
-        { "\xC3\xA9", 0xE9, 2 },          // e acute
-        { "\xDF\xBF", 0x7FF, 2 },         // largest two-byte form
-        { "\xE0\xA0\x80", 0x800, 3 },     // smallest three-byte form
-        { "\xE2\x82\xAC", 0x20AC, 3 },    // euro sign
-        { "\xEF\xBF\xBD", 0xFFFD, 3 },    // replacement character
-        { "\xF0\x90\x80\x80", 0x10000, 4 },
-        { "\xF0\x9F\x98\x80", 0x1F600, 4 },
+        { "A", 0x41, 1 }, // ASCII
+        { "\x7F", 0x7F, 1 }, // largest one-byte form
+        { "\xC2\x80", 0x80, 2 }, // smallest two-byte form
+        { "\xC3\xA9", 0xE9, 2 }, // e acute
+        { "\xDF\xBF", 0x7FF, 2 }, // largest two-byte form
+        { "\xE0\xA0\x80", 0x800, 3 }, // smallest three-byte form
+        { "\xE2\x82\xAC", 0x20AC, 3 }, // euro sign
+        { "\xEF\xBF\xBD", 0xFFFD, 3 }, // replacement character
+        { "\xF0\x90\x80\x80", 0x10000, 4 }, // smallest four-byte form
+        { "\xF0\x9F\x98\x80", 0x1F600, 4 }, // an emoji
         { "\xF4\x8F\xBF\xBF", 0x10FFFF, 4 }, // largest code point
     };
     for (const auto& c : cases) {

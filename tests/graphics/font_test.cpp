@@ -249,7 +249,8 @@ TEST(CFont, StringWidthAddsTheRunsInTheirStyles)
     EXPECT_EQ(plain.StringWidth("\1\2\3"), 0) << "codes have no width";
     EXPECT_EQ(plain.StringWidth("plain text"), Width(plain, "plain text"));
     EXPECT_EQ(plain.StringWidth("ab\1cd"), Width(plain, "ab") + Width(bold.font, "cd"));
-    EXPECT_EQ(plain.StringWidth("ab\1cd\1ef"), Width(plain, "ab") + Width(bold.font, "cd") + Width(plain, "ef"));
+    EXPECT_EQ(
+        plain.StringWidth("ab\1cd\1ef"), Width(plain, "ab") + Width(bold.font, "cd") + Width(plain, "ef"));
     EXPECT_EQ(plain.StringWidth("\1\3both\3bold"), Width(boldItalic.font, "both") + Width(bold.font, "bold"));
     EXPECT_EQ(plain.StringWidth("\2under"), Width(plain, "under")) << "underline adds no width";
     EXPECT_EQ(plain.StringWidth("a\4b"), Width(plain, "ab")) << "code 4 toggles nothing";

@@ -83,10 +83,7 @@ int32_t Width(FontFace* face, const std::string& text)
     return FontTextWidth(face, text.data(), text.size());
 }
 
-PixelRect Everything(const Canvas& canvas)
-{
-    return { 0, 0, canvas.width, canvas.height };
-}
+PixelRect Everything(const Canvas& canvas) { return { 0, 0, canvas.width, canvas.height }; }
 
 } // namespace
 
@@ -135,8 +132,9 @@ TEST(FontBackend, AnUnknownFaceNameFallsBackToSomeFace)
 TEST(FontBackend, WidthsOfThePartsAddUp)
 {
     FontFace* face = Open("Arial", 15);
-    const std::string texts[] = { "Hello, world", "AVATAR Wave", "ff fi fl", "Gr\xC3\xBC\xC3\x9F"
-                                                                             "e \xE2\x82\xAC 12" };
+    const std::string texts[] = { "Hello, world", "AVATAR Wave", "ff fi fl",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC 12" };
     for (const std::string& text : texts) {
         int32_t whole = Width(face, text);
         EXPECT_GT(whole, 0);
@@ -234,8 +232,8 @@ TEST(FontBackend, UnderlineSpansTheAdvanceInItsRows)
     Canvas plain(120, 30);
     Canvas underlined(120, 30);
     FontDrawText(face, plain.buffer, Everything(plain), 5, 5, text.data(), text.size(), 0, false);
-    int32_t advance
-        = FontDrawText(face, underlined.buffer, Everything(underlined), 5, 5, text.data(), text.size(), 0, true);
+    int32_t advance = FontDrawText(
+        face, underlined.buffer, Everything(underlined), 5, 5, text.data(), text.size(), 0, true);
     int32_t firstRow = 5 + metrics.underlineTop;
     int32_t endRow = firstRow + metrics.underlineThickness;
     for (int32_t y = 0; y < 30; ++y)
@@ -269,7 +267,8 @@ TEST(FontBackend, DrawingStaysInsideTheClipBox)
         EXPECT_TRUE(canvas.BorderIntact()) << c.why;
         for (int32_t y = 0; y < canvas.height; ++y)
             for (int32_t x = 0; x < canvas.width; ++x) {
-                bool inClip = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y && y < c.clip.y + c.clip.h;
+                bool inClip
+                    = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y && y < c.clip.y + c.clip.h;
                 if (!inClip) {
                     ASSERT_EQ(canvas.At(x, y), White) << c.why << " at " << x << "," << y;
                 }
@@ -285,18 +284,22 @@ TEST(FontBackend, DrawingStaysInsideTheClipBox)
 // the box cuts one pixel at a time: both must give the same pixels.
 TEST(FontBackend, ClippedGlyphsMatchUnclippedOnes)
 {
-    for (bool bold : { false, true }) {
-        FontFace* face = Open("Arial", 17, bold);
+    const struct {
+        int32_t cell;
+        bool bold;
+    } faces[] = { { 17, false }, { 17, true }, { 40, false }, { 90, false } };
+    for (const auto& f : faces) {
+        FontFace* face = Open("Arial", f.cell, f.bold);
         const std::string text = "Wide and narrow: iIl1 mwMW \xE2\x82\xAC%@";
-        Canvas free(300, 30);
+        Canvas free(1400, 100);
         FontDrawText(face, free.buffer, Everything(free), 3, 4, text.data(), text.size(), 0x1F6FB4, true);
         PixelRect ink = free.Changed();
         ASSERT_GT(ink.w, 0);
         // The tightest box that still holds every changed pixel: glyphs at
         // its edges are cut, but nothing they draw falls outside it.
-        Canvas tight(300, 30);
+        Canvas tight(1400, 100);
         FontDrawText(face, tight.buffer, ink, 3, 4, text.data(), text.size(), 0x1F6FB4, true);
-        EXPECT_EQ(tight.store, free.store);
+        EXPECT_EQ(tight.store, free.store) << "cell " << f.cell;
     }
 }
 
