@@ -417,6 +417,8 @@ void SdlInputAdapter::Pointer(uint32_t message, uint32_t windowId, int32_t x, in
                               SdlInputHost& host)
 {
     WindowHandle source = host.FindWindow(windowId);
+    if (source)
+        host.NotePointer(source, x, y);
     WindowHandle holder = host.GetCaptureHolder();
     WindowHandle target = source;
     if (holder && source != holder) {

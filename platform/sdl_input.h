@@ -27,6 +27,9 @@ public:
     virtual void SetKeyDown(uint8_t virtualKey, bool down) = 0;
     virtual void NoteFocus(WindowHandle window, bool gained) = 0;
     virtual void NoteExposed(WindowHandle window) = 0;
+    // Where a pointer event put the pointer, in the source window's
+    // client coordinates.
+    virtual void NotePointer(WindowHandle source, int32_t x, int32_t y) = 0;
 
 protected:
     ~SdlInputHost() = default;

@@ -212,6 +212,21 @@ public:
             focus = nullptr;
     }
     void NoteExposed(WindowHandle window) override { InvalidateWindow(window, nullptr); }
+    void NotePointer(WindowHandle source, int32_t x, int32_t y) override
+    {
+        int32_t wx, wy, ww, wh;
+        if (GetWindowBox(source, wx, wy, ww, wh)) {
+            pointerX = wx + x;
+            pointerY = wy + y;
+            isPointerKnown = true;
+        }
+    }
+
+    // The last pointer position seen, in screen coordinates, for window
+    // systems that cannot be asked.
+    int32_t pointerX = 0;
+    int32_t pointerY = 0;
+    bool isPointerKnown = false;
 
 private:
     bool isRunning = false;
@@ -269,6 +284,7 @@ void WindowSystem::Shutdown()
     caret = Caret();
     capture = nullptr;
     focus = nullptr;
+    isPointerKnown = false;
     std::memset(keyState, 0, sizeof keyState);
     adapter.Reset();
     // Balances the start; whatever else of SDL the program uses stays up.
@@ -855,15 +871,20 @@ bool GetPointerPosition(int32_t& x, int32_t& y)
         return true;
     }
     // Elsewhere (Wayland, the headless driver) only the window under the
-    // pointer knows where it is.
+    // pointer knows where it is, else the last pointer event or warp.
     SDL_Window* under = SDL_GetMouseFocus();
     WindowHandle window = under ? system.FindWindow(SDL_GetWindowID(under)) : nullptr;
     int32_t wx, wy, ww, wh;
-    if (!window || !system.GetWindowBox(window, wx, wy, ww, wh))
+    if (window && system.GetWindowBox(window, wx, wy, ww, wh)) {
+        SDL_GetMouseState(&px, &py);
+        x = wx + px;
+        y = wy + py;
+        return true;
+    }
+    if (!system.isPointerKnown)
         return false;
-    SDL_GetMouseState(&px, &py);
-    x = wx + px;
-    y = wy + py;
+    x = system.pointerX;
+    y = system.pointerY;
     return true;
 }
 
@@ -878,7 +899,7 @@ void SetPointerPosition(int32_t x, int32_t y)
     for (PlatformWindow* entry : system.windows) {
         int32_t wx, wy, ww, wh;
         if (system.GetWindowBox(entry, wx, wy, ww, wh) && x >= wx && y >= wy && x < wx + ww && y < wy + wh) {
-            SDL_WarpMouseInWindow(entry->sdl, x - wx, y - wy);
+            WarpPointerInWindow(entry, x - wx, y - wy);
             return;
         }
     }
@@ -886,9 +907,12 @@ void SetPointerPosition(int32_t x, int32_t y)
 
 void WarpPointerInWindow(WindowHandle window, int32_t x, int32_t y)
 {
-    PlatformWindow* entry = System().Find(window);
-    if (entry)
-        SDL_WarpMouseInWindow(entry->sdl, x, y);
+    WindowSystem& system = System();
+    PlatformWindow* entry = system.Find(window);
+    if (!entry)
+        return;
+    SDL_WarpMouseInWindow(entry->sdl, x, y);
+    system.NotePointer(entry, x, y);
 }
 
 CursorHandle LoadSystemCursor(SystemPointer shape)
