@@ -313,7 +313,7 @@ TEST_F(WindowSystemServices, KeyboardStateFollowsTheKeysTaken)
 
     uint8_t state[256];
     GetKeyboardState(state);
-    EXPECT_EQ(state['K'], KeyStateDown);
+    EXPECT_EQ(state[uint8_t('K')], KeyStateDown);
 }
 
 TEST_F(WindowSystemServices, FrameAndCaptionAreZeroAndTheScreenIsTheDisplay)
