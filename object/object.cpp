@@ -1,0 +1,442 @@
+#include "object/object.h"
+
+#include "describe/desc_file.h"
+#include "foundation/report_error.h"
+#include "graphics/bevel.h"
+#include "graphics/colors.h"
+#include "graphics/font.h"
+#include "graphics/surface.h"
+#include "object/registry.h"
+#include "window/event.h"
+#include "window/screen.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t TabKey = 9;
+constexpr uint8_t ShiftBits = 3; // modifier bits 0 and 1: either Shift key
+
+// The bevel's Face colour, or the standard face without a bevel.
+uint16_t FaceColor()
+{
+    return CurrentBevel ? CurrentBevel->Face() : CBevel::DefaultFace;
+}
+
+bool TextEquals(const char* a, const char* b)
+{
+    return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+
+} // namespace
+
+CObject::CObject()
+{
+    TypeName = "Unknown";
+    Next = nullptr;
+    Prev = nullptr;
+    Font = nullptr;
+    SetDefaults();
+}
+
+CObject::~CObject()
+{
+    Reset();
+}
+
+void CObject::SetDefaults()
+{
+    X = 0;
+    Y = 0;
+    Width = 0;
+    Height = 0;
+    Owner = nullptr;
+    Outline = 1;
+    BgColor = FaceColor();
+    CursorId = 0;
+    Surface = nullptr;
+    NeedsRedraw = false;
+    HasFocus = false;
+    ShowFocus = true;
+    HasCursor = false;
+    Enabled = 1;
+}
+
+void CObject::Reset()
+{
+    delete Font;
+    Font = nullptr;
+    SetDefaults();
+}
+
+// ---- Geometry ----
+
+bool CObject::SetX(int16_t value)
+{
+    X = value;
+    NeedsRedraw = true;
+    return true;
+}
+
+bool CObject::SetY(int16_t value)
+{
+    Y = value;
+    NeedsRedraw = true;
+    return true;
+}
+
+bool CObject::SetWidth(int16_t value)
+{
+    Width = value;
+    NeedsRedraw = true;
+    return true;
+}
+
+bool CObject::SetHeight(int16_t value)
+{
+    Height = value;
+    NeedsRedraw = true;
+    return true;
+}
+
+bool CObject::Place(CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    Owner = owner;
+    SetX(x);
+    SetY(y);
+    SetWidth(width);
+    SetHeight(height);
+    return true;
+}
+
+bool CObject::Contains(int32_t x, int32_t y) const
+{
+    return PointInRect(x, y, X, Y, Width, Height);
+}
+
+// ---- Drawing target ----
+
+void CObject::SetSurface(CSurface* surface)
+{
+    Surface = surface;
+    Owner = nullptr;
+}
+
+CSurface* CObject::GetSurface() const
+{
+    if (Surface)
+        return Surface;
+    return Owner ? &Owner->Offscreen() : nullptr;
+}
+
+CFont* CObject::GetFont() const
+{
+    if (Font)
+        return Font;
+    CSurface* surface = GetSurface();
+    return surface ? surface->CurrentFont() : nullptr;
+}
+
+int16_t CObject::GetBorderWidth() const
+{
+    if (Outline == 0)
+        return 0;
+    return (Outline == 5 || Outline == 6) ? 2 : 1;
+}
+
+// ---- Identity and flags ----
+
+bool CObject::IsType(const char* typeName) const
+{
+    return TextEquals(TypeName, typeName);
+}
+
+bool CObject::SetKey(const char* key)
+{
+    return Key.Set(key);
+}
+
+bool CObject::KeyIs(const char* key) const
+{
+    return TextEquals(Key.GetText(), key);
+}
+
+void CObject::SetCursor(uint32_t shape)
+{
+    CursorId = shape;
+    HasCursor = true;
+}
+
+// ---- Virtual operations ----
+
+bool CObject::Draw()
+{
+    NeedsRedraw = false;
+    if (!CurrentBevel) {
+        ReportError(ErrSet, "CBevel undefined.");
+        return false;
+    }
+    CSurface* surface = GetSurface();
+    if (!surface) {
+        ReportError(ErrSet, "CObject not attached to CScreen.");
+        return false;
+    }
+    if (Outline < OutlineSides)
+        CurrentBevel->DrawOutline(*surface, Outline, X, Y, Width, Height);
+    else
+        DrawSideMask(*surface);
+    if (ShowFocus)
+        DrawFocusFrame(*surface);
+    return true;
+}
+
+void CObject::DrawSideMask(CSurface& surface) const
+{
+    surface.SetColor(CurrentBevel->Light());
+    // Edges in 32 bits: a box at the end of the 16-bit range must not wrap.
+    const int32_t left = X;
+    const int32_t top = Y;
+    const int32_t right = int32_t(X) + Width - 1;
+    const int32_t bottom = int32_t(Y) + Height - 1;
+    if (Width <= 0 || Height <= 0)
+        return;
+    if (Outline & OutlineLeft)
+        surface.DrawLine(left, top, left, bottom);
+    if (Outline & OutlineRight)
+        surface.DrawLine(right, top, right, bottom);
+    if (Outline & OutlineTop)
+        surface.DrawLine(left, top, right, top);
+    if (Outline & OutlineBottom)
+        surface.DrawLine(left, bottom, right, bottom);
+}
+
+void CObject::DrawFocusFrame(CSurface& surface) const
+{
+    const int32_t x = int32_t(X) - 2;
+    const int32_t y = int32_t(Y) - 2;
+    const int32_t w = int32_t(Width) + 4;
+    const int32_t h = int32_t(Height) + 4;
+    if (!HasFocus) {
+        // Erases a former focus frame.
+        surface.SetColor(CurrentBevel->Face());
+        surface.DrawRect(x, y, w, h);
+        return;
+    }
+    // Sunken outlines get a sunken frame; every other style (side masks
+    // and the styles that draw nothing included) a raised one.
+    const bool sunken = Outline == 2 || Outline == 3 || Outline == 6;
+    CurrentBevel->DrawOutline(surface, sunken ? 2 : 1, x, y, w, h);
+}
+
+CObject* CObject::HandleEvent(CEvent& event)
+{
+    if (event.Device == DeviceTooltip) {
+        CScreen* screen = GetScreen();
+        if (screen && Contains(event.X, event.Y) && Description.GetLength() > 0)
+            screen->ShowTooltip(Description.GetText());
+        return nullptr;
+    }
+    if (event.IsMouseDown(ButtonLeft)) {
+        // Claimed is not consulted: every object sees every click, so the
+        // ones outside lose the focus.
+        if (!Contains(event.X, event.Y)) {
+            Focus(FocusLose);
+            return nullptr;
+        }
+        if (!Focus(FocusTake))
+            return nullptr;
+        event.Claimed = 1;
+        return this;
+    }
+    if (HasFocus && !event.Claimed && event.IsKeyUp(TabKey)) {
+        if (event.Modifier & ShiftBits)
+            FocusPrevious();
+        else
+            FocusNext();
+        event.Claimed = 1;
+    }
+    return nullptr;
+}
+
+CObject* CObject::FindByKey(const char* key)
+{
+    return KeyIs(key) ? this : nullptr;
+}
+
+bool CObject::Attach(CScreen* owner)
+{
+    return Place(owner, X, Y, Width, Height);
+}
+
+bool CObject::Refresh()
+{
+    if (!NeedsRedraw)
+        return false;
+    Draw();
+    return true;
+}
+
+bool CObject::Focus(int request)
+{
+    if (request == FocusLose) {
+        HasFocus = false;
+        NeedsRedraw = true;
+    }
+    if (!Enabled)
+        return false;
+    if (request == FocusTake || request == FocusForward || request == FocusBackward) {
+        HasFocus = true;
+        NeedsRedraw = true;
+    }
+    return true;
+}
+
+void CObject::TrackPointer(int32_t, int32_t)
+{
+    SetCursorShape(CursorId);
+}
+
+// ---- Focus among siblings ----
+
+void CObject::FocusNext()
+{
+    for (CObject* sibling = Next; sibling; sibling = sibling->Next) {
+        if (sibling->Focus(FocusForward)) {
+            Focus(FocusLose);
+            return;
+        }
+    }
+    // Wrap around: from the first sibling up to this object.
+    CObject* first = this;
+    while (first->Prev)
+        first = first->Prev;
+    bool taken = false;
+    for (CObject* sibling = first; sibling != this; sibling = sibling->Next) {
+        if (sibling->Focus(FocusForward)) {
+            taken = true;
+            break;
+        }
+    }
+    Focus(FocusLose);
+    if (!taken)
+        Focus(FocusForward); // nobody else can take it: keep it (and redraw)
+}
+
+void CObject::FocusPrevious()
+{
+    for (CObject* sibling = Prev; sibling; sibling = sibling->Prev) {
+        if (sibling->Focus(FocusBackward)) {
+            Focus(FocusLose);
+            return;
+        }
+    }
+    CObject* last = this;
+    while (last->Next)
+        last = last->Next;
+    bool taken = false;
+    for (CObject* sibling = last; sibling != this; sibling = sibling->Prev) {
+        if (sibling->Focus(FocusBackward)) {
+            taken = true;
+            break;
+        }
+    }
+    Focus(FocusLose);
+    if (!taken)
+        Focus(FocusBackward);
+}
+
+// ---- Description ----
+
+int CObject::Describe(int mode, CDescFile& file)
+{
+    switch (mode) {
+    case DescRead:
+        return ReadProperty(file);
+    case DescWrite:
+        return WriteProperties(file);
+    case DescReadValue:
+        return DescNotMine; // the base object has no value
+    default:
+        return DescDone;
+    }
+}
+
+int CObject::ReadProperty(CDescFile& file)
+{
+    if (file.KeywordIs("X"))
+        return file.ReadUShort(X);
+    if (file.KeywordIs("Y"))
+        return file.ReadUShort(Y);
+    if (file.KeywordIs("Width"))
+        return file.ReadUShort(Width);
+    if (file.KeywordIs("Height"))
+        return file.ReadUShort(Height);
+    if (file.KeywordIs("Outline"))
+        return file.ReadByte(Outline);
+    if (file.KeywordIs("Enabled"))
+        return file.ReadByte(Enabled);
+    if (file.KeywordIs("Description"))
+        return file.ReadString(Description);
+    if (file.KeywordIs("Key"))
+        return file.ReadString(Key);
+    if (file.KeywordIs("BgColor")) {
+        // Colour numbers name one of the sixteen standard colours.
+        const int result = file.ReadUShort(BgColor);
+        BgColor = StandardColorIndex(BgColor);
+        return result;
+    }
+    return DescNotMine;
+}
+
+int CObject::WriteProperties(CDescFile& file) const
+{
+    if (file.WriteShort("X", X) == DescFailed || file.WriteShort("Y", Y) == DescFailed ||
+        file.WriteShort("Width", Width) == DescFailed || file.WriteShort("Height", Height) == DescFailed ||
+        file.WriteUShort("Outline", Outline) == DescFailed || file.WriteUShort("Enabled", Enabled) == DescFailed ||
+        file.WriteString("Description", Description) == DescFailed ||
+        file.WriteUShort("BgColor", BgColor) == DescFailed || file.WriteString("Key", Key) == DescFailed)
+        return DescFailed;
+    return DescDone;
+}
+
+int CObject::DescribeAll(int mode, CDescFile& file)
+{
+    if (mode == DescWrite)
+        return Describe(DescWrite, file);
+    if (mode != DescRead)
+        return DescNextLine;
+    int code = DescNextLine;
+    for (;;) {
+        if (code == DescNextLine && !file.NextLine())
+            return DescEnd;
+        code = Describe(DescRead, file);
+        if (code == DescFailed || code == DescEnd)
+            return code;
+        if (code == DescNotMine)
+            return DescDone; // the object is complete; the line is the caller's
+    }
+}
+
+// ---- Free functions ----
+
+int CreateFromLine(CDescFile& file, CObject*& object)
+{
+    object = nullptr;
+    const CDescNesting level(file);
+    if (!level.IsAllowed())
+        return DescFailed;
+    object = ClassRegistry().Create(file.GetValue());
+    if (!object)
+        return DescFailed;
+    return object->DescribeAll(DescRead, file);
+}
+
+int WriteObject(CDescFile& file, const char* keyword, CObject* object)
+{
+    if (!object || file.WriteString(keyword, object->GetTypeName()) == DescFailed)
+        return DescFailed;
+    file.Indent();
+    const int result = object->Describe(DescWrite, file);
+    file.Outdent();
+    return result;
+}
