@@ -1,0 +1,178 @@
+#include "platform/file_chooser.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+FileChooserOverride chooserOverride = nullptr;
+
+constexpr int PumpIntervalMs = 20;
+
+// The full path of a program found on PATH, or empty.
+std::string FindProgram(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            std::string candidate = dir + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string AbsolutePath(const std::string& name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return name;
+    std::string dir = cwd;
+    if (dir.back() != '/')
+        dir += '/';
+    return dir + name;
+}
+
+std::string JoinPatterns(const std::vector<std::string>& patterns, const char* separator)
+{
+    std::string joined;
+    for (const std::string& pattern : patterns) {
+        if (!joined.empty())
+            joined += separator;
+        joined += pattern;
+    }
+    return joined;
+}
+
+// Starts the program with its stdout on a pipe; answers the read end or -1.
+int Spawn(const std::string& program, const std::vector<std::string>& args, pid_t& child)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (failed) {
+        ::close(fds[0]);
+        return -1;
+    }
+    return fds[0];
+}
+
+// Collects the child's output while the pump keeps the caller's windows
+// alive; answers the child's wait status.
+int CollectOutput(int fd, pid_t child, std::string& output, ChooserPump pump, void* context)
+{
+    for (;;) {
+        if (pump)
+            pump(context);
+        struct pollfd wait = {fd, POLLIN, 0};
+        int ready = ::poll(&wait, 1, PumpIntervalMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            output.append(buffer, std::size_t(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fd);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace
+
+std::vector<std::string> ChooserArguments(const std::string& program, const FileChooserRequest& request,
+    const std::string& absolutePath)
+{
+    std::vector<std::string> args;
+    if (program == "kdialog") {
+        args = {"kdialog", "--title", request.title, request.save ? "--getsavefilename" : "--getopenfilename",
+            absolutePath};
+        if (!request.patterns.empty())
+            args.push_back(JoinPatterns(request.patterns, " ") + "|"
+                + (request.filterName.empty() ? std::string("Filter") : request.filterName));
+        return args;
+    }
+    args = {"zenity", "--file-selection", "--title=" + request.title, "--filename=" + absolutePath};
+    if (request.save)
+        args.insert(args.begin() + 2, "--save");
+    if (!request.patterns.empty())
+        args.push_back("--file-filter=" + (request.filterName.empty() ? std::string("Filter") : request.filterName)
+            + " | " + JoinPatterns(request.patterns, " "));
+    return args;
+}
+
+ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen, ChooserPump pump,
+    void* pumpContext)
+{
+    if (chooserOverride)
+        return chooserOverride(request, chosen);
+
+    std::string program = FindProgram("zenity");
+    std::string kind = "zenity";
+    if (program.empty()) {
+        program = FindProgram("kdialog");
+        kind = "kdialog";
+    }
+    if (program.empty())
+        return ChooserResult::NotInstalled;
+
+    pid_t child;
+    int fd = Spawn(program, ChooserArguments(kind, request, AbsolutePath(request.proposedName)), child);
+    if (fd < 0)
+        return ChooserResult::Failed;
+    std::string output;
+    int status = CollectOutput(fd, child, output, pump, pumpContext);
+    if (!WIFEXITED(status))
+        return ChooserResult::Failed;
+    if (WEXITSTATUS(status) == 1)
+        return ChooserResult::Cancelled;
+    if (WEXITSTATUS(status) != 0)
+        return ChooserResult::Failed;
+    if (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    if (output.empty())
+        return ChooserResult::Cancelled;
+    chosen = output;
+    return ChooserResult::Chosen;
+}
+
+void SetFileChooserOverride(FileChooserOverride chooser)
+{
+    chooserOverride = chooser;
+}

@@ -1,0 +1,121 @@
+#include "platform/file_chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in chooser program: writes its arguments, one per line, then
+// answers with the given output and exit status.
+class FakeChooser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tobrin-chooser-XXXXXX";
+        dir = mkdtemp(pattern);
+        const char* path = std::getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", oldPath.c_str(), 1);
+        fs::remove_all(dir);
+    }
+
+    void Install(const std::string& name, const std::string& output, int status)
+    {
+        fs::path script = dir / name;
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args").string()
+                              << "'\nprintf '" << output << "'\nexit " << status << "\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+
+    std::string Args()
+    {
+        std::ifstream in(dir / "args");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path dir;
+    std::string oldPath;
+};
+
+int pumped = 0;
+void CountPump(void*)
+{
+    ++pumped;
+}
+
+} // namespace
+
+TEST_F(FakeChooser, ZenityChoiceWithArgumentsPassedVerbatim)
+{
+    Install("zenity", "/home/me/chosen name.txt\\n", 0);
+    fs::path cwdBefore = fs::current_path();
+    FileChooserRequest request;
+    request.title = "Extract `a; rm -rf ~' As";
+    request.proposedName = "-rf.txt";
+    request.save = true;
+    std::string chosen;
+    pumped = 0;
+    EXPECT_EQ(RunFileChooser(request, chosen, CountPump, nullptr), ChooserResult::Chosen);
+    EXPECT_EQ(chosen, "/home/me/chosen name.txt");
+    EXPECT_GT(pumped, 0);
+    EXPECT_EQ(fs::current_path(), cwdBefore);
+    EXPECT_EQ(Args(), "--file-selection\n--save\n--title=Extract `a; rm -rf ~' As\n--filename="
+            + (cwdBefore / "-rf.txt").string() + "\n");
+}
+
+TEST_F(FakeChooser, CancelFailureAndNoChooser)
+{
+    FileChooserRequest request;
+    request.proposedName = "a.txt";
+    std::string chosen = "unchanged";
+
+    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::NotInstalled);
+
+    Install("zenity", "", 1);
+    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Cancelled);
+    Install("zenity", "", 5);
+    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Failed);
+    EXPECT_EQ(chosen, "unchanged");
+}
+
+TEST_F(FakeChooser, KdialogWhenZenityIsMissing)
+{
+    Install("kdialog", "/tmp/x.doc\\n", 0);
+    FileChooserRequest request;
+    request.title = "Open";
+    request.proposedName = "/srv/in.doc";
+    request.patterns = {"*.doc", "*.txt"};
+    request.filterName = "Documents";
+    std::string chosen;
+    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Chosen);
+    EXPECT_EQ(chosen, "/tmp/x.doc");
+    EXPECT_EQ(Args(), "--title\nOpen\n--getopenfilename\n/srv/in.doc\n*.doc *.txt|Documents\n");
+}
+
+TEST(FileChooser, OverrideAnswersInsteadOfAProgram)
+{
+    SetFileChooserOverride([](const FileChooserRequest& request, std::string& chosen) {
+        chosen = "/picked/" + request.proposedName;
+        return ChooserResult::Chosen;
+    });
+    FileChooserRequest request;
+    request.proposedName = "n.txt";
+    std::string chosen;
+    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Chosen);
+    EXPECT_EQ(chosen, "/picked/n.txt");
+    SetFileChooserOverride(nullptr);
+}
