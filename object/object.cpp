@@ -198,7 +198,8 @@ void CObject::DrawSideMask(CSurface& surface) const
     const int32_t top = Y;
     const int32_t right = int32_t(X) + Width - 1;
     const int32_t bottom = int32_t(Y) + Height - 1;
-    if (Width <= 0 || Height <= 0)
+    // Only values with bit 4 set are side masks (32 + 1 draws nothing).
+    if (!(Outline & OutlineSides) || Width <= 0 || Height <= 0)
         return;
     if (Outline & OutlineLeft)
         surface.DrawLine(left, top, left, bottom);
