@@ -108,9 +108,17 @@ TEST(ObjectList, MoveAllToKeepsTheOrder)
     EXPECT_EQ(Keys(to), "zabc");
     to.MoveAllTo(to); // onto itself: nothing moves, and it ends
     EXPECT_EQ(Keys(to), "zabc");
+    // RemoveAll deletes nothing: the objects are ours again.
+    std::vector<CObject*> children;
+    for (CObject* child = to.GetFirst(); child; child = child->GetNext())
+        children.push_back(child);
     to.RemoveAll();
     EXPECT_TRUE(to.IsEmpty());
-    // RemoveAll deleted nothing; the objects are ours again.
+    for (CObject* child : children) {
+        EXPECT_EQ(child->GetNext(), nullptr);
+        EXPECT_EQ(child->GetPrev(), nullptr);
+        delete child;
+    }
 }
 
 // Counts how many of its kind are alive, so deletion can be seen.
