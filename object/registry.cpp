@@ -1,5 +1,8 @@
 #include "object/registry.h"
 
+#include "controls/slide.h"
+#include "controls/status_bar.h"
+#include "controls/text_block.h"
 #include "object/object.h"
 #include "window/recorder.h"
 
@@ -53,12 +56,12 @@ constexpr FactoryEntry FactoryTable[] = {
     NotBuiltYet("MenuButton"), // CMenuButton
     NotBuiltYet("ScrollBar"), // CScrollBar
     NotBuiltYet("Section"), // CSection
-    NotBuiltYet("Slide"), // CSlide
-    NotBuiltYet("StatusBar"), // CStatusBar
+    Registered<CSlide>(),
+    Registered<CStatusBar>(),
     NotBuiltYet("Table"), // CTable
     NotBuiltYet("TabbedPage"), // CTabbedPage
     NotBuiltYet("TabbedPages"), // CTabbedPages
-    NotBuiltYet("TextBlock"), // CTextBlock
+    Registered<CTextBlock>(),
     NotBuiltYet("Thermometer"), // CThermometer
     NotBuiltYet("TurnPage"), // CTurnPage
     NotBuiltYet("MappedDropBox"), // CMappedDropBox

@@ -1,0 +1,124 @@
+#include "controls/status_bar.h"
+
+#include "describe/desc_file.h"
+#include "foundation/report_error.h"
+#include "graphics/bevel.h"
+#include "graphics/font.h"
+#include "graphics/surface.h"
+
+namespace {
+
+constexpr int32_t BoxMargin = 4; // from the bar's edges to the boxes, and from a box to its text
+constexpr int32_t BoxGap = 2; // between neighbouring boxes
+
+} // namespace
+
+CStatusBar::CStatusBar()
+{
+    TypeName = StaticTypeName();
+    ShowFocus = false;
+}
+
+CStatusBar::~CStatusBar()
+{
+    ClearFields();
+}
+
+bool CStatusBar::SetFieldText(int32_t index, const char* text)
+{
+    if (index < 0) {
+        ReportError(ErrSet, "A status bar field index cannot be negative.");
+        return false;
+    }
+    const uint32_t field = uint32_t(index);
+    while (Texts.GetCount() <= field) {
+        if (!Texts.Append(""))
+            return false;
+    }
+    NeedsRedraw = true;
+    return Texts.SetAt(field, text);
+}
+
+const char* CStatusBar::GetFieldText(uint32_t index) const
+{
+    return Texts.GetAt(index);
+}
+
+uint32_t CStatusBar::GetFieldCount() const
+{
+    return Texts.GetCount();
+}
+
+void CStatusBar::ClearFields()
+{
+    Texts.Clear();
+    Widths.Clear();
+}
+
+int32_t CStatusBar::FieldWidth(uint32_t index, int32_t left) const
+{
+    if (index < Widths.GetCount())
+        return Widths.Get(index);
+    const int32_t room = int32_t(Width) - BoxMargin - left;
+    return room > 0 ? room : -1;
+}
+
+bool CStatusBar::Draw()
+{
+    CSurface* surface = GetSurface();
+    if (!CurrentBevel || !surface)
+        return CObject::Draw(); // reports what is missing
+
+    surface->SetColor(CurrentBevel->Face());
+    surface->FillRect(X, Y, Width, Height);
+
+    // The text is centred on the surface's font, not on the bar's own.
+    const int32_t textHeight = surface->CurrentFont()->LineHeight();
+    const int32_t textTop = int32_t(Y) + (int32_t(Height) - textHeight) / 2;
+    const int32_t boxHeight = int32_t(Height) - 2 * BoxMargin;
+
+    // Boxes run on past the bar's right edge; past the surface nothing more
+    // can show, so the walk stops there.
+    int32_t left = BoxMargin;
+    for (uint32_t i = 0; i < Texts.GetCount() && int32_t(X) + left < surface->GetWidth(); ++i) {
+        const int32_t width = FieldWidth(i, left);
+        if (width < 0)
+            break; // a field without a width and without room; the ones after it have none either
+        CurrentBevel->DrawSunken(*surface, int32_t(X) + left, int32_t(Y) + BoxMargin, width, boxHeight);
+        surface->SetColor(CurrentBevel->Dark());
+        surface->DrawStringClipped(int32_t(X) + left + BoxMargin, textTop, width - 2 * BoxMargin, boxHeight,
+            Texts.GetAt(i));
+        left += width + BoxGap;
+    }
+
+    CObject::Draw();
+    NeedsRedraw = false;
+    return true;
+}
+
+bool CStatusBar::Focus(int)
+{
+    return false;
+}
+
+int CStatusBar::Describe(int mode, CDescFile& file)
+{
+    switch (mode) {
+    case DescRead:
+        if (file.KeywordIs("StatFields"))
+            return file.ReadNumberedLines(Texts);
+        if (file.KeywordIs("StatWidths"))
+            return Widths.ReadFrom(file);
+        return CObject::Describe(DescRead, file);
+    case DescWrite:
+        if (CObject::Describe(DescWrite, file) == DescFailed
+            || file.WriteNumberedLines("StatFields", Texts) == DescFailed
+            || Widths.WriteTo("StatWidths", file) == DescFailed)
+            return DescFailed;
+        return DescDone;
+    case DescReadValue:
+        return DescNotMine; // a status bar takes no value
+    default:
+        return DescDone;
+    }
+}
