@@ -18,6 +18,14 @@ public:
     bool Append(const char* text);
     bool InsertChar(char c, uint32_t position);
     bool DeleteChar(uint32_t position);
+    // Exchanges the texts of the two strings; allocates nothing, so a caller
+    // can build a new text first and keep the old one when that fails.
+    void Swap(CString& other)
+    {
+        char* mine = block;
+        block = other.block;
+        other.block = mine;
+    }
 
     const char* GetText() const;
     uint32_t GetLength() const;

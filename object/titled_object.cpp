@@ -125,7 +125,13 @@ bool CTitledObject::StoreTitle(const char* text)
         text = "";
     if (std::strcmp(text, Title.GetText()) == 0)
         return true;
-    return Title.Set(text);
+    // A failed Set leaves a string empty, so the new text is made apart and
+    // the old title stays when that fails.
+    CString stored;
+    if (!stored.Set(text))
+        return false;
+    Title.Swap(stored);
+    return true;
 }
 
 bool CTitledObject::BuildTitleFace(TitleLook look, uint16_t colorNumber)
