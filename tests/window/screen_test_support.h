@@ -1,0 +1,158 @@
+#pragma once
+
+// Screens on SDL's headless driver: a fixture that registers the window
+// classes and ends the window system after each test, a window that keeps
+// every event it is handed, a fake clock for the timers, and helpers that
+// push SDL events and pump them through the real window procedure.
+
+#include "platform/window_system.h"
+#include "platform/window_system_sdl.h"
+#include "window/event.h"
+#include "window/popup_window.h"
+#include "window/screen_list.h"
+#include "window/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+// A copy of what a screen was handed.
+struct SeenEvent {
+    int device, type, x, y, button, key, id;
+};
+
+inline SeenEvent Seen(const CEvent& event)
+{
+    return SeenEvent{event.Device, event.Type, event.X, event.Y, event.Button, event.Key, int(event.ID)};
+}
+
+// A window that records its events and closes, and that can run a handler
+// of the test's own for each event.
+class CRecordingWindow : public CWindow {
+public:
+    CObject* HandleEvent(CEvent& event) override
+    {
+        events.push_back(Seen(event));
+        if (onEvent)
+            onEvent(event);
+        return CWindow::HandleEvent(event);
+    }
+    void Close() override
+    {
+        if (HasWindow())
+            ++closes;
+        CWindow::Close();
+    }
+    int Count(int device, int type) const
+    {
+        int n = 0;
+        for (const SeenEvent& e : events)
+            n += e.device == device && e.type == type;
+        return n;
+    }
+
+    std::vector<SeenEvent> events;
+    std::function<void(CEvent&)> onEvent;
+    int closes = 0;
+};
+
+// The timers' clock, moved by the tests.
+inline uint64_t& FakeNow()
+{
+    static uint64_t now = 0;
+    return now;
+}
+
+inline uint64_t FakeClock()
+{
+    return FakeNow();
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // CTest sets it; a direct run of the test program gets the same.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_TRUE(RegisterWindowClasses());
+        FakeNow() = 100000;
+        SetTimerClock(FakeClock);
+    }
+    void TearDown() override
+    {
+        // Screens of the test are closed by their destructors before this;
+        // the window system goes last.
+        SetTimerClock(nullptr);
+        ShutdownWindowSystem();
+    }
+
+    // Dispatches every message that is ready now; how many there were.
+    static int Pump()
+    {
+        int count = 0;
+        while (PumpMessage(0))
+            ++count;
+        return count;
+    }
+
+    static uint32_t IdOf(const CScreen& screen) { return SDL_GetWindowID(SdlWindowOf(screen.Handle())); }
+
+    static void PushWindowEvent(const CScreen& screen, SDL_WindowEventID id)
+    {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = IdOf(screen);
+        event.window.event = id;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    static void PushButton(const CScreen& screen, bool down, int32_t x, int32_t y, uint8_t button = SDL_BUTTON_LEFT)
+    {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = IdOf(screen);
+        event.button.button = button;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    static void PushMotion(const CScreen& screen, int32_t x, int32_t y)
+    {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = IdOf(screen);
+        event.motion.x = x;
+        event.motion.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    static void PushKey(const CScreen& screen, bool down, SDL_Scancode scancode, SDL_Keycode keycode)
+    {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = IdOf(screen);
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = keycode;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    // Gives the screen's window the keyboard focus, as the window manager
+    // would, and lets the screen hear of it.
+    static void Activate(const CScreen& screen)
+    {
+        PushWindowEvent(screen, SDL_WINDOWEVENT_FOCUS_GAINED);
+        Pump();
+    }
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/window_messages.h"
+
+#include <cstdint>
+
+class CObjectList;
+class CScreen;
+
+// The screens of the program and the one window procedure they share.
+//
+// The ScreenList holds every screen that has a window, in the order they
+// were opened, linked through their sibling links. It is made on first use
+// and, at program end, only lets go of the screens left in it: they belong
+// to whoever made them (a dialog held by value inside a button, say).
+// Null once the program has ended it.
+CObjectList* ScreenList();
+// The first screen in the ScreenList whose window this is.
+CScreen* FindScreen(WindowHandle window);
+uint32_t CountScreens();
+
+// The screen that holds modal input, or null. Screens become modal through
+// CScreen::SetModal; clicks on the program's other windows then turn into
+// one DeviceWindow / Type 4 event for the modal screen.
+CScreen* ModalScreen();
+// For CScreen's modality chain only.
+void SetModalScreen(CScreen* screen);
+
+// Registers the window classes "orvaneWindow", "orvaneWindow2" and
+// "orvaneWindow3" with the screen window procedure, starting the window
+// system. The program entry calls it once before opening any window.
+bool RegisterWindowClasses();
+
+// The procedure of every window of the program: finds the window's screen,
+// diverts clicks and focus to the modal screen, has the screen translate
+// and handle the message, and answers close requests with 0.
+intptr_t ScreenWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Waits for the next message of any window of the program (at most
+// timeoutMs; by default as long as it takes) and dispatches it to its
+// window's procedure. True when a message was dispatched. A modal run is:
+// open the screen, then PumpMessage() while the screen HasWindow().
+bool PumpMessage(int32_t timeoutMs = -1);
