@@ -126,15 +126,11 @@ void CScreen::Close()
     if (IsModal())
         SetModal(false);
     // Screens that would hand modality back to this one hand it to its
-    // predecessor (SetModal(false) already did, unless this one was not
-    // modal itself).
-    if (CObjectList* list = ScreenList()) {
-        for (CObject* object = list->GetFirst(); object; object = object->GetNext()) {
-            CScreen* screen = static_cast<CScreen*>(object);
-            if (screen->PreviousModal == this)
-                screen->PreviousModal = PreviousModal;
-        }
-    }
+    // predecessor (SetModal(false) already did, unless this one was inside
+    // the chain without being the modal screen). A closed screen is out of
+    // the chain.
+    HandChainOver();
+    PreviousModal = nullptr;
     if (GetPointerCapture() == WindowHandleValue)
         ReleasePointerCapture();
     CaretShown = false;
@@ -216,16 +212,20 @@ void CScreen::SetModal(bool modal)
         SetModalScreen(this);
         return;
     }
-    if (CObjectList* list = ScreenList()) {
-        for (CObject* object = list->GetFirst(); object; object = object->GetNext()) {
-            CScreen* screen = static_cast<CScreen*>(object);
-            if (screen->PreviousModal == this)
-                screen->PreviousModal = PreviousModal;
-        }
-    }
+    HandChainOver();
     if (IsModal())
         SetModalScreen(PreviousModal);
     PreviousModal = nullptr;
+}
+
+void CScreen::HandChainOver()
+{
+    CObjectList* list = ScreenList();
+    for (CObject* object = list ? list->GetFirst() : nullptr; object; object = object->GetNext()) {
+        CScreen* screen = static_cast<CScreen*>(object);
+        if (screen->PreviousModal == this)
+            screen->PreviousModal = PreviousModal;
+    }
 }
 
 // ---- Caret ----
@@ -438,6 +438,10 @@ void CScreen::UpkeepTooltipTimer(const CEvent& event)
         TooltipY = event.Y;
         return;
     }
+    // The pointer-left event is made by the tooltip itself after it stopped
+    // the timer: not activity, or the timer would never stay stopped.
+    if (event.Device == DeviceMouse && event.Type == 3)
+        return;
     if (event.Device == DeviceMouse || event.Device == DeviceKeyboard)
         RestartTooltipTimer();
 }

@@ -161,6 +161,8 @@ private:
     friend bool PresentScreenPixels(void* screen, const PixelRect& box);
 
     bool BindWindowSurface();
+    // Screens whose predecessor is this one take this one's predecessor.
+    void HandChainOver();
     void UpkeepTooltipTimer(const CEvent& event);
     void RestartTooltipTimer();
     bool OpenTooltip(const char* text, int32_t pointerX, int32_t pointerY);
