@@ -12,10 +12,7 @@
 
 namespace {
 
-int16_t Signed16(const uint8_t* at)
-{
-    return int16_t(uint16_t(at[0] | at[1] << 8));
-}
+int16_t Signed16(const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); }
 
 CSurface& Target()
 {
@@ -45,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const bool kept = grob.Set(size ? data : nullptr, given, &surface);
         if (kept) {
             const uint32_t length = grob.GetLength();
-            if (length == 0 || length > Grob::MaxLength || length > size || grob.GetList()[length - 1] != GrobEnd
-                || std::memcmp(grob.GetList(), data, length) != 0)
+            if (length == 0 || length > Grob::MaxLength || length > size
+                || grob.GetList()[length - 1] != GrobEnd || std::memcmp(grob.GetList(), data, length) != 0)
                 std::abort();
         } else if (!grob.IsEmpty()) {
             std::abort();

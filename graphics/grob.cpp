@@ -53,20 +53,11 @@ uint32_t CommandSize(const uint8_t* list, uint32_t position, uint32_t limit)
     return size <= left ? size : 0;
 }
 
-const char* TextOf(const uint8_t* command)
-{
-    return reinterpret_cast<const char*>(command + 3);
-}
+const char* TextOf(const uint8_t* command) { return reinterpret_cast<const char*>(command + 3); }
 
-int32_t ClampTo32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int32_t ClampTo32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-int16_t ClampTo16(int64_t value)
-{
-    return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
-}
+int16_t ClampTo16(int64_t value) { return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
 
 void RefuseAt(uint32_t position)
 {
@@ -194,7 +185,8 @@ void Replay(const uint8_t* list, uint32_t length, CSurface& surface, const Scale
             break;
         }
         case GrobText:
-            surface.DrawString(ClampTo32(scale.X(command[1])), ClampTo32(scale.Y(command[2])), TextOf(command));
+            surface.DrawString(
+                ClampTo32(scale.X(command[1])), ClampTo32(scale.Y(command[2])), TextOf(command));
             break;
         case GrobCenteredText: {
             const CFont* font = surface.CurrentFont();
@@ -303,4 +295,3 @@ void Grob::DrawScaled(CSurface& surface, int32_t x, int32_t y, int32_t w, int32_
     }
     Replay(list, length, surface, scale);
 }
-

@@ -15,10 +15,7 @@ namespace {
 
 // List coordinates are single bytes: objects wider or higher than 511 pixels
 // get their centre at the last coordinate a byte can hold.
-uint8_t CoordinateByte(int32_t value)
-{
-    return uint8_t(std::clamp<int32_t>(value, 0, 255));
-}
+uint8_t CoordinateByte(int32_t value) { return uint8_t(std::clamp<int32_t>(value, 0, 255)); }
 
 // Appends the command bytes of one text command: code, x, y, the first
 // `count` bytes of the text, NUL.
@@ -86,10 +83,7 @@ int CTitledObject::Describe(int mode, CDescFile& file)
     }
 }
 
-bool CTitledObject::Focus(int)
-{
-    return false;
-}
+bool CTitledObject::Focus(int) { return false; }
 
 bool CTitledObject::SetTitle(const char* text)
 {

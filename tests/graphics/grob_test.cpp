@@ -49,7 +49,7 @@ bool SetList(Grob& grob, const Bytes& bytes, CSurface* surface)
 // A text command's bytes: code, x, y, the text and its NUL.
 Bytes TextCommand(uint8_t code, uint8_t x, uint8_t y, const char* text)
 {
-    Bytes bytes = {code, x, y};
+    Bytes bytes = { code, x, y };
     for (const char* at = text; *at; ++at)
         bytes.push_back(uint8_t(*at));
     bytes.push_back(0);
@@ -84,36 +84,31 @@ struct RuleCase {
 TEST(GrobReplay, EachCommandDrawsExactlyItsPixels)
 {
     const RuleCase cases[] = {
-        {"line", {GrobLine, 2, 4, 10, 4}, [](int32_t x, int32_t y) { return y == 7 && x >= 7 && x <= 15; }},
-        {"vertical line", {GrobLine, 3, 9, 3, 1}, [](int32_t x, int32_t y) { return x == 8 && y >= 4 && y <= 12; }},
-        {"frame", {GrobFrame, 2, 2, 8, 6},
-            [](int32_t x, int32_t y) {
-                return InBox(x, y, 7, 5, 13, 9) && !InBox(x, y, 8, 6, 12, 8);
-            }},
-        {"frame with swapped corners", {GrobFrame, 8, 6, 2, 2},
-            [](int32_t x, int32_t y) {
-                return InBox(x, y, 7, 5, 13, 9) && !InBox(x, y, 8, 6, 12, 8);
-            }},
-        {"open outline is closed", {GrobOutline, 4, 2, 2, 10, 2, 10, 6, 2, 6},
-            [](int32_t x, int32_t y) {
-                return InBox(x, y, 7, 5, 15, 9) && !InBox(x, y, 8, 6, 14, 8);
-            }},
-        {"closed outline", {GrobOutline, 5, 2, 2, 10, 2, 10, 6, 2, 6, 2, 2},
-            [](int32_t x, int32_t y) {
-                return InBox(x, y, 7, 5, 15, 9) && !InBox(x, y, 8, 6, 14, 8);
-            }},
-        {"polygon", {GrobPolygon, 4, 2, 2, 10, 2, 10, 6, 2, 6},
-            [](int32_t x, int32_t y) { return InBox(x, y, 7, 5, 15, 9); }},
-        {"extent draws nothing", {GrobExtent, 30, 20}, [](int32_t, int32_t) { return false; }},
-        {"outline of no points", {GrobOutline, 0}, [](int32_t, int32_t) { return false; }},
-        {"polygon of no points", {GrobPolygon, 0}, [](int32_t, int32_t) { return false; }},
+        { "line", { GrobLine, 2, 4, 10, 4 },
+            [](int32_t x, int32_t y) { return y == 7 && x >= 7 && x <= 15; } },
+        { "vertical line", { GrobLine, 3, 9, 3, 1 },
+            [](int32_t x, int32_t y) { return x == 8 && y >= 4 && y <= 12; } },
+        { "frame", { GrobFrame, 2, 2, 8, 6 },
+            [](int32_t x, int32_t y) { return InBox(x, y, 7, 5, 13, 9) && !InBox(x, y, 8, 6, 12, 8); } },
+        { "frame with swapped corners", { GrobFrame, 8, 6, 2, 2 },
+            [](int32_t x, int32_t y) { return InBox(x, y, 7, 5, 13, 9) && !InBox(x, y, 8, 6, 12, 8); } },
+        { "open outline is closed", { GrobOutline, 4, 2, 2, 10, 2, 10, 6, 2, 6 },
+            [](int32_t x, int32_t y) { return InBox(x, y, 7, 5, 15, 9) && !InBox(x, y, 8, 6, 14, 8); } },
+        { "closed outline", { GrobOutline, 5, 2, 2, 10, 2, 10, 6, 2, 6, 2, 2 },
+            [](int32_t x, int32_t y) { return InBox(x, y, 7, 5, 15, 9) && !InBox(x, y, 8, 6, 14, 8); } },
+        { "polygon", { GrobPolygon, 4, 2, 2, 10, 2, 10, 6, 2, 6 },
+            [](int32_t x, int32_t y) { return InBox(x, y, 7, 5, 15, 9); } },
+        { "extent draws nothing", { GrobExtent, 30, 20 }, [](int32_t, int32_t) { return false; } },
+        { "outline of no points", { GrobOutline, 0 }, [](int32_t, int32_t) { return false; } },
+        { "polygon of no points", { GrobPolygon, 0 }, [](int32_t, int32_t) { return false; } },
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.name);
         CSurface surface;
         ASSERT_TRUE(MakePaper(surface, 32, 20));
         Grob grob;
-        ASSERT_TRUE(SetList(grob, Joined({{GrobColor, 12}, c.commands, {GrobEnd}}), &surface)) << LastError();
+        ASSERT_TRUE(SetList(grob, Joined({ { GrobColor, 12 }, c.commands, { GrobEnd } }), &surface))
+            << LastError();
         grob.DrawAt(surface, 5, 3);
         EXPECT_TRUE(PixelsFollow(
             surface, [&](int32_t x, int32_t y) { return c.inked(x, y) ? Ink : Paper; },
@@ -126,13 +121,14 @@ TEST(GrobReplay, ColourOnlyListSetsTheColourAndDrawsNothing)
     CSurface surface;
     ASSERT_TRUE(MakePaper(surface, 8, 8));
     Grob grob;
-    ASSERT_TRUE(SetList(grob, {GrobColor, 15, GrobEnd}, &surface));
+    ASSERT_TRUE(SetList(grob, { GrobColor, 15, GrobEnd }, &surface));
     EXPECT_EQ(grob.GetLength(), 3u);
     EXPECT_EQ(grob.GetWidth(&surface), 0);
     EXPECT_EQ(grob.GetHeight(&surface), 0);
     grob.DrawAt(surface, 1, 1);
     EXPECT_EQ(surface.GetColorNumber(), 15);
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "grob-colour-only"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "grob-colour-only"));
 }
 
 // An outline whose last point differs from its first gets the closing
@@ -145,9 +141,11 @@ TEST(GrobReplay, OutlineAddsTheClosingSegmentOnlyWhenOpen)
         std::vector<CVertex> drawn; // the polyline the reference draws
     };
     const Case cases[] = {
-        {"open", {GrobOutline, 3, 1, 1, 13, 1, 13, 9}, {{1, 1}, {13, 1}, {13, 9}, {1, 1}}},
-        {"closed", {GrobOutline, 4, 1, 1, 13, 1, 13, 9, 1, 1}, {{1, 1}, {13, 1}, {13, 9}, {1, 1}}},
-        {"ends elsewhere", {GrobOutline, 3, 13, 9, 1, 1, 13, 1}, {{13, 9}, {1, 1}, {13, 1}, {13, 9}}},
+        { "open", { GrobOutline, 3, 1, 1, 13, 1, 13, 9 }, { { 1, 1 }, { 13, 1 }, { 13, 9 }, { 1, 1 } } },
+        { "closed", { GrobOutline, 4, 1, 1, 13, 1, 13, 9, 1, 1 },
+            { { 1, 1 }, { 13, 1 }, { 13, 9 }, { 1, 1 } } },
+        { "ends elsewhere", { GrobOutline, 3, 13, 9, 1, 1, 13, 1 },
+            { { 13, 9 }, { 1, 1 }, { 13, 1 }, { 13, 9 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +153,7 @@ TEST(GrobReplay, OutlineAddsTheClosingSegmentOnlyWhenOpen)
         ASSERT_TRUE(MakePaper(surface, 20, 14));
         ASSERT_TRUE(MakePaper(reference, 20, 14));
         Grob grob;
-        ASSERT_TRUE(SetList(grob, Joined({{GrobColor, 12}, c.outline, {GrobEnd}}), &surface));
+        ASSERT_TRUE(SetList(grob, Joined({ { GrobColor, 12 }, c.outline, { GrobEnd } }), &surface));
         grob.DrawAt(surface, 2, 1);
 
         CVertexList points;
@@ -180,8 +178,8 @@ TEST(GrobReplay, TextsDrawAtTheirCornerOrCentredOnTheirPoint)
 
     Grob grob;
     ASSERT_TRUE(SetList(grob,
-        Joined({{GrobColor, 12}, TextCommand(GrobText, 3, 2, "Top"), TextCommand(GrobCenteredText, 70, 20, "Centre"),
-            {GrobEnd}}),
+        Joined({ { GrobColor, 12 }, TextCommand(GrobText, 3, 2, "Top"),
+            TextCommand(GrobCenteredText, 70, 20, "Centre"), { GrobEnd } }),
         &surface));
     grob.DrawAt(surface, 6, 4);
 
@@ -208,22 +206,23 @@ TEST(GrobExtent, LargestCoordinateThatAnyCommandReaches)
         int16_t width, height;
     };
     const Case cases[] = {
-        {"colour only", {GrobColor, 3}, 0, 0},
-        {"line", {GrobLine, 3, 4, 20, 9}, 20, 9},
-        {"frame corners swapped", {GrobFrame, 20, 9, 3, 4}, 20, 9},
-        {"triangle", {GrobPolygon, 3, 99, 0, 99, 99, 0, 44}, 99, 99},
-        {"outline points", {GrobOutline, 2, 7, 30, 12, 5}, 12, 30},
-        {"extent beyond the figure", {GrobLine, 3, 4, 20, 9, GrobExtent, 120, 80}, 120, 80},
-        {"figure beyond the extent", {GrobExtent, 10, 10, GrobLine, 3, 4, 20, 9}, 20, 10},
-        {"text", TextCommand(GrobText, 10, 5, "Wide text"), int16_t(10 + textWidth), int16_t(5 + lineHeight)},
-        {"centred text", TextCommand(GrobCenteredText, 40, 13, "Wide text"), int16_t(40 + textWidth / 2),
-            int16_t(13 + lineHeight / 2)},
-        {"no points", {GrobPolygon, 0}, 0, 0},
+        { "colour only", { GrobColor, 3 }, 0, 0 },
+        { "line", { GrobLine, 3, 4, 20, 9 }, 20, 9 },
+        { "frame corners swapped", { GrobFrame, 20, 9, 3, 4 }, 20, 9 },
+        { "triangle", { GrobPolygon, 3, 99, 0, 99, 99, 0, 44 }, 99, 99 },
+        { "outline points", { GrobOutline, 2, 7, 30, 12, 5 }, 12, 30 },
+        { "extent beyond the figure", { GrobLine, 3, 4, 20, 9, GrobExtent, 120, 80 }, 120, 80 },
+        { "figure beyond the extent", { GrobExtent, 10, 10, GrobLine, 3, 4, 20, 9 }, 20, 10 },
+        { "text", TextCommand(GrobText, 10, 5, "Wide text"), int16_t(10 + textWidth),
+            int16_t(5 + lineHeight) },
+        { "centred text", TextCommand(GrobCenteredText, 40, 13, "Wide text"), int16_t(40 + textWidth / 2),
+            int16_t(13 + lineHeight / 2) },
+        { "no points", { GrobPolygon, 0 }, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Grob grob;
-        ASSERT_TRUE(SetList(grob, Joined({c.commands, {GrobEnd}}), &surface));
+        ASSERT_TRUE(SetList(grob, Joined({ c.commands, { GrobEnd } }), &surface));
         EXPECT_EQ(grob.GetWidth(&surface), c.width);
         EXPECT_EQ(grob.GetHeight(&surface), c.height);
     }
@@ -232,7 +231,7 @@ TEST(GrobExtent, LargestCoordinateThatAnyCommandReaches)
 TEST(GrobExtent, TextsMeasureNothingWithoutASurface)
 {
     Grob grob;
-    ASSERT_TRUE(SetList(grob, Joined({TextCommand(GrobText, 10, 5, "Text"), {GrobEnd}}), nullptr));
+    ASSERT_TRUE(SetList(grob, Joined({ TextCommand(GrobText, 10, 5, "Text"), { GrobEnd } }), nullptr));
     EXPECT_EQ(grob.GetWidth(nullptr), 10);
     EXPECT_EQ(grob.GetHeight(nullptr), 5);
 }
@@ -247,7 +246,8 @@ int32_t ScaledPosition(uint8_t extent, uint8_t v, int16_t box)
     if (!MakePaper(surface, 300, 300))
         return -1;
     Grob grob;
-    if (!SetList(grob, {GrobColor, 12, GrobExtent, extent, extent, GrobLine, v, v, v, v, GrobEnd}, &surface))
+    if (!SetList(
+            grob, { GrobColor, 12, GrobExtent, extent, extent, GrobLine, v, v, v, v, GrobEnd }, &surface))
         return -1;
     grob.DrawScaled(surface, 0, 0, box, box);
     const PixelRect ink = InkBounds(surface);
@@ -264,17 +264,17 @@ TEST(GrobScaled, EachCoordinateIsTheRoundedShareOfTheBox)
         int32_t expected; // (v * box * 2 / extent + 1) / 2
     };
     const Case cases[] = {
-        {99, 99, 91, 91},
-        {99, 44, 91, 40},
-        {99, 0, 91, 0},
-        {99, 16, 91, 15},
-        {99, 82, 91, 75},
-        {99, 50, 100, 51}, // 50.505 rounds up
-        {100, 50, 99, 50}, // 49.5: (4950 * 2 / 100 + 1) / 2 = 50
-        {100, 1, 150, 2}, // 1.5 rounds up
-        {100, 1, 149, 1}, // 1.49
-        {10, 5, 255, 128}, // enlarging
-        {255, 255, 1, 1},
+        { 99, 99, 91, 91 },
+        { 99, 44, 91, 40 },
+        { 99, 0, 91, 0 },
+        { 99, 16, 91, 15 },
+        { 99, 82, 91, 75 },
+        { 99, 50, 100, 51 }, // 50.505 rounds up
+        { 100, 50, 99, 50 }, // 49.5: (4950 * 2 / 100 + 1) / 2 = 50
+        { 100, 1, 150, 2 }, // 1.5 rounds up
+        { 100, 1, 149, 1 }, // 1.49
+        { 10, 5, 255, 128 }, // enlarging
+        { 255, 255, 1, 1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScaledPosition(c.extent, c.v, c.box), c.expected)
@@ -282,8 +282,8 @@ TEST(GrobScaled, EachCoordinateIsTheRoundedShareOfTheBox)
 }
 
 // The polygon against the same polygon drawn directly at the mapped points.
-bool ScaledPolygonMatches(const Bytes& list, int32_t x, int32_t y, int16_t box, const std::vector<CVertex>& mapped,
-    const std::string& name)
+bool ScaledPolygonMatches(const Bytes& list, int32_t x, int32_t y, int16_t box,
+    const std::vector<CVertex>& mapped, const std::string& name)
 {
     CSurface surface, reference;
     if (!MakePaper(surface, 120, 120) || !MakePaper(reference, 120, 120))
@@ -304,23 +304,23 @@ bool ScaledPolygonMatches(const Bytes& list, int32_t x, int32_t y, int16_t box, 
 TEST(GrobScaled, TriangleFillsTheBoxByItsOwnExtent)
 {
     // Extent 99 x 99 from the points themselves: 99 -> 91, 44 -> 40.
-    EXPECT_TRUE(ScaledPolygonMatches({GrobColor, 12, GrobPolygon, 3, 99, 0, 99, 99, 0, 44, GrobEnd}, 7, 5, 91,
-        {{91, 0}, {91, 91}, {0, 40}}, "grob-scaled-triangle"));
+    EXPECT_TRUE(ScaledPolygonMatches({ GrobColor, 12, GrobPolygon, 3, 99, 0, 99, 99, 0, 44, GrobEnd }, 7, 5,
+        91, { { 91, 0 }, { 91, 91 }, { 0, 40 } }, "grob-scaled-triangle"));
 }
 
 TEST(GrobScaled, ExtentCommandMakesTheFigurePartOfItsBox)
 {
     // The triangle spans 16..82 of a 99 x 99 box: 16 -> 15, 82 -> 75, 50 -> 46.
     EXPECT_TRUE(ScaledPolygonMatches(
-        {GrobColor, 12, GrobExtent, 99, 99, GrobPolygon, 3, 16, 16, 82, 50, 16, 82, GrobEnd}, 3, 4, 91,
-        {{15, 15}, {75, 46}, {15, 75}}, "grob-scaled-in-extent"));
+        { GrobColor, 12, GrobExtent, 99, 99, GrobPolygon, 3, 16, 16, 82, 50, 16, 82, GrobEnd }, 3, 4, 91,
+        { { 15, 15 }, { 75, 46 }, { 15, 75 } }, "grob-scaled-in-extent"));
 }
 
 TEST(GrobScaled, ListWithoutWidthOrHeightIsDrawnUnscaled)
 {
     const Bytes lists[] = {
-        {GrobColor, 12, GrobLine, 0, 2, 0, 8, GrobEnd}, // width 0
-        {GrobColor, 12, GrobLine, 2, 0, 9, 0, GrobEnd}, // height 0
+        { GrobColor, 12, GrobLine, 0, 2, 0, 8, GrobEnd }, // width 0
+        { GrobColor, 12, GrobLine, 2, 0, 9, 0, GrobEnd }, // height 0
     };
     for (const Bytes& list : lists) {
         CSurface scaled, plain;
@@ -342,7 +342,7 @@ Bytes LongList(uint32_t commandBytes)
     // One extent command when the count is odd, colour commands for the rest.
     Bytes list;
     if (commandBytes % 2) {
-        list = {GrobExtent, 1, 1};
+        list = { GrobExtent, 1, 1 };
         commandBytes -= 3;
     }
     for (uint32_t i = 0; i < commandBytes / 2; ++i) {
@@ -361,48 +361,50 @@ TEST(GrobSet, RefusesMalformedListsWithThePositionOfTheFault)
         int position;
     };
     const Case cases[] = {
-        {"nothing", {}, 0},
-        {"no end command", {GrobColor, 15}, 2},
-        {"no end after a text", Joined({TextCommand(GrobText, 1, 1, "ab")}), 6},
-        {"colour without its number", {GrobColor}, 0},
-        {"line missing a coordinate", {GrobLine, 1, 2, 3}, 0},
-        {"frame missing a coordinate", {GrobColor, 1, GrobFrame, 1, 2, 3}, 2},
-        {"extent missing its height", {GrobExtent, 9}, 0},
-        {"text without its NUL", {GrobText, 1, 1, 'a', 'b'}, 0},
-        {"centred text without its NUL", {GrobCenteredText, 1, 1, 'c', 'c', 'c'}, 0},
-        {"text without a point", {GrobText, 1}, 0},
-        {"outline without its count", {GrobOutline}, 0},
-        {"outline count past the bytes", {GrobOutline, 3, 1, 1, 2, 2, GrobEnd}, 0},
-        {"polygon count past the bytes", {GrobColor, 2, GrobPolygon, 255, 1, 1}, 2},
-        {"code 3", {GrobColor, 1, 3, GrobEnd}, 2},
-        {"code 8", {8, GrobEnd}, 0},
-        {"code 100", {GrobLine, 1, 1, 2, 2, 100, GrobEnd}, 5},
-        {"code 255", {255}, 0},
-        {"end command past 65535 bytes", LongList(65535), 65535},
+        { "nothing", {}, 0 },
+        { "no end command", { GrobColor, 15 }, 2 },
+        { "no end after a text", Joined({ TextCommand(GrobText, 1, 1, "ab") }), 6 },
+        { "colour without its number", { GrobColor }, 0 },
+        { "line missing a coordinate", { GrobLine, 1, 2, 3 }, 0 },
+        { "frame missing a coordinate", { GrobColor, 1, GrobFrame, 1, 2, 3 }, 2 },
+        { "extent missing its height", { GrobExtent, 9 }, 0 },
+        { "text without its NUL", { GrobText, 1, 1, 'a', 'b' }, 0 },
+        { "centred text without its NUL", { GrobCenteredText, 1, 1, 'c', 'c', 'c' }, 0 },
+        { "text without a point", { GrobText, 1 }, 0 },
+        { "outline without its count", { GrobOutline }, 0 },
+        { "outline count past the bytes", { GrobOutline, 3, 1, 1, 2, 2, GrobEnd }, 0 },
+        { "polygon count past the bytes", { GrobColor, 2, GrobPolygon, 255, 1, 1 }, 2 },
+        { "code 3", { GrobColor, 1, 3, GrobEnd }, 2 },
+        { "code 8", { 8, GrobEnd }, 0 },
+        { "code 100", { GrobLine, 1, 1, 2, 2, 100, GrobEnd }, 5 },
+        { "code 255", { 255 }, 0 },
+        { "end command past 65535 bytes", LongList(65535), 65535 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSurface surface;
         ASSERT_TRUE(MakePaper(surface, 16, 16));
         Grob grob;
-        ASSERT_TRUE(SetList(grob, {GrobColor, 12, GrobLine, 0, 0, 9, 9, GrobEnd}, &surface));
+        ASSERT_TRUE(SetList(grob, { GrobColor, 12, GrobLine, 0, 0, 9, 9, GrobEnd }, &surface));
         ReportError(ErrClear);
         EXPECT_FALSE(SetList(grob, c.list, &surface));
-        EXPECT_EQ(LastError(), "Unrecognized command at " + std::to_string(c.position) + " in Grob list.\n\n");
+        EXPECT_EQ(
+            LastError(), "Unrecognized command at " + std::to_string(c.position) + " in Grob list.\n\n");
         // The old list is gone: nothing is left to measure or draw.
         EXPECT_TRUE(grob.IsEmpty());
         EXPECT_EQ(grob.GetWidth(&surface), 0);
         EXPECT_EQ(grob.GetHeight(&surface), 0);
         grob.DrawAt(surface, 2, 2);
         grob.DrawScaled(surface, 0, 0, 16, 16);
-        EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "grob-refused"));
+        EXPECT_TRUE(PixelsFollow(
+            surface, [](int32_t, int32_t) { return Paper; }, "grob-refused"));
     }
 }
 
 TEST(GrobSet, ReadsNoFurtherThanTheSizeGiven)
 {
     // The end command lies one byte past the size given.
-    const Bytes list = {GrobColor, 12, GrobEnd};
+    const Bytes list = { GrobColor, 12, GrobEnd };
     Grob grob;
     EXPECT_FALSE(grob.Set(list.data(), 2, nullptr));
     EXPECT_EQ(LastError(), "Unrecognized command at 2 in Grob list.\n\n");
@@ -421,13 +423,13 @@ TEST(GrobSet, KeepsTheListUpToItsEndCommand)
         uint32_t length;
     };
     const Case cases[] = {
-        {"end only", {GrobEnd}, 1},
-        {"bytes after the end", {GrobColor, 1, GrobEnd, 3, 3, 3}, 3},
-        {"end byte inside operands", {GrobLine, 99, 99, 99, 99, GrobEnd}, 6},
-        {"end byte inside a text", Joined({TextCommand(GrobText, 0, 0, "c"), {GrobEnd}}), 6},
-        {"empty text", Joined({TextCommand(GrobCenteredText, 4, 4, ""), {GrobEnd}}), 5},
-        {"figures of no points", {GrobOutline, 0, GrobPolygon, 0, GrobEnd}, 5},
-        {"longest list", LongList(65534), 65535},
+        { "end only", { GrobEnd }, 1 },
+        { "bytes after the end", { GrobColor, 1, GrobEnd, 3, 3, 3 }, 3 },
+        { "end byte inside operands", { GrobLine, 99, 99, 99, 99, GrobEnd }, 6 },
+        { "end byte inside a text", Joined({ TextCommand(GrobText, 0, 0, "c"), { GrobEnd } }), 6 },
+        { "empty text", Joined({ TextCommand(GrobCenteredText, 4, 4, ""), { GrobEnd } }), 5 },
+        { "figures of no points", { GrobOutline, 0, GrobPolygon, 0, GrobEnd }, 5 },
+        { "longest list", LongList(65534), 65535 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,11 +446,12 @@ TEST(GrobSet, StartingWithTheEndCommandDrawsNothing)
     ASSERT_TRUE(MakePaper(surface, 8, 8));
     surface.SetColor(5);
     Grob grob;
-    ASSERT_TRUE(SetList(grob, {GrobEnd, GrobColor, 12, GrobLine, 0, 0, 7, 7}, &surface));
+    ASSERT_TRUE(SetList(grob, { GrobEnd, GrobColor, 12, GrobLine, 0, 0, 7, 7 }, &surface));
     grob.DrawAt(surface, 0, 0);
     grob.DrawScaled(surface, 0, 0, 8, 8);
     EXPECT_EQ(surface.GetColorNumber(), 5);
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "grob-end-first"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "grob-end-first"));
 }
 
 // ---- Storage ----------------------------------------------------------------------
@@ -458,7 +461,7 @@ uint64_t PoolBytesInUse()
 {
     uint64_t sum = 0;
     MemPool& pool = GlobalMemPool();
-    for (int kind : {MemPool::Fast, MemPool::Chip})
+    for (int kind : { MemPool::Fast, MemPool::Chip })
         for (MemBlock block = pool.FirstBlock(kind); block; block = pool.NextBlock(block))
             for (MemSeg seg = block.GetUsedList(); seg; seg = seg.Next())
                 sum += seg.GetRequested();
@@ -470,16 +473,16 @@ TEST(GrobStorage, ListLivesInThePoolUntilReplacedOrDestroyed)
     const uint64_t before = PoolBytesInUse();
     {
         Grob grob;
-        ASSERT_TRUE(SetList(grob, {GrobColor, 1, GrobLine, 1, 2, 3, 4, GrobEnd}, nullptr));
+        ASSERT_TRUE(SetList(grob, { GrobColor, 1, GrobLine, 1, 2, 3, 4, GrobEnd }, nullptr));
         EXPECT_EQ(PoolBytesInUse(), before + 8);
-        ASSERT_TRUE(SetList(grob, {GrobColor, 1, GrobEnd}, nullptr));
+        ASSERT_TRUE(SetList(grob, { GrobColor, 1, GrobEnd }, nullptr));
         EXPECT_EQ(PoolBytesInUse(), before + 4); // odd sizes are rounded up to even
-        EXPECT_FALSE(SetList(grob, {3}, nullptr));
+        EXPECT_FALSE(SetList(grob, { 3 }, nullptr));
         EXPECT_EQ(PoolBytesInUse(), before);
-        ASSERT_TRUE(SetList(grob, {GrobEnd}, nullptr));
+        ASSERT_TRUE(SetList(grob, { GrobEnd }, nullptr));
         grob.Clear();
         EXPECT_EQ(PoolBytesInUse(), before);
-        ASSERT_TRUE(SetList(grob, {GrobEnd}, nullptr));
+        ASSERT_TRUE(SetList(grob, { GrobEnd }, nullptr));
     }
     EXPECT_EQ(PoolBytesInUse(), before);
     EXPECT_TRUE(GlobalMemPool().CheckIntegrity());
@@ -495,12 +498,12 @@ TEST(GrobEdges, DrawingPastTheSurfaceStaysInside)
     ASSERT_TRUE(MakePaper(surface, 10, 10));
     Grob grob;
     ASSERT_TRUE(SetList(grob,
-        Joined({{GrobColor, 12, GrobPolygon, 3, 0, 0, 255, 0, 255, 255, GrobOutline, 2, 0, 255, 255, 0, GrobFrame, 0,
-                    0, 255, 255},
-            TextCommand(GrobCenteredText, 255, 255, "Edge"), {GrobEnd}}),
+        Joined({ { GrobColor, 12, GrobPolygon, 3, 0, 0, 255, 0, 255, 255, GrobOutline, 2, 0, 255, 255, 0,
+                     GrobFrame, 0, 0, 255, 255 },
+            TextCommand(GrobCenteredText, 255, 255, "Edge"), { GrobEnd } }),
         &surface));
-    const int32_t origins[] = {-40000, -300, 0, 5, 32767, 70000};
-    const int32_t boxes[] = {-32768, -1, 0, 1, 32767, 1 << 24};
+    const int32_t origins[] = { -40000, -300, 0, 5, 32767, 70000 };
+    const int32_t boxes[] = { -32768, -1, 0, 1, 32767, 1 << 24 };
     for (int32_t origin : origins)
         for (int32_t box : boxes) {
             grob.DrawAt(surface, origin, -origin);

@@ -7,7 +7,6 @@
 #include "describe/desc_file.h"
 #include "foundation/heap.h"
 #include "foundation/report_error.h"
-#include "foundation/utf8.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
 #include "graphics/font.h"
@@ -96,22 +95,24 @@ TEST_F(TitledFixture, TitleFacesHaveTheirCommandBytes)
 
     // cx = 81 / 2 = 40, cy = 27 / 2 = 13.
     ASSERT_TRUE(object.SetTitle(title.c_str()));
-    EXPECT_EQ(FaceBytes(object), Joined({{GrobColor, 0, GrobCenteredText, 40, 13}, Text(title), {GrobEnd}}));
+    EXPECT_EQ(
+        FaceBytes(object), Joined({ { GrobColor, 0, GrobCenteredText, 40, 13 }, Text(title), { GrobEnd } }));
 
     ASSERT_TRUE(object.SetTitleDisabled(title.c_str()));
     EXPECT_EQ(FaceBytes(object),
-        Joined({{GrobColor, uint8_t(highlight), GrobCenteredText, 40, 13}, Text(title),
-            {GrobColor, uint8_t(shadow), GrobCenteredText, 39, 12}, Text(title), {GrobEnd}}));
+        Joined({ { GrobColor, uint8_t(highlight), GrobCenteredText, 40, 13 }, Text(title),
+            { GrobColor, uint8_t(shadow), GrobCenteredText, 39, 12 }, Text(title), { GrobEnd } }));
 
     ASSERT_TRUE(object.SetTitleAt(title.c_str(), 12));
-    EXPECT_EQ(FaceBytes(object), Joined({{GrobColor, 12, GrobText, 0, 0}, Text(title), {GrobEnd}}));
+    EXPECT_EQ(FaceBytes(object), Joined({ { GrobColor, 12, GrobText, 0, 0 }, Text(title), { GrobEnd } }));
 
     // A colour number keeps its low four bits.
     ASSERT_TRUE(object.SetTitleAt(title.c_str(), 20));
-    EXPECT_EQ(FaceBytes(object), Joined({{GrobColor, 4, GrobText, 0, 0}, Text(title), {GrobEnd}}));
+    EXPECT_EQ(FaceBytes(object), Joined({ { GrobColor, 4, GrobText, 0, 0 }, Text(title), { GrobEnd } }));
 
     ASSERT_TRUE(object.SetTitleLeft(title.c_str()));
-    EXPECT_EQ(FaceBytes(object), Joined({{GrobColor, uint8_t(dark), GrobText, 0, 0}, Text(title), {GrobEnd}}));
+    EXPECT_EQ(FaceBytes(object),
+        Joined({ { GrobColor, uint8_t(dark), GrobText, 0, 0 }, Text(title), { GrobEnd } }));
     EXPECT_STREQ(object.GetTitle(), title.c_str());
 }
 
@@ -122,13 +123,13 @@ TEST_F(TitledFixture, CentreBytesOfOddEmptyAndHugeBoxes)
         uint8_t cx, cy, shadowX, shadowY;
     };
     const Case cases[] = {
-        {81, 27, 41, 14, 40, 13},
-        {0, 0, 0, 0, 0, 0},
-        {1, 1, 1, 1, 0, 0},
-        {509, 509, 255, 255, 254, 254},
+        { 81, 27, 41, 14, 40, 13 },
+        { 0, 0, 0, 0, 0, 0 },
+        { 1, 1, 1, 1, 0, 0 },
+        { 509, 509, 255, 255, 254, 254 },
         // Wider than a byte can hold: the centre stays at the last coordinate.
-        {600, 1000, 255, 255, 255, 255},
-        {-7, -3, 0, 0, 0, 0},
+        { 600, 1000, 255, 255, 255, 255 },
+        { -7, -3, 0, 0, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -136,8 +137,9 @@ TEST_F(TitledFixture, CentreBytesOfOddEmptyAndHugeBoxes)
         object.SetHeight(c.height);
         ASSERT_TRUE(object.SetTitleDisabled(""));
         EXPECT_EQ(FaceBytes(object),
-            (Bytes{GrobColor, uint8_t(CurrentBevel->Highlight()), GrobCenteredText, c.cx, c.cy, 0, GrobColor,
-                uint8_t(CurrentBevel->Shadow()), GrobCenteredText, c.shadowX, c.shadowY, 0, GrobEnd}));
+            (Bytes { GrobColor, uint8_t(CurrentBevel->Highlight()), GrobCenteredText, c.cx, c.cy, 0,
+                GrobColor, uint8_t(CurrentBevel->Shadow()), GrobCenteredText, c.shadowX, c.shadowY, 0,
+                GrobEnd }));
     }
 }
 
@@ -149,11 +151,11 @@ TEST_F(TitledFixture, CentreBytesOfOddEmptyAndHugeBoxes)
 TEST_F(TitledFixture, TitleIsCutToWhatFitsIntoTheWidthLessTwo)
 {
     const CFont* font = surface.CurrentFont();
-    const char* titles[] = {"Extract As", "Grüße aus Köln", "日本語のファイル"};
+    const char* titles[] = { "Extract As", "Grüße aus Köln", "日本語のファイル" };
     for (const char* title : titles) {
         const std::string whole = title;
         const int32_t full = font->StringWidth(title);
-        for (int32_t width : {-5, 0, 1, 2, 3, 4, 9, 15, 24, 40, 61, full + 1, full + 2, 300}) {
+        for (int32_t width : { -5, 0, 1, 2, 3, 4, 9, 15, 24, 40, 61, full + 1, full + 2, 300 }) {
             SCOPED_TRACE(std::string(title) + " in width " + std::to_string(width));
             object.SetWidth(int16_t(width));
             ASSERT_TRUE(object.SetTitle(title));
@@ -204,8 +206,8 @@ TEST_F(TitledFixture, OwnFontMeasuresTheTitleAndTheSurfaceGetsItsFontBack)
     reference.SetColor(0);
     reference.SetFont(big);
     const std::string shown = FaceText(object);
-    ASSERT_TRUE(reference.DrawString(10 + 30 - big->StringWidth(shown.c_str()) / 2,
-        5 + 13 - big->LineHeight() / 2, shown.c_str()));
+    ASSERT_TRUE(reference.DrawString(
+        10 + 30 - big->StringWidth(shown.c_str()) / 2, 5 + 13 - big->LineHeight() / 2, shown.c_str()));
     reference.SetFont(nullptr);
     EXPECT_TRUE(SamePixels(surface, reference, "titled-own-font"));
 }
@@ -252,7 +254,7 @@ TEST_F(TitledFixture, FailedBuildLeavesTheFaceEmpty)
 TEST_F(TitledFixture, RefusedFaceListLeavesTheFaceEmpty)
 {
     ASSERT_TRUE(object.SetTitle("Close"));
-    const uint8_t bad[] = {GrobColor, 1, 3, GrobEnd};
+    const uint8_t bad[] = { GrobColor, 1, 3, GrobEnd };
     EXPECT_FALSE(object.SetFaceList(bad, sizeof bad));
     EXPECT_STREQ(ReportError(ErrGet), "Unrecognized command at 2 in Grob list.\n\n");
     EXPECT_TRUE(object.GetFaceList().IsEmpty());
@@ -278,19 +280,20 @@ TEST(TitledAttach, AttachRebuildsTheNormalFaceForTheNewSurfaceAndSize)
     const CFont* font = screen.Offscreen().CurrentFont();
     const uint32_t fits = font->FitChars("Extract", 58);
     EXPECT_EQ(FaceBytes(object),
-        Joined({{GrobColor, 0, GrobCenteredText, 30, 11}, Text(std::string("Extract", fits)), {GrobEnd}}));
+        Joined(
+            { { GrobColor, 0, GrobCenteredText, 30, 11 }, Text(std::string("Extract", fits)), { GrobEnd } }));
 
     // A disabled look is replaced by the normal one, for the new size.
     ASSERT_TRUE(object.SetTitleDisabled("Extract"));
     object.SetWidth(2);
     ASSERT_TRUE(object.Attach(&screen));
-    EXPECT_EQ(FaceBytes(object), (Bytes{GrobColor, 0, GrobCenteredText, 1, 11, 0, GrobEnd}));
+    EXPECT_EQ(FaceBytes(object), (Bytes { GrobColor, 0, GrobCenteredText, 1, 11, 0, GrobEnd }));
 }
 
 // ---- Draw ---------------------------------------------------------------------
 
 // A filled square over the face's whole 99 x 99 box.
-const uint8_t FullSquare[] = {GrobColor, 12, GrobPolygon, 4, 0, 0, 99, 0, 99, 99, 0, 99, GrobEnd};
+const uint8_t FullSquare[] = { GrobColor, 12, GrobPolygon, 4, 0, 0, 99, 0, 99, 99, 0, 99, GrobEnd };
 
 TEST_F(TitledFixture, FaceIsDrawnAtTheCornerOrScaledIntoTheInnerBox)
 {
@@ -313,7 +316,9 @@ TEST_F(TitledFixture, FaceIsDrawnAtTheCornerOrScaledIntoTheInnerBox)
     ASSERT_TRUE(object.Draw());
     EXPECT_TRUE(PixelsFollow(
         surface,
-        [&](int32_t x, int32_t y) { return x >= 14 && x <= 10 + 80 - 5 && y >= 9 && y <= 5 + 26 - 5 ? ink : Paper; },
+        [&](int32_t x, int32_t y) {
+            return x >= 14 && x <= 10 + 80 - 5 && y >= 9 && y <= 5 + 26 - 5 ? ink : Paper;
+        },
         "titled-face-scaled"));
     EXPECT_FALSE(object.GetNeedsRedraw());
 }
