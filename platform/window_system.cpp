@@ -250,6 +250,9 @@ bool WindowSystem::Start()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Pointer messages from outside a window only while it holds the capture.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // The click that activates a window reaches it, as on Win32 (X11 would
+    // drop a press that comes right after the focus).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Pop-ups and tooltips need absolute positions: X11 where there is an X
     // server, unless the environment names a driver (the environment wins).
     bool pinnedX11 = false;

@@ -1,0 +1,199 @@
+#include "tests/support/xvfb.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// The process's environment with DISPLAY replaced (or left out when null).
+std::vector<std::string> EnvironmentWithDisplay(const char* display)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0)
+            entries.emplace_back(*entry);
+    }
+    if (display)
+        entries.emplace_back(std::string("DISPLAY=") + display);
+    return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Waits for the child to end within the time: its wait status, or -1.
+int WaitFor(pid_t child, int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (MillisecondsLeft(deadline) == 0)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void EndChild(pid_t child)
+{
+    kill(child, SIGTERM);
+    if (WaitFor(child, 3000) == -1) {
+        kill(child, SIGKILL);
+        WaitFor(child, 3000);
+    }
+}
+
+// Reads the display number Xvfb writes once it is ready (-displayfd).
+bool ReadDisplayNumber(int fd, Clock::time_point deadline, std::string& number)
+{
+    char buffer[32];
+    std::size_t used = 0;
+    while (used < sizeof buffer - 1) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, MillisecondsLeft(deadline));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        const ssize_t got = read(fd, buffer + used, sizeof buffer - 1 - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        used += std::size_t(got);
+        if (std::memchr(buffer, '\n', used))
+            break;
+    }
+    buffer[used] = '\0';
+    number.clear();
+    for (std::size_t i = 0; i < used && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
+        number += buffer[i];
+    return !number.empty();
+}
+
+} // namespace
+
+bool IsProgramInstalled(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    if (!name || !*name || !path)
+        return false;
+    std::string folders = path;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int RunProgram(const std::vector<std::string>& arguments, const char* display, int timeoutMs)
+{
+    if (arguments.empty())
+        return -1;
+    std::vector<std::string> argv = arguments;
+    std::vector<std::string> environment = EnvironmentWithDisplay(display ? display : std::getenv("DISPLAY"));
+    std::vector<char*> argPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(environment);
+    pid_t child = -1;
+    if (posix_spawnp(&child, argPointers[0], nullptr, nullptr, argPointers.data(), envPointers.data()) != 0)
+        return -1;
+    const int status = WaitFor(child, timeoutMs);
+    if (status == -1) {
+        EndChild(child);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool XvfbServer::Start(int width, int height, int depth, int timeoutMs)
+{
+    Stop();
+    reason.clear();
+    if (!IsProgramInstalled("Xvfb")) {
+        reason = "Xvfb is not installed (Debian: apt-get install xvfb)";
+        return false;
+    }
+    // Xvfb picks a free display number itself and tells it through the pipe
+    // once it accepts connections.
+    int channel[2];
+    if (pipe(channel) != 0) {
+        reason = std::string("no pipe for Xvfb: ") + std::strerror(errno);
+        return false;
+    }
+    fcntl(channel[0], F_SETFD, FD_CLOEXEC);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(channel[1]), "-screen", "0", screen,
+                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<char*> argPointers = Pointers(argv);
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, "Xvfb", nullptr, nullptr, argPointers.data(), environ);
+    close(channel[1]);
+    if (spawned != 0) {
+        close(channel[0]);
+        reason = std::string("Xvfb could not be started: ") + std::strerror(spawned);
+        return false;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string number;
+    const bool told = ReadDisplayNumber(channel[0], deadline, number);
+    close(channel[0]);
+    if (!told) {
+        EndChild(child);
+        reason = "Xvfb did not come up within " + std::to_string(timeoutMs) + " ms";
+        return false;
+    }
+    // Its socket, for the clients that look there first.
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    struct stat info;
+    while (stat(socket.c_str(), &info) != 0 && MillisecondsLeft(deadline) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid = child;
+    display = ":" + number;
+    return true;
+}
+
+void XvfbServer::Stop()
+{
+    if (pid > 0)
+        EndChild(pid);
+    pid = -1;
+    display.clear();
+}

@@ -1,0 +1,110 @@
+// A real window on an X server of the test's own: the pointer moved and a
+// button clicked with xdotool reach the screen as pointer events in client
+// coordinates. Skips, saying why, where Xvfb or xdotool is missing.
+#include "foundation/report_error.h"
+#include "platform/window_system.h"
+#include "screen_test_support.h"
+#include "tests/support/xvfb.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+// SDL on X11 connects to the session bus for input methods, and libdbus
+// keeps a block of its own to the end of the process (SDL never calls
+// dbus_shutdown): not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+// Sets an environment variable for the test and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+// Pumps with short waits until the condition holds or the time is up.
+template <class Condition>
+bool PumpUntil(Condition condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        PumpMessage(20);
+    }
+    return true;
+}
+
+TEST(X11Window, PointerClickReachesTheScreen)
+{
+    if (!IsProgramInstalled("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (Debian: apt-get install xdotool)";
+    XvfbServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "no X server for the real-window check: " << server.Reason();
+
+    // This test alone runs on the X server; the others keep the headless
+    // driver. The window system starts afresh on the named display and is
+    // ended before the server goes, whatever the outcome.
+    ShutdownWindowSystem();
+    ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+    ScopedEnvironment display("DISPLAY", server.Display().c_str());
+    struct EndWindowSystem {
+        ~EndWindowSystem()
+        {
+            ShutdownWindowSystem();
+            // Only SDL_Quit lets go of the session-bus connection SDL opens
+            // on X11 (for input methods).
+            SDL_Quit();
+        }
+    } endWindowSystem;
+    ASSERT_TRUE(RegisterWindowClasses()) << ReportError(ErrGet);
+
+    CRecordingWindow window;
+    ASSERT_TRUE(window.OpenAt(100, 120, 200, 150, 8));
+    window.Draw();
+    window.FlushAll();
+    // Shown and placed: without a window manager the position asked for is
+    // where the window stands.
+    PixelRect box;
+    ASSERT_TRUE(PumpUntil([&] { return GetWindowBox(window.Handle(), box) && box.x == 100 && box.y == 120; }))
+        << "window at " << box.x << "," << box.y;
+
+    // Moved and clicked at once: the press that comes with the focus counts
+    // too.
+    EXPECT_EQ(
+        RunProgram({"xdotool", "mousemove", "--sync", "150", "180", "click", "1"}, server.Display().c_str()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(DeviceMouse, 1) > 0; })) << "no click arrived";
+    ASSERT_EQ(window.Count(DeviceMouse, 0), 1);
+    for (const SeenEvent& e : window.events) {
+        if (e.device == DeviceMouse && e.type == 0) {
+            EXPECT_EQ(e.button, ButtonLeft);
+            EXPECT_EQ(e.x, 50);
+            EXPECT_EQ(e.y, 60);
+        }
+    }
+    EXPECT_GT(window.Count(DeviceMouse, 2), 0); // the move came first
+}
+
+} // namespace
