@@ -21,10 +21,7 @@ constexpr uint8_t FlatOutline = 5;
 constexpr int32_t TrackInset = 3;
 constexpr int32_t ShortestThumb = 2;
 
-uint32_t Limited(uint64_t value, uint32_t limit)
-{
-    return value > limit ? limit : uint32_t(value);
-}
+uint32_t Limited(uint64_t value, uint32_t limit) { return value > limit ? limit : uint32_t(value); }
 
 } // namespace
 
@@ -103,6 +100,14 @@ void CSlide::SetTotal(uint32_t total)
     NeedsRedraw = true;
 }
 
+void CSlide::SetOutline(uint8_t outline)
+{
+    if (outline == Outline)
+        return;
+    Outline = outline;
+    NeedsRedraw = true;
+}
+
 // ---- Geometry ----
 
 CSlide::Box CSlide::ThumbBox() const
@@ -131,9 +136,9 @@ CSlide::Box CSlide::ThumbBox() const
 
     Box box;
     if (vertical)
-        box = {across + inset, int32_t(start), depth, int32_t(length)};
+        box = { across + inset, int32_t(start), depth, int32_t(length) };
     else
-        box = {int32_t(start), across + inset, int32_t(length), depth};
+        box = { int32_t(start), across + inset, int32_t(length), depth };
     return box;
 }
 
@@ -177,8 +182,8 @@ bool CSlide::Draw()
         surface->SetColor(bevel.Face());
         surface->FillRect(thumb.x, thumb.y, thumb.w, thumb.h);
         bevel.DrawEdges(*surface, thumb.x, thumb.y, thumb.w, thumb.h, bevel.Face(), bevel.Dark());
-        bevel.DrawEdges(*surface, thumb.x + 1, thumb.y + 1, thumb.w - 2, thumb.h - 2, bevel.Highlight(),
-            bevel.Dark());
+        bevel.DrawEdges(
+            *surface, thumb.x + 1, thumb.y + 1, thumb.w - 2, thumb.h - 2, bevel.Highlight(), bevel.Dark());
         NeedsRedraw = false;
         return true;
     }
@@ -306,10 +311,7 @@ CObject* CSlide::HandleEvent(CEvent& event)
     return nullptr;
 }
 
-bool CSlide::Focus(int)
-{
-    return false;
-}
+bool CSlide::Focus(int) { return false; }
 
 // ---- Description ----
 
@@ -328,8 +330,10 @@ int CSlide::Describe(int mode, CDescFile& file)
             return file.ReadULong(Orient);
         return CObject::Describe(DescRead, file);
     case DescWrite:
-        if (CObject::Describe(DescWrite, file) == DescFailed || file.WriteULong("SlidePartial", Partial) == DescFailed
-            || file.WriteULong("SlideTotal", Total) == DescFailed || file.WriteULong("SlideValue", Value) == DescFailed
+        if (CObject::Describe(DescWrite, file) == DescFailed
+            || file.WriteULong("SlidePartial", Partial) == DescFailed
+            || file.WriteULong("SlideTotal", Total) == DescFailed
+            || file.WriteULong("SlideValue", Value) == DescFailed
             || file.WriteLong("SlideOrient", Orient) == DescFailed)
             return DescFailed;
         return DescDone;

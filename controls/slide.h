@@ -66,6 +66,9 @@ public:
     // Pulls Value down to the new Total when it lies above.
     void SetTotal(uint32_t total);
     int32_t GetOrient() const { return Orient; }
+    // For the controls built around a slide, which give it their outline
+    // style (5 makes it flat).
+    void SetOutline(uint8_t outline);
     bool IsVertical() const { return Orient == Vertical; }
 
     bool IsDragging() const { return Dragging != 0; }

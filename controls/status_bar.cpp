@@ -19,10 +19,7 @@ CStatusBar::CStatusBar()
     ShowFocus = false;
 }
 
-CStatusBar::~CStatusBar()
-{
-    ClearFields();
-}
+CStatusBar::~CStatusBar() { ClearFields(); }
 
 bool CStatusBar::SetFieldText(int32_t index, const char* text)
 {
@@ -39,15 +36,9 @@ bool CStatusBar::SetFieldText(int32_t index, const char* text)
     return Texts.SetAt(field, text);
 }
 
-const char* CStatusBar::GetFieldText(uint32_t index) const
-{
-    return Texts.GetAt(index);
-}
+const char* CStatusBar::GetFieldText(uint32_t index) const { return Texts.GetAt(index); }
 
-uint32_t CStatusBar::GetFieldCount() const
-{
-    return Texts.GetCount();
-}
+uint32_t CStatusBar::GetFieldCount() const { return Texts.GetCount(); }
 
 void CStatusBar::ClearFields()
 {
@@ -86,8 +77,8 @@ bool CStatusBar::Draw()
             break; // a field without a width and without room; the ones after it have none either
         CurrentBevel->DrawSunken(*surface, int32_t(X) + left, int32_t(Y) + BoxMargin, width, boxHeight);
         surface->SetColor(CurrentBevel->Dark());
-        surface->DrawStringClipped(int32_t(X) + left + BoxMargin, textTop, width - 2 * BoxMargin, boxHeight,
-            Texts.GetAt(i));
+        surface->DrawStringClipped(
+            int32_t(X) + left + BoxMargin, textTop, width - 2 * BoxMargin, boxHeight, Texts.GetAt(i));
         left += width + BoxGap;
     }
 
@@ -96,10 +87,7 @@ bool CStatusBar::Draw()
     return true;
 }
 
-bool CStatusBar::Focus(int)
-{
-    return false;
-}
+bool CStatusBar::Focus(int) { return false; }
 
 int CStatusBar::Describe(int mode, CDescFile& file)
 {

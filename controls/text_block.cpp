@@ -15,10 +15,7 @@ CTextBlock::CTextBlock()
     Justify = JustifyCentre;
 }
 
-CTextBlock::~CTextBlock()
-{
-    Lines.Clear();
-}
+CTextBlock::~CTextBlock() { Lines.Clear(); }
 
 bool CTextBlock::SetText(const char* text)
 {
@@ -109,10 +106,7 @@ bool CTextBlock::Draw()
     return true;
 }
 
-bool CTextBlock::Focus(int)
-{
-    return false;
-}
+bool CTextBlock::Focus(int) { return false; }
 
 int CTextBlock::Describe(int mode, CDescFile& file)
 {

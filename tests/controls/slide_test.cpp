@@ -40,15 +40,15 @@ void ReadSlide(CSlide& slide, const std::string& lines)
 
 std::string BoxLines(int32_t x, int32_t y, int32_t w, int32_t h, int32_t outline, int32_t orient)
 {
-    return "X " + std::to_string(x) + "\nY " + std::to_string(y) + "\nWidth " + std::to_string(w) + "\nHeight "
-        + std::to_string(h) + "\nOutline " + std::to_string(outline) + "\nSlideOrient " + std::to_string(orient)
-        + "\n";
+    return "X " + std::to_string(x) + "\nY " + std::to_string(y) + "\nWidth " + std::to_string(w)
+        + "\nHeight " + std::to_string(h) + "\nOutline " + std::to_string(outline) + "\nSlideOrient "
+        + std::to_string(orient) + "\n";
 }
 
 std::string RangeLines(uint32_t total, uint32_t partial, uint32_t value)
 {
-    return "SlideTotal " + std::to_string(total) + "\nSlidePartial " + std::to_string(partial) + "\nSlideValue "
-        + std::to_string(value) + "\n";
+    return "SlideTotal " + std::to_string(total) + "\nSlidePartial " + std::to_string(partial)
+        + "\nSlideValue " + std::to_string(value) + "\n";
 }
 
 // ---- Thumb box ----
@@ -62,10 +62,7 @@ struct ThumbCase {
     CSlide::Box thumb; // expected, worked out by hand
 };
 
-void PrintTo(const ThumbCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const ThumbCase& c, std::ostream* out) { *out << c.name; }
 
 class SlideThumb : public ::testing::TestWithParam<ThumbCase> { };
 
@@ -73,7 +70,8 @@ TEST_P(SlideThumb, BoxFollowsValuePartialAndTotal)
 {
     const ThumbCase& c = GetParam();
     CSlide slide;
-    ReadSlide(slide, BoxLines(c.x, c.y, c.w, c.h, c.outline, c.orient) + RangeLines(c.total, c.partial, c.value));
+    ReadSlide(
+        slide, BoxLines(c.x, c.y, c.w, c.h, c.outline, c.orient) + RangeLines(c.total, c.partial, c.value));
     const CSlide::Box box = slide.ThumbBox();
     EXPECT_EQ(box.x, c.thumb.x);
     EXPECT_EQ(box.y, c.thumb.y);
@@ -85,31 +83,32 @@ TEST_P(SlideThumb, BoxFollowsValuePartialAndTotal)
 // pixels from x 13, the thumb 10 high from y 23; its start may not pass
 // 10 + 106 - 8 = 108.
 INSTANTIATE_TEST_SUITE_P(Cases, SlideThumb,
-    ::testing::Values(
-        ThumbCase{"half", 10, 20, 106, 16, 1, 0, 100, 100, 50, {38, 23, 50, 10}},
-        ThumbCase{"at-end", 10, 20, 106, 16, 1, 0, 100, 100, 100, {63, 23, 50, 10}},
+    ::testing::Values(ThumbCase { "half", 10, 20, 106, 16, 1, 0, 100, 100, 50, { 38, 23, 50, 10 } },
+        ThumbCase { "at-end", 10, 20, 106, 16, 1, 0, 100, 100, 100, { 63, 23, 50, 10 } },
         // Total + Partial 0: the thumb fills the track.
-        ThumbCase{"empty-range", 10, 20, 106, 16, 1, 0, 0, 0, 0, {13, 23, 100, 10}},
-        ThumbCase{"total-0-partial-1", 10, 20, 106, 16, 1, 0, 0, 1, 0, {13, 23, 100, 10}},
+        ThumbCase { "empty-range", 10, 20, 106, 16, 1, 0, 0, 0, 0, { 13, 23, 100, 10 } },
+        ThumbCase { "total-0-partial-1", 10, 20, 106, 16, 1, 0, 0, 1, 0, { 13, 23, 100, 10 } },
         // Total + Partial is 2^32 here, not 0.
-        ThumbCase{"widest-range-end", 10, 20, 106, 16, 1, 0, Max32, 1, Max32, {108, 23, 2, 10}},
-        ThumbCase{"widest-range-middle", 10, 20, 106, 16, 1, 0, Max32, 1, 0x80000000u, {63, 23, 2, 10}},
+        ThumbCase { "widest-range-end", 10, 20, 106, 16, 1, 0, Max32, 1, Max32, { 108, 23, 2, 10 } },
+        ThumbCase { "widest-range-middle", 10, 20, 106, 16, 1, 0, Max32, 1, 0x80000000u, { 63, 23, 2, 10 } },
         // 100 x 50,000,000 does not fit 32 bits.
-        ThumbCase{"large-numbers", 10, 20, 106, 16, 1, 0, 100000000, 100000000, 50000000, {38, 23, 50, 10}},
-        ThumbCase{"shortest-thumb", 10, 20, 106, 16, 1, 0, 1000, 1, 0, {13, 23, 2, 10}},
-        ThumbCase{"value-above-total-as-read", 10, 20, 106, 16, 1, 0, 100, 100, 500, {108, 23, 50, 10}},
-        ThumbCase{"orient-7-is-horizontal", 10, 20, 106, 16, 1, 7, 100, 100, 50, {38, 23, 50, 10}},
-        ThumbCase{"orient-minus-1-is-horizontal", 10, 20, 106, 16, 1, -1, 100, 100, 50, {38, 23, 50, 10}},
-        ThumbCase{"thin", 0, 0, 106, 7, 1, 0, 100, 100, 0, {3, 3, 50, 2}},
+        ThumbCase {
+            "large-numbers", 10, 20, 106, 16, 1, 0, 100000000, 100000000, 50000000, { 38, 23, 50, 10 } },
+        ThumbCase { "shortest-thumb", 10, 20, 106, 16, 1, 0, 1000, 1, 0, { 13, 23, 2, 10 } },
+        ThumbCase { "value-above-total-as-read", 10, 20, 106, 16, 1, 0, 100, 100, 500, { 108, 23, 50, 10 } },
+        ThumbCase { "orient-7-is-horizontal", 10, 20, 106, 16, 1, 7, 100, 100, 50, { 38, 23, 50, 10 } },
+        ThumbCase {
+            "orient-minus-1-is-horizontal", 10, 20, 106, 16, 1, -1, 100, 100, 50, { 38, 23, 50, 10 } },
+        ThumbCase { "thin", 0, 0, 106, 7, 1, 0, 100, 100, 0, { 3, 3, 50, 2 } },
         // Vertical at (20, 10), 16 x 106: the track runs down from y 13.
-        ThumbCase{"vertical-half", 20, 10, 16, 106, 1, 1, 100, 100, 50, {23, 38, 10, 50}},
-        ThumbCase{"vertical-widest-range-end", 20, 10, 16, 106, 1, 1, Max32, 1, Max32, {23, 108, 10, 2}},
+        ThumbCase { "vertical-half", 20, 10, 16, 106, 1, 1, 100, 100, 50, { 23, 38, 10, 50 } },
+        ThumbCase { "vertical-widest-range-end", 20, 10, 16, 106, 1, 1, Max32, 1, Max32, { 23, 108, 10, 2 } },
         // Outline 5: the thumb spans the whole depth; its start stops 2 before the end.
-        ThumbCase{"flat-end", 0, 0, 100, 20, 5, 0, 300, 100, 300, {75, 0, 25, 20}},
-        ThumbCase{"flat-start", 0, 0, 100, 20, 5, 0, 300, 100, 0, {0, 0, 25, 20}},
-        ThumbCase{"flat-empty-range", 0, 0, 100, 20, 5, 0, 0, 0, 0, {0, 0, 100, 20}},
-        ThumbCase{"flat-capped", 0, 0, 100, 20, 5, 0, 1000, 1, 1000, {98, 0, 2, 20}},
-        ThumbCase{"flat-vertical", 0, 0, 20, 100, 5, 1, 300, 100, 150, {0, 37, 20, 25}}),
+        ThumbCase { "flat-end", 0, 0, 100, 20, 5, 0, 300, 100, 300, { 75, 0, 25, 20 } },
+        ThumbCase { "flat-start", 0, 0, 100, 20, 5, 0, 300, 100, 0, { 0, 0, 25, 20 } },
+        ThumbCase { "flat-empty-range", 0, 0, 100, 20, 5, 0, 0, 0, 0, { 0, 0, 100, 20 } },
+        ThumbCase { "flat-capped", 0, 0, 100, 20, 5, 0, 1000, 1, 1000, { 98, 0, 2, 20 } },
+        ThumbCase { "flat-vertical", 0, 0, 20, 100, 5, 1, 300, 100, 150, { 0, 37, 20, 25 } }),
     [](const ::testing::TestParamInfo<ThumbCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -120,10 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlideThumb,
 
 // ---- Drawing ----
 
-uint32_t Color(uint16_t number)
-{
-    return StandardColorValue(number);
-}
+uint32_t Color(uint16_t number) { return StandardColorValue(number); }
 
 // The colour of a pixel on the edge of a box drawn with the two colours as
 // the bevel draws edges (the right column and the bottom row after its
@@ -140,7 +136,7 @@ uint32_t EdgeColor(int32_t px, int32_t py, const CSlide::Box& box, uint16_t topL
 
 CSlide::Box Inset(const CSlide::Box& box, int32_t by)
 {
-    return {box.x + by, box.y + by, box.w - 2 * by, box.h - 2 * by};
+    return { box.x + by, box.y + by, box.w - 2 * by, box.h - 2 * by };
 }
 
 // Outline 1: raised outline, a Face ring, a dark sunken ring, the Shadow
@@ -202,7 +198,8 @@ TEST_F(SlideDraw, HorizontalThumbOnTheSunkenTrack)
     CSlide slide;
     ReadSlide(slide, BoxLines(10, 20, 106, 16, 1, 0) + RangeLines(100, 100, 50));
     Draw(slide);
-    EXPECT_TRUE(PixelsFollow(surface, InsetSlideRule({10, 20, 106, 16}, {38, 23, 50, 10}), "slide-horizontal"));
+    EXPECT_TRUE(
+        PixelsFollow(surface, InsetSlideRule({ 10, 20, 106, 16 }, { 38, 23, 50, 10 }), "slide-horizontal"));
 }
 
 TEST_F(SlideDraw, VerticalThumbAtTheEndOfTheWidestRange)
@@ -210,7 +207,8 @@ TEST_F(SlideDraw, VerticalThumbAtTheEndOfTheWidestRange)
     CSlide slide;
     ReadSlide(slide, BoxLines(20, 10, 16, 106, 1, 1) + RangeLines(Max32, 1, Max32));
     Draw(slide);
-    EXPECT_TRUE(PixelsFollow(surface, InsetSlideRule({20, 10, 16, 106}, {23, 108, 10, 2}), "slide-vertical-end"));
+    EXPECT_TRUE(
+        PixelsFollow(surface, InsetSlideRule({ 20, 10, 16, 106 }, { 23, 108, 10, 2 }), "slide-vertical-end"));
 }
 
 TEST_F(SlideDraw, EmptyRangeFillsTheTrack)
@@ -218,7 +216,8 @@ TEST_F(SlideDraw, EmptyRangeFillsTheTrack)
     CSlide slide;
     ReadSlide(slide, BoxLines(10, 20, 106, 16, 1, 0) + RangeLines(0, 0, 0));
     Draw(slide);
-    EXPECT_TRUE(PixelsFollow(surface, InsetSlideRule({10, 20, 106, 16}, {13, 23, 100, 10}), "slide-empty-range"));
+    EXPECT_TRUE(
+        PixelsFollow(surface, InsetSlideRule({ 10, 20, 106, 16 }, { 13, 23, 100, 10 }), "slide-empty-range"));
 }
 
 TEST_F(SlideDraw, FlatOutlineDrawsAButtonThumbAndNoOutline)
@@ -226,7 +225,7 @@ TEST_F(SlideDraw, FlatOutlineDrawsAButtonThumbAndNoOutline)
     CSlide slide;
     ReadSlide(slide, BoxLines(10, 30, 100, 20, 5, 0) + RangeLines(300, 100, 300));
     Draw(slide);
-    EXPECT_TRUE(PixelsFollow(surface, FlatSlideRule({10, 30, 100, 20}, {85, 30, 25, 20}), "slide-flat"));
+    EXPECT_TRUE(PixelsFollow(surface, FlatSlideRule({ 10, 30, 100, 20 }, { 85, 30, 25, 20 }), "slide-flat"));
 }
 
 TEST_F(SlideDraw, NoSurfaceReportsAndDrawsNothing)
@@ -304,8 +303,9 @@ protected:
     void Make(uint32_t total, uint32_t partial, uint32_t value, int32_t outline = 1, int32_t orient = 0)
     {
         const bool vertical = orient == 1;
-        ReadSlide(slide, BoxLines(vertical ? 20 : 10, vertical ? 10 : 20, vertical ? 16 : 106, vertical ? 106 : 16,
-                             outline, orient)
+        ReadSlide(slide,
+            BoxLines(vertical ? 20 : 10, vertical ? 10 : 20, vertical ? 16 : 106, vertical ? 106 : 16,
+                outline, orient)
                 + RangeLines(total, partial, value));
         ASSERT_TRUE(slide.Attach(&screen));
     }
@@ -417,7 +417,7 @@ TEST_F(SlideInput, TrackPressPagesTowardThePointerAndRepeatsOnItsTimer)
     EXPECT_EQ(Timer(id), &slide); // the first repeat
     EXPECT_EQ(slide.GetRepeatState(), 2);
     EXPECT_EQ(slide.GetValue(), 20u);
-    for (uint32_t value : {30u, 40u, 50u, 60u}) {
+    for (uint32_t value : { 30u, 40u, 50u, 60u }) {
         EXPECT_EQ(Timer(id), &slide);
         EXPECT_EQ(slide.GetValue(), value);
     }
@@ -460,7 +460,8 @@ TEST_F(SlideInput, OtherEventsAreNotTheSlides)
 {
     Make(100, 10, 50);
     // Keys, the tooltip timer and a press outside: nothing.
-    for (uint8_t key : {uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(11), uint8_t(12), uint8_t(9)}) {
+    for (uint8_t key :
+        { uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(11), uint8_t(12), uint8_t(9) }) {
         TestEvent down(DeviceKeyboard, 0, 30, 28, 0, key);
         TestEvent up(DeviceKeyboard, 1, 30, 28, 0, key);
         EXPECT_EQ(slide.HandleEvent(down), nullptr);
@@ -513,7 +514,7 @@ TEST_F(SlideOnWindow, PressBelowAVerticalThumbPagesAtOnceAfter500MsThenEvery50Ms
     FakeNow() += 1;
     Pump();
     EXPECT_EQ(slide.GetValue(), 20u);
-    for (uint32_t value : {30u, 40u, 50u, 60u}) {
+    for (uint32_t value : { 30u, 40u, 50u, 60u }) {
         FakeNow() += 49;
         Pump();
         EXPECT_EQ(slide.GetValue(), value - 10);
@@ -562,19 +563,22 @@ TEST(SlideDescribe, WritesBaseKeysThenTheFourSlideKeys)
     CSlide slide;
     ReadSlide(slide, RangeLines(Max32, 7, 3) + "SlideOrient -2\n");
     int result = -1;
-    const Lines lines = WrittenLines("slide-write", [&](CDescFile& out) { result = slide.Describe(DescWrite, out); });
+    const Lines lines
+        = WrittenLines("slide-write", [&](CDescFile& out) { result = slide.Describe(DescWrite, out); });
     EXPECT_EQ(result, DescDone);
     const std::string face = std::to_string(CurrentBevel->Face());
-    EXPECT_EQ(lines, (Lines{"X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
-                         "BgColor " + face, "Key ", "SlidePartial 7", "SlideTotal 4294967295", "SlideValue 3",
-                         "SlideOrient -2"}));
+    EXPECT_EQ(lines,
+        (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
+            "BgColor " + face, "Key ", "SlidePartial 7", "SlideTotal 4294967295", "SlideValue 3",
+            "SlideOrient -2" }));
 }
 
 TEST(SlideDescribe, WriteReadWriteGivesTheSameText)
 {
     CSlide slide;
     ReadSlide(slide, BoxLines(5, 6, 120, 18, 5, 1) + RangeLines(1000, 50, 999) + "Key position\n");
-    const Lines first = WrittenLines("slide-round-1", [&](CDescFile& file) { WriteObject(file, "CObject", &slide); });
+    const Lines first
+        = WrittenLines("slide-round-1", [&](CDescFile& file) { WriteObject(file, "CObject", &slide); });
     std::string text;
     for (const std::string& line : first)
         text += line + "\n";
@@ -584,7 +588,8 @@ TEST(SlideDescribe, WriteReadWriteGivesTheSameText)
     CObject* copy = nullptr;
     EXPECT_EQ(CreateFromLine(file, copy), DescEnd);
     ASSERT_NE(ObjectAs<CSlide>(copy), nullptr);
-    const Lines second = WrittenLines("slide-round-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
+    const Lines second
+        = WrittenLines("slide-round-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
     delete copy;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());
@@ -600,9 +605,8 @@ TEST(SlideDescribe, HasNoValueLine)
     ASSERT_TRUE(file.NextLine());
     EXPECT_EQ(slide.Describe(DescReadValue, file), DescNotMine);
     EXPECT_EQ(slide.GetValue(), 0u);
-    const Lines lines = WrittenLines("slide-value", [&](CDescFile& out) {
-        EXPECT_EQ(slide.Describe(DescWriteValue, out), DescDone);
-    });
+    const Lines lines = WrittenLines(
+        "slide-value", [&](CDescFile& out) { EXPECT_EQ(slide.Describe(DescWriteValue, out), DescDone); });
     EXPECT_TRUE(lines.empty());
 }
 

@@ -24,10 +24,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-uint32_t Color(uint16_t number)
-{
-    return StandardColorValue(number);
-}
+uint32_t Color(uint16_t number) { return StandardColorValue(number); }
 
 // The colour of a pixel on a box's edge drawn with these two colours, as the
 // bevel draws edges: the right column and the bottom row without its first
@@ -76,8 +73,8 @@ protected:
     // edge, Face everywhere else, except that text may ink the part of a
     // box that lies 4 pixels inside it on the rows of the text's cell.
     // Each box with a text must show some ink there.
-    ::testing::AssertionResult FollowsRule(int32_t barWidth, uint8_t outline, const std::vector<FieldBox>& boxes,
-        const std::string& name)
+    ::testing::AssertionResult FollowsRule(
+        int32_t barWidth, uint8_t outline, const std::vector<FieldBox>& boxes, const std::string& name)
     {
         const int32_t lineHeight = surface.CurrentFont()->LineHeight();
         const int32_t textTop = BarY + (BarH - lineHeight) / 2;
@@ -89,8 +86,8 @@ protected:
             for (int32_t x = 0; x < surface.GetWidth(); ++x) {
                 uint32_t want = PointInRect(x, y, BarX, BarY, barWidth, BarH) ? face : Paper;
                 if (outline == 1) {
-                    const uint32_t edge = EdgeColor(x, y, BarX, BarY, barWidth, BarH, CurrentBevel->Light(),
-                        CurrentBevel->Shadow());
+                    const uint32_t edge = EdgeColor(
+                        x, y, BarX, BarY, barWidth, BarH, CurrentBevel->Light(), CurrentBevel->Shadow());
                     if (edge != Paper)
                         want = edge;
                 }
@@ -136,14 +133,16 @@ TEST_F(StatusBarDraw, NewBarShowsOnlyTheFaceAndTheOutline)
 TEST_F(StatusBarDraw, FieldsStandSideBySideWithTheirWidths)
 {
     // The extractor's bar: boxes at 4..323 and 326..395 of a 400-pixel bar.
-    DrawBar("Width 400\nOutline 0\nStatFields\n0 Extracted 1 attachment.\n1 Ready\nStatWidths\n0 320\n1 70\n");
-    EXPECT_TRUE(FollowsRule(400, 0, {{BarX + 4, 320, true}, {BarX + 326, 70, true}}, "status-extractor"));
+    DrawBar(
+        "Width 400\nOutline 0\nStatFields\n0 Extracted 1 attachment.\n1 Ready\nStatWidths\n0 320\n1 70\n");
+    EXPECT_TRUE(
+        FollowsRule(400, 0, { { BarX + 4, 320, true }, { BarX + 326, 70, true } }, "status-extractor"));
 }
 
 TEST_F(StatusBarDraw, OutlineIsDrawnAroundTheFields)
 {
     DrawBar("Width 200\nStatFields\n0 one\nStatWidths\n0 50\n");
-    EXPECT_TRUE(FollowsRule(200, 1, {{BarX + 4, 50, true}}, "status-outlined"));
+    EXPECT_TRUE(FollowsRule(200, 1, { { BarX + 4, 50, true } }, "status-outlined"));
 }
 
 TEST_F(StatusBarDraw, FieldWithoutAWidthGetsTheRoomLeft)
@@ -151,13 +150,14 @@ TEST_F(StatusBarDraw, FieldWithoutAWidthGetsTheRoomLeft)
     // Field 1 runs from 106 to 4 pixels before the bar's right edge; field 2
     // has no room left and is not drawn.
     DrawBar("Width 300\nOutline 0\nStatFields\n0 first\n1 second\n2 third\nStatWidths\n0 100\n");
-    EXPECT_TRUE(FollowsRule(300, 0, {{BarX + 4, 100, true}, {BarX + 106, 300 - 4 - 106, true}}, "status-room"));
+    EXPECT_TRUE(
+        FollowsRule(300, 0, { { BarX + 4, 100, true }, { BarX + 106, 300 - 4 - 106, true } }, "status-room"));
 }
 
 TEST_F(StatusBarDraw, WidthsWithoutAFieldAreIgnored)
 {
     DrawBar("Width 300\nOutline 0\nStatFields\n0 only\nStatWidths\n0 80\n1 60\n2 40\n");
-    EXPECT_TRUE(FollowsRule(300, 0, {{BarX + 4, 80, true}}, "status-extra-widths"));
+    EXPECT_TRUE(FollowsRule(300, 0, { { BarX + 4, 80, true } }, "status-extra-widths"));
 }
 
 TEST_F(StatusBarDraw, EmptyTextsStillGetTheirBoxes)
@@ -166,13 +166,14 @@ TEST_F(StatusBarDraw, EmptyTextsStillGetTheirBoxes)
     ASSERT_TRUE(bar.SetFieldText(1, "x"));
     FillPaper(surface);
     ASSERT_TRUE(bar.Draw());
-    EXPECT_TRUE(FollowsRule(300, 0, {{BarX + 4, 60, false}, {BarX + 66, 60, true}}, "status-empty-text"));
+    EXPECT_TRUE(
+        FollowsRule(300, 0, { { BarX + 4, 60, false }, { BarX + 66, 60, true } }, "status-empty-text"));
 }
 
 TEST_F(StatusBarDraw, TextWiderThanItsBoxIsCutAtTheInnerWidth)
 {
     DrawBar("Width 300\nOutline 0\nStatFields\n0 WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\nStatWidths\n0 60\n");
-    EXPECT_TRUE(FollowsRule(300, 0, {{BarX + 4, 60, true}}, "status-cut"));
+    EXPECT_TRUE(FollowsRule(300, 0, { { BarX + 4, 60, true } }, "status-cut"));
     // Ink reaches the cut: the text was cut, not merely short. The box's
     // inner columns run from BarX + 5 to BarX + 62; the text may ink only up
     // to BarX + 59.
@@ -196,7 +197,7 @@ TEST_F(StatusBarDraw, TextsAreCentredOnTheSurfaceFontNotTheBarFont)
     ASSERT_TRUE(tall.Create(desc));
     surface.SetFont(&tall);
     DrawBar("Width 200\nOutline 0\nStatFields\n0 Hello\nStatWidths\n0 120\n");
-    EXPECT_TRUE(FollowsRule(200, 0, {{BarX + 4, 120, true}}, "status-tall-font"));
+    EXPECT_TRUE(FollowsRule(200, 0, { { BarX + 4, 120, true } }, "status-tall-font"));
     surface.SetFont(nullptr);
 }
 
@@ -324,11 +325,13 @@ TEST(StatusBarDescribe, WritesBaseKeysThenFieldsThenWidths)
     ASSERT_TRUE(file.OpenText("StatWidths\n0 320\n1 70\n", true));
     ASSERT_EQ(bar.DescribeAll(DescRead, file), DescEnd);
     int result = -1;
-    const Lines lines = WrittenLines("status-write", [&](CDescFile& out) { result = bar.Describe(DescWrite, out); });
+    const Lines lines
+        = WrittenLines("status-write", [&](CDescFile& out) { result = bar.Describe(DescWrite, out); });
     EXPECT_EQ(result, DescDone);
     const std::string face = std::to_string(CurrentBevel->Face());
-    EXPECT_EQ(lines, (Lines{"X 0", "Y 300", "Width 400", "Height 24", "Outline 1", "Enabled 1", "Description ",
-                         "BgColor " + face, "Key ", "StatFields", "0 1", "1 2", "StatWidths", "0 320", "1 70"}));
+    EXPECT_EQ(lines,
+        (Lines { "X 0", "Y 300", "Width 400", "Height 24", "Outline 1", "Enabled 1", "Description ",
+            "BgColor " + face, "Key ", "StatFields", "0 1", "1 2", "StatWidths", "0 320", "1 70" }));
 }
 
 TEST(StatusBarDescribe, WriteReadWriteGivesTheSameText)

@@ -88,10 +88,7 @@ struct LayoutCase {
     int32_t firstTop; // relative to BlockY
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr int32_t BlockX = 40, BlockY = 20;
 
@@ -132,7 +129,7 @@ TEST_P(TextBlockLayout, LinesLandWhereTheRulesPlaceThem)
     std::vector<ExpectedLine> expected;
     int32_t top = BlockY + c.firstTop;
     for (const std::string& line : c.lines) {
-        expected.push_back({line, ExpectedLeft(c.justify, c.width, font.StringWidth(line.c_str())), top});
+        expected.push_back({ line, ExpectedLeft(c.justify, c.width, font.StringWidth(line.c_str())), top });
         top += 14 + c.spacing;
     }
     DrawExpected(reference, font, BlockX, BlockY, c.width, c.height, expected);
@@ -140,30 +137,30 @@ TEST_P(TextBlockLayout, LinesLandWhereTheRulesPlaceThem)
     surface.SetFont(nullptr);
 }
 
-const Lines TenLines = {"Tobrin", "lists and extracts", "the attachments", "of TNEF streams", "",
-    "Version 0.1", "Orvane", "framework", "About", "box"};
+const Lines TenLines = { "Tobrin", "lists and extracts", "the attachments", "of TNEF streams", "",
+    "Version 0.1", "Orvane", "framework", "About", "box" };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextBlockLayout,
     ::testing::Values(
         // Ten 15-pixel lines in 170 pixels: 150 used, (170 - 150) / 2 + 1 / 2 = 10.
-        LayoutCase{"ten-lines", 160, 170, 1, 1, TenLines, 10},
+        LayoutCase { "ten-lines", 160, 170, 1, 1, TenLines, 10 },
         // Spacing 4: lines of 18; two lines use 36 of 60: 12 + 2.
-        LayoutCase{"spacing", 160, 60, 0, 4, {"one", "two"}, 14},
+        LayoutCase { "spacing", 160, 60, 0, 4, { "one", "two" }, 14 },
         // An odd remainder rounds down: 3 lines of 15 in 50 give 2.
-        LayoutCase{"odd-rest", 160, 50, 2, 1, {"a", "bb", "ccc"}, 2},
+        LayoutCase { "odd-rest", 160, 50, 2, 1, { "a", "bb", "ccc" }, 2 },
         // Lines that do not fit start at the top and run below the box.
-        LayoutCase{"overflow", 160, 100, 1, 1, TenLines, 0},
+        LayoutCase { "overflow", 160, 100, 1, 1, TenLines, 0 },
         // Exactly filled counts as not fitting: the top stays at Y.
-        LayoutCase{"exact", 160, 45, 0, 1, {"a", "b", "c"}, 0},
-        LayoutCase{"left", 160, 40, 0, 1, {"left line", "x"}, 5},
-        LayoutCase{"centre", 161, 40, 1, 1, {"centre line", "x"}, 5},
-        LayoutCase{"right", 160, 40, 2, 1, {"right line", "x"}, 5},
+        LayoutCase { "exact", 160, 45, 0, 1, { "a", "b", "c" }, 0 },
+        LayoutCase { "left", 160, 40, 0, 1, { "left line", "x" }, 5 },
+        LayoutCase { "centre", 161, 40, 1, 1, { "centre line", "x" }, 5 },
+        LayoutCase { "right", 160, 40, 2, 1, { "right line", "x" }, 5 },
         // Other values place lines on the left.
-        LayoutCase{"justify-7", 160, 40, 7, 1, {"seven", "x"}, 5},
-        LayoutCase{"justify-minus-1", 160, 40, -1, 1, {"minus one", "x"}, 5},
+        LayoutCase { "justify-7", 160, 40, 7, 1, { "seven", "x" }, 5 },
+        LayoutCase { "justify-minus-1", 160, 40, -1, 1, { "minus one", "x" }, 5 },
         // A line wider than the block, centred, starts left of X by half the excess.
-        LayoutCase{"wide-centred", 30, 40, 1, 1, {"a line far wider than the block"}, 12},
-        LayoutCase{"no-lines", 160, 40, 1, 1, {}, 20}),
+        LayoutCase { "wide-centred", 30, 40, 1, 1, { "a line far wider than the block" }, 12 },
+        LayoutCase { "no-lines", 160, 40, 1, 1, {}, 20 }),
     [](const ::testing::TestParamInfo<LayoutCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -198,15 +195,16 @@ TEST(TextBlockDraw, OwnFontMeasuresAndDrawsTheLines)
     CFont* own = new CFont;
     COwnFontTextBlock block(own);
     ASSERT_TRUE(MakeFont(*own, 24));
-    ReadBlock(block, "X 40\nY 20\nWidth 160\nHeight 100\nOutline 0\nTextJustify 1\nTextLines\n0 Big\n1 lines\n");
+    ReadBlock(
+        block, "X 40\nY 20\nWidth 160\nHeight 100\nOutline 0\nTextJustify 1\nTextLines\n0 Big\n1 lines\n");
     block.SetSurface(&surface);
     ASSERT_TRUE(block.Draw());
     EXPECT_EQ(surface.CurrentFont(), &surfaceFont);
 
     // Lines of 25 pixels: two use 50 of 100, so the first starts 25 down.
     DrawExpected(reference, *own, BlockX, BlockY, 160, 100,
-        {{"Big", ExpectedLeft(1, 160, own->StringWidth("Big")), BlockY + 25},
-            {"lines", ExpectedLeft(1, 160, own->StringWidth("lines")), BlockY + 50}});
+        { { "Big", ExpectedLeft(1, 160, own->StringWidth("Big")), BlockY + 25 },
+            { "lines", ExpectedLeft(1, 160, own->StringWidth("lines")), BlockY + 50 } });
     EXPECT_TRUE(SamePixels(surface, reference, "textblock-own-font"));
     surface.SetFont(nullptr);
 }
@@ -258,13 +256,10 @@ struct SplitCase {
 TEST(TextBlockText, SetTextSplitsAtLineFeeds)
 {
     const SplitCase cases[] = {
-        {"a\n\nb", {"a", "", "b"}}, // empty pieces are lines
-        {"a\n", {"a"}}, // a final line feed starts no further line
-        {"", {}},
-        {"\n", {""}},
-        {"\n\n", {"", ""}},
-        {"one line", {"one line"}},
-        {"x\r\ny\r", {"x\r", "y\r"}}, // carriage returns stay
+        { "a\n\nb", { "a", "", "b" } }, // empty pieces are lines
+        { "a\n", { "a" } }, // a final line feed starts no further line
+        { "", {} }, { "\n", { "" } }, { "\n\n", { "", "" } }, { "one line", { "one line" } },
+        { "x\r\ny\r", { "x\r", "y\r" } }, // carriage returns stay
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -331,21 +326,25 @@ TEST(TextBlockDescribe, WritesBaseKeysThenLinesSpacingAndJustify)
     block.SetJustify(-3);
     block.SetSpacing(2);
     int result = -1;
-    const Lines lines =
-        WrittenLines("textblock-write", [&](CDescFile& out) { result = block.Describe(DescWrite, out); });
+    const Lines lines
+        = WrittenLines("textblock-write", [&](CDescFile& out) { result = block.Describe(DescWrite, out); });
     EXPECT_EQ(result, DescDone);
     const std::string face = std::to_string(CurrentBevel->Face());
-    EXPECT_EQ(lines, (Lines{"X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
-                         "BgColor " + face, "Key ", "TextLines", "0 Tobrin", "1 ", "2 about", "TextSpacing 2",
-                         "TextJustify -3"}));
+    EXPECT_EQ(lines,
+        (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
+            "BgColor " + face, "Key ", "TextLines", "0 Tobrin", "1 ", "2 about", "TextSpacing 2",
+            "TextJustify -3" }));
 }
 
 TEST(TextBlockDescribe, WriteReadWriteGivesTheSameText)
 {
     CTextBlock block;
-    ReadBlock(block, "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
-                     "2 \x01" "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n");
-    const Lines first = WrittenLines("textblock-round-1", [&](CDescFile& file) { WriteObject(file, "CObject", &block); });
+    ReadBlock(block,
+        "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
+        "2 \x01"
+        "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n");
+    const Lines first
+        = WrittenLines("textblock-round-1", [&](CDescFile& file) { WriteObject(file, "CObject", &block); });
     std::string text;
     for (const std::string& line : first)
         text += line + "\n";
@@ -355,7 +354,8 @@ TEST(TextBlockDescribe, WriteReadWriteGivesTheSameText)
     CObject* copy = nullptr;
     EXPECT_EQ(CreateFromLine(file, copy), DescEnd);
     ASSERT_NE(ObjectAs<CTextBlock>(copy), nullptr);
-    const Lines second = WrittenLines("textblock-round-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
+    const Lines second
+        = WrittenLines("textblock-round-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
     delete copy;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());
