@@ -360,3 +360,50 @@ TEST_F(ScreenTest, FrameAndCaptionAddNothingHere)
 }
 
 } // namespace
+
+namespace {
+
+// Redraws count: the palette messages ask for a full redraw.
+class CDrawCounting : public CWindow {
+public:
+    bool Draw() override
+    {
+        ++draws;
+        return CWindow::Draw();
+    }
+    int draws = 0;
+};
+
+TEST_F(ScreenTest, PaletteMessagesRedrawTheScreen)
+{
+    CDrawCounting window;
+    ASSERT_TRUE(window.Open(20, 20, 8));
+    EXPECT_EQ(SendWindowMessage(window.Handle(), WM_QUERYNEWPALETTE, 0, 0), 1);
+    EXPECT_EQ(window.draws, 1);
+    SendWindowMessage(window.Handle(), WM_PALETTECHANGED, 0, 0);
+    EXPECT_EQ(window.draws, 2);
+}
+
+// At program end the screen list only lets go of the screens left in it:
+// one held by value in static storage must not be deleted by it (that would
+// free memory the heap never gave out), and one that is destroyed after the
+// list must find it ended rather than dead.
+TEST(ScreenListAtExit, LetsGoOfScreensWithoutDeletingThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 0);
+            if (!RegisterWindowClasses())
+                std::_Exit(2);
+            static CWindow heldByValue;
+            static CWindow* neverDeleted = new CWindow;
+            if (!heldByValue.Open(30, 30, 8) || !neverDeleted->Open(30, 30, 8))
+                std::_Exit(3);
+            heldByValue.SetModal(true);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
