@@ -1,5 +1,6 @@
 #include "object/registry.h"
 
+#include "controls/button.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
 #include "controls/text_block.h"
@@ -42,7 +43,7 @@ constexpr FactoryEntry NotBuiltYet(const char* typeName)
 // Compared in this order; the first equal name wins.
 constexpr FactoryEntry FactoryTable[] = {
     NotBuiltYet("Arrow"), // CArrow
-    NotBuiltYet("Button"), // CButton
+    Registered<CButton>(),
     NotBuiltYet("ButtonDlg"), // CButtonDlg
     NotBuiltYet("Calendar"), // CCalendar
     NotBuiltYet("CheckBox"), // CCheckBox

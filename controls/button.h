@@ -1,0 +1,122 @@
+#pragma once
+
+#include "object/titled_object.h"
+
+#include <cstdint>
+
+// The push button: a titled object showing its centred title, or one of six
+// arrow glyphs scaled into it. The left pointer button or Space (while the
+// button has the focus) presses it; the button captures the pointer while
+// it is held, and its pressed look follows the pointer in and out. After
+// handing it an event, the owner reads LastAction: ActionReleased is the
+// click a dialog acts on.
+//
+// A momentary button (ButtonType 0) is pressed only while held. A toggle
+// (any other ButtonType) flips IsPressed when pressed and keeps that state
+// while held, wherever the pointer goes; the release decides: inside (or
+// Space) keeps it and reports ActionReleased, a pointer release outside puts
+// the state back as it was before the press and reports nothing. So a
+// toggle's state changes exactly when ActionReleased is reported.
+//
+// A button takes the focus (Tab), unlike a plain titled object.
+class CButton : public CTitledObject {
+public:
+    static constexpr const char* StaticTypeName() { return "Button"; }
+
+    // What the last HandleEvent did (LastAction).
+    enum Action : uint32_t {
+        ActionNone = 0,
+        ActionPressed = 1,
+        ActionReleased = 2,
+    };
+
+    // The arrow glyphs, each a list drawn in a 100 x 100 unit box.
+    enum Glyph : int32_t {
+        GlyphLeft = 2,
+        GlyphRight = 3,
+        GlyphDown = 4,
+        GlyphUp = 5,
+        GlyphFirst = 6, // left-pointing triangle against a bar
+        GlyphLast = 7, // right-pointing triangle against a bar
+    };
+
+    // The key that presses a focused button.
+    static constexpr uint8_t SpaceKey = 32;
+    // The outline style whose simple glyphs are small dark triangles.
+    static constexpr uint8_t PushOutline = 5;
+
+    CButton();
+    ~CButton() override;
+
+    // Shadow when pressed, else Face, over the whole box; then the face and
+    // the outline (the dark sunken style 3 while pressed, unless Outline is
+    // 0) and the focus frame. False without a surface or a bevel.
+    bool Draw() override;
+    // Press, release and the pointer moves of a press under way; the button
+    // when it used the event. Everything else, and every event while the
+    // button is disabled or the event is claimed, goes to the base object.
+    CObject* HandleEvent(CEvent& event) override;
+    // Place with the own title and box, keeping Outline, ButtonType and
+    // IsPressed.
+    bool Attach(CScreen* owner) override;
+    // "ButtonType" and "IsPressed" after the titled object's lines. The
+    // button's value is IsPressed, saved under its Key.
+    int Describe(int mode, CDescFile& file) override;
+    // The base object's focus rules: enabled buttons take the focus.
+    bool Focus(int request) override;
+
+    using CObject::Place;
+    // Placement, a released momentary button with outline 1 and no press
+    // under way, and the title face (the disabled look when the button is
+    // disabled); the result of building the face.
+    bool Place(CScreen* owner, const char* title, int16_t x, int16_t y, int16_t width, int16_t height);
+    // Placement (Outline 0 becomes 1), then SetGlyph.
+    bool PlaceGlyph(CScreen* owner, int32_t glyph, int16_t x, int16_t y, int16_t width, int16_t height);
+    // A released momentary button with no press under way, whose face is the
+    // glyph's list, scaled. The list's form follows Outline now: with
+    // PushOutline the simple arrows are small dark triangles, otherwise
+    // white triangles with a dark edge; changing Outline later keeps it.
+    // False, with the face empty, for a number that is no glyph (with a
+    // message) or when the list cannot be stored.
+    bool SetGlyph(int32_t glyph);
+
+    // Changing the state marks the button for drawing.
+    void SetPressed(bool pressed);
+    void Toggle();
+    bool IsPressed() const { return Pressed != 0; }
+    void SetButtonType(uint8_t type) { ButtonType = type; }
+    uint8_t GetButtonType() const { return ButtonType; }
+    bool IsToggle() const { return ButtonType != 0; }
+    uint32_t GetLastAction() const { return LastAction; }
+    // Only the flag: callers that arm a button themselves (a menu tracking
+    // its items) handle the pointer themselves.
+    void SetArmed(bool armed) { Armed = armed ? 1 : 0; }
+    bool IsArmed() const { return Armed != 0; }
+
+    // Rebuilds the title face in the new look (when there is a surface to
+    // build it on and a title), takes the value, loses the focus when
+    // disabled and ends a press under way without an action. Nothing happens
+    // when the value stays; false when the face could not be built.
+    bool SetEnabled(bool enabled);
+
+protected:
+    uint8_t Pressed; // drawn pressed; a toggle's state
+    uint8_t ButtonType; // 0 momentary, any other value toggle
+    uint8_t Armed; // a press is under way and the pointer is captured
+    uint32_t LastAction;
+
+private:
+    bool StartsPress(const CEvent& event, bool inside) const;
+    bool EndsPress(const CEvent& event) const;
+    void Press();
+    // Ends the press: with an action, or (a pointer release outside) as a
+    // cancelled press.
+    void Release(bool counts);
+    // Ends a press under way without an action: the capture goes and the
+    // state is what it was before the press.
+    void CancelPress();
+    void ReleaseCapture();
+    void Reinitialize();
+
+    uint8_t PressedBeforePress; // the state a cancelled press goes back to
+};
