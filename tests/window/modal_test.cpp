@@ -185,6 +185,12 @@ TEST_F(ScreenTest, PopupClosesOnEscapeAndOnAnOutsidePress)
     EXPECT_FALSE(popup.HasWindow());
     EXPECT_EQ(ModalScreen(), nullptr);
 
+    // The program losing the focus to another one counts as a press outside.
+    ASSERT_TRUE(popup.OpenPopup(&owner, 120, 80, 50, 40));
+    PushWindowEvent(owner, SDL_WINDOWEVENT_FOCUS_LOST);
+    Pump();
+    EXPECT_FALSE(popup.HasWindow());
+
     // The event handler answers with the pop-up when it closes it.
     ASSERT_TRUE(popup.OpenPopup(&owner, 120, 80, 50, 40));
     CEvent inside, outside;

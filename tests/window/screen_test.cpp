@@ -8,6 +8,9 @@
 #include "graphics/colors.h"
 #include "object/object_list.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // Off-screen pixel (x, y).
@@ -169,6 +172,30 @@ TEST_F(ScreenTest, FlushPresentsTheOffscreenPixels)
     Paint(window.Offscreen(), 7);
     window.Flush(-10, -10, 1000, 1000);
     ExpectShown(window, PixelRect{0, 0, 64, 48}, nullptr);
+}
+
+TEST_F(ScreenTest, FlushFollowsTheWindowPixelsAfterASizeChange)
+{
+    CWindow window;
+    window.SetSizable(true);
+    ASSERT_TRUE(window.Open(40, 30, 8));
+    Paint(window.Offscreen(), 11);
+    window.FlushAll();
+    // The window system makes new pixels for each size; the old ones are
+    // gone (the sanitizers judge any use of them).
+    for (const auto& size : {std::pair{80, 60}, std::pair{20, 10}}) {
+        SDL_SetWindowSize(SdlWindowOf(window.Handle()), size.first, size.second);
+        Pump();
+        Paint(window.Offscreen(), uint32_t(size.first));
+        window.FlushAll();
+        const int32_t w = std::min(40, size.first);
+        const int32_t h = std::min(30, size.second);
+        int wrong = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                wrong += WindowAt(window, x, y) != At(window.Offscreen(), x, y);
+        EXPECT_EQ(wrong, 0) << size.first << " x " << size.second;
+    }
 }
 
 TEST_F(ScreenTest, PaintRequestFlushesTheInvalidArea)
@@ -404,6 +431,68 @@ TEST(ScreenListAtExit, LetsGoOfScreensWithoutDeletingThem)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// The style setters, each from the default style and from a bare pop-up.
+TEST(WindowStyle, SettersChangeTheirBits)
+{
+    using Setter = void (CWindow::*)(bool);
+    const struct {
+        const char* name;
+        Setter setter;
+        bool on;
+        uint32_t fromDefault;
+        uint32_t fromPopup;
+    } cases[] = {
+        {"SysMenu on", &CWindow::SetSysMenu, true, 0x000B0000, WS_SYSMENU},
+        {"SysMenu off", &CWindow::SetSysMenu, false, 0x00030000, WS_POPUP},
+        {"Caption on", &CWindow::SetCaption, true, 0x000B0000, 0},
+        {"Caption off", &CWindow::SetCaption, false, WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP},
+        {"Sizable on", &CWindow::SetSizable, true, 0x000B0000 | WS_THICKFRAME, WS_POPUP | WS_THICKFRAME},
+        {"Sizable off", &CWindow::SetSizable, false, 0x000B0000, WS_POPUP},
+        {"MaximizeBox on", &CWindow::SetMaximizeBox, true, 0x000B0000, WS_MAXIMIZEBOX},
+        {"MaximizeBox off", &CWindow::SetMaximizeBox, false, 0x000A0000, WS_POPUP},
+        {"MinimizeBox on", &CWindow::SetMinimizeBox, true, 0x000B0000, WS_MINIMIZEBOX},
+        {"MinimizeBox off", &CWindow::SetMinimizeBox, false, 0x00090000, WS_POPUP},
+    };
+    for (const auto& c : cases) {
+        CWindow window;
+        EXPECT_EQ(window.GetStyle(), 0x000B0000u);
+        (window.*c.setter)(c.on);
+        EXPECT_EQ(window.GetStyle(), c.fromDefault) << c.name;
+
+        CPopupWindow popup; // made bare by hand, as OpenPopup does
+        popup.SetMinimizeBox(false);
+        popup.SetMaximizeBox(false);
+        popup.SetSysMenu(false);
+        popup.SetCaption(false);
+        popup.SetSizable(false);
+        ASSERT_EQ(popup.GetStyle(), WS_POPUP);
+        (popup.*c.setter)(c.on);
+        EXPECT_EQ(popup.GetStyle(), c.fromPopup) << c.name;
+    }
+    // Caption off also drops the maximized and minimized states.
+    CWindow window;
+    window.SetCaption(true);
+    window.SetCaption(false);
+    EXPECT_EQ(window.GetStyle() & (WS_MAXIMIZE | WS_MINIMIZE | WS_SYSMENU), 0u);
+}
+
+TEST_F(ScreenTest, StyleCountsWhenTheWindowIsMade)
+{
+    CWindow sizable, fixed;
+    sizable.SetSizable(true);
+    ASSERT_TRUE(sizable.Open(40, 40, 8));
+    ASSERT_TRUE(fixed.Open(40, 40, 8));
+    EXPECT_NE(SDL_GetWindowFlags(SdlWindowOf(sizable.Handle())) & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_EQ(SDL_GetWindowFlags(SdlWindowOf(fixed.Handle())) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS), 0u);
+    // Changed on an open window: nothing happens to it.
+    fixed.SetSizable(true);
+    EXPECT_EQ(SDL_GetWindowFlags(SdlWindowOf(fixed.Handle())) & SDL_WINDOW_RESIZABLE, 0u);
 }
 
 } // namespace
