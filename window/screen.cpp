@@ -24,13 +24,10 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b)
     const int64_t bottom = std::min<int64_t>(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
     if (right <= left || bottom <= top)
         return PixelRect();
-    return PixelRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+    return PixelRect { int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top) };
 }
 
-bool IsEmpty(const PixelRect& box)
-{
-    return box.w <= 0 || box.h <= 0;
-}
+bool IsEmpty(const PixelRect& box) { return box.w <= 0 || box.h <= 0; }
 
 bool PresentPlainWindow(void* window, const PixelRect& box)
 {
@@ -65,7 +62,9 @@ bool PresentScreenPixels(void* screenPointer, const PixelRect& box)
 
 // ---- Watch ----
 
-CScreen::Watch::Watch(CScreen* screen) : Screen(screen), NextWatch(nullptr)
+CScreen::Watch::Watch(CScreen* screen)
+    : Screen(screen)
+    , NextWatch(nullptr)
 {
     if (Screen) {
         NextWatch = Screen->Watches;
@@ -113,8 +112,8 @@ bool CScreen::BindWindowSurface()
     PixelBuffer pixels;
     if (!HasWindow() || !GetWindowPixels(WindowHandleValue, pixels))
         return false;
-    WindowSurface.AttachWindow(pixels, uint16_t(std::max<int16_t>(Width, 0)), uint16_t(std::max<int16_t>(Height, 0)),
-        Depth, WindowPresenter{PresentScreenPixels, this});
+    WindowSurface.AttachWindow(pixels, uint16_t(std::max<int16_t>(Width, 0)),
+        uint16_t(std::max<int16_t>(Height, 0)), Depth, WindowPresenter { PresentScreenPixels, this });
     return true;
 }
 
@@ -176,10 +175,7 @@ void CScreen::Flush(int32_t x, int32_t y, int32_t w, int32_t h)
     }
 }
 
-void CScreen::FlushAll()
-{
-    Flush(0, 0, Width, Height);
-}
+void CScreen::FlushAll() { Flush(0, 0, Width, Height); }
 
 void CScreen::SetHidden(bool hidden)
 {
@@ -196,10 +192,7 @@ void CScreen::SetHidden(bool hidden)
 
 // ---- Modality ----
 
-bool CScreen::IsModal() const
-{
-    return ModalScreen() == this;
-}
+bool CScreen::IsModal() const { return ModalScreen() == this; }
 
 void CScreen::SetModal(bool modal)
 {
@@ -235,7 +228,7 @@ PixelRect CScreen::CaretBox() const
     const CaretState caret = GetCaretState();
     if (!HasWindow() || caret.window != WindowHandleValue)
         return PixelRect();
-    return PixelRect{caret.x, caret.y, caret.width, caret.height};
+    return PixelRect { caret.x, caret.y, caret.width, caret.height };
 }
 
 void CScreen::DrawCaret(const PixelRect& box)
@@ -245,8 +238,8 @@ void CScreen::DrawCaret(const PixelRect& box)
         return;
     const PixelBuffer& window = WindowSurface.GetPixels();
     const PixelBuffer& offscreen = OffscreenSurface.GetPixels();
-    PixelRect area = Intersect(PixelRect{caret.x, caret.y, caret.width, caret.height}, box);
-    area = Intersect(area, PixelRect{0, 0, window.width, window.height});
+    PixelRect area = Intersect(PixelRect { caret.x, caret.y, caret.width, caret.height }, box);
+    area = Intersect(area, PixelRect { 0, 0, window.width, window.height });
     if (IsEmpty(area) || !window.pixels)
         return;
     // A solid caret inverts what lies under it. Inverting the off-screen
@@ -365,7 +358,8 @@ bool CScreen::ShowTooltip(const char* text)
     PixelRect box;
     const bool known = GetPointerPosition(pointerX, pointerY) && GetWindowBox(WindowHandleValue, box);
     // The window's rectangle with its right and bottom edges.
-    if (known && pointerX >= box.x && pointerX <= box.x + box.w && pointerY >= box.y && pointerY <= box.y + box.h)
+    if (known && pointerX >= box.x && pointerX <= box.x + box.w && pointerY >= box.y
+        && pointerY <= box.y + box.h)
         return OpenTooltip(text ? text : "", pointerX, pointerY);
     // The pointer is elsewhere: no tip, and the objects learn that it left.
     StopTimer(TooltipTimerId);
@@ -397,7 +391,7 @@ bool CScreen::OpenTooltip(const char* text, int32_t pointerX, int32_t pointerY)
     if (GetWindowPixels(tip, pixels)) {
         CSurface surface;
         surface.AttachWindow(pixels, uint16_t(creation.width), uint16_t(creation.height), TooltipDepth,
-            WindowPresenter{PresentPlainWindow, tip});
+            WindowPresenter { PresentPlainWindow, tip });
         surface.SetColor(CurrentBevel->Highlight());
         surface.FillRect(0, 0, creation.width, creation.height);
         CurrentBevel->DrawRaised(surface, 0, 0, creation.width, creation.height);
@@ -617,10 +611,7 @@ void ReleaseProgramCursor()
     ProgramCursor = nullptr;
 }
 
-int32_t FrameWidth()
-{
-    return GetSystemMetric(SystemMetric::FrameWidth);
-}
+int32_t FrameWidth() { return GetSystemMetric(SystemMetric::FrameWidth); }
 
 int32_t CaptionHeight()
 {

@@ -24,12 +24,12 @@ struct ScreenListHolder {
     }
 };
 
-const char* const WindowClassNames[] = {"orvaneWindow", "orvaneWindow2", "orvaneWindow3"};
+const char* const WindowClassNames[] = { "orvaneWindow", "orvaneWindow2", "orvaneWindow3" };
 
 bool IsPointerButton(uint32_t message)
 {
-    return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN ||
-           message == WM_RBUTTONUP;
+    return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN
+        || message == WM_RBUTTONUP;
 }
 
 // Raises the modal screen unless it already has the focus (raising it again
@@ -111,15 +111,9 @@ uint32_t CountScreens()
     return count;
 }
 
-CScreen* ModalScreen()
-{
-    return modalScreen;
-}
+CScreen* ModalScreen() { return modalScreen; }
 
-void SetModalScreen(CScreen* screen)
-{
-    modalScreen = screen;
-}
+void SetModalScreen(CScreen* screen) { modalScreen = screen; }
 
 bool RegisterWindowClasses()
 {

@@ -82,10 +82,7 @@ void CWindow::ShowNewWindow()
     BringWindowToFront(WindowHandleValue);
 }
 
-bool CWindow::Draw()
-{
-    return DrawBackground();
-}
+bool CWindow::Draw() { return DrawBackground(); }
 
 bool CWindow::DrawBackground()
 {

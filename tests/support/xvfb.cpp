@@ -80,7 +80,7 @@ bool ReadDisplayNumber(int fd, Clock::time_point deadline, std::string& number)
     char buffer[32];
     std::size_t used = 0;
     while (used < sizeof buffer - 1) {
-        pollfd ready{fd, POLLIN, 0};
+        pollfd ready { fd, POLLIN, 0 };
         const int polled = poll(&ready, 1, MillisecondsLeft(deadline));
         if (polled < 0 && errno == EINTR)
             continue;
@@ -159,9 +159,10 @@ bool XvfbServer::Start(int width, int height, int depth, int timeoutMs)
         return false;
     }
     fcntl(channel[0], F_SETFD, FD_CLOEXEC);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(channel[1]), "-screen", "0", screen,
-                                     "-nolisten", "tcp", "-noreset"};
+    const std::string screen
+        = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    std::vector<std::string> argv = { "Xvfb", "-displayfd", std::to_string(channel[1]), "-screen", "0",
+        screen, "-nolisten", "tcp", "-noreset" };
     std::vector<char*> argPointers = Pointers(argv);
     pid_t child = -1;
     const int spawned = posix_spawnp(&child, "Xvfb", nullptr, nullptr, argPointers.data(), environ);

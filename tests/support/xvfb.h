@@ -39,4 +39,5 @@ bool IsProgramInstalled(const char* name);
 // Runs the program (found on the PATH) with the arguments, its DISPLAY set
 // to `display` when given, and waits for it: its exit status, or -1 when it
 // could not be started or did not end normally within timeoutMs.
-int RunProgram(const std::vector<std::string>& arguments, const char* display = nullptr, int timeoutMs = 10000);
+int RunProgram(
+    const std::vector<std::string>& arguments, const char* display = nullptr, int timeoutMs = 10000);

@@ -118,12 +118,12 @@ TEST_F(ScreenTest, PopupIsShortenedAtTheDisplayEdges)
         int16_t x, y, w, h;
         int16_t wantW, wantH;
     } cases[] = {
-        {int16_t(right - 50), 10, 200, 40, 50, 40}, // passes the right edge
-        {10, int16_t(bottom - 30), 40, 100, 40, 30}, // passes the bottom edge
-        {int16_t(right - 20), int16_t(bottom - 10), 100, 100, 20, 10}, // both
-        {int16_t(right - 40), 10, 40, 40, 40, 40}, // ends exactly at the edge
-        {int16_t(right + 5), int16_t(bottom + 5), 60, 70, 60, 70}, // starts beyond: keeps its size
-        {100, 100, 60, 70, 60, 70},
+        { int16_t(right - 50), 10, 200, 40, 50, 40 }, // passes the right edge
+        { 10, int16_t(bottom - 30), 40, 100, 40, 30 }, // passes the bottom edge
+        { int16_t(right - 20), int16_t(bottom - 10), 100, 100, 20, 10 }, // both
+        { int16_t(right - 40), 10, 40, 40, 40, 40 }, // ends exactly at the edge
+        { int16_t(right + 5), int16_t(bottom + 5), 60, 70, 60, 70 }, // starts beyond: keeps its size
+        { 100, 100, 60, 70, 60, 70 },
     };
     for (const auto& c : cases) {
         CPopupWindow popup;
@@ -145,7 +145,8 @@ TEST_F(ScreenTest, PopupIsBareCapturesThePointerAndIsModal)
     owner.SetModal(true);
     CPopupWindow popup;
     ASSERT_TRUE(popup.OpenPopup(&owner, 10, 10, 50, 40));
-    EXPECT_EQ(popup.GetStyle() & (WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), WS_POPUP);
+    EXPECT_EQ(popup.GetStyle() & (WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+        WS_POPUP);
     EXPECT_EQ(SDL_GetWindowFlags(SdlWindowOf(popup.Handle())) & SDL_WINDOW_BORDERLESS, SDL_WINDOW_BORDERLESS);
     EXPECT_EQ(GetPointerCapture(), popup.Handle());
     EXPECT_EQ(ModalScreen(), &popup);
@@ -247,7 +248,10 @@ TEST_F(ScreenTest, HandlerClosingItsOwnWindowEndsTheDrain)
 // touched afterwards (the sanitizers judge).
 class CSelfDeleting : public CWindow {
 public:
-    explicit CSelfDeleting(int& handled) : handled(handled) { }
+    explicit CSelfDeleting(int& handled)
+        : handled(handled)
+    {
+    }
     CObject* HandleEvent(CEvent&) override
     {
         ++handled;

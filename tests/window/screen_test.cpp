@@ -14,10 +14,7 @@
 namespace {
 
 // Off-screen pixel (x, y).
-uint32_t At(CSurface& surface, int32_t x, int32_t y)
-{
-    return surface.GetPixels().Row(y)[x];
-}
+uint32_t At(CSurface& surface, int32_t x, int32_t y) { return surface.GetPixels().Row(y)[x]; }
 
 // The window's own pixel (x, y), as the window system holds it.
 uint32_t WindowAt(const CScreen& screen, int32_t x, int32_t y)
@@ -39,7 +36,8 @@ void Paint(CSurface& surface, uint32_t seed)
 
 // Every window pixel inside the box equals the off-screen one, and every one
 // outside equals `outside` (or is not checked when `outside` is null).
-void ExpectShown(CScreen& screen, const PixelRect& box, const std::function<uint32_t(int32_t, int32_t)>& outside)
+void ExpectShown(
+    CScreen& screen, const PixelRect& box, const std::function<uint32_t(int32_t, int32_t)>& outside)
 {
     int wrong = 0;
     for (int32_t y = 0; y < screen.GetHeight(); ++y) {
@@ -116,7 +114,7 @@ TEST_F(ScreenTest, FailedOpenLeavesNoWindow)
     CWindow window;
     // A negative width is no size, and 32767 x 32767 pixels are more than an
     // off-screen surface may hold.
-    for (int16_t width : {int16_t(-1), int16_t(32767)}) {
+    for (int16_t width : { int16_t(-1), int16_t(32767) }) {
         EXPECT_FALSE(window.OpenWindow(nullptr, 0, 0, width, width < 0 ? 10 : 32767, 8));
         EXPECT_FALSE(window.HasWindow());
         EXPECT_EQ(CountScreens(), 0u);
@@ -156,7 +154,7 @@ TEST_F(ScreenTest, FlushPresentsTheOffscreenPixels)
     ASSERT_TRUE(window.Open(64, 48, 8));
     Paint(window.Offscreen(), 1);
     window.FlushAll();
-    ExpectShown(window, PixelRect{0, 0, 64, 48}, nullptr);
+    ExpectShown(window, PixelRect { 0, 0, 64, 48 }, nullptr);
 
     // A second picture flushed in part: only that part changes.
     std::vector<uint32_t> before;
@@ -164,14 +162,15 @@ TEST_F(ScreenTest, FlushPresentsTheOffscreenPixels)
         for (int32_t x = 0; x < 64; ++x)
             before.push_back(WindowAt(window, x, y));
     Paint(window.Offscreen(), 99);
-    const PixelRect part{10, 5, 20, 30};
+    const PixelRect part { 10, 5, 20, 30 };
     window.Flush(part.x, part.y, part.w, part.h);
-    ExpectShown(window, part, [&](int32_t x, int32_t y) { return before[std::size_t(y) * 64 + std::size_t(x)]; });
+    ExpectShown(
+        window, part, [&](int32_t x, int32_t y) { return before[std::size_t(y) * 64 + std::size_t(x)]; });
 
     // Rectangles reaching past the edges are clipped, not refused.
     Paint(window.Offscreen(), 7);
     window.Flush(-10, -10, 1000, 1000);
-    ExpectShown(window, PixelRect{0, 0, 64, 48}, nullptr);
+    ExpectShown(window, PixelRect { 0, 0, 64, 48 }, nullptr);
 }
 
 TEST_F(ScreenTest, FlushFollowsTheWindowPixelsAfterASizeChange)
@@ -183,7 +182,7 @@ TEST_F(ScreenTest, FlushFollowsTheWindowPixelsAfterASizeChange)
     window.FlushAll();
     // The window system makes new pixels for each size; the old ones are
     // gone (the sanitizers judge any use of them).
-    for (const auto& size : {std::pair{80, 60}, std::pair{20, 10}}) {
+    for (const auto& size : { std::pair { 80, 60 }, std::pair { 20, 10 } }) {
         SDL_SetWindowSize(SdlWindowOf(window.Handle()), size.first, size.second);
         Pump();
         Paint(window.Offscreen(), uint32_t(size.first));
@@ -204,14 +203,15 @@ TEST_F(ScreenTest, PaintRequestFlushesTheInvalidArea)
     ASSERT_TRUE(window.Open(40, 30, 8));
     Pump();
     Paint(window.Offscreen(), 3);
-    const PixelRect box{4, 6, 10, 8};
+    const PixelRect box { 4, 6, 10, 8 };
     InvalidateWindow(window.Handle(), &box);
     std::vector<uint32_t> before;
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 40; ++x)
             before.push_back(WindowAt(window, x, y));
     Pump();
-    ExpectShown(window, box, [&](int32_t x, int32_t y) { return before[std::size_t(y) * 40 + std::size_t(x)]; });
+    ExpectShown(
+        window, box, [&](int32_t x, int32_t y) { return before[std::size_t(y) * 40 + std::size_t(x)]; });
     // Painted once: nothing is left to paint.
     EXPECT_EQ(BeginPaint(window.Handle()).w, 0);
 }
@@ -271,7 +271,7 @@ TEST_F(ScreenTest, CaretIsDrawnOverTheWindowPixelsOnly)
 
     window.SetCaret(false);
     EXPECT_EQ(GetCaretState().window, nullptr);
-    ExpectShown(window, PixelRect{0, 0, 60, 40}, nullptr);
+    ExpectShown(window, PixelRect { 0, 0, 60, 40 }, nullptr);
 }
 
 TEST_F(ScreenTest, FocusLossTakesTheCaretAway)
@@ -448,16 +448,16 @@ TEST(WindowStyle, SettersChangeTheirBits)
         uint32_t fromDefault;
         uint32_t fromPopup;
     } cases[] = {
-        {"SysMenu on", &CWindow::SetSysMenu, true, 0x000B0000, WS_SYSMENU},
-        {"SysMenu off", &CWindow::SetSysMenu, false, 0x00030000, WS_POPUP},
-        {"Caption on", &CWindow::SetCaption, true, 0x000B0000, 0},
-        {"Caption off", &CWindow::SetCaption, false, WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP},
-        {"Sizable on", &CWindow::SetSizable, true, 0x000B0000 | WS_THICKFRAME, WS_POPUP | WS_THICKFRAME},
-        {"Sizable off", &CWindow::SetSizable, false, 0x000B0000, WS_POPUP},
-        {"MaximizeBox on", &CWindow::SetMaximizeBox, true, 0x000B0000, WS_MAXIMIZEBOX},
-        {"MaximizeBox off", &CWindow::SetMaximizeBox, false, 0x000A0000, WS_POPUP},
-        {"MinimizeBox on", &CWindow::SetMinimizeBox, true, 0x000B0000, WS_MINIMIZEBOX},
-        {"MinimizeBox off", &CWindow::SetMinimizeBox, false, 0x00090000, WS_POPUP},
+        { "SysMenu on", &CWindow::SetSysMenu, true, 0x000B0000, WS_SYSMENU },
+        { "SysMenu off", &CWindow::SetSysMenu, false, 0x00030000, WS_POPUP },
+        { "Caption on", &CWindow::SetCaption, true, 0x000B0000, 0 },
+        { "Caption off", &CWindow::SetCaption, false, WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP },
+        { "Sizable on", &CWindow::SetSizable, true, 0x000B0000 | WS_THICKFRAME, WS_POPUP | WS_THICKFRAME },
+        { "Sizable off", &CWindow::SetSizable, false, 0x000B0000, WS_POPUP },
+        { "MaximizeBox on", &CWindow::SetMaximizeBox, true, 0x000B0000, WS_MAXIMIZEBOX },
+        { "MaximizeBox off", &CWindow::SetMaximizeBox, false, 0x000A0000, WS_POPUP },
+        { "MinimizeBox on", &CWindow::SetMinimizeBox, true, 0x000B0000, WS_MINIMIZEBOX },
+        { "MinimizeBox off", &CWindow::SetMinimizeBox, false, 0x00090000, WS_POPUP },
     };
     for (const auto& c : cases) {
         CWindow window;
@@ -489,10 +489,55 @@ TEST_F(ScreenTest, StyleCountsWhenTheWindowIsMade)
     ASSERT_TRUE(sizable.Open(40, 40, 8));
     ASSERT_TRUE(fixed.Open(40, 40, 8));
     EXPECT_NE(SDL_GetWindowFlags(SdlWindowOf(sizable.Handle())) & SDL_WINDOW_RESIZABLE, 0u);
-    EXPECT_EQ(SDL_GetWindowFlags(SdlWindowOf(fixed.Handle())) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS), 0u);
+    EXPECT_EQ(
+        SDL_GetWindowFlags(SdlWindowOf(fixed.Handle())) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS), 0u);
     // Changed on an open window: nothing happens to it.
     fixed.SetSizable(true);
     EXPECT_EQ(SDL_GetWindowFlags(SdlWindowOf(fixed.Handle())) & SDL_WINDOW_RESIZABLE, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenTest, CapturedPointerInputComesInTheHoldersCoordinates)
+{
+    CRecordingWindow holder, other;
+    ASSERT_TRUE(holder.OpenAt(100, 100, 50, 50, 8));
+    ASSERT_TRUE(other.OpenAt(300, 200, 50, 50, 8));
+    Pump();
+    holder.events.clear();
+    holder.CapturePointer(true);
+    EXPECT_EQ(GetPointerCapture(), holder.Handle());
+    // Only the holder lets go of its capture.
+    other.CapturePointer(false);
+    EXPECT_EQ(GetPointerCapture(), holder.Handle());
+
+    PushButton(other, true, 5, 6);
+    Pump();
+    EXPECT_EQ(other.Count(DeviceMouse, 0), 0);
+    ASSERT_EQ(holder.Count(DeviceMouse, 0), 1);
+    EXPECT_EQ(holder.events.back().x, 300 + 5 - 100);
+    EXPECT_EQ(holder.events.back().y, 200 + 6 - 100);
+
+    holder.CapturePointer(false);
+    EXPECT_EQ(GetPointerCapture(), nullptr);
+    PushButton(other, true, 5, 6);
+    Pump();
+    EXPECT_EQ(other.Count(DeviceMouse, 0), 1);
+}
+
+TEST_F(ScreenTest, MovePointerPutsThePointerAtTheClientPosition)
+{
+    CWindow window;
+    ASSERT_TRUE(window.OpenAt(200, 150, 100, 100, 8));
+    Pump();
+    window.MovePointer(12, 34);
+    Pump();
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(GetPointerPosition(x, y));
+    EXPECT_EQ(x, window.GetX() + FrameWidth() + 12);
+    EXPECT_EQ(y, window.GetY() + CaptionHeight() + 34);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ struct SeenEvent {
 
 inline SeenEvent Seen(const CEvent& event)
 {
-    return SeenEvent{event.Device, event.Type, event.X, event.Y, event.Button, event.Key, int(event.ID)};
+    return SeenEvent { event.Device, event.Type, event.X, event.Y, event.Button, event.Key, int(event.ID) };
 }
 
 // A window that records its events and closes, and that can run a handler
@@ -67,10 +67,7 @@ inline uint64_t& FakeNow()
     return now;
 }
 
-inline uint64_t FakeClock()
-{
-    return FakeNow();
-}
+inline uint64_t FakeClock() { return FakeNow(); }
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -111,7 +108,8 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
 
-    static void PushButton(const CScreen& screen, bool down, int32_t x, int32_t y, uint8_t button = SDL_BUTTON_LEFT)
+    static void PushButton(
+        const CScreen& screen, bool down, int32_t x, int32_t y, uint8_t button = SDL_BUTTON_LEFT)
     {
         SDL_Event event;
         std::memset(&event, 0, sizeof event);

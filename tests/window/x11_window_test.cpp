@@ -14,17 +14,15 @@
 // SDL on X11 connects to the session bus for input methods, and libdbus
 // keeps a block of its own to the end of the process (SDL never calls
 // dbus_shutdown): not a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
 // Sets an environment variable for the test and puts the old value back.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value) : name(name)
+    ScopedEnvironment(const char* name, const char* value)
+        : name(name)
     {
         if (const char* old = std::getenv(name))
             previous = old;
@@ -44,8 +42,7 @@ private:
 };
 
 // Pumps with short waits until the condition holds or the time is up.
-template <class Condition>
-bool PumpUntil(Condition condition, int timeoutMs = 5000)
+template <class Condition> bool PumpUntil(Condition condition, int timeoutMs = 5000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -93,8 +90,9 @@ TEST(X11Window, PointerClickReachesTheScreen)
 
     // Moved and clicked at once: the press that comes with the focus counts
     // too.
-    EXPECT_EQ(
-        RunProgram({"xdotool", "mousemove", "--sync", "150", "180", "click", "1"}, server.Display().c_str()), 0);
+    EXPECT_EQ(RunProgram(
+                  { "xdotool", "mousemove", "--sync", "150", "180", "click", "1" }, server.Display().c_str()),
+        0);
     ASSERT_TRUE(PumpUntil([&] { return window.Count(DeviceMouse, 1) > 0; })) << "no click arrived";
     ASSERT_EQ(window.Count(DeviceMouse, 0), 1);
     for (const SeenEvent& e : window.events) {
