@@ -157,8 +157,8 @@ TEST(ObjectDescribe, ResetKeepsTextsAndRestoresTheRest)
 
 TEST(ObjectDescribe, CreateFromLineRefusesUnknownTypes)
 {
-    // Nothing is built yet under the standard names, and names are case-sensitive.
-    const char* const texts[] = {"CObject Nonsense\nX 1\n", "CObject button\n", "CObject \n", "CObject Button\n"};
+    // Type names are not class names, and they are case-sensitive.
+    const char* const texts[] = {"CObject Nonsense\nX 1\n", "CObject button\n", "CObject \n", "CObject CButton\n"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         CDescFile file;
