@@ -1,6 +1,7 @@
 #include "object/registry.h"
 
 #include "controls/button.h"
+#include "controls/dialog.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
 #include "controls/text_block.h"
@@ -44,7 +45,7 @@ constexpr FactoryEntry NotBuiltYet(const char* typeName)
 constexpr FactoryEntry FactoryTable[] = {
     NotBuiltYet("Arrow"), // CArrow
     Registered<CButton>(),
-    NotBuiltYet("ButtonDlg"), // CButtonDlg
+    Registered<CButtonDlg>(),
     NotBuiltYet("Calendar"), // CCalendar
     NotBuiltYet("CheckBox"), // CCheckBox
     NotBuiltYet("ChessBoard"), // CChessBoard

@@ -1,0 +1,285 @@
+#include "controls/dialog.h"
+
+#include "describe/desc_file.h"
+#include "object/object.h"
+#include "window/event.h"
+#include "window/screen_list.h"
+
+namespace {
+
+constexpr uint16_t DialogDepth = 8;
+constexpr uint8_t PointerMove = 2;
+
+} // namespace
+
+// ---- Life ----
+
+CDialog::CDialog() = default;
+
+CDialog::~CDialog()
+{
+    ClearObjects();
+}
+
+void CDialog::ClearObjects()
+{
+    Objects.DeleteAll();
+    OkObject = nullptr;
+    CancelObject = nullptr;
+}
+
+// ---- Description ----
+
+int CDialog::LoadDescription(CDescFile& file)
+{
+    return DescribeAll(DescRead, file);
+}
+
+int CDialog::DescribeAll(int mode, CDescFile& file)
+{
+    if (mode != DescRead && mode != DescReadValue)
+        return Describe(mode, file);
+    int code = DescNextLine;
+    for (;;) {
+        if (code == DescNextLine && !file.NextLine())
+            return DescEnd;
+        const uint32_t before = file.GetPosition();
+        code = Describe(mode, file);
+        if (code == DescFailed || code == DescEnd)
+            return code;
+        if (mode == DescRead) {
+            // A keyword the dialog does not know ends its block; the line is
+            // the caller's.
+            if (code == DescNotMine)
+                return DescDone;
+            continue;
+        }
+        // Values: a line no child takes is skipped. So is a line a child
+        // left current without reading anything further, or the same line
+        // would be offered forever.
+        if (code == DescNotMine || (code == DescDone && file.GetPosition() == before))
+            code = DescNextLine;
+    }
+}
+
+int CDialog::Describe(int mode, CDescFile& file)
+{
+    switch (mode) {
+    case DescRead: {
+        const int code = ReadLine(file);
+        // Whichever branch took the line: "DlgOK" and "DlgCancel" may stand
+        // before or after the children.
+        ResolveButtons();
+        return code;
+    }
+    case DescWrite:
+        return WriteLines(file);
+    case DescWriteValue:
+        return WriteValues(file);
+    case DescReadValue:
+        return Objects.ReadValue(file);
+    default:
+        return DescDone;
+    }
+}
+
+int CDialog::ReadLine(CDescFile& file)
+{
+    if (file.KeywordIs("DlgObjects"))
+        return Objects.ReadFrom(file);
+    if (file.KeywordIs("DlgTitle"))
+        return file.ReadString(Title);
+    if (file.KeywordIs("DlgOK"))
+        return file.ReadString(OkKey);
+    if (file.KeywordIs("DlgCancel"))
+        return file.ReadString(CancelKey);
+    return CWindow::Describe(DescRead, file);
+}
+
+int CDialog::WriteLines(CDescFile& file)
+{
+    if (CWindow::Describe(DescWrite, file) == DescFailed)
+        return DescFailed;
+    if (file.WriteString("DlgTitle", Title) == DescFailed)
+        return DescFailed;
+    if (!Objects.WriteTo("DlgObjects", file))
+        return DescFailed;
+    return DescDone;
+}
+
+int CDialog::WriteValues(CDescFile& file)
+{
+    for (CObject* child = Objects.GetFirst(); child; child = child->GetNext()) {
+        const int code = child->Describe(DescWriteValue, file);
+        // A line that could not be written is a failure of the whole
+        // document, not a finished one.
+        if (code == DescFailed)
+            return DescFailed;
+        if (code == DescEnd)
+            break;
+    }
+    return DescDone;
+}
+
+void CDialog::ResolveButtons()
+{
+    if (Objects.IsEmpty())
+        return;
+    if (!OkObject && OkKey.GetLength() > 0)
+        OkObject = FindButton(OkKey);
+    if (!CancelObject && CancelKey.GetLength() > 0)
+        CancelObject = FindButton(CancelKey);
+}
+
+// The dialog asks its OK and Cancel objects what their last event did, which
+// only buttons can say: a key naming another kind of object finds nothing.
+CButton* CDialog::FindButton(const CString& key)
+{
+    return ObjectAs<CButton>(FindByKey(key.GetText()));
+}
+
+CObject* CDialog::FindByKey(const char* key)
+{
+    return Objects.FindByKey(key);
+}
+
+// ---- Opening and drawing ----
+
+bool CDialog::OpenModal(CScreen* parent)
+{
+    // Movable and closable, but not resizable, minimizable or maximizable.
+    SetSizable(false);
+    SetMinimizeBox(false);
+    SetMaximizeBox(false);
+    if (!OpenWindow(parent, X, Y, Width, Height, DialogDepth))
+        return false;
+    SetModal(true);
+    for (CObject* child = Objects.GetFirst(); child; child = child->GetNext())
+        child->Attach(this);
+    if (OkObject && OkObject->IsEnabled()) {
+        // A dialog opened again may still show the focus where it was left.
+        Objects.UnfocusAll();
+        OkObject->Focus(FocusTake);
+    }
+    Draw();
+    return true;
+}
+
+bool CDialog::Draw()
+{
+    if (!HasWindow())
+        return false;
+    NeedsRedraw = false;
+    CWindow::Draw();
+    Objects.DrawAll();
+    FlushAll();
+    return true;
+}
+
+bool CDialog::Refresh()
+{
+    if (!HasWindow())
+        return false;
+    if (NeedsRedraw) {
+        Draw();
+        return true;
+    }
+    return Objects.RefreshAll();
+}
+
+// ---- Events ----
+
+CObject* CDialog::HandleEvent(CEvent& event)
+{
+    if (event.Device == DeviceMouse && event.Type == PointerMove)
+        Objects.TrackPointer(this, event.X, event.Y);
+
+    bool gone = false;
+    CObject* taker = DispatchToChildren(event, gone);
+    if (gone)
+        return nullptr;
+
+    if (OkObject && OkObject->GetLastAction() == CButton::ActionReleased) {
+        Close();
+        Result = 1;
+        return OkObject;
+    }
+    if (CancelObject && CancelObject->GetLastAction() == CButton::ActionReleased) {
+        Close();
+        Result = 0;
+        return CancelObject;
+    }
+    if (Refresh())
+        FlushAll();
+    return taker;
+}
+
+CObject* CDialog::DispatchToChildren(CEvent& event, bool& gone)
+{
+    // A child's handling may run a nested dialog whose code deletes this
+    // one; nothing of it may be touched then.
+    const Watch watch(this);
+    CObject* taker = nullptr;
+    for (CObject* child = Objects.GetFirst(); child; child = child->GetNext()) {
+        CObject* answer = child->HandleEvent(event);
+        if (watch.IsGone()) {
+            gone = true;
+            return nullptr;
+        }
+        if (answer)
+            taker = answer;
+    }
+    return taker;
+}
+
+// ---- The dialog button ----
+
+CButtonDlg::CButtonDlg()
+{
+    TypeName = StaticTypeName();
+}
+
+CButtonDlg::~CButtonDlg() = default;
+
+CObject* CButtonDlg::HandleEvent(CEvent& event)
+{
+    CObject* taker = CButton::HandleEvent(event);
+    if (taker && LastAction == ActionReleased) {
+        if (!RunNested())
+            return nullptr; // the button went while its dialog ran
+        // Events the outer dialog handled during the run went through this
+        // button too; what the owner reads now is what this event did.
+        LastAction = ActionReleased;
+    }
+    return taker;
+}
+
+bool CButtonDlg::RunNested()
+{
+    if (!NestedDialog.OpenModal(nullptr))
+        return true;
+    const CScreen::Watch watch(&NestedDialog);
+    while (!watch.IsGone() && NestedDialog.HasWindow())
+        PumpMessage();
+    return !watch.IsGone();
+}
+
+int CButtonDlg::Describe(int mode, CDescFile& file)
+{
+    switch (mode) {
+    case DescRead:
+        if (file.KeywordIs("DlgBtnDialog")) {
+            // Each nested dialog is one level deeper; a description nested
+            // beyond the cap fails instead of exhausting the stack.
+            const CDescNesting level(file);
+            if (!level.IsAllowed())
+                return DescFailed;
+            return NestedDialog.DescribeAll(DescRead, file);
+        }
+        return CButton::Describe(DescRead, file);
+    case DescReadValue:
+        return DescNotMine; // a dialog button has no value
+    default:
+        return DescDone; // nothing is written
+    }
+}
