@@ -30,27 +30,23 @@ struct GlyphShape {
 
 // Glyphs 2 to 7, in a 100 x 100 unit box.
 constexpr GlyphShape GlyphShapes[] = {
-    {{{99, 0}, {99, 99}, {0, 44}}, false, {}, {}}, // GlyphLeft
-    {{{0, 0}, {0, 99}, {99, 44}}, false, {}, {}}, // GlyphRight
-    {{{0, 0}, {99, 0}, {44, 99}}, false, {}, {}}, // GlyphDown
-    {{{0, 99}, {99, 99}, {44, 0}}, false, {}, {}}, // GlyphUp
-    {{{16, 45}, {82, 16}, {82, 82}}, true, {{16, 16}, {17, 16}}, {{16, 82}, {17, 82}}}, // GlyphFirst
-    {{{82, 45}, {16, 16}, {16, 82}}, true, {{82, 16}, {81, 16}}, {{82, 82}, {81, 82}}}, // GlyphLast
+    { { { 99, 0 }, { 99, 99 }, { 0, 44 } }, false, {}, {} }, // GlyphLeft
+    { { { 0, 0 }, { 0, 99 }, { 99, 44 } }, false, {}, {} }, // GlyphRight
+    { { { 0, 0 }, { 99, 0 }, { 44, 99 } }, false, {}, {} }, // GlyphDown
+    { { { 0, 99 }, { 99, 99 }, { 44, 0 } }, false, {}, {} }, // GlyphUp
+    { { { 16, 45 }, { 82, 16 }, { 82, 82 } }, true, { { 16, 16 }, { 17, 16 } },
+        { { 16, 82 }, { 17, 82 } } }, // GlyphFirst
+    { { { 82, 45 }, { 16, 16 }, { 16, 82 } }, true, { { 82, 16 }, { 81, 16 } },
+        { { 82, 82 }, { 81, 82 } } }, // GlyphLast
 };
 
 constexpr int32_t FirstGlyph = CButton::GlyphLeft;
 constexpr int32_t LastGlyph = CButton::GlyphLast;
 
 // The triangle of a push-outline arrow: shrunk into 16 .. 82.
-constexpr uint8_t Shrunk(uint8_t v)
-{
-    return uint8_t(16 + (2 * v) / 3);
-}
+constexpr uint8_t Shrunk(uint8_t v) { return uint8_t(16 + (2 * v) / 3); }
 
-uint8_t ColorByte(uint16_t colorNumber)
-{
-    return uint8_t(StandardColorIndex(colorNumber));
-}
+uint8_t ColorByte(uint16_t colorNumber) { return uint8_t(StandardColorIndex(colorNumber)); }
 
 uint8_t* PutTriangle(uint8_t* at, uint8_t code, const Point (&points)[3], bool shrink)
 {
@@ -147,6 +143,7 @@ bool CButton::Place(CScreen* owner, const char* title, int16_t x, int16_t y, int
 
 bool CButton::PlaceGlyph(CScreen* owner, int32_t glyph, int16_t x, int16_t y, int16_t width, int16_t height)
 {
+    Reinitialize(); // while the former screen is still the one
     if (!CObject::Place(owner, x, y, width, height))
         return false;
     if (Outline == 0)
@@ -216,10 +213,7 @@ bool CButton::SetEnabled(bool enabled)
     return built;
 }
 
-bool CButton::Focus(int request)
-{
-    return CObject::Focus(request);
-}
+bool CButton::Focus(int request) { return CObject::Focus(request); }
 
 // ---- Drawing ----
 
@@ -345,7 +339,8 @@ int CButton::Describe(int mode, CDescFile& file)
             return file.ReadByte(Pressed);
         return CTitledObject::Describe(mode, file);
     case DescWrite:
-        if (CTitledObject::Describe(mode, file) == DescFailed || file.WriteUShort("ButtonType", ButtonType) == DescFailed
+        if (CTitledObject::Describe(mode, file) == DescFailed
+            || file.WriteUShort("ButtonType", ButtonType) == DescFailed
             || file.WriteUShort("IsPressed", Pressed) == DescFailed)
             return DescFailed;
         return DescDone;

@@ -52,10 +52,7 @@ Bytes FaceBytes(const CTitledObject& object)
     return Bytes(face.GetList(), face.GetList() + face.GetLength());
 }
 
-uint32_t Color(uint16_t number)
-{
-    return StandardColorValue(number);
-}
+uint32_t Color(uint16_t number) { return StandardColorValue(number); }
 
 void ReadButton(CButton& button, const std::string& lines)
 {
@@ -85,23 +82,25 @@ struct Step {
 
 Step Down(int32_t x, int32_t y, uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return {"left down", DeviceMouse, PointerDown, x, y, ButtonLeft, 0, action, pressed, captured, answered};
+    return { "left down", DeviceMouse, PointerDown, x, y, ButtonLeft, 0, action, pressed, captured,
+        answered };
 }
 Step Up(int32_t x, int32_t y, uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return {"left up", DeviceMouse, PointerUp, x, y, ButtonLeft, 0, action, pressed, captured, answered};
+    return { "left up", DeviceMouse, PointerUp, x, y, ButtonLeft, 0, action, pressed, captured, answered };
 }
 Step Move(int32_t x, int32_t y, uint32_t action, bool pressed, bool captured)
 {
-    return {"move", DeviceMouse, PointerMove, x, y, 0, 0, action, pressed, captured, false};
+    return { "move", DeviceMouse, PointerMove, x, y, 0, 0, action, pressed, captured, false };
 }
 Step SpaceDown(uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return {"Space down", DeviceKeyboard, KeyDown, OutX, OutY, 0, Space, action, pressed, captured, answered};
+    return { "Space down", DeviceKeyboard, KeyDown, OutX, OutY, 0, Space, action, pressed, captured,
+        answered };
 }
 Step SpaceUp(uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return {"Space up", DeviceKeyboard, KeyUp, OutX, OutY, 0, Space, action, pressed, captured, answered};
+    return { "Space up", DeviceKeyboard, KeyUp, OutX, OutY, 0, Space, action, pressed, captured, answered };
 }
 
 struct SequenceCase {
@@ -112,71 +111,70 @@ struct SequenceCase {
     std::vector<Step> steps;
 };
 
-std::ostream& operator<<(std::ostream& out, const SequenceCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const SequenceCase& c) { return out << c.name; }
 
 constexpr uint32_t None = CButton::ActionNone, Pressed = CButton::ActionPressed,
                    Released = CButton::ActionReleased;
 
 const SequenceCase SequenceCases[] = {
-    {"MomentaryClick", false, false, false,
-        {Down(InX, InY, Pressed, true, true), Up(InX, InY, Released, false, false)}},
-    {"MomentaryDragOffAndReleaseOutside", false, false, false,
-        {Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, false, true),
-            Up(OutX, OutY, None, false, false)}},
-    {"MomentaryDragOffAndBack", false, false, false,
-        {Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, false, true),
-            Move(InX + 5, InY, None, true, true), Up(InX + 5, InY, Released, false, false)}},
+    { "MomentaryClick", false, false, false,
+        { Down(InX, InY, Pressed, true, true), Up(InX, InY, Released, false, false) } },
+    { "MomentaryDragOffAndReleaseOutside", false, false, false,
+        { Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, false, true),
+            Up(OutX, OutY, None, false, false) } },
+    { "MomentaryDragOffAndBack", false, false, false,
+        { Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, false, true),
+            Move(InX + 5, InY, None, true, true), Up(InX + 5, InY, Released, false, false) } },
     // No move between: the release outside still leaves the button unpressed.
-    {"MomentaryReleaseOutsideWithoutAMove", false, false, false,
-        {Down(InX, InY, Pressed, true, true), Up(OutX, OutY, None, false, false)}},
+    { "MomentaryReleaseOutsideWithoutAMove", false, false, false,
+        { Down(InX, InY, Pressed, true, true), Up(OutX, OutY, None, false, false) } },
     // The box's last column and row are inside, the next ones are not.
-    {"MomentaryEdgesOfTheBox", false, false, false,
-        {Down(BX + BW - 1, BY + BH - 1, Pressed, true, true), Move(BX + BW, BY, None, false, true),
-            Move(BX, BY + BH - 1, None, true, true), Up(BX - 1, BY, None, false, false)}},
-    {"ToggleOffClickedOn", true, false, false,
-        {Down(InX, InY, Pressed, true, true), Up(InX, InY, Released, true, false)}},
-    {"ToggleOnClickedOff", true, true, false,
-        {Down(InX, InY, Pressed, false, true), Up(InX, InY, Released, false, false)}},
+    { "MomentaryEdgesOfTheBox", false, false, false,
+        { Down(BX + BW - 1, BY + BH - 1, Pressed, true, true), Move(BX + BW, BY, None, false, true),
+            Move(BX, BY + BH - 1, None, true, true), Up(BX - 1, BY, None, false, false) } },
+    { "ToggleOffClickedOn", true, false, false,
+        { Down(InX, InY, Pressed, true, true), Up(InX, InY, Released, true, false) } },
+    { "ToggleOnClickedOff", true, true, false,
+        { Down(InX, InY, Pressed, false, true), Up(InX, InY, Released, false, false) } },
     // A toggle keeps the state of its press while the pointer wanders.
-    {"ToggleDragOffAndBack", true, false, false,
-        {Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, true, true),
-            Move(InX, InY, None, true, true), Up(InX, InY, Released, true, false)}},
-    {"ToggleSwitchedOffKeepsOffOverMoves", true, true, false,
-        {Down(InX, InY, Pressed, false, true), Move(InX + 1, InY, None, false, true),
+    { "ToggleDragOffAndBack", true, false, false,
+        { Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, true, true),
+            Move(InX, InY, None, true, true), Up(InX, InY, Released, true, false) } },
+    { "ToggleSwitchedOffKeepsOffOverMoves", true, true, false,
+        { Down(InX, InY, Pressed, false, true), Move(InX + 1, InY, None, false, true),
             Move(OutX, OutY, None, false, true), Move(InX, InY, None, false, true),
-            Up(InX, InY, Released, false, false)}},
+            Up(InX, InY, Released, false, false) } },
     // Released outside: no action, and the state is what it was.
-    {"ToggleReleasedOutsideGoesBack", true, false, false,
-        {Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, true, true),
-            Up(OutX, OutY, None, false, false)}},
-    {"ToggleOnReleasedOutsideStaysOn", true, true, false,
-        {Down(InX, InY, Pressed, false, true), Up(OutX, OutY, None, true, false)}},
-    {"PressOutsideDoesNothing", false, false, false,
-        {Down(OutX, OutY, None, false, false, false), Up(OutX, OutY, None, false, false, false),
-            Up(InX, InY, None, false, false, false)}},
-    {"RightButtonDoesNothing", false, false, false,
-        {{"right down", DeviceMouse, PointerDown, InX, InY, ButtonRight, 0, None, false, false, false},
-            {"right up", DeviceMouse, PointerUp, InX, InY, ButtonRight, 0, None, false, false, false}}},
+    { "ToggleReleasedOutsideGoesBack", true, false, false,
+        { Down(InX, InY, Pressed, true, true), Move(OutX, OutY, None, true, true),
+            Up(OutX, OutY, None, false, false) } },
+    { "ToggleOnReleasedOutsideStaysOn", true, true, false,
+        { Down(InX, InY, Pressed, false, true), Up(OutX, OutY, None, true, false) } },
+    { "PressOutsideDoesNothing", false, false, false,
+        { Down(OutX, OutY, None, false, false, false), Up(OutX, OutY, None, false, false, false),
+            Up(InX, InY, None, false, false, false) } },
+    { "RightButtonDoesNothing", false, false, false,
+        { { "right down", DeviceMouse, PointerDown, InX, InY, ButtonRight, 0, None, false, false, false },
+            { "right up", DeviceMouse, PointerUp, InX, InY, ButtonRight, 0, None, false, false, false } } },
     // Moves without a press change nothing.
-    {"MovesAloneDoNothing", false, false, false,
-        {Move(InX, InY, None, false, false), Move(OutX, OutY, None, false, false)}},
+    { "MovesAloneDoNothing", false, false, false,
+        { Move(InX, InY, None, false, false), Move(OutX, OutY, None, false, false) } },
     // Space releases wherever the pointer is.
-    {"SpaceOnAFocusedButton", false, false, true,
-        {SpaceDown(Pressed, true, true), SpaceUp(Released, false, false), SpaceUp(None, false, false, false)}},
+    { "SpaceOnAFocusedButton", false, false, true,
+        { SpaceDown(Pressed, true, true), SpaceUp(Released, false, false),
+            SpaceUp(None, false, false, false) } },
     // Key repeat while Space is held presses once: the toggle flips once.
-    {"SpaceHeldOnAToggleFlipsOnce", true, false, true,
-        {SpaceDown(Pressed, true, true), SpaceDown(None, true, true), SpaceDown(None, true, true),
-            SpaceUp(Released, true, false)}},
-    {"SpaceOnAnUnfocusedButtonDoesNothing", false, false, false,
-        {SpaceDown(None, false, false, false), SpaceUp(None, false, false, false)}},
+    { "SpaceHeldOnAToggleFlipsOnce", true, false, true,
+        { SpaceDown(Pressed, true, true), SpaceDown(None, true, true), SpaceDown(None, true, true),
+            SpaceUp(Released, true, false) } },
+    { "SpaceOnAnUnfocusedButtonDoesNothing", false, false, false,
+        { SpaceDown(None, false, false, false), SpaceUp(None, false, false, false) } },
     // A pointer press ends with Space, and a Space press with the pointer.
-    {"PointerPressEndsWithSpace", false, false, true,
-        {Down(InX, InY, Pressed, true, true), SpaceUp(Released, false, false)}},
-    {"SpacePressEndsWithAPointerReleaseInside", false, false, true,
-        {SpaceDown(Pressed, true, true), Down(InX, InY, None, true, true), Up(InX, InY, Released, false, false)}},
+    { "PointerPressEndsWithSpace", false, false, true,
+        { Down(InX, InY, Pressed, true, true), SpaceUp(Released, false, false) } },
+    { "SpacePressEndsWithAPointerReleaseInside", false, false, true,
+        { SpaceDown(Pressed, true, true), Down(InX, InY, None, true, true),
+            Up(InX, InY, Released, false, false) } },
 };
 
 class ButtonSequence : public ScreenTest, public ::testing::WithParamInterface<SequenceCase> { };
@@ -249,7 +247,7 @@ TEST_F(ButtonOnWindow, DragOffTheWindowAndBackThroughThePump)
     Pump();
     EXPECT_FALSE(button.IsPressed());
     EXPECT_EQ(GetPointerCapture(), nullptr);
-    EXPECT_EQ(actions, (std::vector<uint32_t>{Pressed, None, None, Released}));
+    EXPECT_EQ(actions, (std::vector<uint32_t> { Pressed, None, None, Released }));
 }
 
 TEST_F(ButtonOnWindow, DisablingDuringAPressLetsGoOfThePointer)
@@ -257,7 +255,7 @@ TEST_F(ButtonOnWindow, DisablingDuringAPressLetsGoOfThePointer)
     CRecordingWindow window;
     ASSERT_TRUE(window.Open(200, 100, 8));
     Pump();
-    for (bool toggle : {false, true}) {
+    for (bool toggle : { false, true }) {
         SCOPED_TRACE(toggle ? "toggle" : "momentary");
         CButton button;
         ASSERT_TRUE(button.Place(&window, "OK", BX, BY, BW, BH));
@@ -389,23 +387,20 @@ struct LookCase {
     uint16_t frame; // ... of the focus frame's top-left pixel
 };
 
-std::ostream& operator<<(std::ostream& out, const LookCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const LookCase& c) { return out << c.name; }
 
 constexpr CBevel Bevel;
 
 const LookCase LookCases[] = {
     // Style 5: Highlight top-left, Dark bottom-right; raised focus frame.
-    {"Outline5Released", 5, false, true, Bevel.Highlight(), Bevel.Dark(), Bevel.Face(), Bevel.Light()},
+    { "Outline5Released", 5, false, true, Bevel.Highlight(), Bevel.Dark(), Bevel.Face(), Bevel.Light() },
     // Pressed: the dark sunken style 3 on Shadow, and a sunken frame.
-    {"Outline5Pressed", 5, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow()},
-    {"Outline1Released", 1, false, true, Bevel.Light(), Bevel.Shadow(), Bevel.Face(), Bevel.Light()},
-    {"Outline1Pressed", 1, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow()},
+    { "Outline5Pressed", 5, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow() },
+    { "Outline1Released", 1, false, true, Bevel.Light(), Bevel.Shadow(), Bevel.Face(), Bevel.Light() },
+    { "Outline1Pressed", 1, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow() },
     // Outline 0 stays 0 when pressed: the Face rectangle over the Shadow.
-    {"Outline0Pressed", 0, true, true, Bevel.Face(), Bevel.Face(), Bevel.Shadow(), Bevel.Light()},
-    {"Outline5PressedUnfocused", 5, true, false, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Face()},
+    { "Outline0Pressed", 0, true, true, Bevel.Face(), Bevel.Face(), Bevel.Shadow(), Bevel.Light() },
+    { "Outline5PressedUnfocused", 5, true, false, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Face() },
 };
 
 class ButtonLook : public ::testing::TestWithParam<LookCase> { };
@@ -459,7 +454,7 @@ InkBox FindInk(const CSurface& surface, uint32_t color, int32_t x0, int32_t y0, 
             }
     InkBox box;
     if (count)
-        box = {left, top, right - left + 1, bottom - top + 1, count};
+        box = { left, top, right - left + 1, bottom - top + 1, count };
     return box;
 }
 
@@ -480,7 +475,7 @@ InkBox FindTextInk(const CSurface& surface, uint32_t background, int32_t x0, int
             }
     InkBox box;
     if (count)
-        box = {left, top, right - left + 1, bottom - top + 1, count};
+        box = { left, top, right - left + 1, bottom - top + 1, count };
     return box;
 }
 
@@ -531,19 +526,19 @@ TEST(ButtonGlyph, CommandBytesOfTheThreeForms)
     // Outline 1: a white triangle with a dark outline through the same points.
     ASSERT_TRUE(button.PlaceGlyph(nullptr, CButton::GlyphLeft, 0, 0, 20, 20));
     EXPECT_EQ(FaceBytes(button),
-        (Bytes{GrobColor, white, GrobPolygon, 3, 99, 0, 99, 99, 0, 44, GrobColor, dark, GrobOutline, 3, 99, 0, 99,
-            99, 0, 44, GrobEnd}));
+        (Bytes { GrobColor, white, GrobPolygon, 3, 99, 0, 99, 99, 0, 44, GrobColor, dark, GrobOutline, 3, 99,
+            0, 99, 99, 0, 44, GrobEnd }));
     EXPECT_TRUE(button.IsScaled());
 
     // Outline 5: the small dark triangle, 0 -> 16, 44 -> 45, 99 -> 82.
     button.SetOutline(5);
     ASSERT_TRUE(button.SetGlyph(CButton::GlyphDown));
     EXPECT_EQ(FaceBytes(button),
-        (Bytes{GrobExtent, 99, 99, GrobColor, dark, GrobPolygon, 3, 16, 16, 82, 16, 45, 82, GrobEnd}));
+        (Bytes { GrobExtent, 99, 99, GrobColor, dark, GrobPolygon, 3, 16, 16, 82, 16, 45, 82, GrobEnd }));
 
     // The bar glyphs are the same for every outline.
-    const Bytes first{GrobExtent, 99, 99, GrobColor, dark, GrobPolygon, 3, 16, 45, 82, 16, 82, 82, GrobLine, 16, 16,
-        16, 82, GrobLine, 17, 16, 17, 82, GrobEnd};
+    const Bytes first { GrobExtent, 99, 99, GrobColor, dark, GrobPolygon, 3, 16, 45, 82, 16, 82, 82, GrobLine,
+        16, 16, 16, 82, GrobLine, 17, 16, 17, 82, GrobEnd };
     ASSERT_TRUE(button.SetGlyph(CButton::GlyphFirst));
     EXPECT_EQ(FaceBytes(button), first);
     button.SetOutline(1);
@@ -551,8 +546,8 @@ TEST(ButtonGlyph, CommandBytesOfTheThreeForms)
     EXPECT_EQ(FaceBytes(button), first);
     ASSERT_TRUE(button.SetGlyph(CButton::GlyphLast));
     EXPECT_EQ(FaceBytes(button),
-        (Bytes{GrobExtent, 99, 99, GrobColor, dark, GrobPolygon, 3, 82, 45, 16, 16, 16, 82, GrobLine, 82, 16, 82,
-            82, GrobLine, 81, 16, 81, 82, GrobEnd}));
+        (Bytes { GrobExtent, 99, 99, GrobColor, dark, GrobPolygon, 3, 82, 45, 16, 16, 16, 82, GrobLine, 82,
+            16, 82, 82, GrobLine, 81, 16, 81, 82, GrobEnd }));
 }
 
 TEST(ButtonGlyph, ListLengthsAndTheFormChosenWhenSet)
@@ -596,7 +591,7 @@ TEST(ButtonGlyph, NumbersOutsideTwoToSevenAreRefusedWithAnEmptyFace)
     ASSERT_TRUE(MakePaper(surface, 60, 60));
     CButton button;
     button.SetSurface(&surface);
-    for (int32_t glyph : {0, 1, 8, 99, -1, -2147483647 - 1, 2147483647}) {
+    for (int32_t glyph : { 0, 1, 8, 99, -1, -2147483647 - 1, 2147483647 }) {
         SCOPED_TRACE("glyph " + std::to_string(glyph));
         ASSERT_TRUE(button.SetGlyph(CButton::GlyphRight));
         ReportError(ErrClear);
@@ -626,27 +621,25 @@ struct GlyphCase {
     int left, top, right, bottom;
 };
 
-std::ostream& operator<<(std::ostream& out, const GlyphCase& c)
-{
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const GlyphCase& c) { return out << c.name; }
 
 const GlyphCase GlyphCases[] = {
-    {"LeftPlain", CButton::GlyphLeft, 1, {{90, 44}, {60, 44}, {95, 10}, {95, 90}}, {{10, 10}, {10, 90}, {50, 5}},
-        0, 0, 99, 99},
-    {"RightPlain", CButton::GlyphRight, 1, {{10, 44}, {40, 44}, {5, 10}, {5, 90}}, {{90, 10}, {90, 90}, {50, 5}},
-        0, 0, 99, 99},
-    {"DownPlain", CButton::GlyphDown, 1, {{44, 10}, {44, 40}, {10, 5}, {90, 5}}, {{10, 90}, {90, 90}, {5, 50}},
-        0, 0, 99, 99},
-    {"UpPlain", CButton::GlyphUp, 1, {{44, 90}, {44, 60}, {10, 95}, {90, 95}}, {{10, 10}, {90, 10}, {5, 50}},
-        0, 0, 99, 99},
-    {"LeftPush", CButton::GlyphLeft, 5, {{75, 45}, {55, 45}}, {{5, 5}, {90, 45}, {10, 45}, {40, 20}}, 16, 16, 82,
-        82},
-    {"UpPush", CButton::GlyphUp, 5, {{45, 75}, {45, 50}}, {{45, 10}, {45, 90}, {20, 40}}, 16, 16, 82, 82},
-    {"FirstBar", CButton::GlyphFirst, 1, {{16, 20}, {17, 80}, {60, 45}, {30, 45}}, {{10, 45}, {50, 20}, {90, 45}},
-        16, 16, 82, 82},
-    {"LastBar", CButton::GlyphLast, 5, {{82, 20}, {81, 80}, {40, 45}, {70, 45}}, {{90, 45}, {50, 20}, {10, 45}},
-        16, 16, 82, 82},
+    { "LeftPlain", CButton::GlyphLeft, 1, { { 90, 44 }, { 60, 44 }, { 95, 10 }, { 95, 90 } },
+        { { 10, 10 }, { 10, 90 }, { 50, 5 } }, 0, 0, 99, 99 },
+    { "RightPlain", CButton::GlyphRight, 1, { { 10, 44 }, { 40, 44 }, { 5, 10 }, { 5, 90 } },
+        { { 90, 10 }, { 90, 90 }, { 50, 5 } }, 0, 0, 99, 99 },
+    { "DownPlain", CButton::GlyphDown, 1, { { 44, 10 }, { 44, 40 }, { 10, 5 }, { 90, 5 } },
+        { { 10, 90 }, { 90, 90 }, { 5, 50 } }, 0, 0, 99, 99 },
+    { "UpPlain", CButton::GlyphUp, 1, { { 44, 90 }, { 44, 60 }, { 10, 95 }, { 90, 95 } },
+        { { 10, 10 }, { 90, 10 }, { 5, 50 } }, 0, 0, 99, 99 },
+    { "LeftPush", CButton::GlyphLeft, 5, { { 75, 45 }, { 55, 45 } },
+        { { 5, 5 }, { 90, 45 }, { 10, 45 }, { 40, 20 } }, 16, 16, 82, 82 },
+    { "UpPush", CButton::GlyphUp, 5, { { 45, 75 }, { 45, 50 } }, { { 45, 10 }, { 45, 90 }, { 20, 40 } }, 16,
+        16, 82, 82 },
+    { "FirstBar", CButton::GlyphFirst, 1, { { 16, 20 }, { 17, 80 }, { 60, 45 }, { 30, 45 } },
+        { { 10, 45 }, { 50, 20 }, { 90, 45 } }, 16, 16, 82, 82 },
+    { "LastBar", CButton::GlyphLast, 5, { { 82, 20 }, { 81, 80 }, { 40, 45 }, { 70, 45 } },
+        { { 90, 45 }, { 50, 20 }, { 10, 45 } }, 16, 16, 82, 82 },
 };
 
 class ButtonGlyphPixels : public ::testing::TestWithParam<GlyphCase> { };
@@ -665,13 +658,15 @@ TEST_P(ButtonGlyphPixels, InkLiesInsideTheGlyphBox)
     ASSERT_TRUE(button.Draw());
 
     // Plain arrows are white with a dark edge; the others are dark.
-    const uint32_t fill = Color(c.glyph <= CButton::GlyphUp && c.outline != 5 ? CurrentBevel->Highlight()
-                                                                                 : CurrentBevel->Dark());
+    const uint32_t fill = Color(
+        c.glyph <= CButton::GlyphUp && c.outline != 5 ? CurrentBevel->Highlight() : CurrentBevel->Dark());
     const uint32_t face = Color(CurrentBevel->Face());
     for (const auto& [ux, uy] : c.inked)
-        EXPECT_EQ(Hex(At(surface, X + Inner + ux, Y + Inner + uy)), Hex(fill)) << "unit (" << ux << "," << uy << ")";
+        EXPECT_EQ(Hex(At(surface, X + Inner + ux, Y + Inner + uy)), Hex(fill))
+            << "unit (" << ux << "," << uy << ")";
     for (const auto& [ux, uy] : c.clear)
-        EXPECT_EQ(Hex(At(surface, X + Inner + ux, Y + Inner + uy)), Hex(face)) << "unit (" << ux << "," << uy << ")";
+        EXPECT_EQ(Hex(At(surface, X + Inner + ux, Y + Inner + uy)), Hex(face))
+            << "unit (" << ux << "," << uy << ")";
 
     // Everything that is not Face inside the outline belongs to the glyph and
     // lies within its units' box.
@@ -754,8 +749,8 @@ TEST(ButtonPlace, AttachKeepsOutlineTypeAndStateAndRebuildsTheFace)
 {
     CRecordingWindow window; // never opened: a screen without a window
     CButton button;
-    ReadButton(button,
-        "X 4\nY 6\nWidth 80\nHeight 26\nOutline 5\nTitle Extract\nButtonType 1\nIsPressed 1\n");
+    ReadButton(
+        button, "X 4\nY 6\nWidth 80\nHeight 26\nOutline 5\nTitle Extract\nButtonType 1\nIsPressed 1\n");
     EXPECT_TRUE(button.GetFaceList().IsEmpty()) << "a title read is only stored until Attach";
     ASSERT_TRUE(button.Attach(&window));
     EXPECT_EQ(button.GetOwner(), &window);
@@ -817,8 +812,8 @@ TEST(ButtonDescribe, WritesTitledLinesThenTypeAndState)
     EXPECT_EQ(result, DescDone);
     const std::string face = std::to_string(CurrentBevel->Face());
     EXPECT_EQ(lines,
-        (Lines{"X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ", "BgColor " + face,
-            "Key ExtractAs", "Title Extract As", "ButtonType 1", "IsPressed 1"}));
+        (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
+            "BgColor " + face, "Key ExtractAs", "Title Extract As", "ButtonType 1", "IsPressed 1" }));
 }
 
 TEST(ButtonDescribe, WriteReadWriteGivesTheSameText)
@@ -869,12 +864,11 @@ TEST(ButtonDescribe, ValueIsThePressedStateUnderTheKey)
         EXPECT_EQ(button.Describe(DescWriteValue, out), DescNextLine);
         EXPECT_EQ(button.Describe(7, out), DescDone);
     });
-    EXPECT_EQ(lines, (Lines{"Toggle 1"}));
+    EXPECT_EQ(lines, (Lines { "Toggle 1" }));
 
     CButton unkeyed;
-    const Lines none = WrittenLines("button-value-none", [&](CDescFile& out) {
-        EXPECT_EQ(unkeyed.Describe(DescWriteValue, out), DescDone);
-    });
+    const Lines none = WrittenLines("button-value-none",
+        [&](CDescFile& out) { EXPECT_EQ(unkeyed.Describe(DescWriteValue, out), DescDone); });
     EXPECT_TRUE(none.empty());
 }
 

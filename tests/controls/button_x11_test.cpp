@@ -27,7 +27,8 @@ namespace {
 // Sets an environment variable for the test and puts the old value back.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value) : name(name)
+    ScopedEnvironment(const char* name, const char* value)
+        : name(name)
     {
         if (const char* old = std::getenv(name))
             previous = old;
@@ -46,8 +47,7 @@ private:
     std::optional<std::string> previous;
 };
 
-template <class Condition>
-bool PumpUntil(Condition condition, int timeoutMs = 5000)
+template <class Condition> bool PumpUntil(Condition condition, int timeoutMs = 5000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -118,9 +118,10 @@ protected:
         // Shown and placed: without a window manager the position asked for
         // is where the window stands.
         PixelRect box;
-        ASSERT_TRUE(PumpUntil(
-            [&] { return GetWindowBox(window->Handle(), box) && box.x == WindowX && box.y == WindowY; }))
-            << "window at " << box.x << "," << box.y;
+        ASSERT_TRUE(PumpUntil([&] {
+            return GetWindowBox(window->Handle(), box) && box.x == WindowX && box.y == WindowY;
+        })) << "window at "
+            << box.x << "," << box.y;
     }
     void TearDown() override
     {
@@ -135,7 +136,7 @@ protected:
 
     int Xdotool(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command{"xdotool"};
+        std::vector<std::string> command { "xdotool" };
         command.insert(command.end(), arguments.begin(), arguments.end());
         return RunProgram(command, server.Display().c_str());
     }
@@ -148,10 +149,10 @@ protected:
 
 TEST_F(ButtonX11, ClickReportsThePressAndThenTheRelease)
 {
-    ASSERT_EQ(Xdotool({"mousemove", "--sync", ButtonMiddleX, ButtonMiddleY, "click", "1"}), 0);
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", ButtonMiddleX, ButtonMiddleY, "click", "1" }), 0);
     const bool released = PumpUntil([&] { return window->actions.size() >= 2; });
     ASSERT_TRUE(released) << "actions seen: " << window->actions.size();
-    EXPECT_EQ(window->actions, (std::vector<uint32_t>{CButton::ActionPressed, CButton::ActionReleased}));
+    EXPECT_EQ(window->actions, (std::vector<uint32_t> { CButton::ActionPressed, CButton::ActionReleased }));
     EXPECT_TRUE(window->capturedOnPress);
     EXPECT_FALSE(window->button.IsPressed());
     EXPECT_FALSE(window->button.IsArmed());
@@ -160,31 +161,33 @@ TEST_F(ButtonX11, ClickReportsThePressAndThenTheRelease)
 
 TEST_F(ButtonX11, PressLetGoOffTheWindowReportsNoRelease)
 {
-    ASSERT_EQ(Xdotool({"mousemove", "--sync", ButtonMiddleX, ButtonMiddleY, "mousedown", "1"}), 0);
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", ButtonMiddleX, ButtonMiddleY, "mousedown", "1" }), 0);
     ASSERT_TRUE(PumpUntil([&] { return window->button.IsArmed(); })) << "the press did not arrive";
     EXPECT_TRUE(window->button.IsPressed());
     // Out of the window altogether, then let go there.
-    ASSERT_EQ(Xdotool({"mousemove", "--sync", "600", "500"}), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !window->button.IsPressed(); })) << "the move off the window did not arrive";
-    ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !window->button.IsArmed(); })) << "the release off the window did not arrive";
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", "600", "500" }), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !window->button.IsPressed(); }))
+        << "the move off the window did not arrive";
+    ASSERT_EQ(Xdotool({ "mouseup", "1" }), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !window->button.IsArmed(); }))
+        << "the release off the window did not arrive";
     PumpFor(200);
-    EXPECT_EQ(window->actions, (std::vector<uint32_t>{CButton::ActionPressed}));
+    EXPECT_EQ(window->actions, (std::vector<uint32_t> { CButton::ActionPressed }));
     EXPECT_EQ(GetPointerCapture(), nullptr);
 }
 
 TEST_F(ButtonX11, SpaceOnTheFocusedButtonReleasesOnce)
 {
     // The window needs the keyboard: a click on it (off the button) gives it.
-    ASSERT_EQ(Xdotool({"mousemove", "--sync", "110", "130", "click", "1"}), 0);
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", "110", "130", "click", "1" }), 0);
     PumpFor(200);
     ASSERT_TRUE(window->button.Focus(FocusTake));
     window->actions.clear();
-    ASSERT_EQ(Xdotool({"key", "space"}), 0);
+    ASSERT_EQ(Xdotool({ "key", "space" }), 0);
     const bool released = PumpUntil([&] { return window->actions.size() >= 2; });
     PumpFor(200);
     ASSERT_TRUE(released) << "actions seen: " << window->actions.size();
-    EXPECT_EQ(window->actions, (std::vector<uint32_t>{CButton::ActionPressed, CButton::ActionReleased}));
+    EXPECT_EQ(window->actions, (std::vector<uint32_t> { CButton::ActionPressed, CButton::ActionReleased }));
     EXPECT_FALSE(window->button.IsArmed());
 }
 
