@@ -80,6 +80,16 @@ public:
     // message) or when the list cannot be stored.
     bool SetGlyph(int32_t glyph);
 
+    // For the controls built around a button, which give it their outline
+    // style. A glyph keeps the form it was built in until SetGlyph runs again.
+    void SetOutline(uint8_t outline)
+    {
+        if (outline == Outline)
+            return;
+        Outline = outline;
+        NeedsRedraw = true;
+    }
+
     // Changing the state marks the button for drawing.
     void SetPressed(bool pressed);
     void Toggle();
