@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/scroll_bar.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
 #include "controls/text_block.h"
@@ -56,7 +57,7 @@ constexpr FactoryEntry FactoryTable[] = {
     NotBuiltYet("ListBox"), // CListBox
     NotBuiltYet("Menu"), // CMenu
     NotBuiltYet("MenuButton"), // CMenuButton
-    NotBuiltYet("ScrollBar"), // CScrollBar
+    Registered<CScrollBar>(),
     NotBuiltYet("Section"), // CSection
     Registered<CSlide>(),
     Registered<CStatusBar>(),
