@@ -9,6 +9,7 @@
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
+#include "graphics/colors.h"
 #include "graphics/grob.h"
 #include "graphics/surface.h"
 #include "object/registry.h"
@@ -244,6 +245,11 @@ TEST(ScrollBarDrawing, RefreshDrawsOnlyWhatChanged)
     EXPECT_TRUE(bar.Refresh());
     EXPECT_NE(At(screen.Offscreen(), 8, 20), before); // the thumb left the top of the track
     EXPECT_FALSE(bar.Refresh());
+    // Pressing Forward changes its look: the arrow redraws, on Shadow.
+    TestEvent press(DeviceMouse, 0, 2, 98, ButtonLeft);
+    EXPECT_EQ(bar.HandleEvent(press), &bar);
+    EXPECT_TRUE(bar.Refresh());
+    EXPECT_EQ(At(screen.Offscreen(), 3, 97), StandardColorValue(CurrentBevel->Shadow()));
 }
 
 // ---- Arrows and their repeat, event by event ----
