@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarLayout,
         // 100 x 16: arrows of 16 x 16 at x and x + 84, a slide 68 long between.
         LayoutCase { "horizontal", 10, 20, 100, 16, false, { 10, 20, 16, 16 }, { 94, 20, 16, 16 },
             { 26, 20, 68, 16 } },
-        LayoutCase { "vertical", 20, 10, 16, 100, true, { 20, 10, 16, 16 }, { 20, 94, 16, 16 },
-            { 20, 26, 16, 68 } },
+        LayoutCase {
+            "vertical", 20, 10, 16, 100, true, { 20, 10, 16, 16 }, { 20, 94, 16, 16 }, { 20, 26, 16, 68 } },
         LayoutCase { "vertical-at-origin", 0, 0, 12, 60, true, { 0, 0, 12, 12 }, { 0, 48, 12, 12 },
             { 0, 12, 12, 36 } },
         LayoutCase { "horizontal-thick", 5, 5, 120, 30, false, { 5, 5, 30, 30 }, { 95, 5, 30, 30 },
@@ -202,8 +202,8 @@ TEST_P(ScrollBarDraw, ShowsItsPartsWhereTheyLie)
     slide.SetTotal(c.total);
     slide.SetPartial(c.partial);
     slide.SetValue(c.value);
-    for (CObject* part : { static_cast<CObject*>(&back), static_cast<CObject*>(&slide),
-             static_cast<CObject*>(&forward) }) {
+    for (CObject* part :
+        { static_cast<CObject*>(&back), static_cast<CObject*>(&slide), static_cast<CObject*>(&forward) }) {
         part->SetShowFocus(false);
         ASSERT_TRUE(part->Draw());
     }
@@ -260,8 +260,8 @@ protected:
     // Back at y 10 .. 25, Forward at y 94 .. 109, the slide between.
     void Make(uint32_t total, uint32_t partial, uint32_t value, bool vertical = true)
     {
-        ASSERT_TRUE(
-            vertical ? bar.Create(&screen, 20, 10, 16, 100, true) : bar.Create(&screen, 10, 20, 100, 16, false));
+        ASSERT_TRUE(vertical ? bar.Create(&screen, 20, 10, 16, 100, true)
+                             : bar.Create(&screen, 10, 20, 100, 16, false));
         bar.SetTotal(total);
         bar.SetPartial(partial);
         bar.SetValue(value);
@@ -454,9 +454,9 @@ TEST_P(ScrollBarKeys, MoveThePositionWithinItsRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarKeys,
-    ::testing::Values(KeyCase { "down", KeyDown, 50, 51, true }, KeyCase { "down_at_total", KeyDown, 100, 100, true },
-        KeyCase { "up", KeyUp, 50, 49, true }, KeyCase { "up_at_zero", KeyUp, 0, 0, true },
-        KeyCase { "page_down", KeyPageDown, 50, 80, true },
+    ::testing::Values(KeyCase { "down", KeyDown, 50, 51, true },
+        KeyCase { "down_at_total", KeyDown, 100, 100, true }, KeyCase { "up", KeyUp, 50, 49, true },
+        KeyCase { "up_at_zero", KeyUp, 0, 0, true }, KeyCase { "page_down", KeyPageDown, 50, 80, true },
         KeyCase { "page_down_limited", KeyPageDown, 80, 100, true },
         KeyCase { "page_up", KeyPageUp, 50, 20, true }, KeyCase { "page_up_to_zero", KeyPageUp, 20, 0, true },
         KeyCase { "home", KeyHome, 50, 0, true }, KeyCase { "home_at_zero", KeyHome, 0, 0, true },
