@@ -11,11 +11,6 @@
 #include <optional>
 #include <string>
 
-// SDL on X11 connects to the session bus for input methods, and libdbus
-// keeps a block of its own to the end of the process (SDL never calls
-// dbus_shutdown): not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 // Sets an environment variable for the test and puts the old value back.
