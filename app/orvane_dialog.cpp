@@ -11,9 +11,9 @@
 #include "controls/dialog.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
+#include "platform/window_system.h"
 #include "window/screen.h"
 #include "window/screen_list.h"
-#include "platform/window_system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -127,7 +127,8 @@ bool WriteValues(CDialog& dialog)
         written = false;
     if (!written) {
         const char* stored = StoredError();
-        std::fprintf(stderr, "orvane-dialog: cannot write the values: %s\n", stored ? stored : std::strerror(errno));
+        std::fprintf(
+            stderr, "orvane-dialog: cannot write the values: %s\n", stored ? stored : std::strerror(errno));
     }
     return written;
 }
@@ -144,7 +145,8 @@ int RunDialog(const char* path)
     }
     if (!dialog.OpenModal(nullptr)) {
         const char* stored = StoredError();
-        std::fprintf(stderr, "%s: the dialog cannot be opened: %s\n", path, stored ? stored : "unknown reason");
+        std::fprintf(
+            stderr, "%s: the dialog cannot be opened: %s\n", path, stored ? stored : "unknown reason");
         return ExitNotConfirmed;
     }
     while (dialog.HasWindow())

@@ -16,10 +16,7 @@ constexpr uint8_t PointerMove = 2;
 
 CDialog::CDialog() = default;
 
-CDialog::~CDialog()
-{
-    ClearObjects();
-}
+CDialog::~CDialog() { ClearObjects(); }
 
 void CDialog::ClearObjects()
 {
@@ -30,10 +27,7 @@ void CDialog::ClearObjects()
 
 // ---- Description ----
 
-int CDialog::LoadDescription(CDescFile& file)
-{
-    return DescribeAll(DescRead, file);
-}
+int CDialog::LoadDescription(CDescFile& file) { return DescribeAll(DescRead, file); }
 
 int CDialog::DescribeAll(int mode, CDescFile& file)
 {
@@ -133,15 +127,9 @@ void CDialog::ResolveButtons()
 
 // The dialog asks its OK and Cancel objects what their last event did, which
 // only buttons can say: a key naming another kind of object finds nothing.
-CButton* CDialog::FindButton(const CString& key)
-{
-    return ObjectAs<CButton>(FindByKey(key.GetText()));
-}
+CButton* CDialog::FindButton(const CString& key) { return ObjectAs<CButton>(FindByKey(key.GetText())); }
 
-CObject* CDialog::FindByKey(const char* key)
-{
-    return Objects.FindByKey(key);
-}
+CObject* CDialog::FindByKey(const char* key) { return Objects.FindByKey(key); }
 
 // ---- Opening and drawing ----
 
@@ -234,10 +222,7 @@ CObject* CDialog::DispatchToChildren(CEvent& event, bool& gone)
 
 // ---- The dialog button ----
 
-CButtonDlg::CButtonDlg()
-{
-    TypeName = StaticTypeName();
-}
+CButtonDlg::CButtonDlg() { TypeName = StaticTypeName(); }
 
 CButtonDlg::~CButtonDlg() = default;
 

@@ -37,7 +37,8 @@ int ReadDialog(CDialog& dialog, const std::string& text)
 
 Lines WrittenDialog(CDialog& dialog, const char* name)
 {
-    return WrittenLines(name, [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWrite, file), DescDone); });
+    return WrittenLines(
+        name, [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWrite, file), DescDone); });
 }
 
 std::string Joined(const Lines& lines)
@@ -94,10 +95,10 @@ std::string ButtonLines(const char* type, const char* key, int x, int y)
 const std::string FormChildren = "DlgObjects\n"
                                  "CObject TextBlock\nX 10\nY 10\nWidth 180\nHeight 30\nKey Note\n"
                                  "TextLines\n0 first line\n1 second line\n"
-                                 + ButtonLines("Button", "Okay", 20, 60) + ButtonLines("Button", "Cancel", 110, 60)
-                                 + "CObject StatusBar\nX 2\nY 100\nWidth 196\nHeight 24\n"
-                                   "StatFields\n0 Ready\nStatWidths\n0 150\n"
-                                   "EndObjectList\n";
+    + ButtonLines("Button", "Okay", 20, 60) + ButtonLines("Button", "Cancel", 110, 60)
+    + "CObject StatusBar\nX 2\nY 100\nWidth 196\nHeight 24\n"
+      "StatFields\n0 Ready\nStatWidths\n0 150\n"
+      "EndObjectList\n";
 
 const std::string FormDialog
     = "X 40\nY 50\nWidth 200\nHeight 130\nDlgTitle Form\nDlgOK Okay\nDlgCancel Cancel\n" + FormChildren;
@@ -133,7 +134,8 @@ TEST(DialogDescription, WriteReadWriteGivesTheSameText)
 TEST(DialogDescription, ChildrenAreOneLevelDeeper)
 {
     CDialog dialog;
-    ASSERT_EQ(ReadDialog(dialog, "Width 10\nDlgObjects\n" + ButtonLines("Button", "B", 0, 0) + "EndObjectList\n"),
+    ASSERT_EQ(
+        ReadDialog(dialog, "Width 10\nDlgObjects\n" + ButtonLines("Button", "B", 0, 0) + "EndObjectList\n"),
         DescEnd);
     const Lines lines = WrittenDialog(dialog, "dialog-indent");
     bool sawChildLine = false;
@@ -181,14 +183,17 @@ const std::string TextAndButton = "DlgObjects\nCObject TextBlock\nKey Words\nTex
     + ButtonLines("Button", "Yes", 0, 30) + "EndObjectList\n";
 
 INSTANTIATE_TEST_SUITE_P(Keys, DialogResolve,
-    ::testing::Values(ResolveCase { "keys before the list", "DlgOK Yes\nDlgCancel No\n" + TwoButtons, "Yes", "No" },
+    ::testing::Values(
+        ResolveCase { "keys before the list", "DlgOK Yes\nDlgCancel No\n" + TwoButtons, "Yes", "No" },
         ResolveCase { "keys after the list", TwoButtons + "DlgCancel No\nDlgOK Yes\n", "Yes", "No" },
         ResolveCase { "one key on each side", "DlgCancel No\n" + TwoButtons + "DlgOK Yes\n", "Yes", "No" },
         ResolveCase { "the same button for both", TwoButtons + "DlgOK Yes\nDlgCancel Yes\n", "Yes", "Yes" },
-        ResolveCase { "keys that match nothing", TwoButtons + "DlgOK Maybe\nDlgCancel Never\n", nullptr, nullptr },
+        ResolveCase {
+            "keys that match nothing", TwoButtons + "DlgOK Maybe\nDlgCancel Never\n", nullptr, nullptr },
         ResolveCase { "no keys", TwoButtons, nullptr, nullptr },
         // A text block has no LastAction: not taken as the OK object.
-        ResolveCase { "a key naming a text block", TextAndButton + "DlgOK Words\nDlgCancel Yes\n", nullptr, "Yes" },
+        ResolveCase {
+            "a key naming a text block", TextAndButton + "DlgOK Words\nDlgCancel Yes\n", nullptr, "Yes" },
         ResolveCase { "keys and no children", "DlgOK Yes\nDlgCancel No\n", nullptr, nullptr }),
     [](const ::testing::TestParamInfo<ResolveCase>& info) {
         std::string name;
@@ -245,8 +250,8 @@ TEST(DialogDescription, ValuesAreTheChildrensInOrder)
                       + ButtonLines("ButtonDlg", "Nested", 0, 30) + ButtonLines("Button", "Second", 0, 60)
                       + "EndObjectList\n"),
         DescEnd);
-    const Lines values
-        = WrittenLines("dialog-values", [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWriteValue, file), DescDone); });
+    const Lines values = WrittenLines("dialog-values",
+        [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWriteValue, file), DescDone); });
     // The dialog button has no value.
     EXPECT_EQ(values, (Lines { "First 1", "Second 0" }));
 
@@ -316,7 +321,8 @@ TEST(DialogDescription, ButtonDlgLinesAfterItsBlockBelongToTheNestedDialog)
     EXPECT_NE(dialog.FindByKey("After"), nullptr);
 
     // A dialog button writes nothing of its own.
-    const Lines lines = WrittenLines("buttondlg", [&](CDescFile& file) { EXPECT_EQ(about->Describe(DescWrite, file), DescDone); });
+    const Lines lines = WrittenLines(
+        "buttondlg", [&](CDescFile& file) { EXPECT_EQ(about->Describe(DescWrite, file), DescDone); });
     EXPECT_TRUE(lines.empty());
 }
 
@@ -478,12 +484,24 @@ public:
     {
         ++attaches;
         ownerWasModal = owner && ModalScreen() == owner;
+        if (alsoClose && alsoClose->HasWindow())
+            PushCloseRequest(*alsoClose);
         if (owner && owner->HasWindow())
             PushSpacePress(*owner);
         return CObject::Attach(owner);
     }
+    static void PushCloseRequest(const CScreen& screen)
+    {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(SdlWindowOf(screen.Handle()));
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&event);
+    }
     int attaches = 0;
     bool ownerWasModal = false;
+    CScreen* alsoClose = nullptr; // a screen whose frame is asked to close first
 };
 
 TEST_F(DialogOnWindow, ButtonDlgRunsItsNestedDialogAndReturns)
@@ -528,8 +546,8 @@ TEST_F(DialogOnWindow, ButtonDlgThatIsTheOkObjectClosesAfterItsNestedRun)
     CDialog outer;
     Open(outer,
         "Width 200\nHeight 100\nDlgOK About\nDlgObjects\n" + ButtonLines("ButtonDlg", "About", 10, 10)
-            + "DlgBtnDialog\nWidth 100\nHeight 60\nDlgOK Fine\nDlgObjects\n" + ButtonLines("Button", "Fine", 10, 10)
-            + "EndObjectList\nEndObjectList\n");
+            + "DlgBtnDialog\nWidth 100\nHeight 60\nDlgOK Fine\nDlgObjects\n"
+            + ButtonLines("Button", "Fine", 10, 10) + "EndObjectList\nEndObjectList\n");
     auto* about = ObjectAs<CButtonDlg>(outer.FindByKey("About"));
     ASSERT_NE(about, nullptr);
     auto* probe = new CSpaceOnAttach;
@@ -538,6 +556,27 @@ TEST_F(DialogOnWindow, ButtonDlgThatIsTheOkObjectClosesAfterItsNestedRun)
     EXPECT_EQ(probe->attaches, 1);
     EXPECT_FALSE(outer.HasWindow());
     EXPECT_EQ(outer.GetResult(), 1);
+}
+
+// The outer dialog's close box while the nested one runs: refused, or the
+// button's handling would go on inside a closed dialog.
+TEST_F(DialogOnWindow, OuterFrameCannotCloseWhileTheNestedDialogRuns)
+{
+    CDialog outer;
+    Open(outer,
+        "Width 200\nHeight 100\nDlgObjects\n" + ButtonLines("ButtonDlg", "About", 10, 10)
+            + "DlgBtnDialog\nWidth 100\nHeight 60\nDlgOK Fine\nDlgObjects\n"
+            + ButtonLines("Button", "Fine", 10, 10) + "EndObjectList\nEndObjectList\n");
+    auto* about = ObjectAs<CButtonDlg>(outer.FindByKey("About"));
+    ASSERT_NE(about, nullptr);
+    auto* probe = new CSpaceOnAttach;
+    probe->alsoClose = &outer;
+    about->GetNestedDialog().GetObjects().Insert(probe, CObjectList::AtEnd);
+    Click(outer, "About");
+    EXPECT_EQ(probe->attaches, 1);
+    EXPECT_FALSE(about->GetNestedDialog().HasWindow());
+    EXPECT_TRUE(outer.HasWindow());
+    EXPECT_EQ(ModalScreen(), &outer);
 }
 
 TEST_F(DialogOnWindow, NestedDialogThatCannotOpenIsNotRun)

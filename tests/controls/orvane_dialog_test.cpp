@@ -71,7 +71,8 @@ std::string LeakSuppressions()
 class DialogProcess {
 public:
     DialogProcess(const std::vector<std::string>& arguments, const Environment& environment)
-        : outPath(TempPath("stdout")), errPath(TempPath("stderr"))
+        : outPath(TempPath("stdout"))
+        , errPath(TempPath("stderr"))
     {
         pid = fork();
         if (pid == 0) {
@@ -182,7 +183,8 @@ std::string DeeplyNested(int depth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OrvaneDialogBadFile,
-    ::testing::Values(BadFileCase { "unknown type", "X 10\nDlgObjects\n  CObject NoSuchThing\nEndObjectList\n", 3 },
+    ::testing::Values(
+        BadFileCase { "unknown type", "X 10\nDlgObjects\n  CObject NoSuchThing\nEndObjectList\n", 3 },
         BadFileCase { "unknown keyword", "X 10\nY 10\n\nNotADialogKeyword 1\nWidth 5\n", 4 },
         // The header is a line of the file too.
         BadFileCase { "unknown keyword after a header", "NumLines 00000003\nX 10\nBogus 1\n", 3 },
@@ -247,7 +249,8 @@ protected:
     // it: screen positions are the dialog's X, Y plus the child's.
     bool ClickAt(int x, int y)
     {
-        return RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" },
+        return RunProgram(
+                   { "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" },
                    server.Display().c_str())
             == 0;
     }
