@@ -5,6 +5,7 @@
 #include "controls/scroll_bar.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
+#include "controls/table.h"
 #include "controls/text_block.h"
 #include "object/object.h"
 #include "window/recorder.h"
@@ -61,7 +62,7 @@ constexpr FactoryEntry FactoryTable[] = {
     NotBuiltYet("Section"), // CSection
     Registered<CSlide>(),
     Registered<CStatusBar>(),
-    NotBuiltYet("Table"), // CTable
+    Registered<CTable>(),
     NotBuiltYet("TabbedPage"), // CTabbedPage
     NotBuiltYet("TabbedPages"), // CTabbedPages
     Registered<CTextBlock>(),
