@@ -39,6 +39,8 @@ CTableColumn::CTableColumn()
     , FirstVisible(0)
     , Selected(nullptr)
     , SelectedCount(0)
+    , LowSelected(0)
+    , HighSelected(0)
 {
     ShowFocus = false;
 }
@@ -54,6 +56,8 @@ void CTableColumn::ReleaseSelected()
     HeapRelease(Selected);
     Selected = nullptr;
     SelectedCount = 0;
+    LowSelected = 0;
+    HighSelected = 0;
 }
 
 void CTableColumn::ShareSurface(CSurface* surface)
@@ -136,7 +140,13 @@ void CTableColumn::Select(uint32_t row)
     if (row == 0 || row > Rows.GetCount() || !Selected || Selected[row - 1])
         return;
     Selected[row - 1] = 1;
-    ++SelectedCount;
+    if (SelectedCount++ == 0) {
+        LowSelected = row - 1;
+        HighSelected = row - 1;
+    } else {
+        LowSelected = std::min(LowSelected, row - 1);
+        HighSelected = std::max(HighSelected, row - 1);
+    }
     NeedsRedraw = true;
 }
 
@@ -151,8 +161,8 @@ void CTableColumn::Deselect(uint32_t row)
 
 void CTableColumn::DeselectAll()
 {
-    for (uint32_t row = 1; SelectedCount > 0 && row <= Rows.GetCount(); ++row)
-        Deselect(row);
+    for (uint32_t index = LowSelected; SelectedCount > 0 && index <= HighSelected; ++index)
+        Deselect(index + 1);
 }
 
 uint32_t CTableColumn::GetNthSelected(uint32_t n) const
@@ -160,9 +170,9 @@ uint32_t CTableColumn::GetNthSelected(uint32_t n) const
     if (n == 0 || n > Rows.GetCount() || n > SelectedCount)
         return 0;
     uint32_t seen = 0;
-    for (uint32_t row = 1; row <= Rows.GetCount(); ++row) {
-        if (Selected[row - 1] && ++seen == n)
-            return row;
+    for (uint32_t index = LowSelected; index <= HighSelected; ++index) {
+        if (Selected[index] && ++seen == n)
+            return index + 1;
     }
     return 0;
 }
@@ -281,8 +291,10 @@ int CTableColumn::Describe(int mode, CDescFile& file)
     case DescRead:
         if (file.KeywordIs("ColTitle"))
             return file.ReadString(Title);
-        if (file.KeywordIs("ColRows"))
+        if (file.KeywordIs("ColRows")) {
+            ReleaseSelected(); // the flags would no longer match the rows
             return file.ReadNumberedLines(Rows);
+        }
         if (file.KeywordIs("ColWidth"))
             return file.ReadUShort(Width);
         return CObject::Describe(DescRead, file);

@@ -79,6 +79,10 @@ private:
     uint32_t FirstVisible; // 0-based
     uint8_t* Selected; // owned, one flag per row; null before Create and for no rows
     uint32_t SelectedCount; // flags set, so that a clear table answers at once
+    // Every set flag lies in LowSelected .. HighSelected (0-based), so that
+    // clearing a selection costs what it covered, not the row count.
+    uint32_t LowSelected;
+    uint32_t HighSelected;
 };
 
 // Text in columns under header buttons, with a vertical scroll bar at the

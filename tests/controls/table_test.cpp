@@ -7,6 +7,7 @@
 
 #include "controls/table.h"
 
+#include "controls/dialog.h"
 #include "describe/desc_file.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
@@ -585,6 +586,27 @@ TEST_F(TableTest, ColumnsAlreadyFillingTheWidthRefuseAnother)
     ReadTable(table, "TableCol\nColWidth 98\n");
     EXPECT_FALSE(Add(table, "new", 30, Numbered(2)));
     EXPECT_EQ(table.GetColumnCount(), 1u);
+}
+
+// The example description shipped with the dialog viewer.
+TEST_F(TableTest, ExampleDescriptionHoldsATable)
+{
+    const std::string path = std::string(TOBRIN_SOURCE_DIR) + "/packaging/examples/table.desc";
+    CDescFile file;
+    ASSERT_TRUE(file.OpenFile(path.c_str(), true));
+    CDialog dialog;
+    EXPECT_EQ(dialog.LoadDescription(file), DescEnd);
+    CTable* table = ObjectAs<CTable>(dialog.FindByKey("Files"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->Attach(&screen));
+    EXPECT_EQ(table->GetSelectionMode(), CTable::MultiRow);
+    EXPECT_EQ(table->GetRowCount(), 9u);
+    ASSERT_EQ(table->GetColumnCount(), 2u);
+    EXPECT_EQ(table->GetColumn(1)->GetWidth(), 200);
+    // 96 pixels are left; the rows do not fit, so the scroll bar takes 16.
+    EXPECT_EQ(table->GetColumn(2)->GetWidth(), 80);
+    EXPECT_TRUE(table->IsScrollBarShown());
+    EXPECT_TRUE(table->Draw());
 }
 
 TEST(TableRegistry, MadeByTypeName)
