@@ -7,6 +7,8 @@
 
 #include "controls/table.h"
 
+#include "graphics/bevel.h"
+#include "graphics/colors.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
 #include "tests/object/object_test_support.h"
@@ -582,6 +584,44 @@ TEST_F(TableInput, BorderGripAndResizableFlag)
     TestEvent press(DeviceMouse, Down, 112, HeaderY(), ButtonLeft);
     table.HandleEvent(press);
     EXPECT_FALSE(table.IsResizing());
+}
+
+// A header is pressed only some other way than by a click: Space while it
+// has the focus. The pointer release that ends such a press is reported.
+TEST_F(TableInput, HeaderReleasedAfterSpaceIsReported)
+{
+    Build(CTable::MultiRow, 8);
+    TestEvent press(DeviceMouse, Down, ColumnX(2), HeaderY(), ButtonLeft);
+    table.HandleEvent(press);
+    CButton* header = table.GetColumn(2)->GetHeader();
+    ASSERT_TRUE(header->Focus(FocusTake));
+    EXPECT_EQ(Key(CButton::SpaceKey), &table);
+    EXPECT_TRUE(table.GetColumn(2)->IsHeaderPressed());
+    EXPECT_EQ(table.GetLastAction(), CTable::ActionNone);
+    TestEvent release(DeviceMouse, Up, ColumnX(2), HeaderY(), ButtonLeft);
+    EXPECT_EQ(table.HandleEvent(release), &table);
+    EXPECT_EQ(table.GetLastAction(), CTable::HeaderClicked);
+    EXPECT_FALSE(table.GetColumn(2)->IsHeaderPressed());
+}
+
+// While dragging, the two headers are outlined as they will be and the
+// border line runs down the columns.
+TEST_F(TableInput, DragDrawsTheBorderWhereItWillBe)
+{
+    Build(CTable::MultiRow, 3);
+    TestEvent press(DeviceMouse, Down, 112, HeaderY(), ButtonLeft);
+    table.HandleEvent(press);
+    MoveTo(150, HeaderY());
+    ASSERT_EQ(table.GetResizeX(), 150);
+    ASSERT_TRUE(table.Draw());
+    const uint32_t light = StandardColorValue(CurrentBevel->Light());
+    const CSurface& surface = screen.Offscreen();
+    auto at = [&](int32_t x, int32_t y) { return surface.GetPixels().Row(y)[x]; };
+    for (int32_t y : { RowY(1), RowY(5), 10 + table.GetHeight() - 3 })
+        EXPECT_EQ(at(150, y), light) << "y " << y;
+    EXPECT_EQ(at(130, 12), light); // top of the left header's box
+    EXPECT_EQ(at(180, 12), light); // top of the right one's
+    EXPECT_NE(at(130, RowY(5)), light);
 }
 
 TEST_F(TableInput, ClearingColumnsEndsADrag)

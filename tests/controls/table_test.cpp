@@ -324,6 +324,22 @@ TEST_F(TableDraw, GridLinesAndBorderStopAtTheLastRow)
     }
 }
 
+// A column shown from beyond its last row draws paper only: no row, no
+// grid line, no border (the row count less the first row is negative).
+TEST_F(TableDraw, ColumnScrolledPastItsRowsDrawsPaper)
+{
+    CTable table;
+    ASSERT_TRUE(table.Create(&screen, 10, 10, 200, HeightForPage(8)));
+    ASSERT_TRUE(Add(table, "Name", 80, Numbered(3)));
+    CTableColumn* column = table.GetColumn(1);
+    column->Select(2);
+    column->SetFirstVisible(6);
+    ASSERT_TRUE(column->DrawBody(2));
+    for (int32_t y = RowTop(table, 1); y < table.GetY() + table.GetHeight() - 2; ++y)
+        for (int32_t x = 12; x < 92; ++x)
+            ASSERT_TRUE(IsPaperWhite(x, y)) << "at " << x << "," << y;
+}
+
 TEST_F(TableDraw, CellTextIsCutAtItsBox)
 {
     CTable table;
