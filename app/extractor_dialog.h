@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/tnef_reader.h"
+#include "controls/dialog.h"
+#include "graphics/surface.h"
+
+#include <cstdint>
+#include <string>
+
+class CTable;
+class CEvent;
+
+// The extractor's whole window: a table of the attachments of one TNEF
+// stream (name and size), the buttons "Extract", "Extract As", "Close" and
+// "About", a status bar and the logo. Its layout is a description compiled
+// into the program (EmbeddedDescription).
+//
+// "Extract" saves every selected attachment, and the one under the keyboard
+// cursor, in the current directory under the last component of its name;
+// names that repeat within one extraction are numbered ("a.txt",
+// "a (2).txt") so that nothing saved by that extraction is overwritten.
+// "Extract As" asks for each file's path in the desktop's file chooser.
+class ExtractorDialog : public CDialog {
+public:
+    static constexpr const char* ProductLine = "Tobrin (TNEF Attachment Extractor), v0.9.5";
+    static constexpr int16_t LogoX = 7;
+    static constexpr int16_t LogoY = 191;
+    static constexpr uint16_t MaxLogoWidth = 86;
+    static constexpr uint16_t MaxLogoHeight = 76;
+
+    ExtractorDialog();
+    ~ExtractorDialog() override;
+
+    // Everything one file gets: Show, then messages until the window is
+    // gone. False at once (nothing shown) when the file cannot be opened, is
+    // not a TNEF stream, or the window cannot be made; true after the window
+    // was shown and closed.
+    virtual bool Run(const char* path);
+    // Run up to the shown window, without waiting: reads the stream (a
+    // damaged one shows what was read before the damage, with an error in
+    // the status bar), builds the dialog from its description, opens it
+    // modal, loads the logo, sets the status and the table and shows it.
+    bool Show(const char* path);
+
+    // Background, children, then the logo framed dark sunken; then the whole
+    // client area to the window. False without a window.
+    bool Draw() override;
+    // The dialog's handling; a released "Extract" or "Extract As" then saves.
+    CObject* HandleEvent(CEvent& event) override;
+
+    // Field 0 of the status bar takes the message, field 1 the state; both
+    // show on the window at once.
+    void SetStatus(const char* message, const char* state);
+    // The table's "Name" and "Size" columns from the attachments: row n is
+    // attachment n.
+    void FillTable();
+    // Saves the selected rows' attachments (and the cursor row's), asking
+    // for each path first when `ask` is set.
+    void Extract(bool ask);
+    CTable* FindTable();
+
+    const TnefAttachmentList& GetAttachments() const { return Attachments; }
+    bool HasLogoPicture() const { return HasLogo; }
+    uint16_t GetLogoWidth() const { return LogoWidth; }
+    uint16_t GetLogoHeight() const { return LogoHeight; }
+
+    // The dialog's description text.
+    static const char* EmbeddedDescription();
+
+private:
+    // Reads the stream into Attachments: 0 when it read cleanly, 1 when it
+    // is damaged after a valid start, -1 when it cannot be used at all.
+    int ReadAttachments(const char* path);
+    bool LoadLayout();
+    void LoadLogo();
+    // The path to save one attachment under; false when the user cancelled
+    // or no chooser could run (the status then says so).
+    bool AskForPath(const char* name, std::string& path);
+
+    TnefAttachmentList Attachments;
+    CSurface Logo;
+    uint16_t LogoHeight = MaxLogoHeight;
+    uint16_t LogoWidth = MaxLogoWidth;
+    bool HasLogo = false;
+};

@@ -1,0 +1,692 @@
+// The extractor's window on SDL's headless driver, driven through the real
+// event path: its embedded description, what it shows for a stream (table,
+// status, logo), "Extract" and "Extract As" with their status lines and the
+// files they write, the about box, and how a run ends.
+
+#include "app/extractor_dialog.h"
+
+#include "controls/file_dialog.h"
+#include "controls/status_bar.h"
+#include "controls/table.h"
+#include "controls/text_block.h"
+#include "describe/desc_file.h"
+#include "graphics/bevel.h"
+#include "tests/support/tnef_writer.h"
+#include "tests/window/screen_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ProductLine = "Tobrin (TNEF Attachment Extractor), v0.9.5";
+const std::string SelectHint = "Select the attachment(s) to extract, then hit `Extract'.";
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteWhole(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Names of the entries of a directory, sorted.
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the stand-in chooser was asked, and what it answers, call by call.
+struct ChooserScript {
+    std::vector<FileChooserRequest> requests;
+    std::vector<ChooserResult> answers; // beyond the list: Cancelled
+    std::vector<std::string> paths;
+};
+
+ChooserScript* script = nullptr;
+
+ChooserResult ScriptedChooser(const FileChooserRequest& request, std::string& chosen)
+{
+    const std::size_t call = script->requests.size();
+    script->requests.push_back(request);
+    const ChooserResult answer
+        = call < script->answers.size() ? script->answers[call] : ChooserResult::Cancelled;
+    if (answer == ChooserResult::Chosen && call < script->paths.size())
+        chosen = script->paths[call];
+    return answer;
+}
+
+// A left click queued for the screen's window.
+void PushClick(const CScreen& screen, int32_t x, int32_t y)
+{
+    for (bool down : { true, false }) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(SdlWindowOf(screen.Handle()));
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+}
+
+// The extractor's about box child that clicks the box's "Okay" button as
+// soon as the box opens, noting what it saw.
+class COkayClicker : public CObject {
+public:
+    bool Attach(CScreen* owner) override
+    {
+        ++attaches;
+        if (owner && owner->HasWindow()) {
+            title = owner->GetTitle();
+            wasModal = ModalScreen() == owner;
+            PushClick(*owner, 110 + 40, 194 + 13);
+        }
+        return CObject::Attach(owner);
+    }
+    int attaches = 0;
+    bool wasModal = false;
+    std::string title;
+};
+
+class ExtractorTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        base = fs::temp_directory_path() / ("tobrin-extractor-" + std::to_string(getpid()));
+        fs::remove_all(base);
+        fs::create_directories(base / "out");
+        previous = fs::current_path();
+        fs::current_path(base / "out");
+        script = &chooser;
+        SetFileChooserOverride(ScriptedChooser);
+        CFileDialog::ForgetLastChoice();
+        dialog = std::make_unique<ExtractorDialog>();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        SetFileChooserOverride(nullptr);
+        script = nullptr;
+        CFileDialog::ForgetLastChoice();
+        fs::current_path(previous);
+        fs::remove_all(base);
+        ScreenTest::TearDown();
+    }
+
+    fs::path Stream(const std::string& bytes)
+    {
+        const fs::path path = base / "winmail.dat";
+        WriteWhole(path, bytes);
+        return path;
+    }
+    // Shows the dialog for a stream of those (name, bytes) attachments.
+    void ShowFiles(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        TnefWriter writer;
+        writer.MessageHeader();
+        for (const auto& [name, bytes] : files)
+            writer.File(name, bytes);
+        ASSERT_TRUE(dialog->Show(Stream(writer.Bytes()).c_str()));
+        Pump();
+    }
+
+    CTable& Table()
+    {
+        CTable* table = dialog->FindTable();
+        EXPECT_NE(table, nullptr);
+        return *table;
+    }
+    std::string Status(uint32_t field)
+    {
+        auto* bar = ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar"));
+        EXPECT_NE(bar, nullptr);
+        return bar ? bar->GetFieldText(field) : "";
+    }
+    // Presses and releases the left button in the middle of a child.
+    void Click(const char* key)
+    {
+        CObject* child = dialog->FindByKey(key);
+        ASSERT_NE(child, nullptr) << key;
+        PushButton(
+            *dialog, true, child->GetX() + child->GetWidth() / 2, child->GetY() + child->GetHeight() / 2);
+        PushButton(
+            *dialog, false, child->GetX() + child->GetWidth() / 2, child->GetY() + child->GetHeight() / 2);
+        Pump();
+    }
+    // A window y inside the table's row (the first row shown is row 1).
+    int32_t RowY(uint32_t row)
+    {
+        CTable& table = Table();
+        for (int32_t y = table.GetY(); y < table.GetY() + table.GetHeight(); ++y) {
+            if (table.RowAt(y) == row && table.RowAt(y - 2) == row && table.RowAt(y + 2) == row)
+                return y;
+        }
+        ADD_FAILURE() << "row " << row << " is not shown";
+        return 0;
+    }
+    void ClickRow(uint32_t row)
+    {
+        const int32_t x = Table().GetX() + 50;
+        const int32_t y = RowY(row);
+        PushButton(*dialog, true, x, y);
+        PushButton(*dialog, false, x, y);
+        Pump();
+    }
+
+    fs::path base;
+    fs::path previous;
+    ChooserScript chooser;
+    std::unique_ptr<ExtractorDialog> dialog;
+};
+
+// ---- The embedded description ----------------------------------------------
+
+TEST(ExtractorDescription, ReadsTheWindowItsChildrenAndTheNestedAboutBox)
+{
+    ExtractorDialog dialog;
+    CDescFile file;
+    ASSERT_TRUE(file.OpenText(ExtractorDialog::EmbeddedDescription(), true));
+    ASSERT_EQ(dialog.LoadDescription(file), DescEnd);
+    EXPECT_EQ(dialog.GetX(), 100);
+    EXPECT_EQ(dialog.GetY(), 50);
+    EXPECT_EQ(dialog.GetWidth(), 400);
+    EXPECT_EQ(dialog.GetHeight(), 300);
+    EXPECT_STREQ(dialog.GetTitle(), "Tobrin v0.9.5");
+
+    // Six children in order: the nested block of "About" ended at the next
+    // sibling's "CObject" line, so the table and the bar are the window's.
+    struct Expected {
+        const char* key;
+        const char* title; // of a button
+        int x, y, w, h;
+    };
+    const Expected children[] = {
+        { "Extract", "Extract", 10, 10, 80, 26 },
+        { "ExtractAs", "Extract As", 10, 45, 80, 26 },
+        { "Cancel", "Close", 10, 80, 80, 26 },
+        { "About", "About", 10, 155, 80, 26 },
+        { "Table", nullptr, 100, 10, 290, 257 },
+        { "StatusBar", nullptr, 0, 276, 400, 24 },
+    };
+    CObject* child = dialog.GetObjects().GetFirst();
+    for (const Expected& e : children) {
+        ASSERT_NE(child, nullptr) << e.key;
+        EXPECT_TRUE(child->KeyIs(e.key)) << e.key;
+        EXPECT_EQ(child->GetX(), e.x) << e.key;
+        EXPECT_EQ(child->GetY(), e.y) << e.key;
+        EXPECT_EQ(child->GetWidth(), e.w) << e.key;
+        EXPECT_EQ(child->GetHeight(), e.h) << e.key;
+        if (e.title) {
+            auto* button = ObjectAs<CButton>(child);
+            ASSERT_NE(button, nullptr) << e.key;
+            EXPECT_STREQ(button->GetTitle(), e.title);
+        }
+        child = child->GetNext();
+    }
+    EXPECT_EQ(child, nullptr);
+    // "Close" is the Cancel button; there is no OK button.
+    EXPECT_EQ(dialog.GetCancelObject(), dialog.FindByKey("Cancel"));
+    EXPECT_EQ(dialog.GetOkObject(), nullptr);
+
+    auto* table = ObjectAs<CTable>(dialog.FindByKey("Table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetSelectionMode(), CTable::MultiRow);
+    auto* bar = ObjectAs<CStatusBar>(dialog.FindByKey("StatusBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_STREQ(bar->GetFieldText(0), "1");
+    EXPECT_STREQ(bar->GetFieldText(1), "2");
+
+    auto* about = ObjectAs<CButtonDlg>(dialog.FindByKey("About"));
+    ASSERT_NE(about, nullptr);
+    CDialog& box = about->GetNestedDialog();
+    EXPECT_EQ(box.GetX(), 210);
+    EXPECT_EQ(box.GetY(), 210);
+    EXPECT_EQ(box.GetWidth(), 300);
+    EXPECT_EQ(box.GetHeight(), 230);
+    EXPECT_STREQ(box.GetTitle(), "About Tobrin v0.9.5");
+    EXPECT_EQ(box.GetOkObject(), box.FindByKey("AboutOkay"));
+    ASSERT_NE(box.GetOkObject(), nullptr);
+    EXPECT_STREQ(box.GetOkObject()->GetTitle(), "Okay");
+    auto* text = ObjectAs<CTextBlock>(box.GetObjects().GetFirst());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetWidth(), 280);
+    EXPECT_EQ(text->GetHeight(), 170);
+    ASSERT_EQ(text->GetLineCount(), 10u);
+    EXPECT_STREQ(text->GetLine(0), "Tobrin v0.9.5");
+    EXPECT_STREQ(text->GetLine(1), "TNEF Attachment Extractor");
+    EXPECT_STREQ(text->GetLine(2), "");
+    EXPECT_STREQ(text->GetLine(3), " by the Tobrin developers ");
+    EXPECT_STREQ(text->GetLine(4), "");
+    // The documentation's folder, wherever it is installed.
+    const std::string visit = text->GetLine(5);
+    EXPECT_EQ(visit.rfind("Visit /", 0), 0u) << visit;
+    EXPECT_NE(visit.find("/doc/"), std::string::npos) << visit;
+    EXPECT_STREQ(text->GetLine(6), "for more information about Tobrin.");
+    EXPECT_STREQ(text->GetLine(7), "");
+    EXPECT_STREQ(text->GetLine(8), "Let Tobrin know what you think!");
+    EXPECT_STREQ(text->GetLine(9), "E-mail him at no address: see the documentation ");
+    EXPECT_EQ(text->GetNext(), box.GetOkObject());
+    EXPECT_EQ(box.GetOkObject()->GetNext(), nullptr);
+}
+
+// ---- What a stream shows ---------------------------------------------------
+
+TEST_F(ExtractorTest, ShowsTheAttachmentsWithTheirSizesAndTheProductLine)
+{
+    ShowFiles({ { "report.pdf", std::string(2048, 'r') }, { "empty.txt", "" }, { "note.txt", "hello" } });
+    EXPECT_TRUE(dialog->HasWindow());
+    EXPECT_FALSE(dialog->IsHidden());
+    EXPECT_EQ(ModalScreen(), dialog.get());
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(GetClientSize(dialog->Handle(), width, height));
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+
+    CTable& table = Table();
+    ASSERT_EQ(table.GetColumnCount(), 2u);
+    CString title;
+    ASSERT_TRUE(table.GetColumn(1)->GetTitle(title));
+    EXPECT_STREQ(title.GetText(), "Name");
+    ASSERT_TRUE(table.GetColumn(2)->GetTitle(title));
+    EXPECT_STREQ(title.GetText(), "Size");
+    ASSERT_EQ(table.GetRowCount(), 3u);
+    const char* names[] = { "report.pdf", "empty.txt", "note.txt" };
+    const char* sizes[] = { "2048", "0", "5" };
+    for (uint32_t row = 1; row <= 3; ++row) {
+        EXPECT_STREQ(table.GetColumn(1)->GetRowText(row), names[row - 1]);
+        EXPECT_STREQ(table.GetColumn(2)->GetRowText(row), sizes[row - 1]);
+    }
+    EXPECT_EQ(table.GetCurrentRow(), 0u);
+    EXPECT_EQ(Status(0), ProductLine);
+    EXPECT_EQ(Status(1), "Ready");
+}
+
+TEST_F(ExtractorTest, LogoIsDrawnUnderAboutFramedDarkSunken)
+{
+    ShowFiles({ { "a.txt", "a" } });
+    ASSERT_TRUE(dialog->HasLogoPicture());
+    EXPECT_EQ(dialog->GetLogoWidth(), 86);
+    EXPECT_EQ(dialog->GetLogoHeight(), 76);
+    const PixelBuffer& pixels = dialog->Offscreen().GetPixels();
+    const uint32_t dark = 0x000000, light = PixelRgb(224, 224, 224);
+    const int32_t left = 7, top = 191, right = 7 + 85, bottom = 191 + 75;
+    EXPECT_EQ(pixels.Row(top)[left + 40], dark);
+    EXPECT_EQ(pixels.Row(top + 30)[left], dark);
+    EXPECT_EQ(pixels.Row(bottom)[left + 40], light);
+    EXPECT_EQ(pixels.Row(top + 30)[right], light);
+    // Inside the frame the picture's own pixels: the dialog's face colour
+    // is not what fills it.
+    bool picture = false;
+    const uint32_t face = pixels.Row(2)[2];
+    for (int32_t y = top + 1; y < bottom && !picture; ++y)
+        for (int32_t x = left + 1; x < right && !picture; ++x)
+            picture = pixels.Row(y)[x] != face;
+    EXPECT_TRUE(picture);
+    // What was drawn is on the window.
+    PixelBuffer window;
+    ASSERT_TRUE(GetWindowPixels(dialog->Handle(), window));
+    EXPECT_EQ(window.Row(top)[left + 40], dark);
+    EXPECT_EQ(window.Row(bottom)[left + 40], light);
+}
+
+TEST_F(ExtractorTest, StatusShowsOnTheWindowAtOnce)
+{
+    ShowFiles({ { "a.txt", "a" } });
+    PixelBuffer window;
+    ASSERT_TRUE(GetWindowPixels(dialog->Handle(), window));
+    const PixelBuffer& offscreen = dialog->Offscreen().GetPixels();
+    auto barOnWindow = [&] {
+        for (int32_t y = 276; y < 300; ++y)
+            for (int32_t x = 0; x < 400; ++x)
+                if (window.Row(y)[x] != offscreen.Row(y)[x])
+                    return false;
+        return true;
+    };
+    const std::vector<uint32_t> before(window.Row(285), window.Row(285) + 400);
+    dialog->SetStatus("Something else entirely, and long", "Busy");
+    // No message pumped: the new texts are on the window already.
+    EXPECT_TRUE(barOnWindow());
+    EXPECT_NE(std::vector<uint32_t>(window.Row(285), window.Row(285) + 400), before);
+}
+
+TEST_F(ExtractorTest, StreamWithoutAttachmentsSaysSoAndExtractAsksForASelection)
+{
+    TnefWriter writer;
+    writer.MessageHeader();
+    ASSERT_TRUE(dialog->Show(Stream(writer.Bytes()).c_str()));
+    Pump();
+    EXPECT_EQ(Table().GetRowCount(), 0u);
+    EXPECT_EQ(Status(0), "No attachments found in ms-tnef data.");
+    EXPECT_EQ(Status(1), "Ready");
+    Click("Extract");
+    EXPECT_EQ(Status(0), SelectHint);
+    EXPECT_EQ(Status(1), "Ready");
+    EXPECT_TRUE(Entries(base / "out").empty());
+}
+
+// A stream that breaks after two whole attachments shows those two.
+TEST_F(ExtractorTest, DamagedStreamShowsWhatCouldBeReadWithAnError)
+{
+    TnefWriter writer;
+    writer.MessageHeader().File("first.txt", "one").File("second.txt", "two");
+    std::string bytes
+        = TnefWriter(writer).BeginAttachment().Title("third.txt").Data(std::string(100, 'x')).Bytes();
+    bytes.resize(bytes.size() - 40); // the third one's data is cut off
+    ASSERT_TRUE(dialog->Show(Stream(bytes).c_str()));
+    Pump();
+    ASSERT_GE(Table().GetRowCount(), 2u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "first.txt");
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), "second.txt");
+    EXPECT_EQ(Status(0), "ms-tnef data is damaged; showing what could be read.");
+    EXPECT_EQ(Status(1), "Error");
+    // What was read can be saved.
+    Table().SelectRow(2);
+    Click("Extract");
+    EXPECT_EQ(ReadWhole("second.txt"), "two");
+}
+
+struct UnusableFile {
+    const char* what;
+    std::string bytes;
+};
+
+class ExtractorUnusable : public ExtractorTest, public ::testing::WithParamInterface<UnusableFile> { };
+
+TEST_P(ExtractorUnusable, ShowsNothing)
+{
+    EXPECT_FALSE(dialog->Run(Stream(GetParam().bytes).c_str()));
+    EXPECT_FALSE(dialog->HasWindow());
+    EXPECT_EQ(CountScreens(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExtractorUnusable,
+    ::testing::Values(UnusableFile { "Empty", "" }, UnusableFile { "ShortSignature", "\x78\x9f" },
+        UnusableFile { "OtherSignature", "GIF87a and more" },
+        UnusableFile { "NoKey", std::string("\x78\x9f\x3e\x22\x01", 5) }),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ExtractorTest, MissingFileShowsNothing)
+{
+    EXPECT_FALSE(dialog->Run((base / "no-such-file").c_str()));
+    EXPECT_EQ(CountScreens(), 0u);
+}
+
+// ---- Extract ------------------------------------------------------------------
+
+TEST_F(ExtractorTest, ExtractSavesTheClickedRow)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.bin", std::string("\0\1\2\xff", 4) } });
+    ClickRow(2);
+    ASSERT_TRUE(Table().IsRowSelected(2));
+    Click("Extract");
+    EXPECT_EQ(Entries(base / "out"), std::vector<std::string> { "b.bin" });
+    EXPECT_EQ(ReadWhole("b.bin"), std::string("\0\1\2\xff", 4));
+    EXPECT_EQ(Status(0), "Extracted 1 attachment.");
+    EXPECT_EQ(Status(1), "Ready");
+}
+
+TEST_F(ExtractorTest, ExtractSavesEverySelectedRowAndCountsThem)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" }, { "c.txt", "gamma" }, { "d.txt", "delta" } });
+    for (uint32_t row : { 1u, 2u, 4u })
+        Table().SelectRow(row);
+    Click("Extract");
+    EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "a.txt", "b.txt", "d.txt" }));
+    EXPECT_EQ(ReadWhole("d.txt"), "delta");
+    EXPECT_EQ(Status(0), "Extracted 3 attachments.");
+    EXPECT_EQ(Status(1), "Ready");
+}
+
+TEST_F(ExtractorTest, ExtractWithNothingSelectedWritesNothing)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" } });
+    Click("Extract");
+    EXPECT_TRUE(Entries(base / "out").empty());
+    EXPECT_EQ(Status(0), SelectHint);
+    EXPECT_EQ(Status(1), "Ready");
+}
+
+// In the multi-row mode input keeps the cursor row selected; through the
+// table's own calls it can be left unselected, and it is saved all the same.
+TEST_F(ExtractorTest, CursorRowIsSavedEvenWhenNotSelected)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" }, { "c.txt", "gamma" } });
+    Table().SetCurrentRow(2);
+    Table().DeselectRow(2);
+    Table().SelectRow(3);
+    ASSERT_FALSE(Table().IsRowSelected(2));
+    Click("Extract");
+    EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "b.txt", "c.txt" }));
+    EXPECT_EQ(Status(0), "Extracted 2 attachments.");
+}
+
+TEST_F(ExtractorTest, NameWithDirectoryPartsIsSavedUnderItsLastComponent)
+{
+    ShowFiles({ { "..\\../up/evil.txt", "evil" }, { "c:plain.txt", "plain" } });
+    Table().SelectRow(1);
+    Table().SelectRow(2);
+    Click("Extract");
+    EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "evil.txt", "plain.txt" }));
+    EXPECT_EQ(ReadWhole("evil.txt"), "evil");
+    EXPECT_EQ(Entries(base), (std::vector<std::string> { "out", "winmail.dat" }));
+}
+
+// The failing row stops the extraction: the rows before it stay saved, the
+// rows after it are not tried.
+TEST_F(ExtractorTest, EmptyNameFailsWithTheErrorStatus)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "", "nameless" }, { "c.txt", "gamma" } });
+    for (uint32_t row : { 1u, 2u, 3u })
+        Table().SelectRow(row);
+    Click("Extract");
+    EXPECT_EQ(Status(0), "Error saving attachment `'");
+    EXPECT_EQ(Status(1), "Error");
+    EXPECT_EQ(Entries(base / "out"), std::vector<std::string> { "a.txt" });
+}
+
+TEST_F(ExtractorTest, SymbolicLinkUnderTheNameIsNotFollowed)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    WriteWhole(base / "target", "kept");
+    fs::create_symlink(base / "target", "a.txt");
+    Table().SelectRow(1);
+    Click("Extract");
+    EXPECT_EQ(Status(0), "Error saving attachment `a.txt'");
+    EXPECT_EQ(ReadWhole(base / "target"), "kept");
+}
+
+// Names that repeat within one extraction are numbered instead of the later
+// attachment replacing the one just saved; a file that was there before
+// the extraction is replaced.
+TEST_F(ExtractorTest, RepeatedNamesInOneExtractionAreNumbered)
+{
+    ShowFiles({ { "a.txt", "first" }, { "dir/a.txt", "second" }, { "a.txt", "third" }, { "README", "r1" },
+        { "README", "r2" } });
+    WriteWhole("a.txt", "there before");
+    for (uint32_t row = 1; row <= 5; ++row)
+        Table().SelectRow(row);
+    Click("Extract");
+    EXPECT_EQ(Entries(base / "out"),
+        (std::vector<std::string> { "README", "README (2)", "a (2).txt", "a (3).txt", "a.txt" }));
+    EXPECT_EQ(ReadWhole("a.txt"), "first");
+    EXPECT_EQ(ReadWhole("a (2).txt"), "second");
+    EXPECT_EQ(ReadWhole("a (3).txt"), "third");
+    EXPECT_EQ(ReadWhole("README (2)"), "r2");
+    EXPECT_EQ(Status(0), "Extracted 5 attachments.");
+    // The next extraction starts afresh and replaces what the last one wrote.
+    Table().ClearSelection();
+    Table().SelectRow(3);
+    Click("Extract");
+    EXPECT_EQ(ReadWhole("a.txt"), "third");
+    EXPECT_EQ(Status(0), "Extracted 1 attachment.");
+}
+
+// ---- Extract As ---------------------------------------------------------------
+
+TEST_F(ExtractorTest, ExtractAsAsksPerAttachmentAndCancellingStopsTheRest)
+{
+    ShowFiles({ { "..\\a.txt", "alpha" }, { "b.txt", "beta" }, { "c.txt", "gamma" } });
+    fs::create_directories(base / "elsewhere");
+    chooser.answers = { ChooserResult::Chosen, ChooserResult::Cancelled };
+    chooser.paths = { (base / "elsewhere" / "first.dat").string() };
+    for (uint32_t row : { 1u, 2u, 3u })
+        Table().SelectRow(row);
+    Click("ExtractAs");
+    ASSERT_EQ(chooser.requests.size(), 2u);
+    EXPECT_EQ(chooser.requests[0].title, "Extract `a.txt' As");
+    EXPECT_EQ(chooser.requests[0].proposedName, "a.txt");
+    EXPECT_TRUE(chooser.requests[0].save);
+    EXPECT_EQ(chooser.requests[1].title, "Extract `b.txt' As");
+    EXPECT_EQ(ReadWhole(base / "elsewhere" / "first.dat"), "alpha");
+    EXPECT_TRUE(Entries(base / "out").empty());
+    EXPECT_EQ(Status(0), ProductLine);
+    EXPECT_EQ(Status(1), "Ready");
+    EXPECT_TRUE(dialog->HasWindow());
+}
+
+TEST_F(ExtractorTest, ExtractAsSavesWhereverChosenAndCounts)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" } });
+    chooser.answers = { ChooserResult::Chosen, ChooserResult::Chosen };
+    chooser.paths = { (base / "one").string(), (base / "two").string() };
+    Table().SelectRow(1);
+    Table().SelectRow(2);
+    Click("ExtractAs");
+    EXPECT_EQ(ReadWhole(base / "one"), "alpha");
+    EXPECT_EQ(ReadWhole(base / "two"), "beta");
+    EXPECT_EQ(Status(0), "Extracted 2 attachments.");
+}
+
+TEST_F(ExtractorTest, ExtractAsWithoutAChooserSaysWhatToInstall)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    chooser.answers = { ChooserResult::NotInstalled };
+    Table().SelectRow(1);
+    Click("ExtractAs");
+    EXPECT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(Status(0), "No file chooser found (install zenity).");
+    EXPECT_EQ(Status(1), "Error");
+    EXPECT_TRUE(Entries(base / "out").empty());
+}
+
+// A chosen path far longer than 255 bytes shows whole in the status.
+TEST_F(ExtractorTest, LongPathShowsWholeInTheErrorStatus)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    const std::string path = (base / std::string(300, 'd') / "a.txt").string();
+    chooser.answers = { ChooserResult::Chosen };
+    chooser.paths = { path };
+    Table().SelectRow(1);
+    Click("ExtractAs");
+    EXPECT_EQ(Status(0), "Error saving attachment `" + path + "'");
+    EXPECT_EQ(Status(1), "Error");
+}
+
+// A name holding a conversion spec is shown as it stands.
+TEST_F(ExtractorTest, NameIsNeverTakenAsAFormat)
+{
+    ShowFiles({ { "%s%n%x.txt", "x" } });
+    Table().SelectRow(1);
+    chooser.answers = { ChooserResult::Chosen };
+    chooser.paths = { (base / "missing" / "%s%n.txt").string() };
+    Click("ExtractAs");
+    EXPECT_EQ(chooser.requests.at(0).title, "Extract `%s%n%x.txt' As");
+    EXPECT_EQ(Status(0), "Error saving attachment `" + (base / "missing" / "%s%n.txt").string() + "'");
+}
+
+// ---- About and the end of a run ----------------------------------------------
+
+TEST_F(ExtractorTest, AboutOpensItsBoxAndOkayClosesIt)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    auto* about = ObjectAs<CButtonDlg>(dialog->FindByKey("About"));
+    ASSERT_NE(about, nullptr);
+    CDialog& box = about->GetNestedDialog();
+    auto* clicker = new COkayClicker;
+    box.GetObjects().Insert(clicker, CObjectList::AtEnd);
+    Click("About");
+    EXPECT_EQ(clicker->attaches, 1);
+    EXPECT_TRUE(clicker->wasModal);
+    EXPECT_EQ(clicker->title, "About Tobrin v0.9.5");
+    EXPECT_FALSE(box.HasWindow());
+    EXPECT_EQ(box.GetResult(), 1);
+    EXPECT_TRUE(dialog->HasWindow());
+    EXPECT_EQ(ModalScreen(), dialog.get());
+    EXPECT_EQ(Status(0), ProductLine);
+}
+
+// A dialog whose first drawing asks for something to end the run.
+class CEndingExtractor : public ExtractorDialog {
+public:
+    bool Draw() override
+    {
+        if (HasWindow() && !asked && FindByKey("Cancel")) {
+            asked = true;
+            ask(*this);
+        }
+        return ExtractorDialog::Draw();
+    }
+    std::function<void(CScreen&)> ask;
+    bool asked = false;
+};
+
+TEST_F(ExtractorTest, CloseBoxEndsTheRun)
+{
+    TnefWriter writer;
+    writer.MessageHeader().File("a.txt", "alpha");
+    CEndingExtractor ending;
+    ending.ask = [](CScreen& screen) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(SdlWindowOf(screen.Handle()));
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&event);
+    };
+    EXPECT_TRUE(ending.Run(Stream(writer.Bytes()).c_str()));
+    EXPECT_TRUE(ending.asked);
+    EXPECT_FALSE(ending.HasWindow());
+    EXPECT_EQ(ModalScreen(), nullptr);
+    EXPECT_EQ(ending.GetAttachments().Count(), 1u);
+}
+
+TEST_F(ExtractorTest, CloseButtonEndsTheRun)
+{
+    TnefWriter writer;
+    writer.MessageHeader().File("a.txt", "alpha");
+    CEndingExtractor ending;
+    ending.SetResult(1);
+    ending.ask = [](CScreen& screen) { PushClick(screen, 50, 93); };
+    EXPECT_TRUE(ending.Run(Stream(writer.Bytes()).c_str()));
+    EXPECT_FALSE(ending.HasWindow());
+    EXPECT_EQ(ending.GetResult(), 0);
+    EXPECT_TRUE(Entries(base / "out").empty());
+}
+
+} // namespace

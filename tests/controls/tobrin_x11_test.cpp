@@ -1,0 +1,335 @@
+// The tobrin program as a separate process. Without exactly one usable TNEF
+// stream it ends at once with 0, silently and without a window; on an X
+// server of the test's own it opens its window on a stream, and rows and
+// "Extract" clicked with xdotool write the attachments with their exact
+// bytes. The X server checks skip, saying why, without Xvfb or xdotool.
+
+#include "app/extractor_dialog.h"
+
+#include "controls/table.h"
+#include "platform/window_system.h"
+#include "tests/support/tnef_writer.h"
+#include "tests/support/xvfb.h"
+#include "window/screen_list.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#ifndef TOBRIN_PROGRAM
+#error "TOBRIN_PROGRAM names the program under test"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteWhole(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A folder of the test's own, removed again at the end.
+class TempFolder {
+public:
+    TempFolder()
+        : path(fs::temp_directory_path() / ("tobrin-program-" + std::to_string(getpid())))
+    {
+        fs::remove_all(path);
+        fs::create_directories(path / "out");
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// A started tobrin, run in a folder, whose output streams go to files.
+class TobrinProcess {
+public:
+    TobrinProcess(
+        const std::vector<std::string>& arguments, const Environment& environment, const fs::path& folder)
+        : outPath(folder / "stdout")
+        , errPath(folder / "stderr")
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || chdir((folder / "out").c_str()) != 0)
+                _exit(127);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(TOBRIN_PROGRAM));
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(TOBRIN_PROGRAM, argv.data());
+            _exit(127);
+        }
+    }
+    ~TobrinProcess()
+    {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool IsRunning()
+    {
+        if (pid > 0 && !ended && waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        return pid > 0 && !ended;
+    }
+    // The exit code, or -1 when the program did not end normally in time
+    // (it is then killed).
+    int Wait(int timeoutMs = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (IsRunning()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                ended = true;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Out() const { return ReadWhole(outPath); }
+    std::string Err() const { return ReadWhole(errPath); }
+
+private:
+    fs::path outPath;
+    fs::path errPath;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+// SDL on X11 connects to the session bus, and libdbus keeps a block to the
+// end of the process: not a leak of the program's. Only sanitizer builds
+// read the file.
+std::string LeakSuppressions(const fs::path& folder)
+{
+    const fs::path path = folder / "lsan.supp";
+    WriteWhole(path, "leak:libdbus-1.so\n");
+    return path.string();
+}
+
+std::string SampleStream()
+{
+    TnefWriter writer;
+    writer.MessageHeader()
+        .File("alpha.txt", "first attachment\n")
+        .File("beta.bin", std::string("\0\1\2\3\xff\xfe", 6))
+        .File("gamma.txt", std::string(3000, 'g'));
+    return writer.Bytes();
+}
+
+// ---- Ending at once --------------------------------------------------------
+
+struct QuietCase {
+    const char* what;
+    std::vector<std::string> arguments; // "@stream" and "@text" name files of the test
+};
+
+class TobrinEndsAtOnce : public ::testing::TestWithParam<QuietCase> {
+protected:
+    std::vector<std::string> Arguments()
+    {
+        WriteWhole(folder.path / "winmail.dat", SampleStream());
+        WriteWhole(folder.path / "notes.txt", "not a TNEF stream\n");
+        std::vector<std::string> arguments;
+        for (const std::string& argument : GetParam().arguments) {
+            if (argument == "@stream")
+                arguments.push_back((folder.path / "winmail.dat").string());
+            else if (argument == "@text")
+                arguments.push_back((folder.path / "notes.txt").string());
+            else
+                arguments.push_back(argument);
+        }
+        return arguments;
+    }
+    TempFolder folder;
+};
+
+TEST_P(TobrinEndsAtOnce, ExitsZeroSilently)
+{
+    const Environment headless = { { "SDL_VIDEODRIVER", "dummy" },
+        { "LSAN_OPTIONS", "print_suppressions=0:suppressions=" + LeakSuppressions(folder.path) } };
+    TobrinProcess program(Arguments(), headless, folder.path);
+    EXPECT_EQ(program.Wait(5000), 0);
+    EXPECT_EQ(program.Out(), "");
+    EXPECT_EQ(program.Err(), "");
+    EXPECT_TRUE(fs::is_empty(folder.path / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, TobrinEndsAtOnce,
+    ::testing::Values(QuietCase { "NoArgument", {} }, QuietCase { "TwoArguments", { "@stream", "@stream" } },
+        QuietCase { "NotTnef", { "@text" } }, QuietCase { "MissingFile", { "no-such-file.dat" } },
+        QuietCase { "EmptyPath", { "" } }),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- On an X server --------------------------------------------------------
+
+// Where the table shows its rows, measured on a headless copy of the window.
+std::vector<int> RowCentres(const std::string& stream, const fs::path& folder)
+{
+    std::vector<int> centres;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (!RegisterWindowClasses())
+        return centres;
+    {
+        WriteWhole(folder / "measure.dat", stream);
+        ExtractorDialog dialog;
+        if (dialog.Show((folder / "measure.dat").c_str())) {
+            CTable* table = dialog.FindTable();
+            for (uint32_t row = 1; table && row <= table->GetRowCount(); ++row) {
+                int first = -1, last = -1;
+                for (int y = table->GetY(); y < table->GetY() + table->GetHeight(); ++y) {
+                    if (table->RowAt(y) == row) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                    }
+                }
+                centres.push_back((first + last) / 2);
+            }
+        }
+    }
+    ShutdownWindowSystem();
+    return centres;
+}
+
+class TobrinOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!IsProgramInstalled("xdotool"))
+            GTEST_SKIP() << "xdotool is not installed (Debian: apt-get install xdotool)";
+        if (!server.Start())
+            GTEST_SKIP() << "no X server for the program checks: " << server.Reason();
+        environment = { { "SDL_VIDEODRIVER", "x11" }, { "DISPLAY", server.Display() },
+            { "LSAN_OPTIONS", "print_suppressions=0:suppressions=" + LeakSuppressions(folder.path) } };
+    }
+
+    bool WaitForWindow() { return Search("--sync --onlyvisible", 10000); }
+    bool WindowShown() { return Search("--onlyvisible", 3000); }
+    // xdotool search prints the windows it finds; only its answer counts.
+    bool Search(const std::string& options, int timeoutMs)
+    {
+        const std::string command = "xdotool search " + options + " --name '^Tobrin v0.9.5$' >/dev/null";
+        return RunProgram({ "sh", "-c", command }, server.Display().c_str(), timeoutMs) == 0;
+    }
+    // What an xdotool command prints.
+    std::string Output(const std::string& command)
+    {
+        const std::string line = "DISPLAY=" + server.Display() + " " + command + " 2>/dev/null";
+        std::string text;
+        if (std::FILE* pipe = popen(line.c_str(), "r")) {
+            char chunk[256];
+            while (std::fgets(chunk, sizeof chunk, pipe))
+                text += chunk;
+            pclose(pipe);
+        }
+        return text;
+    }
+    // Without a window manager the window's client area starts at the
+    // dialog's X, Y (100, 50).
+    bool ClickAt(int x, int y, bool control = false)
+    {
+        std::vector<std::string> command
+            = { "xdotool", "mousemove", "--sync", std::to_string(100 + x), std::to_string(50 + y) };
+        if (control)
+            command.insert(command.end(), { "keydown", "ctrl", "click", "1", "keyup", "ctrl" });
+        else
+            command.insert(command.end(), { "click", "1" });
+        return RunProgram(command, server.Display().c_str()) == 0;
+    }
+    bool WaitForFile(const fs::path& path, std::size_t size)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            if (fs::file_size(path, error) == size && !error)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    TempFolder folder;
+    XvfbServer server;
+    Environment environment;
+};
+
+TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
+{
+    const std::string stream = SampleStream();
+    const std::vector<int> rows = RowCentres(stream, folder.path);
+    ASSERT_EQ(rows.size(), 3u);
+    WriteWhole(folder.path / "winmail.dat", stream);
+    TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
+    ASSERT_TRUE(WaitForWindow()) << program.Err();
+    const std::string geometry
+        = Output("xdotool search --onlyvisible --name '^Tobrin v0.9.5$' getwindowgeometry");
+    EXPECT_NE(geometry.find("Geometry: 400x300"), std::string::npos) << geometry;
+
+    EXPECT_TRUE(ClickAt(150, rows[0])); // alpha.txt
+    EXPECT_TRUE(ClickAt(150, rows[2], true)); // and gamma.txt
+    EXPECT_TRUE(ClickAt(50, 23)); // Extract
+    EXPECT_TRUE(WaitForFile(folder.path / "out" / "gamma.txt", 3000));
+    EXPECT_TRUE(WaitForFile(folder.path / "out" / "alpha.txt", 17));
+    EXPECT_EQ(ReadWhole(folder.path / "out" / "alpha.txt"), "first attachment\n");
+    EXPECT_EQ(ReadWhole(folder.path / "out" / "gamma.txt"), std::string(3000, 'g'));
+    EXPECT_FALSE(fs::exists(folder.path / "out" / "beta.bin"));
+    EXPECT_TRUE(program.IsRunning());
+
+    EXPECT_TRUE(ClickAt(50, 93)); // Close
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "");
+}
+
+TEST_F(TobrinOnX, WrongCommandLinesShowNoWindow)
+{
+    WriteWhole(folder.path / "winmail.dat", SampleStream());
+    WriteWhole(folder.path / "notes.txt", "not a TNEF stream\n");
+    const std::string stream = (folder.path / "winmail.dat").string();
+    const std::vector<std::vector<std::string>> commandLines
+        = { {}, { stream, stream }, { (folder.path / "notes.txt").string() } };
+    for (const auto& arguments : commandLines) {
+        TobrinProcess program(arguments, environment, folder.path);
+        EXPECT_EQ(program.Wait(5000), 0) << arguments.size() << " arguments";
+        EXPECT_EQ(program.Err(), "");
+        EXPECT_FALSE(Search("--onlyvisible", 2000));
+    }
+}
+
+} // namespace
