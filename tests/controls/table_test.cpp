@@ -9,6 +9,7 @@
 
 #include "controls/dialog.h"
 #include "describe/desc_file.h"
+#include "foundation/heap.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
 #include "graphics/font.h"
@@ -623,6 +624,55 @@ TEST_F(TableTest, ExampleDescriptionHoldsATable)
     EXPECT_EQ(table->GetColumn(2)->GetWidth(), 80);
     EXPECT_TRUE(table->IsScrollBarShown());
     EXPECT_TRUE(table->Draw());
+}
+
+// Memory running out at each allocation in turn while adding a column and
+// while rebuilding: every failure answers false and leaves a table that
+// still draws; nothing leaks (the sanitizer build checks that). Some
+// failures are absorbed by the allocators below (the segment pool tries
+// again), so the operation may succeed at any countdown.
+TEST_F(TableTest, RunningOutOfMemoryFailsCleanly)
+{
+    bool sawFailure = false;
+    bool sawSuccess = false;
+    for (unsigned countdown = 1; countdown < 200; ++countdown) {
+        CTable table;
+        ASSERT_TRUE(table.Create(&screen, 10, 10, 200, HeightForPage(4)));
+        ASSERT_TRUE(Add(table, "A", 60, Numbered(6)));
+        CStringList rows;
+        Fill(rows, Numbered(6));
+        HeapFailAfter(countdown);
+        const bool added = table.AddColumn("B", 60, rows);
+        HeapFailAfter(0);
+        if (added) {
+            sawSuccess = true;
+            EXPECT_EQ(table.GetColumnCount(), 2u);
+        } else {
+            sawFailure = true;
+            EXPECT_EQ(table.GetColumnCount(), 1u) << "countdown " << countdown;
+        }
+        EXPECT_TRUE(table.Draw());
+    }
+    EXPECT_TRUE(sawFailure);
+    EXPECT_TRUE(sawSuccess);
+
+    sawFailure = sawSuccess = false;
+    for (unsigned countdown = 1; countdown < 300; ++countdown) {
+        CTable table;
+        ReadTable(table, DescribedTable);
+        HeapFailAfter(countdown);
+        const bool attached = table.Attach(&screen);
+        HeapFailAfter(0);
+        if (attached) {
+            sawSuccess = true;
+            EXPECT_EQ(table.GetColumnCount(), 2u);
+        } else {
+            sawFailure = true;
+            EXPECT_LE(table.GetColumnCount(), 2u);
+        }
+    }
+    EXPECT_TRUE(sawFailure);
+    EXPECT_TRUE(sawSuccess);
 }
 
 TEST(TableRegistry, MadeByTypeName)
