@@ -62,6 +62,7 @@ struct ChooserScript {
     std::vector<FileChooserRequest> requests;
     std::vector<ChooserResult> answers; // beyond the list: Cancelled
     std::vector<std::string> paths;
+    std::function<void()> whileOpen; // runs inside each chooser call
 };
 
 ChooserScript* script = nullptr;
@@ -70,6 +71,8 @@ ChooserResult ScriptedChooser(const FileChooserRequest& request, std::string& ch
 {
     const std::size_t call = script->requests.size();
     script->requests.push_back(request);
+    if (script->whileOpen)
+        script->whileOpen();
     const ChooserResult answer
         = call < script->answers.size() ? script->answers[call] : ChooserResult::Cancelled;
     if (answer == ChooserResult::Chosen && call < script->paths.size())
@@ -593,6 +596,28 @@ TEST_F(ExtractorTest, ExtractAsWithoutAChooserSaysWhatToInstall)
     EXPECT_EQ(Status(0), "No file chooser found (install zenity).");
     EXPECT_EQ(Status(1), "Error");
     EXPECT_TRUE(Entries(base / "out").empty());
+}
+
+// While a chooser is open, clicks on the window are not taken: neither
+// "Extract" again nor "Close" runs in the middle of the extraction.
+TEST_F(ExtractorTest, WindowTakesNoClicksWhileAChooserIsOpen)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" } });
+    chooser.answers = { ChooserResult::Chosen, ChooserResult::Chosen };
+    chooser.paths = { (base / "one").string(), (base / "two").string() };
+    chooser.whileOpen = [this] {
+        PushClick(*dialog, 50, 23); // Extract
+        PushClick(*dialog, 50, 93); // Close
+        Pump();
+    };
+    Table().SelectRow(1);
+    Table().SelectRow(2);
+    Click("ExtractAs");
+    EXPECT_EQ(chooser.requests.size(), 2u);
+    EXPECT_TRUE(dialog->HasWindow());
+    EXPECT_TRUE(Entries(base / "out").empty());
+    EXPECT_EQ(ReadWhole(base / "two"), "beta");
+    EXPECT_EQ(Status(0), "Extracted 2 attachments.");
 }
 
 // A chosen path far longer than 255 bytes shows whole in the status.
