@@ -170,16 +170,31 @@ bool CStringList::Append(const char* text)
     return Insert(text, End);
 }
 
+// Sizes the pointer array once for all of the other list's entries (still
+// exactly as long as the list), so copying n entries costs n, not n squared.
 bool CStringList::Assign(const CStringList& other)
 {
     if (&other == this)
         return true;
     Clear();
+    if (other.count == 0)
+        return true;
+    auto** fresh = static_cast<CString**>(HeapAllocate(sizeof(CString*) * std::size_t(other.count)));
+    if (!fresh) {
+        ReportError(ErrSet, "Insufficient memory for a String list.");
+        return false;
+    }
+    entries = fresh;
     for (uint32_t i = 0; i < other.count; ++i) {
-        if (!Append(other.GetAt(i))) {
+        CString* entry = new (std::nothrow) CString;
+        if (!entry || !entry->Set(other.GetAt(i))) {
+            delete entry;
             Clear();
+            ReportError(ErrSet, "Insufficient memory for a String list entry.");
             return false;
         }
+        entries[i] = entry;
+        count = i + 1;
     }
     return true;
 }

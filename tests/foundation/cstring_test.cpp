@@ -154,7 +154,7 @@ TEST(CStringList, AssignCopiesOrEndsEmpty)
     ASSERT_TRUE(target.Assign(empty));
     EXPECT_EQ(target.GetCount(), 0u);
 
-    // The second entry's text block fails: array, entry text, array, *text*.
+    // The second entry's text block fails: the array, the first text, *the second*.
     HeapFailAfter(4);
     EXPECT_FALSE(target.Assign(source));
     HeapFailAfter(0);
