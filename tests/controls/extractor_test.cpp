@@ -12,6 +12,7 @@
 #include "describe/desc_file.h"
 #include "graphics/bevel.h"
 #include "tests/support/tnef_writer.h"
+#include "tests/support/whole_file.h"
 #include "tests/window/screen_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,19 +32,6 @@ namespace {
 
 const std::string ProductLine = "Tobrin (TNEF Attachment Extractor), v0.9.5";
 const std::string SelectHint = "Select the attachment(s) to extract, then hit `Extract'.";
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Names of the entries of a directory, sorted.
 std::vector<std::string> Entries(const fs::path& folder)
@@ -145,7 +131,7 @@ protected:
     fs::path Stream(const std::string& bytes)
     {
         const fs::path path = base / "winmail.dat";
-        WriteWhole(path, bytes);
+        WriteWholeFile(path, bytes);
         return path;
     }
     // Shows the dialog for a stream of those (name, bytes) attachments.
@@ -411,7 +397,7 @@ TEST_F(ExtractorTest, DamagedStreamShowsWhatCouldBeReadWithAnError)
     // What was read can be saved.
     Table().SelectRow(2);
     Click("Extract");
-    EXPECT_EQ(ReadWhole("second.txt"), "two");
+    EXPECT_EQ(ReadWholeFile("second.txt"), "two");
 }
 
 struct UnusableFile {
@@ -449,7 +435,7 @@ TEST_F(ExtractorTest, ExtractSavesTheClickedRow)
     ASSERT_TRUE(Table().IsRowSelected(2));
     Click("Extract");
     EXPECT_EQ(Entries(base / "out"), std::vector<std::string> { "b.bin" });
-    EXPECT_EQ(ReadWhole("b.bin"), std::string("\0\1\2\xff", 4));
+    EXPECT_EQ(ReadWholeFile("b.bin"), std::string("\0\1\2\xff", 4));
     EXPECT_EQ(Status(0), "Extracted 1 attachment.");
     EXPECT_EQ(Status(1), "Ready");
 }
@@ -461,7 +447,7 @@ TEST_F(ExtractorTest, ExtractSavesEverySelectedRowAndCountsThem)
         Table().SelectRow(row);
     Click("Extract");
     EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "a.txt", "b.txt", "d.txt" }));
-    EXPECT_EQ(ReadWhole("d.txt"), "delta");
+    EXPECT_EQ(ReadWholeFile("d.txt"), "delta");
     EXPECT_EQ(Status(0), "Extracted 3 attachments.");
     EXPECT_EQ(Status(1), "Ready");
 }
@@ -496,7 +482,7 @@ TEST_F(ExtractorTest, NameWithDirectoryPartsIsSavedUnderItsLastComponent)
     Table().SelectRow(2);
     Click("Extract");
     EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "evil.txt", "plain.txt" }));
-    EXPECT_EQ(ReadWhole("evil.txt"), "evil");
+    EXPECT_EQ(ReadWholeFile("evil.txt"), "evil");
     EXPECT_EQ(Entries(base), (std::vector<std::string> { "out", "winmail.dat" }));
 }
 
@@ -516,12 +502,12 @@ TEST_F(ExtractorTest, EmptyNameFailsWithTheErrorStatus)
 TEST_F(ExtractorTest, SymbolicLinkUnderTheNameIsNotFollowed)
 {
     ShowFiles({ { "a.txt", "alpha" } });
-    WriteWhole(base / "target", "kept");
+    WriteWholeFile(base / "target", "kept");
     fs::create_symlink(base / "target", "a.txt");
     Table().SelectRow(1);
     Click("Extract");
     EXPECT_EQ(Status(0), "Error saving attachment `a.txt'");
-    EXPECT_EQ(ReadWhole(base / "target"), "kept");
+    EXPECT_EQ(ReadWholeFile(base / "target"), "kept");
 }
 
 // Names that repeat within one extraction are numbered instead of the later
@@ -531,22 +517,22 @@ TEST_F(ExtractorTest, RepeatedNamesInOneExtractionAreNumbered)
 {
     ShowFiles({ { "a.txt", "first" }, { "dir/a.txt", "second" }, { "a.txt", "third" }, { "README", "r1" },
         { "README", "r2" } });
-    WriteWhole("a.txt", "there before");
+    WriteWholeFile("a.txt", "there before");
     for (uint32_t row = 1; row <= 5; ++row)
         Table().SelectRow(row);
     Click("Extract");
     EXPECT_EQ(Entries(base / "out"),
         (std::vector<std::string> { "README", "README (2)", "a (2).txt", "a (3).txt", "a.txt" }));
-    EXPECT_EQ(ReadWhole("a.txt"), "first");
-    EXPECT_EQ(ReadWhole("a (2).txt"), "second");
-    EXPECT_EQ(ReadWhole("a (3).txt"), "third");
-    EXPECT_EQ(ReadWhole("README (2)"), "r2");
+    EXPECT_EQ(ReadWholeFile("a.txt"), "first");
+    EXPECT_EQ(ReadWholeFile("a (2).txt"), "second");
+    EXPECT_EQ(ReadWholeFile("a (3).txt"), "third");
+    EXPECT_EQ(ReadWholeFile("README (2)"), "r2");
     EXPECT_EQ(Status(0), "Extracted 5 attachments.");
     // The next extraction starts afresh and replaces what the last one wrote.
     Table().ClearSelection();
     Table().SelectRow(3);
     Click("Extract");
-    EXPECT_EQ(ReadWhole("a.txt"), "third");
+    EXPECT_EQ(ReadWholeFile("a.txt"), "third");
     EXPECT_EQ(Status(0), "Extracted 1 attachment.");
 }
 
@@ -566,7 +552,7 @@ TEST_F(ExtractorTest, ExtractAsAsksPerAttachmentAndCancellingStopsTheRest)
     EXPECT_EQ(chooser.requests[0].proposedName, "a.txt");
     EXPECT_TRUE(chooser.requests[0].save);
     EXPECT_EQ(chooser.requests[1].title, "Extract `b.txt' As");
-    EXPECT_EQ(ReadWhole(base / "elsewhere" / "first.dat"), "alpha");
+    EXPECT_EQ(ReadWholeFile(base / "elsewhere" / "first.dat"), "alpha");
     EXPECT_TRUE(Entries(base / "out").empty());
     EXPECT_EQ(Status(0), ProductLine);
     EXPECT_EQ(Status(1), "Ready");
@@ -581,8 +567,8 @@ TEST_F(ExtractorTest, ExtractAsSavesWhereverChosenAndCounts)
     Table().SelectRow(1);
     Table().SelectRow(2);
     Click("ExtractAs");
-    EXPECT_EQ(ReadWhole(base / "one"), "alpha");
-    EXPECT_EQ(ReadWhole(base / "two"), "beta");
+    EXPECT_EQ(ReadWholeFile(base / "one"), "alpha");
+    EXPECT_EQ(ReadWholeFile(base / "two"), "beta");
     EXPECT_EQ(Status(0), "Extracted 2 attachments.");
 }
 
@@ -616,7 +602,7 @@ TEST_F(ExtractorTest, WindowTakesNoClicksWhileAChooserIsOpen)
     EXPECT_EQ(chooser.requests.size(), 2u);
     EXPECT_TRUE(dialog->HasWindow());
     EXPECT_TRUE(Entries(base / "out").empty());
-    EXPECT_EQ(ReadWhole(base / "two"), "beta");
+    EXPECT_EQ(ReadWholeFile(base / "two"), "beta");
     EXPECT_EQ(Status(0), "Extracted 2 attachments.");
 }
 

@@ -5,22 +5,17 @@
 // exits 1 with nothing printed, a dialog button's nested dialog runs and
 // closes. The X server checks skip, saying why, without Xvfb or xdotool.
 
+#include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #ifndef ORVANE_DIALOG_PROGRAM
@@ -29,119 +24,21 @@
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
 std::string TempPath(const std::string& name)
 {
     return "/tmp/tobrin-orvane-dialog-" + std::to_string(getpid()) + "-" + name;
 }
 
-std::string ReadWhole(const std::string& path)
-{
-    std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        std::size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.append(chunk, got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes)
-{
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-}
-
-// SDL on X11 connects to the session bus, and libdbus keeps a block to the
-// end of the process: not a leak of the program's. Only sanitizer builds
-// read the file.
-std::string LeakSuppressions()
-{
-    const std::string path = TempPath("lsan.supp");
-    WriteWhole(path, "leak:libdbus-1.so\n");
-    return path;
-}
-
 // A started orvane-dialog whose output goes to files.
-class DialogProcess {
+class DialogProcess : public ChildProcess {
 public:
-    DialogProcess(const std::vector<std::string>& arguments, const Environment& environment)
-        : outPath(TempPath("stdout"))
-        , errPath(TempPath("stderr"))
+    DialogProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment)
+        : ChildProcess(ORVANE_DIALOG_PROGRAM, arguments, environment, TempPath("stdout"), TempPath("stderr"))
     {
-        pid = fork();
-        if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0)
-                _exit(127);
-            dup2(out, 1);
-            dup2(err, 2);
-            for (const auto& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(ORVANE_DIALOG_PROGRAM));
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(ORVANE_DIALOG_PROGRAM, argv.data());
-            _exit(127);
-        }
     }
-    ~DialogProcess()
-    {
-        if (pid > 0 && !ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        std::remove(outPath.c_str());
-        std::remove(errPath.c_str());
-    }
-
-    bool IsRunning()
-    {
-        Poll();
-        return pid > 0 && !ended;
-    }
-    // The exit code, or -1 when the program did not end normally in time
-    // (it is then killed).
-    int Wait(int timeoutMs = 10000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (IsRunning()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-                ended = true;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Out() const { return ReadWhole(outPath); }
-    std::string Err() const { return ReadWhole(errPath); }
-
-private:
-    void Poll()
-    {
-        if (pid > 0 && !ended && waitpid(pid, &status, WNOHANG) == pid)
-            ended = true;
-    }
-
-    std::string outPath;
-    std::string errPath;
-    pid_t pid = -1;
-    int status = 0;
-    bool ended = false;
 };
 
-const Environment Headless = { { "SDL_VIDEODRIVER", "dummy" } };
+const ProcessEnvironment Headless = { { "SDL_VIDEODRIVER", "dummy" } };
 
 std::string Example(const char* name)
 {
@@ -162,7 +59,7 @@ TEST_P(OrvaneDialogBadFile, ExitsTwoNamingTheFileAndTheLine)
 {
     const BadFileCase& c = GetParam();
     const std::string path = TempPath("bad.desc");
-    WriteWhole(path, c.text);
+    WriteWholeFile(path, c.text);
     DialogProcess program({ path }, Headless);
     EXPECT_EQ(program.Wait(), 2);
     const std::string err = program.Err();
@@ -232,31 +129,25 @@ protected:
         if (!server.Start())
             GTEST_SKIP() << "no X server for the program checks: " << server.Reason();
         environment = { { "SDL_VIDEODRIVER", "x11" }, { "DISPLAY", server.Display() },
-            { "LSAN_OPTIONS", "suppressions=" + LeakSuppressions() } };
+            { "LSAN_OPTIONS", "suppressions=" + WriteDbusLeakSuppressions(TempPath("lsan.supp")) } };
     }
     void TearDown() override { std::remove(TempPath("lsan.supp").c_str()); }
 
     // Waits until a shown window has the title (a whole-title pattern).
-    bool WaitForWindow(const std::string& title) { return Search("--sync --onlyvisible", title, 10000); }
-    bool WindowShown(const std::string& title) { return Search("--onlyvisible", title, 5000); }
-    // xdotool search prints the windows it finds; only its answer counts.
-    bool Search(const std::string& options, const std::string& title, int timeoutMs)
+    bool WaitForWindow(const std::string& title)
     {
-        const std::string command = "xdotool search " + options + " --name '^" + title + "$' >/dev/null";
-        return RunProgram({ "sh", "-c", command }, server.Display().c_str(), timeoutMs) == 0;
+        return XdotoolFindsWindow(server.Display(), "--sync --onlyvisible", title, 10000);
+    }
+    bool WindowShown(const std::string& title)
+    {
+        return XdotoolFindsWindow(server.Display(), "--onlyvisible", title, 5000);
     }
     // Without a window manager a window stands where the description puts
     // it: screen positions are the dialog's X, Y plus the child's.
-    bool ClickAt(int x, int y)
-    {
-        return RunProgram(
-                   { "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" },
-                   server.Display().c_str())
-            == 0;
-    }
+    bool ClickAt(int x, int y) { return XdotoolClickAt(server.Display(), x, y); }
 
     XvfbServer server;
-    Environment environment;
+    ProcessEnvironment environment;
 };
 
 TEST_F(OrvaneDialogOnX, OkPrintsTheValuesAndExitsZero)
@@ -281,7 +172,7 @@ TEST_F(OrvaneDialogOnX, CancelExitsOneWithoutValues)
 TEST_F(OrvaneDialogOnX, FileWithHeaderIsReadToo)
 {
     const std::string path = TempPath("with-header.desc");
-    WriteWhole(path, "NumLines 00000099\n" + ReadWhole(Example("form.desc")));
+    WriteWholeFile(path, "NumLines 00000099\n" + ReadWholeFile(Example("form.desc")));
     DialogProcess program({ path }, environment);
     ASSERT_TRUE(WaitForWindow("A small form")) << program.Err();
     EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 134 + 10));

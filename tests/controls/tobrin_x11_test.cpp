@@ -9,24 +9,19 @@
 #include "controls/table.h"
 #include "platform/window_system.h"
 #include "tests/support/tnef_writer.h"
+#include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
 #include "window/screen_list.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #ifndef TOBRIN_PROGRAM
@@ -36,21 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A folder of the test's own, removed again at the end.
 class TempFolder {
@@ -65,82 +45,20 @@ public:
     fs::path path;
 };
 
-// A started tobrin, run in a folder, whose output streams go to files.
-class TobrinProcess {
+// A started tobrin, run in the folder's "out", whose output streams go to files.
+class TobrinProcess : public ChildProcess {
 public:
     TobrinProcess(
-        const std::vector<std::string>& arguments, const Environment& environment, const fs::path& folder)
-        : outPath(folder / "stdout")
-        , errPath(folder / "stderr")
+        const std::vector<std::string>& arguments, const ProcessEnvironment& environment, const fs::path& folder)
+        : ChildProcess(TOBRIN_PROGRAM, arguments, environment, (folder / "stdout").string(),
+              (folder / "stderr").string(), (folder / "out").string())
     {
-        pid = fork();
-        if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0 || chdir((folder / "out").c_str()) != 0)
-                _exit(127);
-            dup2(out, 1);
-            dup2(err, 2);
-            for (const auto& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(TOBRIN_PROGRAM));
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(TOBRIN_PROGRAM, argv.data());
-            _exit(127);
-        }
     }
-    ~TobrinProcess()
-    {
-        if (pid > 0 && !ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    bool IsRunning()
-    {
-        if (pid > 0 && !ended && waitpid(pid, &status, WNOHANG) == pid)
-            ended = true;
-        return pid > 0 && !ended;
-    }
-    // The exit code, or -1 when the program did not end normally in time
-    // (it is then killed).
-    int Wait(int timeoutMs = 10000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (IsRunning()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-                ended = true;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Out() const { return ReadWhole(outPath); }
-    std::string Err() const { return ReadWhole(errPath); }
-
-private:
-    fs::path outPath;
-    fs::path errPath;
-    pid_t pid = -1;
-    int status = 0;
-    bool ended = false;
 };
 
-// SDL on X11 connects to the session bus, and libdbus keeps a block to the
-// end of the process: not a leak of the program's. Only sanitizer builds
-// read the file.
 std::string LeakSuppressions(const fs::path& folder)
 {
-    const fs::path path = folder / "lsan.supp";
-    WriteWhole(path, "leak:libdbus-1.so\n");
-    return path.string();
+    return WriteDbusLeakSuppressions((folder / "lsan.supp").string());
 }
 
 std::string SampleStream()
@@ -164,8 +82,8 @@ class TobrinEndsAtOnce : public ::testing::TestWithParam<QuietCase> {
 protected:
     std::vector<std::string> Arguments()
     {
-        WriteWhole(folder.path / "winmail.dat", SampleStream());
-        WriteWhole(folder.path / "notes.txt", "not a TNEF stream\n");
+        WriteWholeFile(folder.path / "winmail.dat", SampleStream());
+        WriteWholeFile(folder.path / "notes.txt", "not a TNEF stream\n");
         std::vector<std::string> arguments;
         for (const std::string& argument : GetParam().arguments) {
             if (argument == "@stream")
@@ -182,7 +100,7 @@ protected:
 
 TEST_P(TobrinEndsAtOnce, ExitsZeroSilently)
 {
-    const Environment headless = { { "SDL_VIDEODRIVER", "dummy" },
+    const ProcessEnvironment headless = { { "SDL_VIDEODRIVER", "dummy" },
         { "LSAN_OPTIONS", "print_suppressions=0:suppressions=" + LeakSuppressions(folder.path) } };
     TobrinProcess program(Arguments(), headless, folder.path);
     EXPECT_EQ(program.Wait(5000), 0);
@@ -207,7 +125,7 @@ std::vector<int> RowCentres(const std::string& stream, const fs::path& folder)
     if (!RegisterWindowClasses())
         return centres;
     {
-        WriteWhole(folder / "measure.dat", stream);
+        WriteWholeFile(folder / "measure.dat", stream);
         ExtractorDialog dialog;
         if (dialog.Show((folder / "measure.dat").c_str())) {
             CTable* table = dialog.FindTable();
@@ -242,11 +160,9 @@ protected:
 
     bool WaitForWindow() { return Search("--sync --onlyvisible", 10000); }
     bool WindowShown() { return Search("--onlyvisible", 3000); }
-    // xdotool search prints the windows it finds; only its answer counts.
     bool Search(const std::string& options, int timeoutMs)
     {
-        const std::string command = "xdotool search " + options + " --name '^Tobrin v0.9.5$' >/dev/null";
-        return RunProgram({ "sh", "-c", command }, server.Display().c_str(), timeoutMs) == 0;
+        return XdotoolFindsWindow(server.Display(), options, "Tobrin v0.9.5", timeoutMs);
     }
     // What an xdotool command prints.
     std::string Output(const std::string& command)
@@ -265,13 +181,7 @@ protected:
     // dialog's X, Y (100, 50).
     bool ClickAt(int x, int y, bool control = false)
     {
-        std::vector<std::string> command
-            = { "xdotool", "mousemove", "--sync", std::to_string(100 + x), std::to_string(50 + y) };
-        if (control)
-            command.insert(command.end(), { "keydown", "ctrl", "click", "1", "keyup", "ctrl" });
-        else
-            command.insert(command.end(), { "click", "1" });
-        return RunProgram(command, server.Display().c_str()) == 0;
+        return XdotoolClickAt(server.Display(), 100 + x, 50 + y, control);
     }
     bool WaitForFile(const fs::path& path, std::size_t size)
     {
@@ -287,7 +197,7 @@ protected:
 
     TempFolder folder;
     XvfbServer server;
-    Environment environment;
+    ProcessEnvironment environment;
 };
 
 TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
@@ -295,7 +205,7 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     const std::string stream = SampleStream();
     const std::vector<int> rows = RowCentres(stream, folder.path);
     ASSERT_EQ(rows.size(), 3u);
-    WriteWhole(folder.path / "winmail.dat", stream);
+    WriteWholeFile(folder.path / "winmail.dat", stream);
     TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
     ASSERT_TRUE(WaitForWindow()) << program.Err();
     const std::string geometry
@@ -307,8 +217,8 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     EXPECT_TRUE(ClickAt(50, 23)); // Extract
     EXPECT_TRUE(WaitForFile(folder.path / "out" / "gamma.txt", 3000));
     EXPECT_TRUE(WaitForFile(folder.path / "out" / "alpha.txt", 17));
-    EXPECT_EQ(ReadWhole(folder.path / "out" / "alpha.txt"), "first attachment\n");
-    EXPECT_EQ(ReadWhole(folder.path / "out" / "gamma.txt"), std::string(3000, 'g'));
+    EXPECT_EQ(ReadWholeFile(folder.path / "out" / "alpha.txt"), "first attachment\n");
+    EXPECT_EQ(ReadWholeFile(folder.path / "out" / "gamma.txt"), std::string(3000, 'g'));
     EXPECT_FALSE(fs::exists(folder.path / "out" / "beta.bin"));
     EXPECT_TRUE(program.IsRunning());
 
@@ -319,8 +229,8 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
 
 TEST_F(TobrinOnX, WrongCommandLinesShowNoWindow)
 {
-    WriteWhole(folder.path / "winmail.dat", SampleStream());
-    WriteWhole(folder.path / "notes.txt", "not a TNEF stream\n");
+    WriteWholeFile(folder.path / "winmail.dat", SampleStream());
+    WriteWholeFile(folder.path / "notes.txt", "not a TNEF stream\n");
     const std::string stream = (folder.path / "winmail.dat").string();
     const std::vector<std::vector<std::string>> commandLines
         = { {}, { stream, stream }, { (folder.path / "notes.txt").string() } };

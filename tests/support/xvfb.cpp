@@ -1,8 +1,11 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/whole_file.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -197,4 +200,88 @@ void XvfbServer::Stop()
         EndChild(pid);
     pid = -1;
     display.clear();
+}
+
+ChildProcess::ChildProcess(const char* program, const std::vector<std::string>& arguments,
+    const ProcessEnvironment& environment, std::string out, std::string err, const std::string& folder)
+    : outPath(std::move(out))
+    , errPath(std::move(err))
+{
+    pid = fork();
+    if (pid == 0) {
+        const int outFile = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFile = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (outFile < 0 || errFile < 0 || (!folder.empty() && chdir(folder.c_str()) != 0))
+            _exit(127);
+        dup2(outFile, 1);
+        dup2(errFile, 2);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program, argv.data());
+        _exit(127);
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (pid > 0 && !ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+}
+
+bool ChildProcess::IsRunning()
+{
+    if (pid > 0 && !ended && waitpid(pid, &status, WNOHANG) == pid)
+        ended = true;
+    return pid > 0 && !ended;
+}
+
+int ChildProcess::Wait(int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (IsRunning()) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ended = true;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ChildProcess::Out() const { return ReadWholeFile(outPath); }
+
+std::string ChildProcess::Err() const { return ReadWholeFile(errPath); }
+
+std::string WriteDbusLeakSuppressions(const std::string& path)
+{
+    WriteWholeFile(path, "leak:libdbus-1.so\n");
+    return path;
+}
+
+bool XdotoolFindsWindow(
+    const std::string& display, const std::string& options, const std::string& title, int timeoutMs)
+{
+    const std::string command = "xdotool search " + options + " --name '^" + title + "$' >/dev/null";
+    return RunProgram({ "sh", "-c", command }, display.c_str(), timeoutMs) == 0;
+}
+
+bool XdotoolClickAt(const std::string& display, int x, int y, bool control)
+{
+    std::vector<std::string> command = { "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) };
+    if (control)
+        command.insert(command.end(), { "keydown", "ctrl", "click", "1", "keyup", "ctrl" });
+    else
+        command.insert(command.end(), { "click", "1" });
+    return RunProgram(command, display.c_str()) == 0;
 }

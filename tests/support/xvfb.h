@@ -7,6 +7,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class XvfbServer {
@@ -41,3 +42,50 @@ bool IsProgramInstalled(const char* name);
 // could not be started or did not end normally within timeoutMs.
 int RunProgram(
     const std::vector<std::string>& arguments, const char* display = nullptr, int timeoutMs = 10000);
+
+// Variables set for a started program, on top of the test's own environment.
+using ProcessEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// A started program whose standard output and error go to files (removed
+// again when the object goes). It runs in `folder` when one is given; a
+// program still running at the end is killed.
+class ChildProcess {
+public:
+    ChildProcess(const char* program, const std::vector<std::string>& arguments,
+        const ProcessEnvironment& environment, std::string outPath, std::string errPath,
+        const std::string& folder = std::string());
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool IsRunning();
+    // The exit code, or -1 when the program did not end normally in time
+    // (it is then killed).
+    int Wait(int timeoutMs = 10000);
+    std::string Out() const;
+    std::string Err() const;
+
+private:
+    std::string outPath;
+    std::string errPath;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+// Writes a leak sanitizer suppressions file to `path` and gives the path.
+// SDL on X11 connects to the session bus, and libdbus keeps a block to the
+// end of the process: not a leak of the program's. Only sanitizer builds
+// read the file.
+std::string WriteDbusLeakSuppressions(const std::string& path);
+
+// Whether xdotool on the display finds a window whose whole title matches
+// the pattern within timeoutMs; `options` go before --name ("--sync
+// --onlyvisible" waits for one to be shown). xdotool prints the windows it
+// finds; only its answer counts.
+bool XdotoolFindsWindow(
+    const std::string& display, const std::string& options, const std::string& title, int timeoutMs);
+
+// Moves the pointer to the screen position and clicks the left button,
+// with Control held when `control`.
+bool XdotoolClickAt(const std::string& display, int x, int y, bool control = false);
