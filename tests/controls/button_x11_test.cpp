@@ -10,53 +10,18 @@
 #include "foundation/report_error.h"
 #include "platform/window_system.h"
 #include "tests/support/xvfb.h"
+#include "tests/window/screen_test_support.h"
 #include "window/event.h"
 #include "window/screen_list.h"
 #include "window/window.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Sets an environment variable for the test and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value)
-        : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
-template <class Condition> bool PumpUntil(Condition condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        PumpMessage(20);
-    }
-    return true;
-}
 
 // Pumps for a while whatever happens: for checking that something does not
 // come.

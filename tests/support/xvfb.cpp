@@ -107,6 +107,22 @@ bool ReadDisplayNumber(int fd, Clock::time_point deadline, std::string& number)
 
 } // namespace
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value)
+    : name(name)
+{
+    if (const char* old = std::getenv(name))
+        previous = old;
+    setenv(name, value, 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (previous)
+        setenv(name, previous->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
 bool IsProgramInstalled(const char* name)
 {
     const char* path = std::getenv("PATH");

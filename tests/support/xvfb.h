@@ -5,6 +5,7 @@
 // display number, stopped again when the object goes. Tests skip, with the
 // reason this gives, where it cannot be started.
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -32,6 +33,19 @@ private:
     pid_t pid = -1;
     std::string display;
     std::string reason;
+};
+
+// Sets an environment variable for the test and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
 };
 
 // Whether a program of that name is on the PATH.

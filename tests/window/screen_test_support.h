@@ -15,10 +15,23 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+// Pumps with short waits until the condition holds or the time is up.
+template <class Condition> bool PumpUntil(Condition condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        PumpMessage(20);
+    }
+    return true;
+}
 
 // A copy of what a screen was handed.
 struct SeenEvent {

@@ -6,47 +6,9 @@
 #include "screen_test_support.h"
 #include "tests/support/xvfb.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace {
-
-// Sets an environment variable for the test and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value)
-        : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
-// Pumps with short waits until the condition holds or the time is up.
-template <class Condition> bool PumpUntil(Condition condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        PumpMessage(20);
-    }
-    return true;
-}
 
 TEST(X11Window, PointerClickReachesTheScreen)
 {
