@@ -409,8 +409,10 @@ void Empty(const fs::path& folder)
 }
 
 // The floor: the whole stream read into one buffer, each attachment's bytes
-// written to a file of its own in a folder of the same file system.
-double CopyAttachmentBytes(const fs::path& stream, const fs::path& folder)
+// written to a file of its own in a folder of the same file system. The
+// writing part alone goes to `writing`: tobrin holds the attachments from
+// its start, so its Extract only writes.
+double CopyAttachmentBytes(const fs::path& stream, const fs::path& folder, double& writing)
 {
     const Clock::time_point start = Clock::now();
     std::FILE* in = std::fopen(stream.c_str(), "rb");
@@ -420,13 +422,16 @@ double CopyAttachmentBytes(const fs::path& stream, const fs::path& folder)
     std::fclose(in);
     if (got < std::size_t(LargeCount) * LargeSize)
         std::abort();
+    const Clock::time_point read = Clock::now();
     for (int i = 0; i < LargeCount; ++i) {
         std::FILE* out = std::fopen((folder / ("copy-" + AttachmentName(i))).c_str(), "wb");
         std::fwrite(buffer + std::size_t(i) * LargeSize, 1, LargeSize, out);
         std::fclose(out);
     }
     std::free(buffer);
-    return Seconds(start, Clock::now());
+    const Clock::time_point end = Clock::now();
+    writing += Seconds(read, end);
+    return Seconds(start, end);
 }
 
 void ExtractLargeStream(benchmark::State& state)
@@ -461,19 +466,27 @@ void ExtractLargeStream(benchmark::State& state)
         return;
     }
 
-    double ours = 0, floor = 0;
+    double ours = 0, floor = 0, clicking = 0, writing = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Empty(out);
         Empty(copies);
         state.ResumeTiming();
-        floor += CopyAttachmentBytes(stream, copies);
-        // From the click (the start of xdotool) to the last file's last byte.
-        const Clock::time_point start = Clock::now();
-        if (!Xdotool({ "click", "1" })) {
+        floor += CopyAttachmentBytes(stream, copies, writing);
+        // The button goes down first; its release makes the click. xdotool
+        // takes tens of milliseconds to start, and sends the release just
+        // before it ends, so the time runs from its end.
+        if (!Xdotool({ "mousedown", "1" })) {
             state.SkipWithError("xdotool failed");
             return;
         }
+        const Clock::time_point spawned = Clock::now();
+        if (!Xdotool({ "mouseup", "1" })) {
+            state.SkipWithError("xdotool failed");
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        clicking += Seconds(spawned, start);
         const Clock::time_point deadline = start + std::chrono::seconds(20);
         while (!AllSaved(out)) {
             if (Clock::now() > deadline) {
@@ -486,7 +499,12 @@ void ExtractLargeStream(benchmark::State& state)
         ours += seconds;
         state.SetIterationTime(seconds);
     }
-    Report(state, ours, floor);
+    // What xdotool took from its start to its end; not in ours_ms.
+    if (Report(state, ours, floor)) {
+        state.counters["click_ms"] = clicking * 1000 / double(state.iterations());
+        state.counters["write_floor_ms"] = writing * 1000 / double(state.iterations());
+        state.counters["ratio_to_writing"] = ours / writing;
+    }
     fs::remove_all(out);
     fs::remove_all(copies);
 }
