@@ -16,6 +16,7 @@
 #include "object/object_list.h"
 #include "object/registry.h"
 #include "platform/window_system.h"
+#include "tests/controls/control_test_support.h"
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
@@ -822,22 +823,14 @@ TEST(ButtonDescribe, WriteReadWriteGivesTheSameText)
     ReadButton(button,
         "X 10\nY 200\nWidth 80\nHeight 26\nOutline 5\nEnabled 0\nDescription Saves the selection\n"
         "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n");
-    const Lines first
-        = WrittenLines("button-round-1", [&](CDescFile& file) { WriteObject(file, "CObject", &button); });
-    std::string text;
-    for (const std::string& line : first)
-        text += line + "\n";
-    CDescFile file;
-    ASSERT_TRUE(file.OpenText(text.c_str(), true));
-    ASSERT_TRUE(file.NextLine());
+    const Lines first = WrittenObject("button-round-1", &button);
     CObject* copy = nullptr;
-    EXPECT_EQ(CreateFromLine(file, copy), DescEnd);
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
     CButton* readBack = ObjectAs<CButton>(copy);
     ASSERT_NE(readBack, nullptr) << "the registry makes a CButton for \"Button\"";
     EXPECT_EQ(readBack->GetButtonType(), 3);
     EXPECT_TRUE(readBack->IsPressed());
-    const Lines second
-        = WrittenLines("button-round-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
+    const Lines second = WrittenObject("button-round-2", copy);
     delete copy;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());

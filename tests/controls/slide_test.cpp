@@ -10,6 +10,7 @@
 #include "graphics/bevel.h"
 #include "graphics/surface.h"
 #include "object/registry.h"
+#include "tests/controls/control_test_support.h"
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
@@ -577,19 +578,11 @@ TEST(SlideDescribe, WriteReadWriteGivesTheSameText)
 {
     CSlide slide;
     ReadSlide(slide, BoxLines(5, 6, 120, 18, 5, 1) + RangeLines(1000, 50, 999) + "Key position\n");
-    const Lines first
-        = WrittenLines("slide-round-1", [&](CDescFile& file) { WriteObject(file, "CObject", &slide); });
-    std::string text;
-    for (const std::string& line : first)
-        text += line + "\n";
-    CDescFile file;
-    ASSERT_TRUE(file.OpenText(text.c_str(), true));
-    ASSERT_TRUE(file.NextLine());
+    const Lines first = WrittenObject("slide-round-1", &slide);
     CObject* copy = nullptr;
-    EXPECT_EQ(CreateFromLine(file, copy), DescEnd);
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
     ASSERT_NE(ObjectAs<CSlide>(copy), nullptr);
-    const Lines second
-        = WrittenLines("slide-round-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
+    const Lines second = WrittenObject("slide-round-2", copy);
     delete copy;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());

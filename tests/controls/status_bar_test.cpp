@@ -9,6 +9,7 @@
 #include "graphics/font.h"
 #include "graphics/surface.h"
 #include "object/registry.h"
+#include "tests/controls/control_test_support.h"
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 
@@ -300,18 +301,12 @@ TEST(StatusBarFields, NeverTakesTheFocus)
 // that text back through the class registry and writes the new object.
 void RoundTrip(CObject& object, const std::string& name, Lines& first, Lines& second)
 {
-    first = WrittenLines(name + "-1", [&](CDescFile& file) { WriteObject(file, "CObject", &object); });
-    std::string text;
-    for (const std::string& line : first)
-        text += line + "\n";
-    CDescFile file;
-    ASSERT_TRUE(file.OpenText(text.c_str(), true));
-    ASSERT_TRUE(file.NextLine());
+    first = WrittenObject(name + "-1", &object);
     CObject* copy = nullptr;
-    EXPECT_EQ(CreateFromLine(file, copy), DescEnd);
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(ObjectAs<CStatusBar>(copy), nullptr);
-    second = WrittenLines(name + "-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
+    second = WrittenObject(name + "-2", copy);
     delete copy;
 }
 

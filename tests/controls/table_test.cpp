@@ -15,6 +15,7 @@
 #include "graphics/font.h"
 #include "graphics/surface.h"
 #include "object/registry.h"
+#include "tests/controls/control_test_support.h"
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 #include "window/screen.h"
@@ -559,14 +560,8 @@ TEST_F(TableTest, DescriptionWriteReadWriteIsTheSame)
     ASSERT_GT(first.size(), 10u);
     EXPECT_EQ(first[0], "CObject Table");
 
-    std::string text;
-    for (const std::string& line : first)
-        text += line + "\n";
-    CDescFile file;
-    ASSERT_TRUE(file.OpenText(text.c_str(), true));
-    ASSERT_TRUE(file.NextLine());
     CObject* made = nullptr;
-    EXPECT_EQ(CreateFromLine(file, made), DescEnd);
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, made));
     ASSERT_NE(made, nullptr);
     CTable* again = ObjectAs<CTable>(made);
     ASSERT_NE(again, nullptr);

@@ -10,6 +10,7 @@
 #include "graphics/font.h"
 #include "graphics/surface.h"
 #include "object/registry.h"
+#include "tests/controls/control_test_support.h"
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 
@@ -343,19 +344,11 @@ TEST(TextBlockDescribe, WriteReadWriteGivesTheSameText)
         "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
         "2 \x01"
         "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n");
-    const Lines first
-        = WrittenLines("textblock-round-1", [&](CDescFile& file) { WriteObject(file, "CObject", &block); });
-    std::string text;
-    for (const std::string& line : first)
-        text += line + "\n";
-    CDescFile file;
-    ASSERT_TRUE(file.OpenText(text.c_str(), true));
-    ASSERT_TRUE(file.NextLine());
+    const Lines first = WrittenObject("textblock-round-1", &block);
     CObject* copy = nullptr;
-    EXPECT_EQ(CreateFromLine(file, copy), DescEnd);
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
     ASSERT_NE(ObjectAs<CTextBlock>(copy), nullptr);
-    const Lines second
-        = WrittenLines("textblock-round-2", [&](CDescFile& out) { WriteObject(out, "CObject", copy); });
+    const Lines second = WrittenObject("textblock-round-2", copy);
     delete copy;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());
