@@ -757,12 +757,7 @@ int CTable::WriteDescription(CDescFile& file)
         || file.WriteULong("TableSelMode", SelectionMode) == DescFailed)
         return DescFailed;
     for (CObject* column = Columns.GetFirst(); column; column = column->GetNext()) {
-        if (file.WriteKeyword("TableCol") == DescFailed)
-            return DescFailed;
-        file.Indent();
-        const int code = column->Describe(DescWrite, file);
-        file.Outdent();
-        if (code == DescFailed)
+        if (file.WriteNested("TableCol", [&] { return column->Describe(DescWrite, file); }) == DescFailed)
             return DescFailed;
     }
     return DescDone;

@@ -96,6 +96,17 @@ public:
 
     void Indent();
     void Outdent();
+    // Writes the keyword line, then what `write` writes one level deeper:
+    // write()'s answer, or DescFailed when the keyword line fails.
+    template <class Writer> int WriteNested(const char* keyword, Writer write)
+    {
+        if (WriteKeyword(keyword) == DescFailed)
+            return DescFailed;
+        Indent();
+        const int code = write();
+        Outdent();
+        return code;
+    }
     uint16_t GetIndentation() const { return indentation; }
 
     // Nesting cap for the readers of nested blocks and object lists: each

@@ -44,10 +44,5 @@ int CTimeVal::ReadFrom(CDescFile& file)
 
 int CTimeVal::WriteTo(const char* keyword, CDescFile& file)
 {
-    if (file.WriteKeyword(keyword) == DescFailed)
-        return DescFailed;
-    file.Indent();
-    int code = Describe(DescWrite, file);
-    file.Outdent();
-    return code;
+    return file.WriteNested(keyword, [&] { return Describe(DescWrite, file); });
 }

@@ -263,12 +263,7 @@ int CObjectList::Read(CDescFile& file)
 
 bool CObjectList::WriteTo(const char* keyword, CDescFile& file)
 {
-    if (file.WriteKeyword(keyword) == DescFailed)
-        return false;
-    file.Indent();
-    const int result = Write(file);
-    file.Outdent();
-    return result != DescFailed;
+    return file.WriteNested(keyword, [&] { return Write(file); }) != DescFailed;
 }
 
 int CObjectList::WriteValues(CDescFile& file) const

@@ -122,6 +122,22 @@ int CEvent::Write(CDescFile& file) const
     return DescDone;
 }
 
+uint8_t* CEvent::ByteFieldFor(const CDescFile& file)
+{
+    struct ByteField {
+        const char* keyword;
+        uint8_t CEvent::*field;
+    };
+    static constexpr ByteField fields[] = { { "Device", &CEvent::Device }, { "Type", &CEvent::Type },
+        { "Button", &CEvent::Button }, { "Key", &CEvent::Key }, { "Modifier", &CEvent::Modifier },
+        { "Claimed", &CEvent::Claimed } };
+    for (const ByteField& entry : fields) {
+        if (file.KeywordIs(entry.keyword))
+            return &(this->*entry.field);
+    }
+    return nullptr;
+}
+
 int CEvent::Describe(int mode, CDescFile& file)
 {
     if (mode != DescRead)
@@ -130,18 +146,8 @@ int CEvent::Describe(int mode, CDescFile& file)
     while (code != DescFailed && code != DescEnd) {
         if (code == DescNextLine && !file.NextLine())
             return DescEnd;
-        if (file.KeywordIs("Device"))
-            code = file.ReadByte(Device);
-        else if (file.KeywordIs("Type"))
-            code = file.ReadByte(Type);
-        else if (file.KeywordIs("Button"))
-            code = file.ReadByte(Button);
-        else if (file.KeywordIs("Key"))
-            code = file.ReadByte(Key);
-        else if (file.KeywordIs("Modifier"))
-            code = file.ReadByte(Modifier);
-        else if (file.KeywordIs("Claimed"))
-            code = file.ReadByte(Claimed);
+        if (uint8_t* field = ByteFieldFor(file))
+            code = file.ReadByte(*field);
         else if (file.KeywordIs("X"))
             code = file.ReadULong(X);
         else if (file.KeywordIs("Y"))
@@ -169,12 +175,7 @@ int CEvent::Read(CDescFile& file)
 
 int CEvent::WriteNested(const char* keyword, CDescFile& file)
 {
-    if (file.WriteKeyword(keyword) == DescFailed)
-        return DescFailed;
-    file.Indent();
-    int code = Describe(DescWrite, file);
-    file.Outdent();
-    return code;
+    return file.WriteNested(keyword, [&] { return Describe(DescWrite, file); });
 }
 
 // ---- CEventQueue ----

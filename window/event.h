@@ -75,6 +75,8 @@ private:
     friend class CEventQueue;
 
     int Write(CDescFile& file) const;
+    // The one-byte field the file's current keyword names, or null.
+    uint8_t* ByteFieldFor(const CDescFile& file);
     // Copies the fields and moves the bytes (and their ownership) over.
     void TakeFrom(CEvent& other);
 
