@@ -96,6 +96,34 @@ int CArray::WriteTo(const char* keyword, CDescFile& file)
     return count == 0 ? DescDone : DescNextLine;
 }
 
+namespace {
+
+// The element at index read as Value; 0 when index is out of range.
+template <class Value> Value ElementAt(const CArray& array, uint32_t index)
+{
+    Value element = 0;
+    if (const void* at = array.GetPtr(index))
+        std::memcpy(&element, at, sizeof element);
+    return element;
+}
+
+// Appends zero elements until index exists, then overwrites it; false if an
+// append fails (the elements appended so far stay).
+template <class Array, class Value> bool StoreAt(Array& array, uint32_t index, Value value)
+{
+    // No array can hold an element at End.
+    if (index == CArray::End)
+        return false;
+    while (array.GetCount() <= index) {
+        if (!array.AppendValue(0))
+            return false;
+    }
+    std::memcpy(array.GetPtr(index), &value, sizeof value);
+    return true;
+}
+
+} // namespace
+
 void CULongArray::FormatElement(uint32_t index, char* text, std::size_t size)
 {
     std::snprintf(text, size, "%lu", static_cast<unsigned long>(Get(index)));
@@ -108,10 +136,7 @@ bool CULongArray::ParseElement(uint32_t index, const char* text)
 
 uint32_t CULongArray::Get(uint32_t index) const
 {
-    uint32_t element = 0;
-    if (const void* at = GetPtr(index))
-        std::memcpy(&element, at, sizeof element);
-    return element;
+    return ElementAt<uint32_t>(*this, index);
 }
 
 bool CULongArray::InsertValue(uint32_t index, uint32_t value)
@@ -121,15 +146,7 @@ bool CULongArray::InsertValue(uint32_t index, uint32_t value)
 
 bool CULongArray::SetAt(uint32_t index, uint32_t value)
 {
-    // No array can hold an element at End.
-    if (index == End)
-        return false;
-    while (count <= index) {
-        if (!AppendValue(0))
-            return false;
-    }
-    std::memcpy(GetPtr(index), &value, sizeof value);
-    return true;
+    return StoreAt(*this, index, value);
 }
 
 void CUShortArray::FormatElement(uint32_t index, char* text, std::size_t size)
@@ -144,10 +161,7 @@ bool CUShortArray::ParseElement(uint32_t index, const char* text)
 
 uint16_t CUShortArray::Get(uint32_t index) const
 {
-    uint16_t element = 0;
-    if (const void* at = GetPtr(index))
-        std::memcpy(&element, at, sizeof element);
-    return element;
+    return ElementAt<uint16_t>(*this, index);
 }
 
 bool CUShortArray::InsertValue(uint32_t index, uint16_t value)
@@ -157,12 +171,5 @@ bool CUShortArray::InsertValue(uint32_t index, uint16_t value)
 
 bool CUShortArray::SetAt(uint32_t index, uint16_t value)
 {
-    if (index == End)
-        return false;
-    while (count <= index) {
-        if (!AppendValue(0))
-            return false;
-    }
-    std::memcpy(GetPtr(index), &value, sizeof value);
-    return true;
+    return StoreAt(*this, index, value);
 }
