@@ -268,6 +268,16 @@ bool WindowSystem::Start()
         ReportError(ErrSet, message.c_str());
         return false;
     }
+    // With no display SDL falls back to drivers that show nothing; a window
+    // there would wait forever for input nobody can give. Only a driver the
+    // environment names explicitly (the tests' dummy driver) is accepted.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && !HasEnvironment("SDL_VIDEODRIVER")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        ReportError(ErrSet, "Could not start the window system: no display.");
+        return false;
+    }
     isRunning = true;
     return true;
 }
