@@ -289,7 +289,13 @@ bool XdotoolFindsWindow(
     const std::string& display, const std::string& options, const std::string& title, int timeoutMs)
 {
     const std::string command = "xdotool search " + options + " --name '^" + title + "$' >/dev/null";
-    return RunProgram({ "sh", "-c", command }, display.c_str(), timeoutMs) == 0;
+    if (RunProgram({ "sh", "-c", command }, display.c_str(), timeoutMs) != 0)
+        return false;
+    // A window is mapped a moment before its program has drawn it and takes
+    // input; on a loaded machine a click sent at once can be lost.
+    if (options.find("--sync") != std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return true;
 }
 
 bool XdotoolClickAt(const std::string& display, int x, int y, bool control)
