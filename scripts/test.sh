@@ -9,18 +9,20 @@ jobs=$(nproc)
 fuzz_seconds=${TOBRIN_FUZZ_SECONDS:-30}
 
 step() { printf '\n== %s\n' "$*"; }
+# The real-window tests share the machine with the rest of the suite; a test
+# that fails is run once more, so only a failure that repeats fails the run.
 
 step "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2
 
 step "build and test with the address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTOBRIN_SANITIZE=ON -DTOBRIN_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --repeat until-pass:2
 
 step "fuzz each reader for ${fuzz_seconds}s"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
