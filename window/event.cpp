@@ -99,6 +99,19 @@ bool CEvent::IsMouseUp(uint8_t button) const
     return Device == DeviceMouse && Type == 1 && Button == button;
 }
 
+void CEvent::SetPlain(uint8_t device, uint8_t type)
+{
+    Device = device;
+    Type = type;
+    X = 0;
+    Y = 0;
+    Button = 0;
+    Key = 0;
+    Modifier = 0;
+    Claimed = 0;
+    ID = 0;
+}
+
 bool CEvent::IsKeyDown(uint8_t key) const
 {
     return Device == DeviceKeyboard && Type == 0 && Key == key;

@@ -46,6 +46,10 @@ public:
     uint32_t GetIpcLength() const { return IpcLength; }
     bool IsIpcOwned() const { return IpcOwned != 0; }
 
+    // Sets the device and type and zeroes the other fields; the data block
+    // is left as it is.
+    void SetPlain(uint8_t device, uint8_t type);
+
     // None of these looks at Claimed.
     bool IsMouseDown(uint8_t button) const;
     bool IsMouseUp(uint8_t button) const;

@@ -34,19 +34,6 @@ bool PresentPlainWindow(void* window, const PixelRect& box)
     return PresentWindowPixels(static_cast<WindowHandle>(window), box);
 }
 
-void MakeEvent(CEvent& event, uint8_t device, uint8_t type)
-{
-    event.Device = device;
-    event.Type = type;
-    event.X = 0;
-    event.Y = 0;
-    event.Button = 0;
-    event.Key = 0;
-    event.Modifier = 0;
-    event.Claimed = 0;
-    event.ID = 0;
-}
-
 } // namespace
 
 // The window surface's presenter: the caret is drawn over the window's
@@ -364,7 +351,7 @@ bool CScreen::ShowTooltip(const char* text)
     // The pointer is elsewhere: no tip, and the objects learn that it left.
     StopTimer(TooltipTimerId);
     CEvent left;
-    MakeEvent(left, DeviceMouse, 3);
+    left.SetPlain(DeviceMouse, 3);
     return EventQueue.Push(Title.GetText(), left);
 }
 

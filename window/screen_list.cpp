@@ -50,15 +50,7 @@ bool DivertToModal(CScreen* modal, uint32_t message, intptr_t& answer)
 {
     if (IsPointerButton(message)) {
         CEvent event;
-        event.Device = DeviceWindow;
-        event.Type = 4;
-        event.X = 0;
-        event.Y = 0;
-        event.Button = 0;
-        event.Key = 0;
-        event.Modifier = 0;
-        event.Claimed = 0;
-        event.ID = 0;
+        event.SetPlain(DeviceWindow, 4);
         CScreen::Watch watch(modal);
         modal->HandleEvent(event);
         if (!watch.IsGone())
