@@ -2,11 +2,11 @@
 // timed against the plain memory operation on the same pixels in the same
 // run. The "ratio" counter is time(device) / time(floor); the targets are
 // at most 1.5 for the fill and 1.3 for the blit.
+#include "bench/bench_support.h"
 #include "platform/draw_context.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -14,13 +14,6 @@ namespace {
 
 constexpr int32_t Width = 400;
 constexpr int32_t Height = 300;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 double fillRatio = 0;
 double blitRatio = 0;
@@ -36,24 +29,25 @@ void BM_FillRect400x300VsMemset(benchmark::State& state)
     }
     const PixelBuffer& pixels = store.Buffer();
     DrawContext dc(pixels);
-    double ours = 0, floor = 0;
+    PairTimes times;
     uint32_t color = 0x00204060;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        dc.SetColor(color);
-        dc.FillRect({0, 0, Width, Height});
-        benchmark::ClobberMemory();
-        const auto middle = Clock::now();
-        for (int32_t y = 0; y < Height; ++y)
-            std::memset(pixels.Row(y), int(color & 0xFF), std::size_t(Width) * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        floor += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
+        const double seconds = TimePair(
+            times,
+            [&] {
+                dc.SetColor(color);
+                dc.FillRect({0, 0, Width, Height});
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                for (int32_t y = 0; y < Height; ++y)
+                    std::memset(pixels.Row(y), int(color & 0xFF), std::size_t(Width) * sizeof(uint32_t));
+                benchmark::ClobberMemory();
+            });
+        state.SetIterationTime(seconds);
         ++color;
     }
-    fillRatio = ours / floor;
+    fillRatio = times.ours / times.floor;
     state.counters["ratio"] = fillRatio;
 }
 BENCHMARK(BM_FillRect400x300VsMemset)->UseManualTime();
@@ -69,21 +63,22 @@ void BM_Blit400x300VsMemcpy(benchmark::State& state)
         for (int32_t x = 0; x < Width; ++x)
             source.Buffer().Row(y)[x] = uint32_t(x * 0x010101 + y);
     DrawContext dc(destination.Buffer());
-    double ours = 0, floor = 0;
+    PairTimes times;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        dc.Blit(source.Buffer(), 0, 0, 0, 0, Width, Height, BlitMode::Copy);
-        benchmark::ClobberMemory();
-        const auto middle = Clock::now();
-        for (int32_t y = 0; y < Height; ++y)
-            std::memcpy(destination.Buffer().Row(y), source.Buffer().Row(y), std::size_t(Width) * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        floor += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
+        state.SetIterationTime(TimePair(
+            times,
+            [&] {
+                dc.Blit(source.Buffer(), 0, 0, 0, 0, Width, Height, BlitMode::Copy);
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                for (int32_t y = 0; y < Height; ++y)
+                    std::memcpy(destination.Buffer().Row(y), source.Buffer().Row(y),
+                        std::size_t(Width) * sizeof(uint32_t));
+                benchmark::ClobberMemory();
+            }));
     }
-    blitRatio = ours / floor;
+    blitRatio = times.ours / times.floor;
     state.counters["ratio"] = blitRatio;
 }
 BENCHMARK(BM_Blit400x300VsMemcpy)->UseManualTime();

@@ -7,11 +7,11 @@
 //   of the same area                                          target <= 4
 // The "ratio" counter of each benchmark is time(ours) / time(floor); the
 // three ratios are printed again at the end.
+#include "bench/bench_support.h"
 #include "graphics/surface.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -23,13 +23,6 @@ constexpr int Batch = 64; // text draws or area copies timed together
 
 const char TextLine[] = "Quarterly report - final (2).xlsx  84213"; // 40 characters
 static_assert(sizeof TextLine - 1 == 40);
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 double fillRatio = 0;
 double blitRatio = 0;
@@ -50,25 +43,26 @@ void BM_SurfaceFillRectVsMemset(benchmark::State& state)
         return;
     }
     const PixelBuffer& pixels = surface.GetPixels();
-    double ours = 0, floor = 0;
+    PairTimes times;
     bool face = true;
     for (auto _ : state) {
         // Face and shadow grey in turn, so each fill follows a real colour change.
-        const auto start = Clock::now();
-        surface.SetColor(face ? 9 : 3);
-        surface.FillRect(0, 0, Width, Height);
-        benchmark::ClobberMemory();
-        const auto middle = Clock::now();
-        for (int32_t y = 0; y < Height; ++y)
-            std::memset(pixels.Row(y), face ? 0xC0 : 0x80, std::size_t(Width) * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        floor += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
+        const double seconds = TimePair(
+            times,
+            [&] {
+                surface.SetColor(face ? 9 : 3);
+                surface.FillRect(0, 0, Width, Height);
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                for (int32_t y = 0; y < Height; ++y)
+                    std::memset(pixels.Row(y), face ? 0xC0 : 0x80, std::size_t(Width) * sizeof(uint32_t));
+                benchmark::ClobberMemory();
+            });
+        state.SetIterationTime(seconds);
         face = !face;
     }
-    fillRatio = ours / floor;
+    fillRatio = times.ours / times.floor;
     state.counters["ratio"] = fillRatio;
 }
 BENCHMARK(BM_SurfaceFillRectVsMemset)->UseManualTime();
@@ -83,21 +77,21 @@ void BM_SurfaceBlitVsMemcpy(benchmark::State& state)
     FillPattern(source);
     const PixelBuffer& from = source.GetPixels();
     const PixelBuffer& to = destination.GetPixels();
-    double ours = 0, floor = 0;
+    PairTimes times;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        destination.Blit(source, 0, 0, 0, 0, Width, Height, BlitMode::Copy);
-        benchmark::ClobberMemory();
-        const auto middle = Clock::now();
-        for (int32_t y = 0; y < Height; ++y)
-            std::memcpy(to.Row(y), from.Row(y), std::size_t(Width) * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        floor += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
+        state.SetIterationTime(TimePair(
+            times,
+            [&] {
+                destination.Blit(source, 0, 0, 0, 0, Width, Height, BlitMode::Copy);
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                for (int32_t y = 0; y < Height; ++y)
+                    std::memcpy(to.Row(y), from.Row(y), std::size_t(Width) * sizeof(uint32_t));
+                benchmark::ClobberMemory();
+            }));
     }
-    blitRatio = ours / floor;
+    blitRatio = times.ours / times.floor;
     state.counters["ratio"] = blitRatio;
 }
 BENCHMARK(BM_SurfaceBlitVsMemcpy)->UseManualTime();
@@ -122,24 +116,25 @@ void BM_SurfaceTextVsBlitOfItsArea(benchmark::State& state)
     surface.SetColor(0);
     surface.DrawString(x, y, TextLine); // the first time renders the glyphs
 
-    double ours = 0, floor = 0;
+    PairTimes times;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < Batch; ++i) {
-            surface.DrawString(x, y, TextLine);
-            benchmark::ClobberMemory();
-        }
-        const auto middle = Clock::now();
-        for (int i = 0; i < Batch; ++i) {
-            surface.Blit(background, x, y, x, y, w, h);
-            benchmark::ClobberMemory();
-        }
-        const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        floor += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start) / Batch);
+        const double seconds = TimePair(
+            times,
+            [&] {
+                for (int i = 0; i < Batch; ++i) {
+                    surface.DrawString(x, y, TextLine);
+                    benchmark::ClobberMemory();
+                }
+            },
+            [&] {
+                for (int i = 0; i < Batch; ++i) {
+                    surface.Blit(background, x, y, x, y, w, h);
+                    benchmark::ClobberMemory();
+                }
+            });
+        state.SetIterationTime(seconds / Batch);
     }
-    textRatio = ours / floor;
+    textRatio = times.ours / times.floor;
     state.counters["ratio"] = textRatio;
     state.counters["width"] = w;
     state.counters["height"] = h;

@@ -10,6 +10,7 @@
 //   selecting all rows (Home, then Shift+End), 10,000 rows / 1,000 rows
 // The "ratio" counter of each benchmark is time(large) / time(floor); the
 // ratios are printed again at the end.
+#include "bench/bench_support.h"
 #include "controls/table.h"
 
 #include "foundation/cstring.h"
@@ -19,15 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr uint32_t LargeRows = 10000;
 constexpr uint32_t SmallRows = 20;
@@ -91,21 +87,21 @@ struct Scene {
 template <class Step, class Reset>
 double Pairwise(benchmark::State& state, Scene& large, Scene& small, Step step, Reset reset)
 {
-    double ours = 0, floor = 0;
+    PairTimes times;
     for (auto _ : state) {
         reset(large, small);
-        const auto start = Clock::now();
-        step(large);
-        benchmark::ClobberMemory();
-        const auto middle = Clock::now();
-        step(small);
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        floor += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
+        state.SetIterationTime(TimePair(
+            times,
+            [&] {
+                step(large);
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                step(small);
+                benchmark::ClobberMemory();
+            }));
     }
-    return floor > 0 ? ours / floor : 0;
+    return times.floor > 0 ? times.ours / times.floor : 0;
 }
 
 void BM_TableRedraw(benchmark::State& state)
@@ -180,28 +176,24 @@ void BM_TableFill(benchmark::State& state)
     CStringList largeNames, largeSizes, smallNames, smallSizes;
     MakeLists(LargeRows, largeNames, largeSizes);
     MakeLists(FillFloorRows, smallNames, smallSizes);
-    double ours = 0, floor = 0;
+    PairTimes times;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        {
-            CTable table;
-            table.Create(&screen, 10, 10, 290, TableHeight, 16);
-            table.AddColumn("Name", 210, largeNames);
-            table.AddColumn("Size", 80, largeSizes);
-        }
-        const auto middle = Clock::now();
-        {
-            CTable table;
-            table.Create(&screen, 10, 10, 290, TableHeight, 16);
-            table.AddColumn("Name", 210, smallNames);
-            table.AddColumn("Size", 80, smallSizes);
-        }
-        const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        floor += Seconds(end - middle);
-        state.SetIterationTime(Seconds(middle - start));
+        state.SetIterationTime(TimePair(
+            times,
+            [&] {
+                CTable table;
+                table.Create(&screen, 10, 10, 290, TableHeight, 16);
+                table.AddColumn("Name", 210, largeNames);
+                table.AddColumn("Size", 80, largeSizes);
+            },
+            [&] {
+                CTable table;
+                table.Create(&screen, 10, 10, 290, TableHeight, 16);
+                table.AddColumn("Name", 210, smallNames);
+                table.AddColumn("Size", 80, smallSizes);
+            }));
     }
-    fillRatio = ours / floor;
+    fillRatio = times.ours / times.floor;
     state.counters["ratio"] = fillRatio;
 }
 BENCHMARK(BM_TableFill)->UseManualTime();
