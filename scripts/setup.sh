@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   xvfb xdotool zenity x11-apps netpbm
 )
 
