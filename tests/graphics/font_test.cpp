@@ -3,6 +3,7 @@
 #include "foundation/heap.h"
 #include "foundation/utf8.h"
 #include "platform/font_backend.h"
+#include "tests/platform/guarded_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -17,51 +18,6 @@
 namespace {
 
 constexpr uint32_t White = 0xFFFFFF;
-constexpr uint32_t Guard = 0x123456;
-
-// A white pixel buffer inside a larger store whose border must stay intact.
-struct Canvas {
-    static constexpr int32_t Border = 8;
-    int32_t width, height;
-    std::vector<uint32_t> store;
-    PixelBuffer buffer;
-
-    Canvas(int32_t w, int32_t h)
-        : width(w)
-        , height(h)
-        , store(std::size_t(w + 2 * Border) * std::size_t(h + 2 * Border), Guard)
-    {
-        buffer.stride = std::size_t(w + 2 * Border);
-        buffer.pixels = store.data() + Border * buffer.stride + Border;
-        buffer.width = w;
-        buffer.height = h;
-        for (int32_t y = 0; y < h; ++y)
-            std::fill(buffer.Row(y), buffer.Row(y) + w, White);
-    }
-
-    PixelRect Whole() const { return { 0, 0, width, height }; }
-    uint32_t At(int32_t x, int32_t y) const { return buffer.Row(y)[x]; }
-
-    bool BorderIntact() const
-    {
-        for (int32_t y = -Border; y < height + Border; ++y)
-            for (int32_t x = -Border; x < width + Border; ++x) {
-                bool inside = x >= 0 && x < width && y >= 0 && y < height;
-                if (!inside && buffer.Row(0)[std::ptrdiff_t(y) * std::ptrdiff_t(buffer.stride) + x] != Guard)
-                    return false;
-            }
-        return true;
-    }
-
-    bool IsBlank() const
-    {
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                if (At(x, y) != White)
-                    return false;
-        return true;
-    }
-};
 
 // A font of the default description with the given styles switched on.
 struct StyledFont {
@@ -211,7 +167,7 @@ TEST(CFont, AFailedCreateLeavesAnUnmadeFont)
         CFontDesc after;
         ASSERT_TRUE(font.GetDesc(after));
         EXPECT_EQ(after.Height, 12) << "the description is back to the defaults";
-        Canvas canvas(40, 20);
+        GuardedCanvas canvas(40, 20);
         EXPECT_EQ(font.DrawRun(canvas.buffer, canvas.Whole(), 0, 0, "x", 1, 0), CFont::UnmadeSize);
         EXPECT_TRUE(canvas.IsBlank());
     }
@@ -338,7 +294,7 @@ TEST(CFont, FitCharsNeverSplitsACharacter)
 TEST(CFont, DrawRunAdvancesByItsWidth)
 {
     CFont font;
-    Canvas canvas(200, 30);
+    GuardedCanvas canvas(200, 30);
     const char* text = "Run of text";
     int32_t advance = font.DrawRun(canvas.buffer, canvas.Whole(), 4, 4, text, uint32_t(std::strlen(text)), 0);
     EXPECT_EQ(advance, font.TextWidth(text, uint32_t(std::strlen(text))));
@@ -350,10 +306,10 @@ TEST(CFont, StyledRunsStartWhereTheRunBeforeEnded)
 {
     CFont font;
     StyledFont bold(true);
-    Canvas styled(120, 24);
+    GuardedCanvas styled(120, 24);
     ASSERT_TRUE(font.DrawString(styled.buffer, styled.Whole(), 3, 4, "ab\1cd", 0));
 
-    Canvas pieces(120, 24);
+    GuardedCanvas pieces(120, 24);
     int32_t advance = font.DrawRun(pieces.buffer, pieces.Whole(), 3, 4, "ab", 2, 0);
     bold.font.DrawRun(pieces.buffer, pieces.Whole(), 3 + advance, 4, "cd", 2, 0);
     EXPECT_EQ(styled.store, pieces.store);
@@ -363,12 +319,12 @@ TEST(CFont, UnderlineCodeDrawsTheLine)
 {
     CFont font;
     StyledFont underlined(false, true);
-    Canvas styled(120, 24);
+    GuardedCanvas styled(120, 24);
     ASSERT_TRUE(font.DrawString(styled.buffer, styled.Whole(), 3, 4, "\2under", 0));
-    Canvas direct(120, 24);
+    GuardedCanvas direct(120, 24);
     underlined.font.DrawRun(direct.buffer, direct.Whole(), 3, 4, "under", 5, 0);
     EXPECT_EQ(styled.store, direct.store);
-    Canvas plain(120, 24);
+    GuardedCanvas plain(120, 24);
     font.DrawRun(plain.buffer, plain.Whole(), 3, 4, "under", 5, 0);
     EXPECT_NE(styled.store, plain.store);
 }
@@ -376,20 +332,20 @@ TEST(CFont, UnderlineCodeDrawsTheLine)
 TEST(CFont, DrawStringEdgeCases)
 {
     CFont font;
-    Canvas codes(60, 20);
+    GuardedCanvas codes(60, 20);
     EXPECT_TRUE(font.DrawString(codes.buffer, codes.Whole(), 0, 0, "\1\2\3", 0));
     EXPECT_TRUE(codes.IsBlank()) << "only style codes: nothing drawn";
 
     // "&" is an ordinary character: A&B is as wide as its three letters.
     EXPECT_GT(font.CharWidth('&'), 0);
     EXPECT_EQ(font.StringWidth("A&B"), font.CharWidth('A') + font.CharWidth('&') + font.CharWidth('B'));
-    Canvas amp(60, 20);
-    Canvas ab(60, 20);
+    GuardedCanvas amp(60, 20);
+    GuardedCanvas ab(60, 20);
     EXPECT_TRUE(font.DrawString(amp.buffer, amp.Whole(), 0, 0, "A&B", 0));
     EXPECT_TRUE(font.DrawString(ab.buffer, ab.Whole(), 0, 0, "AB", 0));
     EXPECT_NE(amp.store, ab.store);
 
-    Canvas none(60, 20);
+    GuardedCanvas none(60, 20);
     EXPECT_TRUE(font.DrawString(none.buffer, none.Whole(), 0, 0, nullptr, 0));
     EXPECT_TRUE(none.IsBlank());
 }
@@ -400,7 +356,7 @@ TEST(CFont, DrawStringStaysInsideTheClipBox)
     CFont font;
     const PixelRect clips[] = { { 10, 3, 25, 9 }, { 0, 0, 10, 30 }, { 50, 0, 200, 6 }, { -20, -20, 40, 30 } };
     for (const PixelRect& clip : clips) {
-        Canvas canvas(120, 30);
+        GuardedCanvas canvas(120, 30);
         EXPECT_TRUE(font.DrawString(canvas.buffer, clip, -4, 2, "Clip \1bold\1 \2und\3er\2 W\xC3\xA9j", 0));
         EXPECT_TRUE(canvas.BorderIntact());
         for (int32_t y = 0; y < canvas.height; ++y)
@@ -417,10 +373,10 @@ TEST(CFont, DrawingTheSameTextTwiceRendersNoGlyphAgain)
 {
     CFont font;
     const char* text = "Twice \1the\1 same \3text\3 \xE2\x82\xAC";
-    Canvas first(200, 20);
+    GuardedCanvas first(200, 20);
     ASSERT_TRUE(font.DrawString(first.buffer, first.Whole(), 2, 2, text, 0x336699));
     uint64_t rendered = FontRasterisedGlyphCount();
-    Canvas second(200, 20);
+    GuardedCanvas second(200, 20);
     ASSERT_TRUE(font.DrawString(second.buffer, second.Whole(), 2, 2, text, 0x336699));
     font.StringWidth(text);
     EXPECT_EQ(FontRasterisedGlyphCount(), rendered);

@@ -1,4 +1,5 @@
 #include "platform/font_backend.h"
+#include "tests/platform/guarded_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -13,60 +14,6 @@ namespace {
 
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Red = 0xFF0000;
-constexpr uint32_t Guard = 0x123456;
-
-// A pixel buffer inside a larger store: the border around it must never
-// change, so a write past an edge of the buffer shows up.
-struct Canvas {
-    static constexpr int32_t Border = 8;
-    int32_t width, height;
-    std::vector<uint32_t> store;
-    PixelBuffer buffer;
-
-    Canvas(int32_t w, int32_t h, uint32_t fill = White)
-        : width(w)
-        , height(h)
-        , store(std::size_t(w + 2 * Border) * std::size_t(h + 2 * Border), Guard)
-    {
-        buffer.stride = std::size_t(w + 2 * Border);
-        buffer.pixels = store.data() + Border * buffer.stride + Border;
-        buffer.width = w;
-        buffer.height = h;
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                buffer.Row(y)[x] = fill;
-    }
-
-    uint32_t At(int32_t x, int32_t y) const { return buffer.Row(y)[x]; }
-
-    bool BorderIntact() const
-    {
-        for (int32_t y = -Border; y < height + Border; ++y)
-            for (int32_t x = -Border; x < width + Border; ++x) {
-                bool inside = x >= 0 && x < width && y >= 0 && y < height;
-                if (!inside && buffer.Row(0)[std::ptrdiff_t(y) * std::ptrdiff_t(buffer.stride) + x] != Guard)
-                    return false;
-            }
-        return true;
-    }
-
-    // The box that holds every pixel that is no longer `fill`; w 0 when none.
-    PixelRect Changed(uint32_t fill = White) const
-    {
-        int32_t left = width, top = height, right = -1, bottom = -1;
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                if (At(x, y) != fill) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        if (right < 0)
-            return {};
-        return { left, top, right - left + 1, bottom - top + 1 };
-    }
-};
 
 FontFace* Open(const char* name, int32_t cell, bool bold = false, bool italic = false)
 {
@@ -83,7 +30,7 @@ int32_t Width(FontFace* face, const std::string& text)
     return FontTextWidth(face, text.data(), text.size());
 }
 
-PixelRect Everything(const Canvas& canvas) { return { 0, 0, canvas.width, canvas.height }; }
+PixelRect Everything(const GuardedCanvas& canvas) { return { 0, 0, canvas.width, canvas.height }; }
 
 } // namespace
 
@@ -191,7 +138,7 @@ TEST(FontBackend, AverageWidthScalesHorizontally)
 TEST(FontBackend, DrawingAdvancesByTheMeasuredWidthAndStaysInTheCell)
 {
     FontFace* face = Open("Arial", 15);
-    Canvas canvas(200, 40);
+    GuardedCanvas canvas(200, 40);
     const std::string text = "Hgjy|Mq";
     int32_t advance
         = FontDrawText(face, canvas.buffer, Everything(canvas), 10, 12, text.data(), text.size(), 0, false);
@@ -209,7 +156,7 @@ TEST(FontBackend, DrawingAdvancesByTheMeasuredWidthAndStaysInTheCell)
 TEST(FontBackend, GlyphsBlendTowardsTheColour)
 {
     FontFace* face = Open("Arial", 15);
-    Canvas canvas(120, 20, White);
+    GuardedCanvas canvas(120, 20, White);
     const std::string text = "Mixed colour";
     FontDrawText(face, canvas.buffer, Everything(canvas), 2, 2, text.data(), text.size(), Red, false);
     bool sawPartial = false;
@@ -229,8 +176,8 @@ TEST(FontBackend, UnderlineSpansTheAdvanceInItsRows)
     FontFace* face = Open("Arial", 15);
     FontMetrics metrics = FontGetMetrics(face);
     const std::string text = "under line";
-    Canvas plain(120, 30);
-    Canvas underlined(120, 30);
+    GuardedCanvas plain(120, 30);
+    GuardedCanvas underlined(120, 30);
     FontDrawText(face, plain.buffer, Everything(plain), 5, 5, text.data(), text.size(), 0, false);
     int32_t advance = FontDrawText(
         face, underlined.buffer, Everything(underlined), 5, 5, text.data(), text.size(), 0, true);
@@ -262,7 +209,7 @@ TEST(FontBackend, DrawingStaysInsideTheClipBox)
         { { 29, 5, 5, 5 }, 28, 0, "a few pixels inside the first letter" },
     };
     for (const auto& c : cases) {
-        Canvas canvas(200, 40);
+        GuardedCanvas canvas(200, 40);
         FontDrawText(face, canvas.buffer, c.clip, c.x, c.y, text.data(), text.size(), 0, true);
         EXPECT_TRUE(canvas.BorderIntact()) << c.why;
         for (int32_t y = 0; y < canvas.height; ++y)
@@ -275,7 +222,7 @@ TEST(FontBackend, DrawingStaysInsideTheClipBox)
             }
         EXPECT_GT(canvas.Changed().w, 0) << c.why << ": the box gets ink";
     }
-    Canvas canvas(50, 20);
+    GuardedCanvas canvas(50, 20);
     FontDrawText(face, canvas.buffer, { 10, 0, 0, 20 }, 0, 0, text.data(), text.size(), 0, true);
     EXPECT_EQ(canvas.Changed().w, 0) << "an empty box draws nothing";
 }
@@ -291,13 +238,13 @@ TEST(FontBackend, ClippedGlyphsMatchUnclippedOnes)
     for (const auto& f : faces) {
         FontFace* face = Open("Arial", f.cell, f.bold);
         const std::string text = "Wide and narrow: iIl1 mwMW \xE2\x82\xAC%@";
-        Canvas free(1400, 100);
+        GuardedCanvas free(1400, 100);
         FontDrawText(face, free.buffer, Everything(free), 3, 4, text.data(), text.size(), 0x1F6FB4, true);
         PixelRect ink = free.Changed();
         ASSERT_GT(ink.w, 0);
         // The tightest box that still holds every changed pixel: glyphs at
         // its edges are cut, but nothing they draw falls outside it.
-        Canvas tight(1400, 100);
+        GuardedCanvas tight(1400, 100);
         FontDrawText(face, tight.buffer, ink, 3, 4, text.data(), text.size(), 0x1F6FB4, true);
         EXPECT_EQ(tight.store, free.store) << "cell " << f.cell;
     }
@@ -307,10 +254,10 @@ TEST(FontBackend, RepeatedTextIsDrawnFromTheCache)
 {
     FontFace* face = Open("Arial", 15, false, true);
     const std::string text = "Cached \xE2\x82\xAC glyphs, drawn twice";
-    Canvas first(260, 20);
+    GuardedCanvas first(260, 20);
     FontDrawText(face, first.buffer, Everything(first), 1, 1, text.data(), text.size(), 0x204080, true);
     uint64_t rendered = FontRasterisedGlyphCount();
-    Canvas second(260, 20);
+    GuardedCanvas second(260, 20);
     FontDrawText(face, second.buffer, Everything(second), 1, 1, text.data(), text.size(), 0x204080, true);
     Width(face, text);
     EXPECT_EQ(FontRasterisedGlyphCount(), rendered);
