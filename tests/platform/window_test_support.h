@@ -6,6 +6,7 @@
 
 #include "platform/window_system.h"
 #include "platform/window_system_sdl.h"
+#include "tests/platform/sdl_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -85,16 +86,7 @@ protected:
     static void PushKey(WindowHandle window, bool down, SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0,
                         bool repeat = false)
     {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = IdOf(window);
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.repeat = repeat ? 1 : 0;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = keycode;
-        event.key.keysym.mod = mod;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushSdlKey(IdOf(window), down, scancode, keycode, mod, repeat);
     }
 
     static void PushText(WindowHandle window, const char* text)
@@ -109,38 +101,13 @@ protected:
 
     static void PushWindowEvent(WindowHandle window, SDL_WindowEventID id, int32_t data1 = 0, int32_t data2 = 0)
     {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = SDL_WINDOWEVENT;
-        event.window.windowID = IdOf(window);
-        event.window.event = id;
-        event.window.data1 = data1;
-        event.window.data2 = data2;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushSdlWindowEvent(IdOf(window), id, data1, data2);
     }
 
-    static void PushMotion(WindowHandle window, int32_t x, int32_t y)
-    {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = IdOf(window);
-        event.motion.x = x;
-        event.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
+    static void PushMotion(WindowHandle window, int32_t x, int32_t y) { PushSdlMotion(IdOf(window), x, y); }
 
     static void PushButton(WindowHandle window, bool down, uint8_t button, int32_t x, int32_t y)
     {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = IdOf(window);
-        event.button.button = button;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushSdlButton(IdOf(window), down, button, x, y);
     }
 };

@@ -7,6 +7,7 @@
 
 #include "platform/window_system.h"
 #include "platform/window_system_sdl.h"
+#include "tests/platform/sdl_events.h"
 #include "window/event.h"
 #include "window/popup_window.h"
 #include "window/screen_list.h"
@@ -113,50 +114,20 @@ protected:
 
     static void PushWindowEvent(const CScreen& screen, SDL_WindowEventID id)
     {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = SDL_WINDOWEVENT;
-        event.window.windowID = IdOf(screen);
-        event.window.event = id;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushSdlWindowEvent(IdOf(screen), id);
     }
 
     static void PushButton(
         const CScreen& screen, bool down, int32_t x, int32_t y, uint8_t button = SDL_BUTTON_LEFT)
     {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = IdOf(screen);
-        event.button.button = button;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushSdlButton(IdOf(screen), down, button, x, y);
     }
 
-    static void PushMotion(const CScreen& screen, int32_t x, int32_t y)
-    {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = IdOf(screen);
-        event.motion.x = x;
-        event.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
+    static void PushMotion(const CScreen& screen, int32_t x, int32_t y) { PushSdlMotion(IdOf(screen), x, y); }
 
     static void PushKey(const CScreen& screen, bool down, SDL_Scancode scancode, SDL_Keycode keycode)
     {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = IdOf(screen);
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = keycode;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushSdlKey(IdOf(screen), down, scancode, keycode);
     }
 
     // Gives the screen's window the keyboard focus, as the window manager
