@@ -48,10 +48,8 @@ void CEvent::ShareIpcData(const uint8_t* bytes, uint32_t count)
     IpcLength = bytes ? count : 0;
 }
 
-bool CEvent::Assign(const CEvent& other)
+void CEvent::CopyFields(const CEvent& other)
 {
-    if (this == &other)
-        return true;
     Device = other.Device;
     Type = other.Type;
     X = other.X;
@@ -61,6 +59,13 @@ bool CEvent::Assign(const CEvent& other)
     Modifier = other.Modifier;
     Claimed = other.Claimed;
     ID = other.ID;
+}
+
+bool CEvent::Assign(const CEvent& other)
+{
+    if (this == &other)
+        return true;
+    CopyFields(other);
     if (other.IpcOwned)
         return SetIpcData(other.IpcData, other.IpcLength);
     ShareIpcData(other.IpcData, other.IpcLength);
@@ -72,15 +77,7 @@ void CEvent::TakeFrom(CEvent& other)
     if (this == &other)
         return;
     ClearIpcData();
-    Device = other.Device;
-    Type = other.Type;
-    X = other.X;
-    Y = other.Y;
-    Button = other.Button;
-    Key = other.Key;
-    Modifier = other.Modifier;
-    Claimed = other.Claimed;
-    ID = other.ID;
+    CopyFields(other);
     IpcData = other.IpcData;
     IpcLength = other.IpcLength;
     IpcOwned = other.IpcOwned;

@@ -81,6 +81,8 @@ private:
     int Write(CDescFile& file) const;
     // The one-byte field the file's current keyword names, or null.
     uint8_t* ByteFieldFor(const CDescFile& file);
+    // Copies every field but the data block.
+    void CopyFields(const CEvent& other);
     // Copies the fields and moves the bytes (and their ownership) over.
     void TakeFrom(CEvent& other);
 
