@@ -124,10 +124,8 @@ class OrvaneDialogOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!IsProgramInstalled("xdotool"))
-            GTEST_SKIP() << "xdotool is not installed (Debian: apt-get install xdotool)";
-        if (!server.Start())
-            GTEST_SKIP() << "no X server for the program checks: " << server.Reason();
+        if (const std::string why = StartServerForPrograms(server); !why.empty())
+            GTEST_SKIP() << why;
         environment = { { "SDL_VIDEODRIVER", "x11" }, { "DISPLAY", server.Display() },
             { "LSAN_OPTIONS", "suppressions=" + WriteDbusLeakSuppressions(TempPath("lsan.supp")) } };
     }

@@ -6,6 +6,7 @@
 // the build directory for a person to look at.
 
 #include "graphics/surface.h"
+#include "tests/platform/guarded_canvas.h"
 #include "tests/support/png_writer.h"
 
 #include <gtest/gtest.h>
@@ -117,19 +118,7 @@ inline std::function<uint32_t(int32_t, int32_t)> Picture(const std::vector<std::
 // The smallest box holding every pixel that is not paper; w 0 when none.
 inline PixelRect InkBounds(const CSurface& surface, uint32_t paper = Paper)
 {
-    const PixelBuffer& pixels = surface.GetPixels();
-    int32_t left = pixels.width, top = pixels.height, right = -1, bottom = -1;
-    for (int32_t y = 0; y < pixels.height; ++y)
-        for (int32_t x = 0; x < pixels.width; ++x)
-            if (pixels.Row(y)[x] != paper) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
-        return {};
-    return {left, top, right - left + 1, bottom - top + 1};
+    return BoundsOfChange(surface.GetPixels(), paper);
 }
 
 } // namespace surface_checks

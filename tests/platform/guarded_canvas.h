@@ -10,6 +10,24 @@
 #include <cstdint>
 #include <vector>
 
+// The smallest box holding every pixel of the buffer that is not `fill`; w 0
+// when none.
+inline PixelRect BoundsOfChange(const PixelBuffer& pixels, uint32_t fill)
+{
+    int32_t left = pixels.width, top = pixels.height, right = -1, bottom = -1;
+    for (int32_t y = 0; y < pixels.height; ++y)
+        for (int32_t x = 0; x < pixels.width; ++x)
+            if (pixels.Row(y)[x] != fill) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return { left, top, right - left + 1, bottom - top + 1 };
+}
+
 struct GuardedCanvas {
     static constexpr int32_t Border = 8;
     static constexpr uint32_t White = 0xFFFFFF;
@@ -50,19 +68,5 @@ struct GuardedCanvas {
     bool IsBlank() const { return Changed(White).w == 0; }
 
     // The box that holds every pixel that is no longer `fill`; w 0 when none.
-    PixelRect Changed(uint32_t fill = White) const
-    {
-        int32_t left = width, top = height, right = -1, bottom = -1;
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                if (At(x, y) != fill) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        if (right < 0)
-            return {};
-        return { left, top, right - left + 1, bottom - top + 1 };
-    }
+    PixelRect Changed(uint32_t fill = White) const { return BoundsOfChange(buffer, fill); }
 };

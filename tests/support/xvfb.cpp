@@ -123,6 +123,15 @@ ScopedEnvironment::~ScopedEnvironment()
         unsetenv(name);
 }
 
+std::string StartServerForPrograms(XvfbServer& server)
+{
+    if (!IsProgramInstalled("xdotool"))
+        return "xdotool is not installed (Debian: apt-get install xdotool)";
+    if (!server.Start())
+        return "no X server for the program checks: " + server.Reason();
+    return std::string();
+}
+
 bool IsProgramInstalled(const char* name)
 {
     const char* path = std::getenv("PATH");

@@ -48,6 +48,10 @@ private:
     std::optional<std::string> previous;
 };
 
+// Starts the server for tests that drive programs with xdotool: an empty
+// text when it runs, else why the tests skip (xdotool missing, or no server).
+std::string StartServerForPrograms(XvfbServer& server);
+
 // Whether a program of that name is on the PATH.
 bool IsProgramInstalled(const char* name);
 
