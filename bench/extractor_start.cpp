@@ -7,10 +7,10 @@
 // figures. The figure to read is the "ratio" counter (ours / floor).
 #include "app/extractor_dialog.h"
 #include "app/tnef_reader.h"
+#include "bench/bench_streams.h"
 #include "controls/table.h"
 #include "platform/window_system.h"
 #include "window/screen_list.h"
-#include "tests/support/tnef_writer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -51,24 +51,9 @@ double Seconds(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double>(end - start).count();
 }
 
-std::string AttachmentName(int i) { return "attachment-" + std::to_string(i) + ".bin"; }
-
 fs::path LargeStream()
 {
-    fs::create_directories(WorkDir);
-    fs::path path = WorkDir / "large.tnef";
-    if (fs::exists(path))
-        return path;
-    TnefWriter writer;
-    writer.MessageHeader();
-    std::string bytes(LargeSize, '\0');
-    for (int i = 0; i < LargeCount; ++i) {
-        for (std::size_t j = 0; j < LargeSize; ++j)
-            bytes[j] = char((j * 131 + i) & 0xFF);
-        writer.File(AttachmentName(i), bytes);
-    }
-    writer.WriteTo(path);
-    return path;
+    return BenchStream(WorkDir, "large.tnef", LargeCount, LargeSize);
 }
 
 // ---- The X server and the windows on it ----
@@ -393,7 +378,7 @@ bool AllSaved(const fs::path& folder, const char* prefix = "")
 {
     for (int i = 0; i < LargeCount; ++i) {
         std::error_code error;
-        if (fs::file_size(folder / (prefix + AttachmentName(i)), error) != LargeSize || error)
+        if (fs::file_size(folder / (prefix + BenchAttachmentName(i)), error) != LargeSize || error)
             return false;
     }
     return true;
@@ -424,7 +409,7 @@ double CopyAttachmentBytes(const fs::path& stream, const fs::path& folder, doubl
         std::abort();
     const Clock::time_point read = Clock::now();
     for (int i = 0; i < LargeCount; ++i) {
-        std::FILE* out = std::fopen((folder / ("copy-" + AttachmentName(i))).c_str(), "wb");
+        std::FILE* out = std::fopen((folder / ("copy-" + BenchAttachmentName(i))).c_str(), "wb");
         std::fwrite(buffer + std::size_t(i) * LargeSize, 1, LargeSize, out);
         std::fclose(out);
     }

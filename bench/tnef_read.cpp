@@ -2,7 +2,7 @@
 // tobrin-cli extract against copying the same file, measured pairwise in one
 // run. The figure to read is the "ratio" counter (ours / floor).
 #include "app/tnef_reader.h"
-#include "tests/support/tnef_writer.h"
+#include "bench/bench_streams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,20 +28,7 @@ const fs::path WorkDir = fs::temp_directory_path() / "tobrin-bench";
 
 fs::path MakeStream(const char* name, int attachments, std::size_t size)
 {
-    fs::create_directories(WorkDir);
-    fs::path path = WorkDir / name;
-    if (fs::exists(path))
-        return path;
-    TnefWriter writer;
-    writer.MessageHeader();
-    std::string bytes(size, '\0');
-    for (int i = 0; i < attachments; ++i) {
-        for (std::size_t j = 0; j < size; ++j)
-            bytes[j] = char((j * 131 + i) & 0xFF);
-        writer.File("attachment-" + std::to_string(i) + ".bin", bytes);
-    }
-    writer.WriteTo(path);
-    return path;
+    return BenchStream(WorkDir, name, attachments, size);
 }
 
 double Seconds(Clock::time_point start)
