@@ -823,15 +823,12 @@ TEST(ButtonDescribe, WriteReadWriteGivesTheSameText)
     ReadButton(button,
         "X 10\nY 200\nWidth 80\nHeight 26\nOutline 5\nEnabled 0\nDescription Saves the selection\n"
         "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n");
-    const Lines first = WrittenObject("button-round-1", &button);
-    CObject* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
-    CButton* readBack = ObjectAs<CButton>(copy);
-    ASSERT_NE(readBack, nullptr) << "the registry makes a CButton for \"Button\"";
+    Lines first, second;
+    CButton* readBack = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("button-round", &button, first, second, readBack));
     EXPECT_EQ(readBack->GetButtonType(), 3);
     EXPECT_TRUE(readBack->IsPressed());
-    const Lines second = WrittenObject("button-round-2", copy);
-    delete copy;
+    delete readBack;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.front(), "CObject Button");

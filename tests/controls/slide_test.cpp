@@ -578,11 +578,9 @@ TEST(SlideDescribe, WriteReadWriteGivesTheSameText)
 {
     CSlide slide;
     ReadSlide(slide, BoxLines(5, 6, 120, 18, 5, 1) + RangeLines(1000, 50, 999) + "Key position\n");
-    const Lines first = WrittenObject("slide-round-1", &slide);
-    CObject* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
-    ASSERT_NE(ObjectAs<CSlide>(copy), nullptr);
-    const Lines second = WrittenObject("slide-round-2", copy);
+    Lines first, second;
+    CSlide* copy = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("slide-round", &slide, first, second, copy));
     delete copy;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());

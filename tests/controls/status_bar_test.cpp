@@ -301,12 +301,8 @@ TEST(StatusBarFields, NeverTakesTheFocus)
 // that text back through the class registry and writes the new object.
 void RoundTrip(CObject& object, const std::string& name, Lines& first, Lines& second)
 {
-    first = WrittenObject(name + "-1", &object);
-    CObject* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(ObjectAs<CStatusBar>(copy), nullptr);
-    second = WrittenObject(name + "-2", copy);
+    CStatusBar* copy = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WriteReadWrite(name, &object, first, second, copy));
     delete copy;
 }
 

@@ -344,11 +344,9 @@ TEST(TextBlockDescribe, WriteReadWriteGivesTheSameText)
         "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
         "2 \x01"
         "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n");
-    const Lines first = WrittenObject("textblock-round-1", &block);
-    CObject* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
-    ASSERT_NE(ObjectAs<CTextBlock>(copy), nullptr);
-    const Lines second = WrittenObject("textblock-round-2", copy);
+    Lines first, second;
+    CTextBlock* copy = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("textblock-round", &block, first, second, copy));
     delete copy;
     EXPECT_EQ(first, second);
     ASSERT_FALSE(first.empty());
