@@ -1,7 +1,7 @@
 #include "app/cli.h"
 
-#include "app/attachment_files.h"
-#include "app/tnef_reader.h"
+#include "tnef/attachment_files.h"
+#include "tnef/tnef_reader.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "app/extractor_dialog.h"
 
-#include "app/attachment_files.h"
+#include "tnef/attachment_files.h"
 #include "app/logo_data.h"
 #include "controls/file_dialog.h"
 #include "controls/status_bar.h"

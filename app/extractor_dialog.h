@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
 

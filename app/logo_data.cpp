@@ -1,5 +1,5 @@
 // The extractor's logo: a GIF87a stream, 86 x 76, 16 colours, entry 0 the
-// mid-grey background. Written by tests/programs/make_logo.cpp.
+// mid-grey background. Written by tools/make_logo.cpp.
 #include "app/logo_data.h"
 
 const unsigned char LogoGif[727] = {

@@ -6,7 +6,7 @@
 // window (no window manager runs), so there is no polling delay in the
 // figures. The figure to read is the "ratio" counter (ours / floor).
 #include "app/extractor_dialog.h"
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 #include "bench/bench_streams.h"
 #include "controls/table.h"
 #include "platform/window_system.h"

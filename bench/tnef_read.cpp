@@ -1,7 +1,7 @@
 // Reading TNEF streams against plainly reading the same bytes, and
 // tobrin-cli extract against copying the same file, measured pairwise in one
 // run. The figure to read is the "ratio" counter (ours / floor).
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 #include "bench/bench_streams.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Any byte string through the TNEF reader: a defined result code, attachments
 // whose bytes and names can be read, and no sanitizer report.
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 
 #include <cstdio>
 #include <cstdlib>

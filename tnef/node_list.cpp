@@ -1,4 +1,4 @@
-#include "app/node_list.h"
+#include "tnef/node_list.h"
 
 CListNode::~CListNode()
 {

@@ -1,4 +1,4 @@
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 #include "tests/support/sample_stream.h"
 
 #include <gtest/gtest.h>

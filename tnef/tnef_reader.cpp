@@ -1,8 +1,8 @@
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 
-#include "app/attachment_files.h"
-#include "app/tnef_names.h"
-#include "app/tnef_properties.h"
+#include "tnef/attachment_files.h"
+#include "tnef/tnef_names.h"
+#include "tnef/tnef_properties.h"
 #include "foundation/heap.h"
 
 #include <cstring>

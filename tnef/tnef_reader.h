@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/node_list.h"
+#include "tnef/node_list.h"
 #include "foundation/cstring.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/tnef_properties.h"
+#include "tnef/tnef_properties.h"
 
 namespace {
 

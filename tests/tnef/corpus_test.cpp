@@ -1,5 +1,5 @@
 // The public sample streams, when they are present beside the project.
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 
 #include <gtest/gtest.h>
 

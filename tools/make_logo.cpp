@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     if (!out)
         return 1;
     std::fprintf(out, "// The extractor's logo: a GIF87a stream, 86 x 76, 16 colours, entry 0 the\n"
-                      "// mid-grey background. Written by tests/programs/make_logo.cpp.\n"
+                      "// mid-grey background. Written by tools/make_logo.cpp.\n"
                       "#include \"app/logo_data.h\"\n\nconst unsigned char LogoGif[%zu] = {", gif.size());
     for (std::size_t i = 0; i < gif.size(); ++i)
         std::fprintf(out, "%s0x%02x,", i % 12 ? " " : "\n    ", gif[i]);

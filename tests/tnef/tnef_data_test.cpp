@@ -1,6 +1,6 @@
-#include "app/attachment_files.h"
-#include "app/node_list.h"
-#include "app/tnef_reader.h"
+#include "tnef/attachment_files.h"
+#include "tnef/node_list.h"
+#include "tnef/tnef_reader.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/tnef_names.h"
+#include "tnef/tnef_names.h"
 
 #include "foundation/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "app/attachment_files.h"
+#include "tnef/attachment_files.h"
 
 #include <cerrno>
 #include <cstdio>

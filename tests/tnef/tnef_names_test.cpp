@@ -1,4 +1,4 @@
-#include "app/tnef_reader.h"
+#include "tnef/tnef_reader.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
