@@ -70,6 +70,7 @@ struct Candidates {
     bool propertyBodyIsUnicode = false;
     std::optional<std::string> senderAddrType, representingAddrType;
     std::optional<std::string> senderEmail, representingEmail;
+    std::optional<std::string> attributeAddress; // "TYPE:address"
 };
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
@@ -235,12 +236,7 @@ void MessagePass::From(const uint8_t* data, uint32_t length)
     if (TripleHeaderSize + nameLength + addressLength > length)
         return;
     found.attributeName = Text8(data + TripleHeaderSize, nameLength);
-    std::string address = Text8(data + TripleHeaderSize + nameLength, addressLength);
-    std::size_t colon = address.find(':');
-    if (colon == std::string::npos)
-        OfferAddress(address, std::nullopt);
-    else
-        OfferAddress(address.substr(colon + 1), address.substr(0, colon));
+    found.attributeAddress = Text8(data + TripleHeaderSize + nameLength, addressLength);
 }
 
 void MessagePass::OfferAddress(
@@ -346,8 +342,17 @@ template <class T> std::optional<T> FirstOf(const std::optional<T>& a, const std
 
 void MessagePass::Finish()
 {
+    // Of addresses that say as much, the properties' come first.
     OfferAddress(found.senderEmail, found.senderAddrType);
     OfferAddress(found.representingEmail, found.representingAddrType);
+    if (found.attributeAddress) {
+        const std::string& typed = *found.attributeAddress;
+        std::size_t colon = typed.find(':');
+        if (colon == std::string::npos)
+            OfferAddress(typed, std::nullopt);
+        else
+            OfferAddress(typed.substr(colon + 1), typed.substr(0, colon));
+    }
     message.messageClass = FirstOf(found.propertyClass, found.attributeClass);
     message.subject = FirstOf(found.propertySubject, found.attributeSubject);
     message.senderName = FirstOf(FirstOf(found.senderName, found.representingName), found.attributeName);
@@ -374,11 +379,11 @@ bool IsTnefStream(const uint8_t* data, uint32_t size)
 
 int ReadAttachments(const uint8_t* bytes, std::size_t size, TnefMessage& message, unsigned depth)
 {
-    if (size == 0)
-        return TnefNoSignature;
-    std::FILE* file = fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
-    if (!file)
-        return TnefNoMemory;
+    std::FILE* file = size ? fmemopen(const_cast<uint8_t*>(bytes), size, "rb") : nullptr;
+    if (!file) {
+        message.result = size ? TnefNoMemory : TnefNoSignature;
+        return message.result;
+    }
     TnefAttachmentList list;
     TnefReader reader;
     int result = reader.Read(file, list);

@@ -101,7 +101,8 @@ private:
     void Word(const ControlWord& control);
     bool DestinationWord(const ControlWord& control);
 
-    bool Emits() const;
+    void EndHeader();
+    bool Emits();
     bool TakeFallback();
     void EmitByte(uint8_t byte);
     void EmitCharacter(uint32_t codePoint);
@@ -163,9 +164,18 @@ bool Deencapsulator::ReadControlWord(ControlWord& control)
     return true;
 }
 
-bool Deencapsulator::Emits() const
+// The header ends where the document's content begins: the first text,
+// escape or character word outside the destinations it skips.
+void Deencapsulator::EndHeader()
 {
-    if (inHeader || groupsBeyondDepth || groups.empty())
+    if (inHeader && !groups.empty() && !groupsBeyondDepth && State().destination != Destination::Skipped)
+        inHeader = false;
+}
+
+bool Deencapsulator::Emits()
+{
+    EndHeader();
+    if (!out || inHeader || groupsBeyondDepth || groups.empty())
         return false;
     const GroupState& state = groups.back();
     if (state.htmlRtf || state.destination == Destination::Skipped)
@@ -397,8 +407,6 @@ RtfWrapped Deencapsulator::Run()
             continue;
         } else {
             atGroupStart = false;
-            if (inHeader && groups.size() == 1 && !groupsBeyondDepth)
-                inHeader = false; // the document's text begins
             EmitByte(uint8_t(c));
         }
         if (!inHeader && (wrapped == RtfWrapped::Nothing || !out))
