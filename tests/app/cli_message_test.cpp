@@ -233,11 +233,12 @@ TEST_F(CliMessageTest, ChecksumMismatchWarnsAndStillWrites)
     TnefPropertyBlock properties;
     properties.AddBinary(0x1009, compressed);
     Write("crc.dat", TnefWriter().MessageProperties(properties).Bytes());
-    for (const std::string& option : { "--rtf", "--html" }) {
+    for (const char* option : { "--rtf", "--html" }) {
         Result r = Run({ "body", option, "crc.dat" });
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(
-            r.out, option == "--rtf" ? std::string(WrappedHtml) : std::string("<html>caf\xe9\r\n</html>"));
+        EXPECT_EQ(r.out,
+            std::string(option) == "--rtf" ? std::string(WrappedHtml)
+                                           : std::string("<html>caf\xe9\r\n</html>"));
         EXPECT_EQ(r.err,
             "tobrin-cli: crc.dat: warning: the RTF body's checksum does not match; written as it "
             "decompressed\n");
