@@ -25,105 +25,128 @@ static_assert(PresetLength == 207);
 
 constexpr uint32_t CrcPolynomial = 0xEDB88320;
 
-std::array<uint32_t, 256> MakeCrcTable()
+// Tables for reading the CRC eight bytes at a time: table k gives the CRC
+// of a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+CrcTables MakeCrcTables()
 {
-    std::array<uint32_t, 256> table {};
+    CrcTables tables {};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t value = i;
         for (int bit = 0; bit < 8; ++bit)
             value = (value & 1) ? (value >> 1) ^ CrcPolynomial : value >> 1;
-        table[i] = value;
+        tables[0][i] = value;
     }
-    return table;
+    for (std::size_t k = 1; k < tables.size(); ++k) {
+        for (uint32_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+    }
+    return tables;
 }
 
-const std::array<uint32_t, 256> CrcTable = MakeCrcTable();
+const CrcTables Crc = MakeCrcTables();
 
 // The dictionary holds the last 4 KiB of what was written, after a start of
 // zeros and the preset text. So a reference is a distance back into the
 // output, and the output itself serves as the dictionary: only the first
-// 4 KiB of output can reach back into the start.
-class Expander {
-public:
-    Expander(std::string& out, std::size_t sizeHint)
-        : out(out)
-    {
-        std::memset(start, 0, DictionarySize - PresetLength);
-        std::memcpy(start + DictionarySize - PresetLength, PresetText, PresetLength);
-        out.resize(sizeHint + MaxRunOutput);
-    }
+// 4 KiB of output can reach back into that start.
 
-    // False when the stream ends before its end marker.
-    bool Run(const uint8_t* in, std::size_t size);
+// One control byte with 8 references of the longest length.
+constexpr std::size_t MaxRunOutput = 8 * (0xF + ReferenceLengthBias);
+// Copies write up to this many bytes past their end.
+constexpr std::size_t CopySlack = 16;
+// Eight tokens take at most this many bytes of input.
+constexpr std::size_t MaxRunInput = 16;
 
-private:
-    // One control byte with 8 references of the longest length.
-    static constexpr std::size_t MaxRunOutput = 8 * (0xF + ReferenceLengthBias);
-
-    void MakeRoom()
-    {
-        if (out.size() - written < MaxRunOutput)
-            out.resize(out.size() * 2 + MaxRunOutput);
-    }
-    void Copy(std::size_t distance, unsigned length);
-
-    std::string& out;
-    std::size_t written = 0;
-    uint8_t start[DictionarySize];
-};
-
-void Expander::Copy(std::size_t distance, unsigned length)
+// Copies `length` bytes (2 to 17) from `distance` bytes back, in chunks
+// whose sources are already written; may write junk up to CopySlack bytes
+// past the end, which later output overwrites.
+inline void CopyBack(char* to, std::size_t distance, unsigned length)
 {
-    char* base = out.data();
-    char* to = base + written;
-    if (distance <= written) {
-        const char* from = to - distance;
-        if (distance >= length)
-            std::memcpy(to, from, length);
-        else
-            for (unsigned i = 0; i < length; ++i)
-                to[i] = from[i];
+    const char* from = to - distance;
+    if (distance >= 16) {
+        std::memcpy(to, from, 16);
+    } else if (distance >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 8);
     } else {
-        // Reaches back before the output: into the zeros and the preset.
-        for (unsigned i = 0; i < length; ++i) {
-            std::size_t back = distance - i;
-            to[i] = back > written ? char(start[DictionarySize - (back - written)])
-                                   : base[written + i - distance];
-        }
+        for (unsigned i = 0; i < length; ++i)
+            to[i] = from[i];
+        return;
     }
-    written += length;
+    if (length > 16)
+        to[16] = from[16];
 }
 
-bool Expander::Run(const uint8_t* in, std::size_t size)
+// A reference from the first 4 KiB of output, reaching into the start.
+void CopyFromStart(
+    char* base, std::size_t written, std::size_t distance, unsigned length, const uint8_t* start)
 {
+    for (unsigned i = 0; i < length; ++i) {
+        std::size_t back = distance - i;
+        base[written + i]
+            = back > written ? char(start[DictionarySize - (back - written)]) : base[written + i - distance];
+    }
+}
+
+// Runs the LZ77 stream into `out`; false when it ends before its end marker.
+bool Expand(const uint8_t* in, std::size_t size, std::size_t sizeHint, std::string& out)
+{
+    uint8_t start[DictionarySize];
+    std::memset(start, 0, DictionarySize - PresetLength);
+    std::memcpy(start + DictionarySize - PresetLength, PresetText, PresetLength);
+
+    // Every byte is written before it is read, so what a reused string
+    // held stays in place rather than being cleared first.
+    if (out.size() < sizeHint + MaxRunOutput + CopySlack)
+        out.resize(sizeHint + MaxRunOutput + CopySlack);
+    char* base = out.data();
+    std::size_t capacity = out.size();
+    std::size_t written = 0;
     std::size_t pos = 0;
-    bool ended = false;
-    while (pos < size && !ended) {
-        MakeRoom();
-        uint8_t control = in[pos++];
-        for (int bit = 0; bit < 8 && pos < size; ++bit, control >>= 1) {
+    while (pos < size) {
+        if (capacity - written < MaxRunOutput + CopySlack) {
+            out.resize(capacity * 2 + MaxRunOutput + CopySlack);
+            base = out.data();
+            capacity = out.size();
+        }
+        unsigned control = in[pos++];
+        bool whole = size - pos >= MaxRunInput; // no token of this run can run past the end
+        if (whole && control == 0) { // eight literals
+            std::memcpy(base + written, in + pos, 8);
+            written += 8;
+            pos += 8;
+            continue;
+        }
+        for (int bit = 0; bit < 8; ++bit, control >>= 1) {
+            if (!whole && pos >= size)
+                break;
             if (!(control & 1)) {
-                out[written++] = char(in[pos++]);
+                base[written++] = char(in[pos++]);
                 continue;
             }
-            if (size - pos < 2) {
+            if (!whole && size - pos < 2) {
                 pos = size;
                 break;
             }
             unsigned reference = (unsigned(in[pos]) << 8) | in[pos + 1];
             pos += 2;
-            std::size_t read = reference >> 4;
-            std::size_t write = (PresetLength + written) & DictionaryMask;
-            std::size_t distance = (write - read) & DictionaryMask;
-            if (distance == 0) {
-                ended = true;
-                break;
+            std::size_t distance = (PresetLength + written - (reference >> 4)) & DictionaryMask;
+            if (distance == 0) { // a reference to where writing is: the end
+                out.resize(written);
+                return true;
             }
-            Copy(distance, (reference & 0xF) + ReferenceLengthBias);
+            unsigned length = (reference & 0xF) + ReferenceLengthBias;
+            if (distance <= written)
+                CopyBack(base + written, distance, length);
+            else
+                CopyFromStart(base, written, distance, length, start);
+            written += length;
         }
     }
     out.resize(written);
-    return ended;
+    return false;
 }
 
 } // namespace
@@ -131,16 +154,25 @@ bool Expander::Run(const uint8_t* in, std::size_t size)
 uint32_t CompressedRtfCrc(const uint8_t* data, std::size_t size)
 {
     uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = CrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    std::size_t i = 0;
+    for (; size - i >= 8; i += 8) {
+        uint32_t low = crc ^ ReadLe32(data + i);
+        uint32_t high = ReadLe32(data + i + 4);
+        crc = Crc[7][low & 0xFF] ^ Crc[6][(low >> 8) & 0xFF] ^ Crc[5][(low >> 16) & 0xFF] ^ Crc[4][low >> 24]
+            ^ Crc[3][high & 0xFF] ^ Crc[2][(high >> 8) & 0xFF] ^ Crc[1][(high >> 16) & 0xFF]
+            ^ Crc[0][high >> 24];
+    }
+    for (; i < size; ++i)
+        crc = Crc[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
 CompressedRtfStatus DecompressRtf(const uint8_t* data, std::size_t size, std::string& out)
 {
-    out.clear();
-    if (size < CompressedRtfHeaderSize)
+    if (size < CompressedRtfHeaderSize) {
+        out.clear();
         return CompressedRtfStatus::NotCompressedRtf;
+    }
     uint32_t compressedSize = ReadLe32(data);
     uint32_t rawSize = ReadLe32(data + 4);
     uint32_t form = ReadLe32(data + 8);
@@ -153,14 +185,16 @@ CompressedRtfStatus DecompressRtf(const uint8_t* data, std::size_t size, std::st
         out.assign(reinterpret_cast<const char*>(contents), length);
         return length == rawSize ? CompressedRtfStatus::Ok : CompressedRtfStatus::Truncated;
     }
-    if (form != FormCompressed || compressedSize < CompressedRtfHeaderSize - SizeFieldLength)
+    if (form != FormCompressed || compressedSize < CompressedRtfHeaderSize - SizeFieldLength) {
+        out.clear();
         return CompressedRtfStatus::NotCompressedRtf;
+    }
 
     std::size_t declared = compressedSize - (CompressedRtfHeaderSize - SizeFieldLength);
     bool complete = declared <= available;
     std::size_t length = complete ? declared : available;
     std::size_t hint = rawSize < length * MaxRtfExpansion ? rawSize : length * MaxRtfExpansion;
-    bool ended = Expander(out, hint).Run(contents, length);
+    bool ended = Expand(contents, length, hint, out);
     if (!complete || !ended)
         return CompressedRtfStatus::Truncated;
     return CompressedRtfCrc(contents, length) == crc ? CompressedRtfStatus::Ok

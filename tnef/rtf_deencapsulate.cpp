@@ -397,6 +397,8 @@ RtfWrapped Deencapsulator::Run()
             OpenGroup();
         } else if (c == '}') {
             CloseGroup();
+            if (groups.empty())
+                break; // the document's group is closed: nothing after it counts
         } else if (c == '\\') {
             ControlWord control;
             if (ReadControlWord(control))

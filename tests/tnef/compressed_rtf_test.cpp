@@ -38,6 +38,9 @@ TEST(CompressedRtf, BothFormsGiveBackTheText)
             std::string out = "old";
             EXPECT_EQ(DecompressRtf(BytesOf(stored), stored.size(), out), CompressedRtfStatus::Ok);
             EXPECT_EQ(out, rtf);
+            std::string reused(LongRtf().size() + 100, 'x'); // a longer text before
+            DecompressRtf(BytesOf(stored), stored.size(), reused);
+            EXPECT_EQ(reused, rtf);
         }
     }
     EXPECT_LT(CompressedRtf(LongRtf()).size(), LongRtf().size() / 2);
