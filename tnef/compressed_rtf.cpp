@@ -80,13 +80,14 @@ inline void CopyBack(char* to, std::size_t distance, unsigned length)
 }
 
 // A reference from the first 4 KiB of output, reaching into the start.
+// Sources before the output lie in the start; the others are output,
+// including bytes this same copy has just written.
 void CopyFromStart(
     char* base, std::size_t written, std::size_t distance, unsigned length, const uint8_t* start)
 {
     for (unsigned i = 0; i < length; ++i) {
-        std::size_t back = distance - i;
-        base[written + i]
-            = back > written ? char(start[DictionarySize - (back - written)]) : base[written + i - distance];
+        int64_t source = int64_t(written + i) - int64_t(distance);
+        base[written + i] = source < 0 ? char(start[int64_t(DictionarySize) + source]) : base[source];
     }
 }
 

@@ -58,6 +58,18 @@ TEST(CompressedRtf, PublishedExample)
     EXPECT_EQ(out, "{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n");
 }
 
+// A reference one byte back at the very start repeats the preset's last
+// letter, through bytes the same reference writes.
+TEST(CompressedRtf, OverlappingReferenceIntoThePreset)
+{
+    const std::string contents = "\x03\x0c\xe3\x0d\x40"; // a reference (206, 5), then the end at 212
+    std::string stored = Le32(uint32_t(contents.size() + 12)) + Le32(5) + "LZFu"
+        + Le32(CompressedRtfChecksum(contents)) + contents;
+    std::string out;
+    EXPECT_EQ(DecompressRtf(BytesOf(stored), stored.size(), out), CompressedRtfStatus::Ok);
+    EXPECT_EQ(out, "xxxxx");
+}
+
 TEST(CompressedRtf, ChecksumMismatchStillDecompresses)
 {
     std::string rtf = LongRtf();
