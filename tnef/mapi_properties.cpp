@@ -42,9 +42,9 @@ bool IsVariable(uint16_t type)
 
 } // namespace
 
-MapiPropertyReader::MapiPropertyReader(const uint8_t* list, uint32_t length)
-    : list(list)
-    , length(length)
+MapiPropertyReader::MapiPropertyReader(const uint8_t* block, uint32_t blockLength)
+    : list(block)
+    , length(blockLength)
 {
     if (!TakeLe32(remaining))
         remaining = 0;

@@ -125,8 +125,8 @@ std::optional<std::string> IsoFromDateAttribute(const uint8_t* data, uint32_t le
 
 class MessagePass {
 public:
-    MessagePass(TnefMessage& message)
-        : message(message)
+    explicit MessagePass(TnefMessage& target)
+        : message(target)
     {
     }
     void Read(const uint8_t* bytes, std::size_t size);

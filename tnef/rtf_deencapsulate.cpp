@@ -77,10 +77,10 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 class Deencapsulator {
 public:
-    Deencapsulator(const char* rtf, std::size_t size, std::string* out)
-        : rtf(rtf)
-        , size(size)
-        , out(out)
+    Deencapsulator(const char* document, std::size_t documentSize, std::string* output)
+        : rtf(document)
+        , size(documentSize)
+        , out(output)
     {
     }
 
