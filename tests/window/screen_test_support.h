@@ -10,10 +10,9 @@
 #include "tests/platform/sdl_events.h"
 #include "window/event.h"
 #include "window/popup_window.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 #include "window/window.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
