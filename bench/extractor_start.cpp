@@ -10,7 +10,7 @@
 #include "bench/bench_streams.h"
 #include "controls/table.h"
 #include "platform/window_system.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* TobrinTitle = "Tobrin v0.9.5";
+constexpr const char* TobrinTitle = "Tobrin v" TOBRIN_VERSION;
 constexpr const char* FloorTitle = "Start floor";
 constexpr int LargeCount = 25;
 constexpr std::size_t LargeSize = 1'900'000;
@@ -177,10 +177,11 @@ private:
 
     bool HasTitle(Window window, const char* title)
     {
-        char* name = nullptr;
-        const bool same = XFetchName(display, window, &name) && name && std::strcmp(name, title) == 0;
-        if (name)
-            XFree(name);
+        char* windowName = nullptr;
+        const bool same
+            = XFetchName(display, window, &windowName) && windowName && std::strcmp(windowName, title) == 0;
+        if (windowName)
+            XFree(windowName);
         return same;
     }
 
