@@ -8,6 +8,7 @@
 #include "app/extractor_dialog.h"
 #include "tnef/tnef_reader.h"
 #include "bench/bench_streams.h"
+#include "controls/control_classes.h"
 #include "controls/table.h"
 #include "platform/window_system.h"
 #include "window/message_loop.h"
@@ -347,6 +348,7 @@ int FirstRowCentre(const fs::path& stream)
     int centre = -1;
     const std::string videoDriver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RegisterControlClasses();
     if (RegisterWindowClasses()) {
         ExtractorDialog dialog;
         if (dialog.Show(stream.c_str())) {
