@@ -8,8 +8,8 @@
 #include "controls/control_classes.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
-#include "window/screen.h"
 #include "window/message_loop.h"
+#include "window/screen.h"
 
 namespace tobrin {
 

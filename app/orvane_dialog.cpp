@@ -13,8 +13,8 @@
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "platform/window_system.h"
-#include "window/screen.h"
 #include "window/message_loop.h"
+#include "window/screen.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,11 +6,11 @@
 // window (no window manager runs), so there is no polling delay in the
 // figures. The figure to read is the "ratio" counter (ours / floor).
 #include "app/extractor_dialog.h"
-#include "tnef/tnef_reader.h"
 #include "bench/bench_streams.h"
 #include "controls/control_classes.h"
 #include "controls/table.h"
 #include "platform/window_system.h"
+#include "tnef/tnef_reader.h"
 #include "window/message_loop.h"
 
 #include <X11/Xlib.h>

@@ -3,8 +3,8 @@
 #include "foundation/utf8.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
-#include "window/screen.h"
 #include "window/message_loop.h"
+#include "window/screen.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "platform/window_system_sdl.h"
 #include "tests/platform/sdl_events.h"
 #include "window/event.h"
-#include "window/popup_window.h"
 #include "window/message_loop.h"
+#include "window/popup_window.h"
 #include "window/window.h"
 
 #include <gtest/gtest.h>
