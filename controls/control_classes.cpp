@@ -23,17 +23,9 @@ struct ControlClass {
     ObjectMaker make;
 };
 
-template <class T>
-CObject* MakeObject()
-{
-    return new (std::nothrow) T();
-}
+template <class T> CObject* MakeObject() { return new (std::nothrow) T(); }
 
-template <class T>
-constexpr ControlClass Registered()
-{
-    return {T::StaticTypeName(), &MakeObject<T>};
-}
+template <class T> constexpr ControlClass Registered() { return { T::StaticTypeName(), &MakeObject<T> }; }
 
 constexpr ControlClass ControlClasses[] = {
     Registered<CButton>(),

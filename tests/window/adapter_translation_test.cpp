@@ -45,11 +45,11 @@ TEST_F(AdapterTranslation, AltLetterIsTheKeyMenuCommandWithTheKeyHeld)
     static CEventQueue* queue = nullptr;
     CEventQueue events;
     queue = &events;
-    ASSERT_TRUE(RegisterWindowClass("translating", [](WindowHandle, uint32_t message, uintptr_t w,
-                                                      intptr_t l) -> intptr_t {
-        TranslateInput(*queue, "Test", message, w, l);
-        return 0;
-    }));
+    ASSERT_TRUE(RegisterWindowClass(
+        "translating", [](WindowHandle, uint32_t message, uintptr_t w, intptr_t l) -> intptr_t {
+            TranslateInput(*queue, "Test", message, w, l);
+            return 0;
+        }));
     WindowCreation creation;
     creation.className = "translating";
     window = CreatePlatformWindow(creation);
@@ -63,12 +63,12 @@ TEST_F(AdapterTranslation, AltLetterIsTheKeyMenuCommandWithTheKeyHeld)
     WindowMessage message;
     std::vector<std::pair<uint32_t, uintptr_t>> records;
     while (GetWindowMessage(message, 0)) {
-        if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR ||
-            message.message == WM_SYSCOMMAND)
-            records.push_back({message.message, message.wParam});
+        if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR
+            || message.message == WM_SYSCOMMAND)
+            records.push_back({ message.message, message.wParam });
         DispatchWindowMessage(message);
     }
-    EXPECT_EQ(records, (std::vector<std::pair<uint32_t, uintptr_t>>{{WM_SYSCOMMAND, SC_KEYMENU}}));
+    EXPECT_EQ(records, (std::vector<std::pair<uint32_t, uintptr_t>> { { WM_SYSCOMMAND, SC_KEYMENU } }));
 
     CEvent event;
     ASSERT_TRUE(events.Pop(event));
@@ -80,16 +80,15 @@ TEST_F(AdapterTranslation, AltLetterIsTheKeyMenuCommandWithTheKeyHeld)
     queue = nullptr;
 }
 
-
 TEST_F(AdapterTranslation, DataBlockArrivesAsAWindowEvent)
 {
     static CEventQueue* queue = nullptr;
     CEventQueue events;
     queue = &events;
-    ASSERT_TRUE(RegisterWindowClass("orvaneWindow3", [](WindowHandle, uint32_t message, uintptr_t w,
-                                                        intptr_t l) -> intptr_t {
-        return TranslateInput(*queue, "Test", message, w, l);
-    }));
+    ASSERT_TRUE(RegisterWindowClass(
+        "orvaneWindow3", [](WindowHandle, uint32_t message, uintptr_t w, intptr_t l) -> intptr_t {
+            return TranslateInput(*queue, "Test", message, w, l);
+        }));
     WindowCreation creation;
     creation.className = "orvaneWindow3";
     WindowHandle translating = CreatePlatformWindow(creation);
@@ -107,6 +106,5 @@ TEST_F(AdapterTranslation, DataBlockArrivesAsAWindowEvent)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(event.GetIpcData()), 9), "open file");
     queue = nullptr;
 }
-
 
 } // namespace
