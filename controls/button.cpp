@@ -1,6 +1,7 @@
 #include "controls/button.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
@@ -331,28 +332,23 @@ CObject* CButton::HandleEvent(CEvent& event)
 
 int CButton::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CButton> Keys[] = {
+        DescField<&CButton::ButtonType>("ButtonType"),
+        DescField<&CButton::Pressed>("IsPressed"),
+    };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("ButtonType"))
-            return file.ReadByte(ButtonType);
-        if (file.KeywordIs("IsPressed"))
-            return file.ReadByte(Pressed);
-        return CTitledObject::Describe(mode, file);
     case DescWrite:
-        if (CTitledObject::Describe(mode, file) == DescFailed
-            || file.WriteUShort("ButtonType", ButtonType) == DescFailed
-            || file.WriteUShort("IsPressed", Pressed) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CTitledObject::Describe(baseMode, file); });
     case DescWriteValue:
         if (Key.GetLength() == 0)
             return DescDone;
-        return file.WriteUShort(GetKey(), Pressed);
+        return WriteDescValue(file, GetKey(), Pressed);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;
         uint8_t value = Pressed;
-        const int result = file.ReadByte(value);
+        const int result = ReadDescValue(file, value);
         if (result != DescFailed && value != Pressed) {
             Pressed = value;
             NeedsRedraw = true;

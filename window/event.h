@@ -78,9 +78,8 @@ public:
 private:
     friend class CEventQueue;
 
-    int Write(CDescFile& file) const;
-    // The one-byte field the file's current keyword names, or null.
-    uint8_t* ByteFieldFor(const CDescFile& file);
+    // The "IPCdata" block into the event's own bytes.
+    int ReadIpcBlock(CDescFile& file);
     // Copies every field but the data block.
     void CopyFields(const CEvent& other);
     // Copies the fields and moves the bytes (and their ownership) over.
