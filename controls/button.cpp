@@ -336,10 +336,11 @@ int CButton::Describe(int mode, CDescFile& file)
         DescField<&CButton::ButtonType>("ButtonType"),
         DescField<&CButton::Pressed>("IsPressed"),
     };
+    const auto base = [&](int baseMode) { return CTitledObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CTitledObject::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
         if (Key.GetLength() == 0)
             return DescDone;

@@ -91,7 +91,8 @@ int CDialog::DescribeLines(int mode, CDescFile& file)
                 return dialog.Objects.WriteTo(keyword, writer) ? DescDone : DescFailed;
             } },
     };
-    return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CWindow::Describe(baseMode, file); });
+    const auto base = [&](int baseMode) { return CWindow::Describe(baseMode, file); };
+    return DescribeKeys(Keys, *this, mode, file, base);
 }
 
 int CDialog::WriteValues(CDescFile& file)
@@ -256,12 +257,13 @@ int CButtonDlg::Describe(int mode, CDescFile& file)
 {
     // Read only: a dialog button writes no line, not even the button's own.
     static constexpr CDescKey<CButtonDlg> Keys[] = {
-        { "DlgBtnDialog", [](CButtonDlg& button, CDescFile& reader) { return button.ReadNestedDialog(reader); },
-            nullptr },
+        { "DlgBtnDialog",
+            [](CButtonDlg& button, CDescFile& reader) { return button.ReadNestedDialog(reader); }, nullptr },
     };
+    const auto base = [&](int baseMode) { return CButton::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CButton::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine; // a dialog button has no value
     default:

@@ -326,10 +326,11 @@ int CSlide::Describe(int mode, CDescFile& file)
         DescField<&CSlide::Value>("SlideValue"),
         DescField<&CSlide::Orient>("SlideOrient"),
     };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CObject::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:

@@ -96,10 +96,11 @@ int CStatusBar::Describe(int mode, CDescFile& file)
         DescField<&CStatusBar::Texts>("StatFields"),
         DescField<&CStatusBar::Widths>("StatWidths"),
     };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CObject::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine; // a status bar takes no value
     default:

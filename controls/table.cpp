@@ -291,10 +291,11 @@ int CTableColumn::Describe(int mode, CDescFile& file)
             DescFieldWriter<&CTableColumn::Rows> },
         DescReadOnlyField<&CTableColumn::Width, CTableColumn>("ColWidth"),
     };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CObject::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:
@@ -820,12 +821,15 @@ int CTable::Describe(int mode, CDescFile& file)
             } },
         DescField<&CTable::SelectionMode>("TableSelMode"),
         { "TableCol", [](CTable& table, CDescFile& reader) { return table.ReadColumn(reader); },
-            [](CTable& table, CDescFile& writer, const char* keyword) { return table.WriteColumns(writer, keyword); } },
+            [](CTable& table, CDescFile& writer, const char* keyword) {
+                return table.WriteColumns(writer, keyword);
+            } },
     };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CObject::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;

@@ -116,10 +116,11 @@ int CTextBlock::Describe(int mode, CDescFile& file)
         DescField<&CTextBlock::Spacing>("TextSpacing"),
         DescField<&CTextBlock::Justify>("TextJustify"), // signed 32-bit, as the field
     };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CObject::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;

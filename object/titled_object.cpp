@@ -71,10 +71,11 @@ int CTitledObject::Describe(int mode, CDescFile& file)
     static constexpr CDescKey<CTitledObject> Keys[] = {
         DescField<&CTitledObject::Title>("Title"),
     };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [&](int baseMode) { return CObject::Describe(baseMode, file); });
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:
