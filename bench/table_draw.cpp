@@ -130,7 +130,7 @@ void BM_TableLineDown(benchmark::State& state)
     lineRatio = Pairwise(
         state, large, small,
         [](Scene& scene) {
-            scene.Key(KeyDown);
+            scene.Key(KeyArrowDown);
             scene.table.Refresh();
         },
         [&steps](Scene& big, Scene& little) {

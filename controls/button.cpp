@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t PointerMove = 2;
 constexpr uint8_t DarkSunkenOutline = 3;
 
 struct Point {
@@ -247,12 +246,12 @@ void CButton::ReleaseCapture()
 
 bool CButton::StartsPress(const CEvent& event, bool inside) const
 {
-    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(SpaceKey));
+    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(KeySpace));
 }
 
 bool CButton::EndsPress(const CEvent& event) const
 {
-    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(SpaceKey));
+    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(KeySpace));
 }
 
 void CButton::Press()

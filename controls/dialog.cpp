@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint16_t DialogDepth = 8;
-constexpr uint8_t PointerMove = 2;
 
 } // namespace
 

@@ -11,11 +11,6 @@
 
 namespace {
 
-// Pointer event types.
-constexpr uint8_t PointerDown = 0;
-constexpr uint8_t PointerUp = 1;
-constexpr uint8_t PointerMove = 2;
-
 // Outline 5 is the flat style: the thumb spans the slide's whole depth and
 // the track is the whole box. Every other outline insets the track.
 constexpr uint8_t FlatOutline = 5;

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr uint8_t TabKey = 9;
-constexpr uint8_t ShiftBits = 3; // modifier bits 0 and 1: either Shift key
-
 // The bevel's Face colour, or the standard face without a bevel.
 uint16_t FaceColor()
 {
@@ -250,8 +247,8 @@ CObject* CObject::HandleEvent(CEvent& event)
         event.Claimed = 1;
         return this;
     }
-    if (HasFocus && !event.Claimed && event.IsKeyUp(TabKey)) {
-        if (event.Modifier & ShiftBits)
+    if (HasFocus && !event.Claimed && event.IsKeyUp(KeyTab)) {
+        if (event.Modifier & ModifierAnyShift)
             FocusPrevious();
         else
             FocusNext();

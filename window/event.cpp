@@ -89,12 +89,12 @@ void CEvent::TakeFrom(CEvent& other)
 
 bool CEvent::IsMouseDown(uint8_t button) const
 {
-    return Device == DeviceMouse && Type == 0 && Button == button;
+    return Device == DeviceMouse && Type == PointerDown && Button == button;
 }
 
 bool CEvent::IsMouseUp(uint8_t button) const
 {
-    return Device == DeviceMouse && Type == 1 && Button == button;
+    return Device == DeviceMouse && Type == PointerUp && Button == button;
 }
 
 void CEvent::SetPlain(uint8_t device, uint8_t type)
@@ -112,12 +112,12 @@ void CEvent::SetPlain(uint8_t device, uint8_t type)
 
 bool CEvent::IsKeyDown(uint8_t key) const
 {
-    return Device == DeviceKeyboard && Type == 0 && Key == key;
+    return Device == DeviceKeyboard && Type == KeyPressed && Key == key;
 }
 
 bool CEvent::IsKeyUp(uint8_t key) const
 {
-    return Device == DeviceKeyboard && Type == 1 && Key == key;
+    return Device == DeviceKeyboard && Type == KeyReleased && Key == key;
 }
 
 int CEvent::ReadIpcBlock(CDescFile& file)
