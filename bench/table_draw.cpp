@@ -67,7 +67,7 @@ struct Scene {
     {
         CEvent event;
         event.Device = DeviceKeyboard;
-        event.Type = 0;
+        event.Type = KeyPressed;
         event.Key = key;
         event.Modifier = modifier;
         table.HandleEvent(event);

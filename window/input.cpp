@@ -23,7 +23,7 @@ void StartEvent(CEvent& event, const CEventQueue& queue, uint8_t device, uint8_t
     event.X = queue.PointerX();
     event.Y = queue.PointerY();
     event.Button = 0;
-    event.Key = 0;
+    event.Key = KeyNone;
     event.Modifier = queue.Modifiers();
     event.Claimed = 0;
     event.ID = 0;

@@ -276,7 +276,7 @@ protected:
         event.ID = id;
         return bar.HandleEvent(event);
     }
-    bool Key(uint8_t key, uint8_t type = 0)
+    bool Key(uint8_t key, uint8_t type = KeyPressed)
     {
         TestEvent event(DeviceKeyboard, type, 0, 0, 0, key);
         return bar.HandleKey(event);
@@ -448,7 +448,7 @@ TEST_P(ScrollBarKeys, MoveThePositionWithinItsRange)
     EXPECT_EQ(bar.GetValue(), c.expected);
     // Released keys are never the bar's.
     bar.SetValue(c.value);
-    EXPECT_FALSE(Key(c.key, 1));
+    EXPECT_FALSE(Key(c.key, KeyReleased));
     EXPECT_EQ(bar.GetValue(), c.value);
 }
 

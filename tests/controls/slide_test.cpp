@@ -316,7 +316,7 @@ protected:
     }
     CObject* Timer(uint32_t id)
     {
-        TestEvent event(DeviceTimer, TimerFired, 0, 0, 1);
+        TestEvent event(DeviceTimer, TimerFired, 0, 0, ButtonLeft);
         event.ID = id;
         return slide.HandleEvent(event);
     }
@@ -460,8 +460,7 @@ TEST_F(SlideInput, OtherEventsAreNotTheSlides)
 {
     Make(100, 10, 50);
     // Keys, the tooltip timer and a press outside: nothing.
-    for (uint8_t key :
-        { uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(11), uint8_t(12), uint8_t(9) }) {
+    for (uint8_t key : { KeyArrowLeft, KeyArrowRight, KeyArrowUp, KeyArrowDown, KeyPageUp, KeyPageDown, KeyTab }) {
         TestEvent down(DeviceKeyboard, KeyPressed, 30, 28, 0, key);
         TestEvent up(DeviceKeyboard, KeyReleased, 30, 28, 0, key);
         EXPECT_EQ(slide.HandleEvent(down), nullptr);
@@ -484,7 +483,7 @@ TEST(SlideWithoutScreen, PagesButHasNoTimer)
     EXPECT_EQ(slide.HandleEvent(press), &slide);
     EXPECT_EQ(slide.GetValue(), 10u);
     EXPECT_EQ(slide.GetTimerId(), 0u);
-    TestEvent timer(DeviceTimer, TimerFired, 0, 0, 1); // ID 0 is nobody's
+    TestEvent timer(DeviceTimer, TimerFired, 0, 0, ButtonLeft); // ID 0 is nobody's
     EXPECT_EQ(slide.HandleEvent(timer), nullptr);
     EXPECT_EQ(slide.GetValue(), 10u);
 }

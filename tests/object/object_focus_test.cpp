@@ -109,7 +109,7 @@ TEST_F(Siblings, TabIsOnlyTheReleaseOfAnUnclaimedTab)
     claimed.Claimed = 1;
     list.DispatchEvent(claimed);
     EXPECT_EQ(Focused(), "A");
-    TestEvent other(DeviceKeyboard, KeyReleased, 0, 0, 0, 13);
+    TestEvent other(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyEnter);
     list.DispatchEvent(other);
     EXPECT_EQ(Focused(), "A");
 }

@@ -27,7 +27,7 @@ TEST_F(ScreenTest, ClickOnAnotherWindowGoesToTheModalScreen)
     ASSERT_EQ(dialog.events.size(), 1u);
     const SeenEvent& e = dialog.events[0];
     EXPECT_EQ(e.device, DeviceWindow);
-    EXPECT_EQ(e.type, 4);
+    EXPECT_EQ(e.type, WindowClickedElsewhere);
     EXPECT_EQ(e.x, 0);
     EXPECT_EQ(e.y, 0);
     EXPECT_EQ(e.button, 0);
@@ -196,7 +196,7 @@ TEST_F(ScreenTest, PopupClosesOnEscapeAndOnAnOutsidePress)
     ASSERT_TRUE(popup.OpenPopup(&owner, 120, 80, 50, 40));
     CEvent inside, outside;
     inside.Device = outside.Device = DeviceMouse;
-    inside.Type = outside.Type = 0;
+    inside.Type = outside.Type = PointerDown;
     inside.Button = outside.Button = ButtonLeft;
     inside.X = 49;
     inside.Y = 39;
@@ -317,7 +317,7 @@ TEST_F(ScreenTest, NestedModalRunInsideAHandler)
         while (nested.HasWindow() && ++guard < 100)
             PumpMessage(0);
         for (size_t i = before; i < outer.events.size(); ++i)
-            outerSawClickDuringRun |= outer.events[i].device == DeviceMouse && outer.events[i].type == 0;
+            outerSawClickDuringRun |= outer.events[i].device == DeviceMouse && outer.events[i].type == PointerDown;
         EXPECT_FALSE(nested.HasWindow());
     };
     SendWindowMessage(outer.Handle(), WM_CHAR, 'n', 1);

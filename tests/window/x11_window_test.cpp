@@ -53,7 +53,7 @@ TEST(X11Window, PointerClickReachesTheScreen)
     ASSERT_TRUE(PumpUntil([&] { return window.Count(DeviceMouse, PointerUp) > 0; })) << "no click arrived";
     ASSERT_EQ(window.Count(DeviceMouse, PointerDown), 1);
     for (const SeenEvent& e : window.events) {
-        if (e.device == DeviceMouse && e.type == 0) {
+        if (e.device == DeviceMouse && e.type == PointerDown) {
             EXPECT_EQ(e.button, ButtonLeft);
             EXPECT_EQ(e.x, 50);
             EXPECT_EQ(e.y, 60);
