@@ -10,10 +10,10 @@ constexpr uint32_t TooltipTimerId = 1;
 constexpr uintptr_t FirstMenuCommand = 0x400;
 constexpr uintptr_t LastMenuCommand = 0x7FFF;
 // Notification-area callbacks name the pointer message in lParam.
-constexpr intptr_t TrayLeftDown = 0x201;
-constexpr intptr_t TrayLeftUp = 0x202;
-constexpr intptr_t TrayRightDown = 0x204;
-constexpr intptr_t TrayRightUp = 0x205;
+constexpr intptr_t TrayLeftDown = WM_LBUTTONDOWN;
+constexpr intptr_t TrayLeftUp = WM_LBUTTONUP;
+constexpr intptr_t TrayRightDown = WM_RBUTTONDOWN;
+constexpr intptr_t TrayRightUp = WM_RBUTTONUP;
 
 // An event from the current input state, the rest of its fields cleared.
 void StartEvent(CEvent& event, const CEventQueue& queue, uint8_t device, uint8_t type)
