@@ -572,6 +572,18 @@ TEST(SlideDescribe, WritesBaseKeysThenTheFourSlideKeys)
             "SlideOrient -2" }));
 }
 
+// The orientation is a signed number: its unsigned spelling reads as the
+// same bits and is written back signed, as it is read.
+TEST(SlideDescribe, OrientationReadsAndWritesSigned)
+{
+    CSlide slide;
+    ReadSlide(slide, "SlideOrient 4294967294\n");
+    EXPECT_EQ(slide.GetOrient(), -2);
+    const Lines lines = WrittenLines("slide-orient", [&](CDescFile& out) { slide.Describe(DescWrite, out); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "SlideOrient -2");
+}
+
 TEST(SlideDescribe, WriteReadWriteGivesTheSameText)
 {
     CSlide slide;
