@@ -2,6 +2,9 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/drop_box.h"
+#include "controls/form.h"
+#include "controls/list_box.h"
 #include "controls/scroll_bar.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
@@ -30,6 +33,10 @@ template <class T> constexpr ControlClass Registered() { return { T::StaticTypeN
 constexpr ControlClass ControlClasses[] = {
     Registered<CButton>(),
     Registered<CButtonDlg>(),
+    Registered<CDropBox>(),
+    Registered<CForm>(),
+    Registered<CListBox>(),
+    Registered<CMappedDropBox>(),
     Registered<CScrollBar>(),
     Registered<CSlide>(),
     Registered<CStatusBar>(),

@@ -301,7 +301,9 @@ bool CObject::Refresh()
 
 bool CObject::Focus(int request)
 {
-    if (request == FocusLose) {
+    // Only a former focus frame needs erasing: every object sees every
+    // click, and the ones that had no focus stay as they are.
+    if (request == FocusLose && HasFocus) {
         HasFocus = false;
         NeedsRedraw = true;
     }

@@ -188,10 +188,13 @@ protected:
     uint8_t Enabled;
     CString Key;
 
+    // The focus frame around the box (or, without the focus, the face
+    // colour over a former one), for controls that draw their own outline.
+    void DrawFocusFrame(CSurface& surface) const;
+
 private:
     void SetDefaults();
     void DrawSideMask(CSurface& surface) const;
-    void DrawFocusFrame(CSurface& surface) const;
 };
 
 // Creates the object whose type the current line's value names (through the
