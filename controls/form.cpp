@@ -12,10 +12,6 @@ namespace {
 
 int16_t Narrow(int32_t value) { return int16_t(value); }
 
-// A press outside the view reaches the children here, outside every one of
-// them: they let go of the focus, and none hidden beyond the view is hit.
-constexpr int32_t OutsideEverything = INT32_MIN / 2;
-
 } // namespace
 
 CForm::CForm()
@@ -208,20 +204,10 @@ bool CForm::Refresh()
 
 // ---- Input ----
 
-bool CForm::ToSlate(const CEvent& event, CEvent& copy) const
+void CForm::ToSlate(CEvent& copy) const
 {
-    if (!copy.Assign(event))
-        return false;
-    const bool pressOutside
-        = event.Device == DeviceMouse && event.Type == PointerDown && !IsInView(event.X, event.Y);
-    if (pressOutside) {
-        copy.X = OutsideEverything;
-        copy.Y = OutsideEverything;
-        return true;
-    }
-    copy.X = event.X - X + FormX;
-    copy.Y = event.Y - Y + FormY;
-    return true;
+    copy.X = copy.X - X + FormX;
+    copy.Y = copy.Y - Y + FormY;
 }
 
 CObject* CForm::HandleBars(CEvent& event)
@@ -241,8 +227,16 @@ CObject* CForm::HandleBars(CEvent& event)
 
 CObject* CForm::HandleEvent(CEvent& event)
 {
+    // A press outside the view is no child's: those beyond the view must not
+    // be hit where the translation would put them. It only takes the focus
+    // from them, as a press outside them would.
+    if (event.Device == DeviceMouse && event.Type == PointerDown && !IsInView(event.X, event.Y)) {
+        FormObjects.UnfocusAll();
+        return HandleBars(event);
+    }
     CEvent copy;
-    if (ToSlate(event, copy)) {
+    if (copy.Assign(event)) {
+        ToSlate(copy);
         CObject* taker = FormObjects.DispatchEvent(copy);
         event.Claimed = copy.Claimed;
         if (taker)

@@ -99,8 +99,8 @@ private:
     int32_t MaxFormX() const;
     int32_t MaxFormY() const;
     void ClampPosition();
-    // The event in slate coordinates, for the children.
-    bool ToSlate(const CEvent& event, CEvent& copy) const;
+    // A copy of an event moved into slate coordinates, for the children.
+    void ToSlate(CEvent& copy) const;
     bool IsInView(int32_t x, int32_t y) const;
     CObject* HandleBars(CEvent& event);
 
