@@ -24,3 +24,13 @@ void NameFromUtf16(const uint8_t* bytes, std::size_t length, std::string& out);
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
 void CutAtCharacter(std::string& text, std::size_t limit);
 
+// Puts `suffix` (such as " (2)") before a file name's extension, then keeps
+// the whole within `limit` bytes by cutting the stem at a character
+// boundary, so the extension and the suffix survive. The extension is the
+// text from the last dot, unless the name starts there.
+void CutNameKeepingExtension(std::string& name, std::size_t limit, const std::string& suffix = "");
+
+// Makes text valid UTF-8: a byte that does not start a valid sequence
+// becomes its Windows-1252 character.
+void MakeValidUtf8(std::string& text);
+

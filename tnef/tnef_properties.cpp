@@ -1,5 +1,7 @@
 #include "tnef/tnef_properties.h"
 
+#include <cstring>
+
 namespace {
 
 // Bytes one property takes, tag included; 0 for a type whose size is not
@@ -63,4 +65,30 @@ bool FindTnefProperty(const uint8_t* block, uint32_t limit, uint16_t id, TnefPro
         p += uint32_t(size);
     }
     return false;
+}
+
+uint32_t TnefChecksumAdd(uint32_t sum, const uint8_t* bytes, std::size_t count)
+{
+    // Eight bytes at a time, in four 16-bit lanes, emptied before they can
+    // overflow (two bytes of at most 255 per lane and word).
+    constexpr uint64_t AlternateBytes = 0x00FF00FF00FF00FFull;
+    constexpr std::size_t WordsPerRound = 128;
+    constexpr uint64_t Lane = 0xFFFF;
+    while (count >= sizeof(uint64_t)) {
+        std::size_t words = count / sizeof(uint64_t);
+        if (words > WordsPerRound)
+            words = WordsPerRound;
+        uint64_t lanes = 0;
+        for (std::size_t i = 0; i < words; ++i) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i * sizeof word, sizeof word);
+            lanes += (word & AlternateBytes) + ((word >> 8) & AlternateBytes);
+        }
+        sum += uint32_t((lanes & Lane) + ((lanes >> 16) & Lane) + ((lanes >> 32) & Lane) + (lanes >> 48));
+        bytes += words * sizeof(uint64_t);
+        count -= words * sizeof(uint64_t);
+    }
+    while (count--)
+        sum += *bytes++;
+    return sum;
 }

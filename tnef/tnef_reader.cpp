@@ -5,6 +5,7 @@
 #include "tnef/tnef_properties.h"
 #include "foundation/heap.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -113,8 +114,21 @@ TnefShare TnefShare::Slice(uint32_t offset, uint32_t sliceLength) const
     return TnefShare(block, data + offset, sliceLength);
 }
 
+bool TnefAttachment::ChecksumOk() const
+{
+    if (dataCheckPending) {
+        dataMatched = uint16_t(TnefChecksumAdd(0, data.Data(), data.Length())) == dataChecksum;
+        dataCheckPending = false;
+    }
+    return dataMatched && nameMatched;
+}
+
 bool TnefAttachment::SaveTo(const char* path) const
 {
+    if (!complete || (size && !Data())) {
+        errno = EIO;
+        return false;
+    }
     return WriteRegularFile(AT_FDCWD, path, Data(), Size());
 }
 
@@ -124,6 +138,8 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
     bufferPos = bufferEnd = 0;
     sizeKnown = BytesLeftInFile(file, bytesLeft);
     codePage = 0;
+    codePageSeen = false;
+    readError = 0;
 
     uint8_t header[4];
     if (!ReadBytes(header, 4))
@@ -144,8 +160,11 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
         if (result != TnefAttributeRead)
             break;
         if (attribute.level == LevelMessage) {
-            if (attribute.tag == TagOemCodepage && attribute.length >= 4)
+            // The first code page named counts, wherever it stands.
+            if (attribute.tag == TagOemCodepage && attribute.length >= 4 && !codePageSeen) {
                 codePage = ReadLe32(attribute.data.Data());
+                codePageSeen = true;
+            }
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -162,6 +181,10 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
         }
         ApplyAttribute(*current);
     }
+    // The attachment a damaged stream broke off may lack bytes or a later
+    // attribute; a message-level attribute failing after it took nothing.
+    if (current && result != TnefOk && attribute.level != LevelMessage)
+        current->complete = false;
     Complete(current, list);
     attribute.data.Reset();
     if (whole)
@@ -178,6 +201,9 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
     if (!attachment)
         return;
     FinishData(*attachment);
+    // Names that cannot depend on a code page still to come are final now.
+    if (codePageSeen || attachment->pendingIsUtf16 || attachment->pendingName.Length() == 0)
+        FinishName(*attachment);
     list.Append(attachment);
     if (completionHook)
         completionHook(*attachment);
@@ -187,7 +213,7 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
 bool TnefReader::LoadWholeStream()
 {
     whole = nullptr;
-    if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook)
+    if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook || !keepData)
         return true;
     std::size_t size = std::size_t(bytesLeft);
     whole = TnefBlock::Create(size);
@@ -195,7 +221,7 @@ bool TnefReader::LoadWholeStream()
         return false;
     std::size_t buffered = bufferEnd - bufferPos;
     std::memcpy(whole->Bytes(), buffer + bufferPos, buffered);
-    wholeEnd = buffered + std::fread(whole->Bytes() + buffered, 1, size - buffered, file);
+    wholeEnd = buffered + ReadFromFile(whole->Bytes() + buffered, size - buffered);
     wholePos = 0;
     bufferPos = bufferEnd = 0;
     bytesLeft = wholeEnd;
@@ -217,11 +243,11 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
     while (count) {
         if (bufferPos == bufferEnd) {
             if (count >= BufferSize) {
-                count -= std::fread(out, 1, count, file);
+                count -= ReadFromFile(out, count);
                 break;
             }
             bufferPos = 0;
-            bufferEnd = std::fread(buffer, 1, BufferSize, file);
+            bufferEnd = ReadFromFile(buffer, BufferSize);
             if (bufferEnd == 0)
                 break;
         }
@@ -236,29 +262,62 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
     return count == 0;
 }
 
+// A short read is the end of the stream; a failed one also keeps its reason.
+std::size_t TnefReader::ReadFromFile(void* to, std::size_t count)
+{
+    std::size_t got = std::fread(to, 1, count, file);
+    if (got < count && std::ferror(file) && readError == 0)
+        readError = errno ? errno : EIO;
+    return got;
+}
+
 bool TnefReader::ReadByte(uint8_t& byte)
 {
     return ReadBytes(&byte, 1);
 }
 
-// Makes `share` hold the next `length` bytes: a part of the whole stream,
-// or a block of their own.
-int TnefReader::ReadData(uint32_t length, TnefShare& share)
+// Makes `share` hold the next `length` bytes, a block of their own, and adds
+// them to `sum`.
+int TnefReader::ReadData(uint32_t length, TnefShare& share, uint32_t& sum)
 {
     if (length == 0)
         return TnefAttributeRead;
-    if (whole) {
-        whole->Retain();
-        share = TnefShare(whole, whole->Bytes() + wholePos, length);
-        wholePos += length;
-        bytesLeft -= length;
-        return TnefAttributeRead;
-    }
     TnefBlock* block = TnefBlock::Create(length);
     if (!block)
         return TnefNoMemory;
     share = TnefShare(block, block->Bytes(), length);
-    return ReadBytes(block->Bytes(), length) ? TnefAttributeRead : TnefTruncated;
+    if (!ReadBytes(block->Bytes(), length))
+        return TnefTruncated;
+    sum = TnefChecksumAdd(sum, block->Bytes(), length);
+    return TnefAttributeRead;
+}
+
+// Passes over the next `length` bytes through the buffer, adding them to `sum`.
+int TnefReader::SkipData(uint32_t length, uint32_t& sum)
+{
+    while (length) {
+        if (bufferPos == bufferEnd) {
+            bufferPos = 0;
+            bufferEnd = ReadFromFile(buffer, BufferSize);
+            if (bufferEnd == 0)
+                return TnefTruncated;
+        }
+        std::size_t take = bufferEnd - bufferPos < length ? bufferEnd - bufferPos : length;
+        sum = TnefChecksumAdd(sum, buffer + bufferPos, take);
+        bufferPos += take;
+        length -= uint32_t(take);
+        if (sizeKnown)
+            bytesLeft -= take;
+    }
+    return TnefAttributeRead;
+}
+
+// The attributes whose data the reader uses; the others only pass through.
+bool TnefReader::IsKept(uint8_t level, uint16_t tag) const
+{
+    if (level == LevelMessage)
+        return tag == TagOemCodepage;
+    return tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData);
 }
 
 int TnefReader::ReadAttribute()
@@ -266,12 +325,15 @@ int TnefReader::ReadAttribute()
     attribute.data.Reset();
     attribute.length = 0;
 
+    attribute.checksumOk = true;
+    attribute.checksumPending = false;
+
     uint8_t level;
     if (!ReadByte(level))
         return TnefOk;
+    attribute.level = level;
     if (level != LevelMessage && level != LevelAttachment)
         return TrailingPaddingOnly(level) ? TnefOk : TnefBadLevel;
-    attribute.level = level;
 
     uint8_t head[8];
     if (!ReadBytes(head, 8))
@@ -285,7 +347,24 @@ int TnefReader::ReadAttribute()
     if (sizeKnown && uint64_t(length) + 2 > bytesLeft)
         return TnefTruncated;
 
-    int result = ReadData(length, attribute.data);
+    uint32_t sum = 0;
+    int result = TnefAttributeRead;
+    if (whole && length) {
+        // Shared from the stream read whole: no copy; attachment bytes are
+        // summed only when their checksum is asked for.
+        whole->Retain();
+        attribute.data = TnefShare(whole, whole->Bytes() + wholePos, length);
+        wholePos += length;
+        bytesLeft -= length;
+        if (level == LevelAttachment && attribute.tag == TagAttachData)
+            attribute.checksumPending = true;
+        else
+            sum = TnefChecksumAdd(0, attribute.data.Data(), length);
+    } else if (IsKept(level, attribute.tag)) {
+        result = ReadData(length, attribute.data, sum);
+    } else {
+        result = SkipData(length, sum);
+    }
     if (result != TnefAttributeRead)
         return result;
     attribute.length = length;
@@ -293,6 +372,7 @@ int TnefReader::ReadAttribute()
     if (!ReadBytes(checksum, 2))
         return TnefTruncated;
     attribute.checksum = ReadLe16(checksum);
+    attribute.checksumOk = attribute.checksumPending || uint16_t(sum) == attribute.checksum;
     return TnefAttributeRead;
 }
 
@@ -316,8 +396,12 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
     switch (attribute.tag) {
     case TagAttachData:
         attachment.data = std::move(attribute.data);
+        attachment.size = attribute.length;
         attachment.hasAttachData = true;
-        attachment.properties.Reset();
+        attachment.dataMatched = attribute.checksumOk;
+        attachment.dataCheckPending = attribute.checksumPending;
+        attachment.dataChecksum = attribute.checksum;
+        attachment.propertyData.Reset();
         break;
     case TagAttachTitle: {
         const uint8_t* bytes = attribute.data.Data();
@@ -326,6 +410,7 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
             ++length;
         attachment.pendingName = attribute.data.Slice(0, length);
         attachment.pendingIsUtf16 = false;
+        attachment.nameMatched = attribute.checksumOk;
         break;
     }
     case TagAttachment:
@@ -352,24 +437,43 @@ void TnefReader::TakeProperties(TnefAttachment& attachment)
         if (!isEmpty) {
             attachment.pendingName = attribute.data.Slice(value.offset, n);
             attachment.pendingIsUtf16 = isUtf16;
+            attachment.nameMatched = attribute.checksumOk;
         }
     }
     if (!attachment.hasAttachData)
-        attachment.properties = std::move(attribute.data);
+        TakePropertyData(attachment);
+}
+
+// Keeps the block's PR_ATTACH_DATA value (the bytes of an object without
+// its 16-byte interface id) for an attachment without attAttachData.
+void TnefReader::TakePropertyData(TnefAttachment& attachment)
+{
+    attachment.hasPropertyData = false;
+    attachment.propertyData.Reset();
+    TnefPropertyValue value;
+    if (!FindTnefProperty(attribute.data.Data(), attribute.length, PropAttachData, value))
+        return;
+    if (value.type == PropTypeObject && value.length >= 16) {
+        value.offset += 16;
+        value.length -= 16;
+    } else if (value.type != PropTypeBinary) {
+        return;
+    }
+    attachment.hasPropertyData = true;
+    attachment.propertyDataSize = value.length;
+    attachment.propertyDataMatched = attribute.checksumOk;
+    if (keepData)
+        attachment.propertyData = attribute.data.Slice(value.offset, value.length);
 }
 
 void TnefReader::FinishData(TnefAttachment& attachment)
 {
-    const TnefShare& properties = attachment.properties;
-    TnefPropertyValue value;
-    if (!attachment.hasAttachData && properties.Data()
-        && FindTnefProperty(properties.Data(), properties.Length(), PropAttachData, value)) {
-        if (value.type == PropTypeBinary)
-            attachment.data = properties.Slice(value.offset, value.length);
-        else if (value.type == PropTypeObject && value.length >= 16)
-            attachment.data = properties.Slice(value.offset + 16, value.length - 16);
+    if (!attachment.hasAttachData && attachment.hasPropertyData) {
+        attachment.data = std::move(attachment.propertyData);
+        attachment.size = attachment.propertyDataSize;
+        attachment.dataMatched = attachment.propertyDataMatched;
     }
-    attachment.properties.Reset();
+    attachment.propertyData.Reset();
 }
 
 // Names are converted once the whole stream is read, since the code page
@@ -377,15 +481,18 @@ void TnefReader::FinishData(TnefAttachment& attachment)
 void TnefReader::FinishName(TnefAttachment& attachment)
 {
     const TnefShare& pending = attachment.pendingName;
-    if (pending.Length() == 0)
+    if (pending.Length() == 0) {
+        attachment.nameFinal = true;
         return;
+    }
     if (attachment.pendingIsUtf16)
         NameFromUtf16(pending.Data(), pending.Length(), name);
     else
         NameFromCodePage(pending.Data(), pending.Length(), codePage ? codePage : DefaultCodePage, name);
-    CutAtCharacter(name, MaxNameBytes);
+    CutNameKeepingExtension(name, MaxNameBytes);
     attachment.name.Set(name.c_str(), uint32_t(name.size()));
     attachment.pendingName.Reset();
+    attachment.nameFinal = true;
 }
 
 const char* TnefResultText(int code)
