@@ -53,6 +53,7 @@ TEST(TnefNames, LongNameFromThePropertyBlock)
         {"replaces the title", "allproductsmar2000.dat", "allproductsmar2000.dat"},
         {"kept whole at 100 characters", hundred, hundred},
         {"cut to 255 bytes", std::string(300, 'a'), std::string(255, 'a')},
+        {"cut keeping its extension", std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
         {"empty keeps the title", "", "ALLPRO~1.DAT"},
     };
     for (const auto& c : cases) {
@@ -123,6 +124,9 @@ TEST(TnefNames, EightBitNamesFollowTheStreamCodePage)
         {"932 with a byte that does not convert", 932, "a\x80" "b", "a\xe2\x82\xac" "b"},
         {"unknown code page reads as 1252", 99999, "\xe9", "\xc3\xa9"},
         {"UTF-8 code page", 65001, "\xc3\xa9t\xe9", "\xc3\xa9t\xc3\xa9"},
+        {"UTF-8 code page, lone continuation and overlong", 65001, "\x80\xc0\xaf.txt", "\xe2\x82\xac\xc3\x80\xc2\xaf.txt"},
+        {"UTF-8 code page, encoded surrogate", 65001, "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},
+        {"UTF-8 code page, sequence cut at the end", 65001, "a\xe2\x82", "a\xc3\xa2\xe2\x80\x9a"},
     };
     for (const auto& c : cases) {
         TnefWriter writer;
