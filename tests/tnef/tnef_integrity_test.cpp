@@ -125,19 +125,20 @@ TEST(TnefIntegrity, TheAttachmentADamagedStreamBrokeOffIsIncomplete)
 
 TEST(TnefIntegrity, HookSeesFinalNamesOnceTheCodePageIsKnown)
 {
-    // Without a code page yet, an 8-bit name waits for the end of the stream.
-    const std::string late = TnefWriter().File("caf\xe9.txt", "x").MessageHeader(1251).Bytes();
-    const std::string early = TnefWriter().MessageHeader(1251).File("caf\xe9.txt", "x").Bytes();
+    // Without a code page yet, an 8-bit name waits for the end of the stream
+    // (an attachment ends where the next one starts).
+    const std::string late = TnefWriter().File("caf\xe9.txt", "x").File("b", "y").MessageHeader(1251).Bytes();
+    const std::string early = TnefWriter().MessageHeader(1251).File("caf\xe9.txt", "x").File("b", "y").Bytes();
     for (const std::string* stream : {&late, &early}) {
         const std::string& bytes = *stream;
         std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
         TnefAttachmentList list;
         TnefReader reader;
-        bool finalInHook = false;
-        reader.SetCompletionHook([&](TnefAttachment& a) { finalInHook = a.HasFinalName(); });
+        std::vector<bool> finalInHook;
+        reader.SetCompletionHook([&](TnefAttachment& a) { finalInHook.push_back(a.HasFinalName()); });
         EXPECT_EQ(reader.Read(file, list), TnefOk);
         std::fclose(file);
-        EXPECT_EQ(finalInHook, stream == &early);
+        EXPECT_EQ(finalInHook, (std::vector<bool>{stream == &early, true}));
         EXPECT_STREQ(list.First()->Name(), "caf\xd0\xb9.txt");
         EXPECT_TRUE(list.First()->HasFinalName());
     }
