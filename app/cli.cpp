@@ -336,10 +336,8 @@ public:
     void Take(TnefAttachment& attachment)
     {
         ReadAttachment read{&attachment, -1, 0};
-        if (!attachment.ChecksumOk()) {
-            WarnChecksumMismatch(attachment);
+        if (!attachment.ChecksumOk())
             mismatch = true;
-        }
         // A name not final yet may still turn out to be asked for.
         bool mayBeWanted = !attachment.HasFinalName() || IsRequested(options, attachment);
         bool mayBeSaved = attachment.IsComplete() && (attachment.ChecksumOk() || !options.strict);
@@ -356,6 +354,11 @@ public:
     bool Finish(int result)
     {
         streamResult = result;
+        // Warned once the names are final.
+        for (const ReadAttachment& read : attachments) {
+            if (!read.attachment->ChecksumOk())
+                WarnChecksumMismatch(*read.attachment);
+        }
         if (Doomed() && !options.partial) {
             staged.DiscardAll();
             return false;

@@ -130,6 +130,7 @@ long StagedFiles::Stage(const uint8_t* data, uint32_t size)
             return -1;
         }
         long index = long(entries.size() - 1);
+        stagedNames.insert(entry.name);
         if (WriteAndClose(fd, data, size))
             return index;
         Discard(index);
@@ -144,6 +145,12 @@ bool StagedFiles::Commit(long index, const std::string& name)
     Entry& entry = entries[std::size_t(index)];
     if (!entry.staged)
         return false;
+    // Never over another file of the set still waiting for its name.
+    if (stagedNames.count(name)) {
+        Discard(index);
+        errno = EEXIST;
+        return false;
+    }
     struct stat existing;
     bool replaces = ::fstatat(directory, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(existing.st_mode);
@@ -155,6 +162,9 @@ bool StagedFiles::Commit(long index, const std::string& name)
         ok = ::renameat(directory, entry.name, directory, name.c_str()) == 0;
         if (ok)
             entry.staged = false;
+    }
+    if (ok) {
+        stagedNames.erase(entry.name);
     }
     if (!ok)
         Discard(index);
@@ -177,8 +187,11 @@ void StagedFiles::Remove(Entry& entry)
     if (!entry.staged)
         return;
     int error = errno;
-    SignalBlock block;
-    ::unlinkat(directory, entry.name, 0);
-    entry.staged = false;
+    {
+        SignalBlock block;
+        ::unlinkat(directory, entry.name, 0);
+        entry.staged = false;
+    }
+    stagedNames.erase(entry.name);
     errno = error;
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Files written into a directory under hidden staged names first, then
@@ -29,7 +30,8 @@ public:
 
     // Gives a staged file its final name, replacing a regular file of that
     // name (whose permission bits it takes) or none. A link or another kind
-    // of file is refused (ELOOP, ENXIO) and the staged file discarded.
+    // of file is refused (ELOOP, ENXIO), and so is the name of a file still
+    // staged (EEXIST); the staged file is then discarded.
     bool Commit(long index, const std::string& name);
     void Discard(long index);
     void DiscardAll();
@@ -50,5 +52,6 @@ private:
     // Changed only while the signals above are blocked, so the handler
     // always finds it whole.
     std::vector<Entry> entries;
+    std::unordered_set<std::string> stagedNames; // of the entries still staged
     StagedFiles* previous;
 };

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +136,7 @@ bool TnefAttachment::SaveTo(const char* path) const
 int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
 {
     file = stream;
+    descriptor = DirectDescriptor();
     bufferPos = bufferEnd = 0;
     sizeKnown = BytesLeftInFile(file, bytesLeft);
     codePage = 0;
@@ -247,7 +249,7 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
                 break;
             }
             bufferPos = 0;
-            bufferEnd = ReadFromFile(buffer, BufferSize);
+            bufferEnd = ReadSome(buffer, BufferSize);
             if (bufferEnd == 0)
                 break;
         }
@@ -262,13 +264,56 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
     return count == 0;
 }
 
-// A short read is the end of the stream; a failed one also keeps its reason.
+// Reads what is there, up to `count` bytes, waiting only when nothing is
+// (so a pipe's bytes are taken as they come); 0 at the end of the stream or
+// on a failure, whose reason is kept.
+std::size_t TnefReader::ReadSome(void* to, std::size_t count)
+{
+    if (descriptor < 0) {
+        std::size_t got = std::fread(to, 1, count, file);
+        if (got < count && std::ferror(file) && readError == 0)
+            readError = errno ? errno : EIO;
+        return got;
+    }
+    for (;;) {
+        ssize_t got = ::read(descriptor, to, count);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno == EINTR)
+            continue;
+        if (readError == 0)
+            readError = errno;
+        return 0;
+    }
+}
+
+// Reads `count` bytes unless the stream ends first; answers how many.
 std::size_t TnefReader::ReadFromFile(void* to, std::size_t count)
 {
-    std::size_t got = std::fread(to, 1, count, file);
-    if (got < count && std::ferror(file) && readError == 0)
-        readError = errno ? errno : EIO;
-    return got;
+    auto* out = static_cast<uint8_t*>(to);
+    std::size_t done = 0;
+    while (done < count) {
+        std::size_t got = ReadSome(out + done, count - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// The file's descriptor, when it may be read directly: it has one, and the
+// FILE holds no bytes read ahead of it (its position is the descriptor's,
+// or neither can seek).
+int TnefReader::DirectDescriptor() const
+{
+    int fd = fileno(file);
+    if (fd < 0)
+        return -1;
+    long position = std::ftell(file);
+    off_t fdPosition = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0 && fdPosition < 0)
+        return fd;
+    return position == fdPosition ? fd : -1;
 }
 
 bool TnefReader::ReadByte(uint8_t& byte)
@@ -298,7 +343,7 @@ int TnefReader::SkipData(uint32_t length, uint32_t& sum)
     while (length) {
         if (bufferPos == bufferEnd) {
             bufferPos = 0;
-            bufferEnd = ReadFromFile(buffer, BufferSize);
+            bufferEnd = ReadSome(buffer, BufferSize);
             if (bufferEnd == 0)
                 return TnefTruncated;
         }

@@ -138,6 +138,8 @@ struct TnefAttribute {
 class TnefReader {
 public:
     // Reads a whole stream from a file open for binary reading at its start.
+    // A file with a descriptor is read through it (bytes from a pipe are
+    // taken as they arrive) unless the FILE has read ahead.
     int Read(std::FILE* file, TnefAttachmentList& list);
 
     // Called with each attachment as soon as its bytes are complete, before
@@ -169,7 +171,9 @@ private:
     bool LoadWholeStream();
     bool ReadBytes(void* to, std::size_t count);
     bool ReadByte(uint8_t& byte);
+    std::size_t ReadSome(void* to, std::size_t count);
     std::size_t ReadFromFile(void* to, std::size_t count);
+    int DirectDescriptor() const;
     int ReadData(uint32_t length, TnefShare& share, uint32_t& sum);
     int SkipData(uint32_t length, uint32_t& sum);
     bool IsKept(uint8_t level, uint16_t tag) const;
@@ -188,6 +192,7 @@ private:
     std::size_t bufferEnd = 0;
 
     std::FILE* file = nullptr;
+    int descriptor = -1; // read directly when the FILE buffers nothing
     uint64_t bytesLeft = 0;
     bool sizeKnown = false;
     TnefAttribute attribute;
