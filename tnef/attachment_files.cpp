@@ -37,17 +37,6 @@ bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
     return ok;
 }
 
-bool MayReplace(int directoryFd, const char* name)
-{
-    struct stat info;
-    if (::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (S_ISREG(info.st_mode))
-        return true;
-    errno = S_ISLNK(info.st_mode) ? ELOOP : ENXIO;
-    return false;
-}
-
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
 {
     // Non-blocking for the open alone, so a FIFO of that name cannot hang us.

@@ -15,10 +15,6 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
 // Writes every byte to `fd`, then closes it; a failure of either fails the whole.
 bool WriteAndClose(int fd, const uint8_t* data, uint32_t size);
 
-// A regular file or nothing may stand under a name we write; anything else
-// is refused with ELOOP (a link) or ENXIO.
-bool MayReplace(int directoryFd, const char* name);
-
 // The name an attachment is saved under: the text after its last
 // backslash, slash or colon, with every control character (below 0x20,
 // and 0x7F) made "_". Empty when nothing usable is left.

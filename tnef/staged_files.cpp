@@ -63,10 +63,18 @@ uint64_t RandomBits()
     return z ^ (z >> 31);
 }
 
+mode_t CurrentUmask()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 } // namespace
 
 StagedFiles::StagedFiles(int directoryFd)
     : directory(directoryFd)
+    , creationMode(NewFileMode & ~CurrentUmask())
     , previous(activeSet)
 {
     activeSet = this;
@@ -140,6 +148,25 @@ long StagedFiles::Stage(const uint8_t* data, uint32_t size)
     return -1;
 }
 
+namespace {
+
+// A regular file or nothing may stand under a name we write; anything else
+// is refused with ELOOP (a link) or ENXIO. `replaces` tells which.
+bool MayReplace(int directory, const std::string& name, struct stat& existing, bool& replaces)
+{
+    replaces = false;
+    if (::fstatat(directory, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(existing.st_mode)) {
+        errno = S_ISLNK(existing.st_mode) ? ELOOP : ENXIO;
+        return false;
+    }
+    replaces = true;
+    return true;
+}
+
+} // namespace
+
 bool StagedFiles::Commit(long index, const std::string& name)
 {
     Entry& entry = entries[std::size_t(index)];
@@ -152,23 +179,29 @@ bool StagedFiles::Commit(long index, const std::string& name)
         return false;
     }
     struct stat existing;
-    bool replaces = ::fstatat(directory, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(existing.st_mode);
-    bool ok = MayReplace(directory, name.c_str());
-    if (ok && replaces)
+    bool replaces;
+    bool ok = MayReplace(directory, name, existing, replaces);
+    if (ok && replaces && (existing.st_mode & PermissionBits) != creationMode)
         ok = ::fchmodat(directory, entry.name, existing.st_mode & PermissionBits, AT_SYMLINK_NOFOLLOW) == 0;
     if (ok) {
         SignalBlock block;
-        ok = ::renameat(directory, entry.name, directory, name.c_str()) == 0;
+        // Swapping the two names replaces the file as one step too, and
+        // spares the flush some file systems make when a rename replaces a
+        // file; the old file, now under the staged name, is then removed.
+        if (replaces && ::renameat2(directory, entry.name, directory, name.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlinkat(directory, entry.name, 0);
+        } else {
+            ok = ::renameat(directory, entry.name, directory, name.c_str()) == 0;
+        }
         if (ok)
             entry.staged = false;
     }
     if (ok) {
         stagedNames.erase(entry.name);
+        return true;
     }
-    if (!ok)
-        Discard(index);
-    return ok;
+    Discard(index);
+    return false;
 }
 
 void StagedFiles::Discard(long index)

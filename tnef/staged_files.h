@@ -47,6 +47,7 @@ private:
     static constexpr int SignalCount = 4;
 
     int directory;
+    unsigned creationMode; // of a new staged file
     struct sigaction savedActions[SignalCount];
     bool replacedAction[SignalCount] = {};
     // Changed only while the signals above are blocked, so the handler

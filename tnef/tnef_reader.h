@@ -186,7 +186,7 @@ private:
     std::size_t wholePos = 0;
     std::size_t wholeEnd = 0;
 
-    static constexpr std::size_t BufferSize = 64 * 1024;
+    static constexpr std::size_t BufferSize = 128 * 1024;
     uint8_t buffer[BufferSize];
     std::size_t bufferPos = 0;
     std::size_t bufferEnd = 0;

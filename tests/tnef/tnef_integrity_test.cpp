@@ -1,6 +1,7 @@
 // Checksums checked per attribute and kept per attachment, attachments a
 // damaged stream broke off, and the three ways of reading (whole, piece by
 // piece with a completion hook, and counting without keeping bytes).
+#include "tnef/tnef_properties.h"
 #include "tnef/tnef_reader.h"
 #include "tests/support/tnef_writer.h"
 
@@ -156,4 +157,20 @@ TEST(TnefIntegrity, SaveToRefusesAnIncompleteAttachment)
     std::string path = testing::TempDir() + "tobrin-incomplete.txt";
     EXPECT_FALSE(list.First()->SaveTo(path.c_str()));
     EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+}
+
+TEST(TnefIntegrity, ChecksumIsTheSumOfTheBytes)
+{
+    std::string bytes(1000, '\xff');
+    for (std::size_t i = 0; i < bytes.size(); i += 7)
+        bytes[i] = char(i);
+    for (std::size_t start : {0, 1, 5}) {
+        for (std::size_t count : {0, 1, 15, 16, 17, 100, 990}) {
+            uint32_t expected = 0;
+            for (std::size_t i = start; i < start + count; ++i)
+                expected += static_cast<unsigned char>(bytes[i]);
+            const auto* at = reinterpret_cast<const uint8_t*>(bytes.data()) + start;
+            EXPECT_EQ(TnefChecksumAdd(3, at, count), expected + 3) << start << " " << count;
+        }
+    }
 }
