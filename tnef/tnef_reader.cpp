@@ -331,9 +331,14 @@ int TnefReader::ReadData(uint32_t length, TnefShare& share, uint32_t& sum)
     if (!block)
         return TnefNoMemory;
     share = TnefShare(block, block->Bytes(), length);
-    if (!ReadBytes(block->Bytes(), length))
-        return TnefTruncated;
-    sum = TnefChecksumAdd(sum, block->Bytes(), length);
+    // Summed piece by piece while each piece is still in the cache.
+    for (uint32_t done = 0; done < length;) {
+        uint32_t piece = length - done < BufferSize ? length - done : uint32_t(BufferSize);
+        if (!ReadBytes(block->Bytes() + done, piece))
+            return TnefTruncated;
+        sum = TnefChecksumAdd(sum, block->Bytes() + done, piece);
+        done += piece;
+    }
     return TnefAttributeRead;
 }
 
