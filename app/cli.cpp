@@ -5,6 +5,7 @@
 #include "tnef/tnef_reader.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -433,6 +434,9 @@ int Extract(const Options& options)
     int directory = OpenDirectory(options);
     if (directory == -1)
         return ExitFailure;
+    // A reader of the printed names going away fails the printing, not the
+    // saving of the files.
+    std::signal(SIGPIPE, SIG_IGN);
     bool ok;
     {
         Extraction extraction(options, directory);

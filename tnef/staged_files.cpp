@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int SignalExitBase = 128;
 constexpr mode_t PermissionBits = 0777;
 constexpr mode_t NewFileMode = 0666; // narrowed by the umask

@@ -12,8 +12,8 @@
 //
 // Staged names are unpredictable and created exclusively, so neither a
 // file already in the directory nor one written later in the same run can
-// meet one. While a set is alive, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove
-// its staged files and end the process with 128 + the signal number.
+// meet one. While a set is alive, SIGINT, SIGTERM and SIGHUP remove its
+// staged files and end the process with 128 + the signal number.
 class StagedFiles {
 public:
     static constexpr std::size_t NameSize = 32;
@@ -44,7 +44,7 @@ private:
     void Remove(Entry& entry);
     static void OnSignal(int signal);
 
-    static constexpr int SignalCount = 4;
+    static constexpr int SignalCount = 3;
 
     int directory;
     unsigned creationMode; // of a new staged file
