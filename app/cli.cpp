@@ -217,7 +217,8 @@ int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& rea
     if (file != stdin)
         std::fclose(file);
     if (result != TnefOk)
-        Report(DisplayName(options), reader.ReadError() ? std::strerror(reader.ReadError()) : TnefResultText(result));
+        Report(DisplayName(options),
+            reader.ReadError() ? std::strerror(reader.ReadError()) : TnefResultText(result));
     return result;
 }
 
@@ -243,8 +244,8 @@ int List(const Options& options)
         const std::string size = std::to_string(a->Size());
         if (options.json) {
             out.Write(a == list.First() ? "\n  " : ",\n  ");
-            out.Write("{\"name\": " + JsonString(a->Name()) + ", \"size\": " + size + ", \"checksum\": "
-                + (ok ? "\"ok\"}" : "\"mismatch\"}"));
+            out.Write("{\"name\": " + JsonString(a->Name()) + ", \"size\": " + size
+                + ", \"checksum\": " + (ok ? "\"ok\"}" : "\"mismatch\"}"));
         } else {
             out.Write(size + "\t" + Escaped(a->Name()) + "\n");
         }
@@ -336,7 +337,7 @@ public:
     // be saved to staged files, then lets go of the bytes.
     void Take(TnefAttachment& attachment)
     {
-        ReadAttachment read{&attachment, -1, 0};
+        ReadAttachment read { &attachment, -1, 0 };
         if (!attachment.ChecksumOk())
             mismatch = true;
         // A name not final yet may still turn out to be asked for.
@@ -459,8 +460,8 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"list", List},
-    {"extract", Extract},
+    { "list", List },
+    { "extract", Extract },
 };
 
 } // namespace

@@ -39,8 +39,8 @@ struct Stream {
     std::size_t size;
 };
 
-constexpr Stream Large = {"large.tnef", 25, 1'900'000};
-constexpr Stream Small = {"small.tnef", 2000, 4096};
+constexpr Stream Large = { "large.tnef", 25, 1'900'000 };
+constexpr Stream Small = { "small.tnef", 2000, 4096 };
 
 std::string PathOf(const Stream& stream)
 {
@@ -128,13 +128,13 @@ void Compare(benchmark::State& state, const std::vector<Command>& ours, const st
 void ListFromFile(benchmark::State& state, Stream stream)
 {
     const std::string path = PathOf(stream);
-    Compare(state, {{TOBRIN_CLI, "list", path}}, {{"cat", path}});
+    Compare(state, { { TOBRIN_CLI, "list", path } }, { { "cat", path } });
 }
 
 void ListFromPipe(benchmark::State& state, Stream stream)
 {
     const std::string path = PathOf(stream);
-    Compare(state, {{"cat", path}, {TOBRIN_CLI, "list", "-"}}, {{"cat", path}, {"cat"}});
+    Compare(state, { { "cat", path }, { TOBRIN_CLI, "list", "-" } }, { { "cat", path }, { "cat" } });
 }
 
 void ExtractFromFile(benchmark::State& state, Stream stream)
@@ -142,7 +142,8 @@ void ExtractFromFile(benchmark::State& state, Stream stream)
     const std::string path = PathOf(stream);
     fs::create_directories(OutDir);
     fs::create_directories(FloorDir);
-    Compare(state, {{TOBRIN_CLI, "extract", "-C", OutDir.string(), path}}, {{"cp", path, FloorDir.string() + "/"}});
+    Compare(state, { { TOBRIN_CLI, "extract", "-C", OutDir.string(), path } },
+        { { "cp", path, FloorDir.string() + "/" } });
 }
 
 void ExtractFromPipe(benchmark::State& state, Stream stream)
@@ -151,8 +152,8 @@ void ExtractFromPipe(benchmark::State& state, Stream stream)
     fs::create_directories(OutDir);
     fs::create_directories(FloorDir);
     const std::string copy = (FloorDir / "piped.tnef").string();
-    Compare(state, {{"cat", path}, {TOBRIN_CLI, "extract", "-C", OutDir.string(), "-"}}, {{"cat", path}, {"cat"}},
-        copy.c_str());
+    Compare(state, { { "cat", path }, { TOBRIN_CLI, "extract", "-C", OutDir.string(), "-" } },
+        { { "cat", path }, { "cat" } }, copy.c_str());
 }
 
 // One attachment asked for: only it is written, so the floor is reading.
@@ -160,7 +161,8 @@ void ExtractOneFromFile(benchmark::State& state, Stream stream)
 {
     const std::string path = PathOf(stream);
     fs::create_directories(OutDir);
-    Compare(state, {{TOBRIN_CLI, "extract", "-C", OutDir.string(), path, BenchAttachmentName(7)}}, {{"cat", path}});
+    Compare(state, { { TOBRIN_CLI, "extract", "-C", OutDir.string(), path, BenchAttachmentName(7) } },
+        { { "cat", path } });
 }
 
 } // namespace
@@ -173,6 +175,9 @@ BENCHMARK_CAPTURE(ExtractFromFile, large, Large)->UseManualTime()->Unit(benchmar
 BENCHMARK_CAPTURE(ExtractFromFile, small, Small)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(ExtractFromPipe, large, Large)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(ExtractFromPipe, small, Small)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK_CAPTURE(ExtractOneFromFile, large, Large)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(ExtractOneFromFile, large, Large)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
 // Numbering repeated attachment names: 20,000 copies of one name against
 // 20,000 distinct names, in one run. The figure is the "ratio" counter
 // (repeats / distinct); numbering is linear when it stays near 1.
-#include "tnef/attachment_files.h"
 #include "bench/bench_support.h"
+#include "tnef/attachment_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,8 @@ void RepeatedNames(benchmark::State& state)
         distinct.push_back("file-" + std::to_string(i) + ".txt");
     PairTimes times;
     for (auto _ : state)
-        state.SetIterationTime(TimePair(times, [&] { ClaimAll(repeated); }, [&] { ClaimAll(distinct); }));
+        state.SetIterationTime(TimePair(
+            times, [&] { ClaimAll(repeated); }, [&] { ClaimAll(distinct); }));
     state.counters["floor_ms"] = times.floor * 1000 / double(state.iterations());
     state.counters["ratio"] = times.ours / times.floor;
 }

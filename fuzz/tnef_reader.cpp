@@ -81,7 +81,7 @@ int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen)
             for (uint32_t i = 0; i < a->Size(); i += 4096)
                 sum = sum + a->Data()[i];
         }
-        seen.push_back({a->Name(), a->Size(), a->ChecksumOk(), a->IsComplete()});
+        seen.push_back({ a->Name(), a->Size(), a->ChecksumOk(), a->IsComplete() });
     }
     return result;
 }
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int result = ReadAs(Mode::Whole, data, size, whole);
     if (!IsDefinedResult(result))
         std::abort();
-    for (Mode mode : {Mode::Hooked, Mode::Counted}) {
+    for (Mode mode : { Mode::Hooked, Mode::Counted }) {
         std::vector<Seen> other;
         if (ReadAs(mode, data, size, other) != result || other != whole)
             std::abort();

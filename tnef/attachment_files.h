@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <string>
 
 // Writes `size` bytes to `name` relative to the directory `directoryFd`
 // (AT_FDCWD for the current one), replacing an existing regular file. A

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int CleanedSignals[] = { SIGINT, SIGTERM, SIGHUP };
 constexpr int SignalExitBase = 128;
 constexpr mode_t PermissionBits = 0777;
 constexpr mode_t NewFileMode = 0666; // narrowed by the umask
@@ -128,7 +128,8 @@ long StagedFiles::Stage(const uint8_t* data, uint32_t size)
             // Listed before it exists, so a signal right after creation removes it.
             SignalBlock block;
             entries.push_back(entry);
-            fd = ::openat(directory, entry.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode);
+            fd = ::openat(
+                directory, entry.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode);
             if (fd < 0)
                 entries.pop_back();
         }
@@ -204,10 +205,7 @@ bool StagedFiles::Commit(long index, const std::string& name)
     return false;
 }
 
-void StagedFiles::Discard(long index)
-{
-    Remove(entries[std::size_t(index)]);
-}
+void StagedFiles::Discard(long index) { Remove(entries[std::size_t(index)]); }
 
 void StagedFiles::DiscardAll()
 {

@@ -185,7 +185,8 @@ void CutNameKeepingExtension(std::string& name, std::size_t limit, const std::st
         dot = name.size();
     std::string extension = name.substr(dot);
     name.resize(dot);
-    std::size_t room = limit > extension.size() + suffix.size() ? limit - extension.size() - suffix.size() : 0;
+    std::size_t room
+        = limit > extension.size() + suffix.size() ? limit - extension.size() - suffix.size() : 0;
     CutAtCharacter(name, room);
     name += suffix;
     name += extension;

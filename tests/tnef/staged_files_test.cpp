@@ -42,10 +42,7 @@ protected:
     int directory = -1;
 };
 
-const uint8_t* Bytes(const char* text)
-{
-    return reinterpret_cast<const uint8_t*>(text);
-}
+const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
 } // namespace
 

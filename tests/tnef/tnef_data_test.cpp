@@ -139,17 +139,17 @@ TEST(AttachmentFiles, SaveNames)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"report.pdf", "report.pdf"},
-        {"C:\\Users\\me\\report.pdf", "report.pdf"},
-        {"../../etc/passwd", "passwd"},
-        {"D:name.txt", "name.txt"},
-        {"dir/", ""},
-        {"..", ""},
-        {"a\\..", ""},
-        {"", ""},
-        {"tab\tline\nreturn\r.txt", "tab_line_return_.txt"},
-        {"\x1b[31mred\x7f.txt", "_[31mred_.txt"},
-        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+        { "report.pdf", "report.pdf" },
+        { "C:\\Users\\me\\report.pdf", "report.pdf" },
+        { "../../etc/passwd", "passwd" },
+        { "D:name.txt", "name.txt" },
+        { "dir/", "" },
+        { "..", "" },
+        { "a\\..", "" },
+        { "", "" },
+        { "tab\tline\nreturn\r.txt", "tab_line_return_.txt" },
+        { "\x1b[31mred\x7f.txt", "_[31mred_.txt" },
+        { "caf\xc3\xa9.txt", "caf\xc3\xa9.txt" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaveNameOf(c.name), c.expected) << c.name;
