@@ -1,6 +1,7 @@
 // tobrin-cli as whole processes against the plain tools moving the same
 // bytes, measured pairwise in one run: `list` against `cat FILE`, `extract`
-// against `cp FILE DIR/`, and both fed through a pipe against
+// against `cp FILE DIR/` (and, for many small attachments, against tar
+// writing the same files), and both fed through a pipe against
 // `cat FILE | cat`. Each figure is the "ratio" counter (ours / floor, by wall
 // time); "peak_MiB" is the largest resident size tobrin-cli reached.
 #include "bench/bench_streams.h"
@@ -156,6 +157,24 @@ void ExtractFromPipe(benchmark::State& state, Stream stream)
         { { "cat", path }, { "cat" } }, copy.c_str());
 }
 
+// The same files written by tar from an archive of them: a floor that
+// creates as many files as the stream holds (cp writes one).
+void ExtractAgainstTar(benchmark::State& state, Stream stream)
+{
+    const std::string path = PathOf(stream);
+    const fs::path unpacked = WorkDir / (std::string(stream.file) + ".files");
+    const std::string archive = (WorkDir / (std::string(stream.file) + ".tar")).string();
+    if (!fs::exists(archive)) {
+        fs::create_directories(unpacked);
+        RunPipeline({ { TOBRIN_CLI, "extract", "-C", unpacked.string(), path } });
+        RunPipeline({ { "tar", "-cf", archive, "-C", unpacked.string(), "." } });
+    }
+    fs::create_directories(OutDir);
+    fs::create_directories(FloorDir);
+    Compare(state, { { TOBRIN_CLI, "extract", "-C", OutDir.string(), path } },
+        { { "tar", "-xf", archive, "-C", FloorDir.string() } });
+}
+
 // One attachment asked for: only it is written, so the floor is reading.
 void ExtractOneFromFile(benchmark::State& state, Stream stream)
 {
@@ -175,6 +194,10 @@ BENCHMARK_CAPTURE(ExtractFromFile, large, Large)->UseManualTime()->Unit(benchmar
 BENCHMARK_CAPTURE(ExtractFromFile, small, Small)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(ExtractFromPipe, large, Large)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(ExtractFromPipe, small, Small)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(ExtractAgainstTar, small, Small)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 BENCHMARK_CAPTURE(ExtractOneFromFile, large, Large)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
