@@ -401,3 +401,15 @@ TEST_F(CliTest, SignalsRemoveStagedFilesAndExitWith128PlusTheSignal)
         EXPECT_TRUE(fs::is_empty(dir / "out")) << signal;
     }
 }
+
+TEST_F(CliTest, ANameKnownOnlyAtTheEndIsStillFound)
+{
+    // The code page comes after the attachments, so their names are final
+    // only when the stream ends.
+    Write("mail.dat", TnefWriter().File("caf\xe9.txt", "cafe").File("b.txt", "b").MessageHeader(1251).Bytes());
+    Result r = Run({"extract", "-C", "out", "mail.dat", "caf\xd0\xb9.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "out/caf\xd0\xb9.txt\n");
+    EXPECT_EQ(Slurp(dir / "out" / "caf\xd0\xb9.txt"), "cafe");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
