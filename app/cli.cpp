@@ -324,8 +324,8 @@ struct ReadAttachment {
 // staged for them until the stream has been read.
 class Extraction {
 public:
-    Extraction(const Options& options, int directory)
-        : options(options)
+    Extraction(const Options& runOptions, int directory)
+        : options(runOptions)
         , staged(directory)
     {
         prefix = options.hasDirectory ? options.directory : "";
