@@ -1,8 +1,9 @@
 // Any byte string through the TNEF reader: a defined result code, attachments
 // whose bytes and names can be read, names that are valid UTF-8 of at most
 // 255 bytes, the same attachments however the stream is read (whole, piece
-// by piece with a completion hook, or counted without keeping bytes), and no
-// sanitizer report.
+// by piece with a completion hook, counted without keeping bytes, or counted
+// with every property block walked as it streams past), and no sanitizer
+// report.
 #include "tnef/tnef_reader.h"
 #include "foundation/utf8.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 constexpr std::size_t MaxNameBytes = 255;
 
-enum class Mode { Whole, Hooked, Counted };
+// Streamed: counted, with every property block walked as it streams past.
+enum class Mode { Whole, Hooked, Counted, Streamed };
 
 struct Seen {
     std::string name;
@@ -71,7 +73,9 @@ int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen)
             a.ReleaseData();
         });
     }
-    reader.SetDataKept(mode != Mode::Counted);
+    reader.SetDataKept(mode == Mode::Whole || mode == Mode::Hooked);
+    if (mode == Mode::Streamed)
+        reader.SetStreamedBlockLimit(0);
     int result = reader.Read(file, list);
     std::fclose(file);
     for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
@@ -96,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int result = ReadAs(Mode::Whole, data, size, whole);
     if (!IsDefinedResult(result))
         std::abort();
-    for (Mode mode : { Mode::Hooked, Mode::Counted }) {
+    for (Mode mode : { Mode::Hooked, Mode::Counted, Mode::Streamed }) {
         std::vector<Seen> other;
         if (ReadAs(mode, data, size, other) != result || other != whole)
             std::abort();

@@ -5,13 +5,9 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// Bytes one property takes, tag included; 0 for a type whose size is not
-// known (the walk then steps by 4).
-uint64_t EncodedSize(const uint8_t* block, uint32_t p, uint32_t limit)
+uint64_t TnefEncodedSize(const uint8_t* head, uint32_t p, uint32_t limit)
 {
-    switch (ReadLe16(block + p)) {
+    switch (ReadLe16(head)) {
     case 0x0002:
     case 0x0003:
     case 0x0004:
@@ -32,16 +28,14 @@ uint64_t EncodedSize(const uint8_t* block, uint32_t p, uint32_t limit)
     case PropTypeObject: {
         if (limit - p < 12)
             return limit - p;
-        uint64_t count = ReadLe32(block + p + 4);
-        uint64_t padded = (uint64_t(ReadLe32(block + p + 8)) + 3) & ~uint64_t(3);
+        uint64_t count = ReadLe32(head + 4);
+        uint64_t padded = (uint64_t(ReadLe32(head + 8)) + 3) & ~uint64_t(3);
         return 12 + count * padded;
     }
     default:
         return 0;
     }
 }
-
-} // namespace
 
 bool FindTnefProperty(const uint8_t* block, uint32_t limit, uint16_t id, TnefPropertyValue& value)
 {
@@ -60,7 +54,7 @@ bool FindTnefProperty(const uint8_t* block, uint32_t limit, uint16_t id, TnefPro
                 return true;
             }
         }
-        uint64_t size = EncodedSize(block, p, limit);
+        uint64_t size = TnefEncodedSize(block + p, p, limit);
         if (size == 0)
             size = 4;
         if (size > limit - p)

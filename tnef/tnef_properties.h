@@ -33,6 +33,12 @@ constexpr uint16_t PropTypeUnicode = 0x001F;
 constexpr uint16_t PropTypeBinary = 0x0102;
 constexpr uint16_t PropTypeObject = 0x000D;
 
+// Bytes the property whose tag is at `head` (offset p of a walk bounded by
+// `limit`) takes, tag included; 0 for a type whose size is not known (a walk
+// then steps by 4). Reads the count and length after the tag only when 12
+// bytes remain before the limit.
+uint64_t TnefEncodedSize(const uint8_t* head, uint32_t p, uint32_t limit);
+
 // Walks the properties from offset 4 up to `limit` and answers the first
 // non-empty value of property `id` that lies wholly before the limit. A value
 // of that id that would run past the limit ends the search unfound.

@@ -362,6 +362,102 @@ int TnefReader::SkipData(uint32_t length, uint32_t& sum)
     return TnefAttributeRead;
 }
 
+// Makes the window hold the block's bytes [from, to) of the attribute being
+// walked; `from` never lies before what the window held last.
+int TnefReader::WindowOver(uint32_t from, uint32_t to, uint32_t& sum)
+{
+    if (from > windowEnd) {
+        int skipped = SkipData(from - windowEnd, sum);
+        if (skipped != TnefAttributeRead)
+            return skipped;
+        windowStart = windowEnd = from;
+    } else if (from > windowStart) {
+        std::memmove(window, window + (from - windowStart), windowEnd - from);
+        windowStart = from;
+    }
+    if (to > windowEnd) {
+        uint8_t* at = window + (windowEnd - windowStart);
+        if (!ReadBytes(at, to - windowEnd))
+            return TnefTruncated;
+        sum = TnefChecksumAdd(sum, at, to - windowEnd);
+        windowEnd = to;
+    }
+    return TnefAttributeRead;
+}
+
+// The property walks of FindProperties, made over a block of `length` bytes
+// as it streams past: the long name's walk (limit length - 16) and the
+// data's walk (limit length) visit the same offsets while both go on.
+int TnefReader::WalkStreamedProperties(uint32_t length, uint32_t& sum)
+{
+    finds = TnefPropertyFinds();
+    windowStart = windowEnd = 0;
+    const uint32_t nameLimit = length - 16;
+    bool nameWalk = length > LongNameGuard;
+    bool dataWalk = true;
+    uint32_t p = 4;
+    int result = TnefAttributeRead;
+    while (result == TnefAttributeRead) {
+        nameWalk = nameWalk && p < nameLimit && nameLimit - p >= 4;
+        dataWalk = dataWalk && p < length && length - p >= 4;
+        if (!nameWalk && !dataWalk)
+            break;
+        const uint32_t top = dataWalk ? length : nameLimit;
+        const uint32_t headEnd = top - p < 12 ? top : p + 12;
+        result = WindowOver(p, headEnd, sum);
+        if (result != TnefAttributeRead)
+            break;
+        uint64_t nameStep = 0;
+        uint64_t dataStep = 0;
+        if (nameWalk)
+            nameWalk = StepStreamedWalk(p, nameLimit, PropLongFilename, nameStep, sum, result);
+        if (dataWalk && result == TnefAttributeRead)
+            dataWalk = StepStreamedWalk(p, length, PropAttachData, dataStep, sum, result);
+        p += uint32_t(dataWalk ? dataStep : nameStep);
+    }
+    if (result == TnefAttributeRead && windowEnd < length)
+        result = SkipData(length - windowEnd, sum);
+    return result;
+}
+
+// One step of a streamed walk at offset p (its header is in the window):
+// notes a find, or answers the step to the next property; false when this
+// walk is over.
+bool TnefReader::StepStreamedWalk(uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result)
+{
+    const uint8_t* head = window + (p - windowStart);
+    if (ReadLe16(head + 2) == id) {
+        if (limit - p < 12)
+            return false;
+        uint32_t n = ReadLe32(head + 8);
+        if (n != 0) {
+            if (uint64_t(p) + 12 + n > limit)
+                return false;
+            TnefPropertyValue value{ReadLe16(head), p + 12, n};
+            if (id == PropAttachData) {
+                finds.hasData = true;
+                finds.data = value;
+                return false;
+            }
+            uint32_t kept = n < MaxRawNameBytes ? n : MaxRawNameBytes;
+            result = WindowOver(p, p + 12 + kept, sum);
+            TnefBlock* copy = result == TnefAttributeRead ? TnefBlock::Create(kept) : nullptr;
+            if (copy) {
+                std::memcpy(copy->Bytes(), window + (p + 12 - windowStart), kept);
+                finds.hasName = true;
+                finds.nameType = value.type;
+                finds.nameBytes = TnefShare(copy, copy->Bytes(), kept);
+            } else if (result == TnefAttributeRead) {
+                result = TnefNoMemory;
+            }
+            return false;
+        }
+    }
+    uint64_t size = TnefEncodedSize(head, p, limit);
+    step = size == 0 ? 4 : size;
+    return step <= limit - p;
+}
+
 // The attributes whose data the reader uses; the others only pass through.
 bool TnefReader::IsKept(uint8_t level, uint16_t tag) const
 {
@@ -377,6 +473,7 @@ int TnefReader::ReadAttribute()
 
     attribute.checksumOk = true;
     attribute.checksumPending = false;
+    attribute.streamed = false;
 
     uint8_t level;
     if (!ReadByte(level))
@@ -410,6 +507,10 @@ int TnefReader::ReadAttribute()
             attribute.checksumPending = true;
         else
             sum = TnefChecksumAdd(0, attribute.data.Data(), length);
+    } else if (!keepData && level == LevelAttachment && attribute.tag == TagAttachment && length > streamedBlockLimit) {
+        // Only counted, so the block is walked as it streams past.
+        attribute.streamed = true;
+        result = WalkStreamedProperties(length, sum);
     } else if (IsKept(level, attribute.tag)) {
         result = ReadData(length, attribute.data, sum);
     } else {
@@ -471,38 +572,56 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
     }
 }
 
-// Looks for the long file name, and keeps the block when the attachment has
-// no data yet, since its bytes may be a property of the block.
-void TnefReader::TakeProperties(TnefAttachment& attachment)
+// Finds the long file name and the attachment's bytes in a property block
+// held whole.
+void TnefReader::FindProperties()
 {
+    finds = TnefPropertyFinds();
     const uint8_t* block = attribute.data.Data();
     uint32_t length = attribute.length;
     TnefPropertyValue value;
     if (length > LongNameGuard && FindTnefProperty(block, length - 16, PropLongFilename, value)) {
-        const uint8_t* bytes = block + value.offset;
-        uint32_t n = value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes;
-        bool isUtf16 = value.type == PropTypeUnicode;
+        finds.hasName = true;
+        finds.nameType = value.type;
+        finds.nameBytes = attribute.data.Slice(value.offset, value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes);
+    }
+    if (FindTnefProperty(block, length, PropAttachData, value)) {
+        finds.hasData = true;
+        finds.data = value;
+    }
+}
+
+// Takes the long file name, and, when the attachment has no data yet, the
+// block's PR_ATTACH_DATA value (the bytes of an object without its 16-byte
+// interface id), since its bytes may be a property of the block.
+void TnefReader::TakeProperties(TnefAttachment& attachment)
+{
+    if (!attribute.streamed)
+        FindProperties();
+    if (finds.hasName) {
+        const uint8_t* bytes = finds.nameBytes.Data();
+        uint32_t n = finds.nameBytes.Length();
+        bool isUtf16 = finds.nameType == PropTypeUnicode;
         // An empty long name would only hide the title.
         bool isEmpty = isUtf16 ? (n < 2 || (bytes[0] == 0 && bytes[1] == 0)) : bytes[0] == 0;
         if (!isEmpty) {
-            attachment.pendingName = attribute.data.Slice(value.offset, n);
+            attachment.pendingName = std::move(finds.nameBytes);
             attachment.pendingIsUtf16 = isUtf16;
             attachment.nameMatched = attribute.checksumOk;
         }
     }
+    finds.nameBytes.Reset();
     if (!attachment.hasAttachData)
         TakePropertyData(attachment);
 }
 
-// Keeps the block's PR_ATTACH_DATA value (the bytes of an object without
-// its 16-byte interface id) for an attachment without attAttachData.
 void TnefReader::TakePropertyData(TnefAttachment& attachment)
 {
     attachment.hasPropertyData = false;
     attachment.propertyData.Reset();
-    TnefPropertyValue value;
-    if (!FindTnefProperty(attribute.data.Data(), attribute.length, PropAttachData, value))
+    if (!finds.hasData)
         return;
+    TnefPropertyValue value = finds.data;
     if (value.type == PropTypeObject && value.length >= 16) {
         value.offset += 16;
         value.length -= 16;

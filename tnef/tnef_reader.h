@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tnef/node_list.h"
+#include "tnef/tnef_properties.h"
 #include "foundation/cstring.h"
 
 #include <cstdint>
@@ -133,6 +134,17 @@ struct TnefAttribute {
     uint16_t checksum = 0;
     bool checksumOk = true;
     bool checksumPending = false; // data shared from a whole stream, not summed yet
+    bool streamed = false; // a property block walked as it streamed past, not kept
+};
+
+// What the reader takes from a property block: the long name's first bytes
+// and where the attachment's own bytes lie.
+struct TnefPropertyFinds {
+    bool hasName = false;
+    uint16_t nameType = 0;
+    TnefShare nameBytes;
+    bool hasData = false;
+    TnefPropertyValue data;
 };
 
 class TnefReader {
@@ -152,6 +164,9 @@ public:
     // through a small buffer but not kept (Data() stays null), so listing a
     // stream of any size takes little memory. Kept by default.
     void SetDataKept(bool keep) { keepData = keep; }
+    // Without kept data, property blocks longer than this are walked as
+    // they stream past instead of being held (a seam for tests).
+    void SetStreamedBlockLimit(uint32_t limit) { streamedBlockLimit = limit; }
 
     // The errno of a failed read from the file (0 when none): the stream then
     // looks cut short, and this names the real reason.
@@ -165,6 +180,10 @@ private:
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
     void TakePropertyData(TnefAttachment& attachment);
+    void FindProperties();
+    int WalkStreamedProperties(uint32_t length, uint32_t& sum);
+    bool StepStreamedWalk(uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result);
+    int WindowOver(uint32_t from, uint32_t to, uint32_t& sum);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
     void FinishName(TnefAttachment& attachment);
@@ -200,6 +219,15 @@ private:
     uint32_t codePage = 0;
     bool codePageSeen = false;
     bool keepData = true;
+    static constexpr uint32_t DefaultStreamedBlockLimit = 1024 * 1024;
+    uint32_t streamedBlockLimit = DefaultStreamedBlockLimit;
+    TnefPropertyFinds finds;
+    // The bytes of a streamed property block that a walk still looks at:
+    // a property's header and at most the first bytes of a long name.
+    static constexpr std::size_t WindowSize = 2048;
+    uint8_t window[WindowSize];
+    uint32_t windowStart = 0;
+    uint32_t windowEnd = 0;
     int readError = 0;
     std::string name; // reused while names are converted
     std::function<void(TnefAttachment&)> completionHook;

@@ -27,7 +27,8 @@ std::ostream& operator<<(std::ostream& out, const Seen& a)
                << (a.complete ? "" : ", incomplete") << "}";
 }
 
-enum class Mode { Whole, Hooked, Counted };
+// Streamed: counted, with every property block walked as it streams past.
+enum class Mode { Whole, Hooked, Counted, Streamed };
 
 std::vector<Seen> ReadAs(Mode mode, const std::string& bytes, int expected)
 {
@@ -36,13 +37,15 @@ std::vector<Seen> ReadAs(Mode mode, const std::string& bytes, int expected)
     TnefReader reader;
     if (mode == Mode::Hooked)
         reader.SetCompletionHook([](TnefAttachment& a) { EXPECT_EQ(a.Data() != nullptr, a.Size() != 0); });
-    if (mode == Mode::Counted)
+    if (mode == Mode::Counted || mode == Mode::Streamed)
         reader.SetDataKept(false);
+    if (mode == Mode::Streamed)
+        reader.SetStreamedBlockLimit(0);
     EXPECT_EQ(reader.Read(file, list), expected);
     std::fclose(file);
     std::vector<Seen> seen;
     for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
-        if (mode == Mode::Counted) {
+        if (mode == Mode::Counted || mode == Mode::Streamed) {
             EXPECT_EQ(a->Data(), nullptr);
         }
         seen.push_back({ a->Name(), a->Size(), a->ChecksumOk(), a->IsComplete() });
@@ -205,4 +208,29 @@ TEST(TnefIntegrity, ChecksumIsTheSumOfTheBytes)
             EXPECT_EQ(TnefChecksumAdd(3, at, count), expected + 3) << start << " " << count;
         }
     }
+}
+
+TEST(TnefIntegrity, LargePropertyBlocksAreWalkedAsTheyStreamPast)
+{
+    // A long name after 3 MB of property-only bytes, then the same bytes as
+    // an object; names and sizes as when the block is held whole.
+    const std::string big(3'000'000, 'b');
+    TnefPropertyBlock binary;
+    binary.AddBinary(0x3701, big).AddLong(0x0E21, 7).AddString8(0x3707, "after the bytes.bin");
+    binary.AddLong(0x0FFE, 7).AddLong(0x0FF4, 2).AddLong(0x0FF5, 3);
+    TnefPropertyBlock object;
+    object.AddObject(0x3701, big).AddUnicode(0x3707, u"object.ole").AddLong(0x0FFE, 7).AddLong(0x0FF4, 2);
+    object.AddLong(0x0FF5, 3);
+    const std::string bytes = TnefWriter()
+                                  .BeginAttachment()
+                                  .Title("TITLE.BIN")
+                                  .Properties(binary)
+                                  .BeginAttachment()
+                                  .Title("OBJECT.OLE")
+                                  .Properties(object)
+                                  .Bytes();
+    const std::vector<Seen> expected
+        = { { "after the bytes.bin", 3'000'000, true, true }, { "object.ole", 3'000'000, true, true } };
+    for (Mode mode : { Mode::Whole, Mode::Counted, Mode::Streamed })
+        EXPECT_EQ(ReadAs(mode, bytes, TnefOk), expected) << int(mode);
 }
