@@ -423,7 +423,8 @@ int TnefReader::WalkStreamedProperties(uint32_t length, uint32_t& sum)
 // One step of a streamed walk at offset p (its header is in the window):
 // notes a find, or answers the step to the next property; false when this
 // walk is over.
-bool TnefReader::StepStreamedWalk(uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result)
+bool TnefReader::StepStreamedWalk(
+    uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result)
 {
     const uint8_t* head = window + (p - windowStart);
     if (ReadLe16(head + 2) == id) {
@@ -433,7 +434,7 @@ bool TnefReader::StepStreamedWalk(uint32_t p, uint32_t limit, uint16_t id, uint6
         if (n != 0) {
             if (uint64_t(p) + 12 + n > limit)
                 return false;
-            TnefPropertyValue value{ReadLe16(head), p + 12, n};
+            TnefPropertyValue value { ReadLe16(head), p + 12, n };
             if (id == PropAttachData) {
                 finds.hasData = true;
                 finds.data = value;
@@ -507,7 +508,8 @@ int TnefReader::ReadAttribute()
             attribute.checksumPending = true;
         else
             sum = TnefChecksumAdd(0, attribute.data.Data(), length);
-    } else if (!keepData && level == LevelAttachment && attribute.tag == TagAttachment && length > streamedBlockLimit) {
+    } else if (!keepData && level == LevelAttachment && attribute.tag == TagAttachment
+        && length > streamedBlockLimit) {
         // Only counted, so the block is walked as it streams past.
         attribute.streamed = true;
         result = WalkStreamedProperties(length, sum);
@@ -583,7 +585,8 @@ void TnefReader::FindProperties()
     if (length > LongNameGuard && FindTnefProperty(block, length - 16, PropLongFilename, value)) {
         finds.hasName = true;
         finds.nameType = value.type;
-        finds.nameBytes = attribute.data.Slice(value.offset, value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes);
+        finds.nameBytes = attribute.data.Slice(
+            value.offset, value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes);
     }
     if (FindTnefProperty(block, length, PropAttachData, value)) {
         finds.hasData = true;

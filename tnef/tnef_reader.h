@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/cstring.h"
 #include "tnef/node_list.h"
 #include "tnef/tnef_properties.h"
-#include "foundation/cstring.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -182,7 +182,8 @@ private:
     void TakePropertyData(TnefAttachment& attachment);
     void FindProperties();
     int WalkStreamedProperties(uint32_t length, uint32_t& sum);
-    bool StepStreamedWalk(uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result);
+    bool StepStreamedWalk(
+        uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result);
     int WindowOver(uint32_t from, uint32_t to, uint32_t& sum);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);

@@ -406,8 +406,9 @@ TEST_F(CliTest, ANameKnownOnlyAtTheEndIsStillFound)
 {
     // The code page comes after the attachments, so their names are final
     // only when the stream ends.
-    Write("mail.dat", TnefWriter().File("caf\xe9.txt", "cafe").File("b.txt", "b").MessageHeader(1251).Bytes());
-    Result r = Run({"extract", "-C", "out", "mail.dat", "caf\xd0\xb9.txt"});
+    Write(
+        "mail.dat", TnefWriter().File("caf\xe9.txt", "cafe").File("b.txt", "b").MessageHeader(1251).Bytes());
+    Result r = Run({ "extract", "-C", "out", "mail.dat", "caf\xd0\xb9.txt" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "out/caf\xd0\xb9.txt\n");
     EXPECT_EQ(Slurp(dir / "out" / "caf\xd0\xb9.txt"), "cafe");
