@@ -551,6 +551,59 @@ TEST(ButtonGlyph, CommandBytesOfTheThreeForms)
             16, 82, 82, GrobLine, 81, 16, 81, 82, GrobEnd }));
 }
 
+// Every arrow is a solid triangle: on each row and each column inside the
+// button, the pixels between the first and the last of the triangle's
+// colours are all the triangle's, whatever the size and outline.
+TEST(ButtonGlyph, ArrowTrianglesHaveNoHoles)
+{
+    const uint32_t dark = Color(CurrentBevel->Dark());
+    const uint32_t white = Color(CurrentBevel->Highlight());
+    for (uint8_t outline : { uint8_t(1), CButton::PushOutline }) {
+        for (int32_t glyph = CButton::GlyphLeft; glyph <= CButton::GlyphUp; ++glyph) {
+            for (int16_t side = 8; side <= 40; ++side) {
+                SCOPED_TRACE("outline " + std::to_string(outline) + " glyph " + std::to_string(glyph) + " side "
+                    + std::to_string(side));
+                CSurface surface;
+                ASSERT_TRUE(MakePaper(surface, uint16_t(side + 4), uint16_t(side + 4)));
+                CButtonProbe button;
+                button.SetSurface(&surface);
+                button.SetOutline(outline);
+                ASSERT_TRUE(button.PlaceGlyph(nullptr, glyph, 2, 2, side, side));
+                button.SetSurface(&surface);
+                ASSERT_TRUE(button.Draw());
+                auto isFigure = [&](int32_t x, int32_t y) {
+                    const uint32_t pixel = At(surface, x, y);
+                    return pixel == dark || (outline != CButton::PushOutline && pixel == white);
+                };
+                // Inside the bevel and its one-pixel edge.
+                const int32_t low = 2 + 3;
+                const int32_t high = 2 + side - 4;
+                int holes = 0;
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (int32_t line = low; line <= high; ++line) {
+                        int32_t first = -1, last = -1;
+                        for (int32_t along = low; along <= high; ++along) {
+                            const bool figure = pass == 0 ? isFigure(along, line) : isFigure(line, along);
+                            if (figure) {
+                                if (first < 0)
+                                    first = along;
+                                last = along;
+                            }
+                        }
+                        for (int32_t along = first; first >= 0 && along <= last; ++along)
+                            holes += (pass == 0 ? isFigure(along, line) : isFigure(line, along)) ? 0 : 1;
+                    }
+                }
+                EXPECT_EQ(holes, 0);
+                if (holes)
+                    WritePng(std::string(TOBRIN_BINARY_DIR) + "/glyph-" + std::to_string(outline) + "-"
+                            + std::to_string(glyph) + "-" + std::to_string(side) + ".png",
+                        surface.GetPixels());
+            }
+        }
+    }
+}
+
 TEST(ButtonGlyph, ListLengthsAndTheFormChosenWhenSet)
 {
     CButtonProbe button;
