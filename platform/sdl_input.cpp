@@ -455,9 +455,8 @@ void SdlInputAdapter::Window(const SDL_WindowEvent& event, WindowHandle target, 
         host.PostRecord(Record(target, WM_SIZE, SIZE_RESTORED, PackPointParam(width, height)));
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        // Reported after the window manager has minimised the window; the
-        // command tells the framework, which then only records the state.
-        host.PostRecord(Record(target, WM_SYSCOMMAND, SC_MINIMIZE, 0));
+        // Reported after the window manager has minimised the window: a
+        // notice, never the minimize command, which would ask for it again.
         host.PostRecord(Record(target, WM_SIZE, SIZE_MINIMIZED, 0));
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:

@@ -551,6 +551,9 @@ void ShowPlatformWindow(WindowHandle window, ShowCommand command)
         SDL_RestoreWindow(entry->sdl);
         break;
     case ShowCommand::Minimize:
+        // Showing an iconified window would restore it first.
+        if (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_MINIMIZED)
+            break;
         SDL_ShowWindow(entry->sdl);
         SDL_MinimizeWindow(entry->sdl);
         break;

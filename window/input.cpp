@@ -184,7 +184,9 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
         StartEvent(event, queue, DeviceWindow, 2);
         return queue.Push(screenTitle, event) ? InputMoved : InputFailed;
     case WM_SIZE:
-        return wParam == SIZE_RESTORED ? InputRestored : InputQueued;
+        if (wParam == SIZE_RESTORED)
+            return InputRestored;
+        return wParam == SIZE_MINIMIZED ? InputMinimized : InputQueued;
     case WM_SETFOCUS:
         StartEvent(event, queue, DeviceWindow, 3);
         return PushOne(queue, screenTitle, event);

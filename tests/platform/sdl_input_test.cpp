@@ -290,7 +290,6 @@ TEST_F(SdlAdapter, WindowEventsBecomeWindowMessages)
     EXPECT_EQ(shapes, (std::vector<Expected>{{WM_CLOSE, 0},
                                              {WM_MOVE, 0},
                                              {WM_SETFOCUS, 0},
-                                             {WM_SYSCOMMAND, SC_MINIMIZE},
                                              {WM_SIZE, SIZE_MINIMIZED},
                                              {WM_SIZE, SIZE_RESTORED},
                                              {WM_KILLFOCUS, 0}}));
