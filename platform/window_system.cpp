@@ -534,6 +534,23 @@ bool GetClientSize(WindowHandle window, int32_t& width, int32_t& height)
     return true;
 }
 
+bool GetWindowPlacement(WindowHandle window, int32_t& x, int32_t& y)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return false;
+    int sx = 0, sy = 0;
+    SDL_GetWindowPosition(entry->sdl, &sx, &sy);
+    // A window manager places a new window's frame at the position asked
+    // for; the frame's size is known once it has framed the window.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(entry->sdl, &top, &left, &bottom, &right) != 0)
+        top = left = 0;
+    x = sx - left;
+    y = sy - top;
+    return true;
+}
+
 void ShowPlatformWindow(WindowHandle window, ShowCommand command)
 {
     PlatformWindow* entry = System().Find(window);

@@ -54,6 +54,10 @@ bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width
 // frame adds nothing, see GetSystemMetric).
 bool GetWindowBox(WindowHandle window, PixelRect& box);
 bool GetClientSize(WindowHandle window, int32_t& width, int32_t& height);
+// Where the window stands as a window is created: the top left corner of
+// its frame (the client origin less the frame the window manager added).
+// A window made at this position comes back at the same place.
+bool GetWindowPlacement(WindowHandle window, int32_t& x, int32_t& y);
 
 enum class ShowCommand : uint8_t { Hide = 0, Normal = 1, Minimize = 2 };
 

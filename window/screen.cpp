@@ -497,11 +497,14 @@ void CScreen::PaintWindow()
 
 void CScreen::NoteMoved()
 {
-    PixelRect box;
-    if (IsWindowMinimized(WindowHandleValue) || !GetWindowBox(WindowHandleValue, box))
+    // The placement, not the client origin: opening again at X, Y must put
+    // the window where it is now, not one frame further down and right.
+    int32_t x = 0;
+    int32_t y = 0;
+    if (IsWindowMinimized(WindowHandleValue) || !GetWindowPlacement(WindowHandleValue, x, y))
         return;
-    X = int16_t(box.x);
-    Y = int16_t(box.y);
+    X = int16_t(x);
+    Y = int16_t(y);
 }
 
 // ---- Pointer shapes ----
