@@ -286,8 +286,9 @@ bool ExtractorDialog::AskForPath(const char* name, std::string& path)
     chooser.SetFileName(name);
     chooser.SetTitle(Formatted("Extract `%s' As", name).c_str());
     // Every screen of the program takes no input while the chooser is open,
-    // so nothing of this dialog runs again meanwhile.
-    if (chooser.Run(nullptr)) {
+    // so nothing of this dialog runs again meanwhile; the chooser stays
+    // above this window.
+    if (chooser.Run(this)) {
         path = chooser.GetFileName();
         return true;
     }

@@ -241,7 +241,8 @@ CObject* CButtonDlg::HandleEvent(CEvent& event)
 
 bool CButtonDlg::RunNested()
 {
-    if (!NestedDialog.OpenModal(nullptr))
+    // Owned by the window the button is on: it stays above that window.
+    if (!NestedDialog.OpenModal(GetScreen()))
         return true;
     const CScreen::Watch watch(&NestedDialog);
     while (!watch.IsGone() && NestedDialog.HasWindow())

@@ -123,8 +123,8 @@ public:
     int Describe(int mode, CDescFile& file) override;
 
     CDialog& GetNestedDialog() { return NestedDialog; }
-    // Opens the nested dialog with no parent window and pumps messages until
-    // it is closed; nothing when it cannot be opened. False when the button
+    // Opens the nested dialog owned by the button's screen and pumps
+    // messages until it is closed; nothing when it cannot be opened. False when the button
     // itself was deleted meanwhile (nothing of it may be touched then).
     bool RunNested();
 

@@ -5,6 +5,7 @@
 #include "platform/window_system_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -505,6 +506,18 @@ void DestroyPlatformWindow(WindowHandle window)
 bool IsPlatformWindow(WindowHandle window)
 {
     return System().Find(window) != nullptr;
+}
+
+uint64_t NativeWindowId(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(entry->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return uint64_t(info.info.x11.window);
 }
 
 bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)

@@ -48,6 +48,10 @@ WindowHandle CreatePlatformWindow(const WindowCreation& creation);
 // caret and pointer capture end with it.
 void DestroyPlatformWindow(WindowHandle window);
 bool IsPlatformWindow(WindowHandle window);
+// The window system's own number of the window (the X11 window id), for
+// other programs that open windows of their own above it; 0 where there is
+// none to give.
+uint64_t NativeWindowId(WindowHandle window);
 
 bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 // The window's rectangle on the screen: its client origin and size (the
