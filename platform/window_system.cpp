@@ -71,6 +71,44 @@ uint64_t RealClock()
     return SDL_GetTicks64();
 }
 
+// ---- X errors ----
+// Xlib's own handler of a protocol error prints it and ends the process
+// through exit, from wherever the error is noticed (inside the window
+// system's shutdown, for one). An error about a window that is already gone
+// (a late request for a destroyed window) is nothing to end the program
+// for: the program's handler counts it and carries on. It is installed
+// before SDL starts, so SDL's own safety net passes errors on to it and
+// puts it back when SDL stops.
+
+unsigned long windowSystemErrors = 0;
+
+struct XErrorRecord; // Xlib's XErrorEvent; only its address is passed on
+using XErrorHandler = int (*)(void* display, XErrorRecord* error);
+using SetXErrorHandler = XErrorHandler (*)(XErrorHandler handler);
+
+int CountXError(void*, XErrorRecord*)
+{
+    ++windowSystemErrors;
+    return 0;
+}
+
+// Xlib is the one SDL loads for its X11 driver (the same library, so the
+// same handler); it stays loaded to the end of the process.
+void InstallXErrorHandler()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (!xlib)
+        return;
+    auto setHandler = reinterpret_cast<SetXErrorHandler>(SDL_LoadFunction(xlib, "XSetErrorHandler"));
+    if (!setHandler)
+        return;
+    setHandler(CountXError);
+    installed = true;
+}
+
 bool IsDriver(const char* name)
 {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -115,11 +153,20 @@ PixelRect Union(const PixelRect& a, const PixelRect& b)
 // All window-system state of the program, on its one thread.
 class WindowSystem final : public SdlInputHost {
 public:
-    ~WindowSystem() { Shutdown(); }
+    // A program that ends without stopping the window system (exit from
+    // anywhere) stops it here, once; one that ends while it is stopping
+    // (exit called from inside SDL's shutdown) leaves it alone.
+    ~WindowSystem()
+    {
+        if (state == State::Running)
+            Shutdown();
+    }
 
     bool Start();
+    // Stops the window system exactly once: a second call, and a call made
+    // while the first is still under way, do nothing.
     void Shutdown();
-    bool IsRunning() const { return isRunning; }
+    bool IsRunning() const { return state == State::Running; }
 
     std::vector<WindowClass> classes;
     std::vector<PlatformWindow*> windows; // in creation order
@@ -230,7 +277,8 @@ public:
     bool isPointerKnown = false;
 
 private:
-    bool isRunning = false;
+    enum class State : uint8_t { Stopped, Running, Stopping };
+    State state = State::Stopped;
 };
 
 WindowSystem& System()
@@ -241,8 +289,10 @@ WindowSystem& System()
 
 bool WindowSystem::Start()
 {
-    if (isRunning)
+    if (state == State::Running)
         return true;
+    if (state == State::Stopping)
+        return false;
     // Every pixel is drawn in software: no GL stack behind the surfaces.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Windows close when the program says so; SDL never quits by itself.
@@ -259,6 +309,8 @@ bool WindowSystem::Start()
     bool pinnedX11 = false;
     if (HasEnvironment("DISPLAY") && !HasEnvironment("SDL_VIDEODRIVER"))
         pinnedX11 = SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
+    if (HasEnvironment("DISPLAY"))
+        InstallXErrorHandler();
     int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (started != 0 && pinnedX11) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -279,16 +331,19 @@ bool WindowSystem::Start()
         ReportError(ErrSet, "Could not start the window system: no display.");
         return false;
     }
-    isRunning = true;
+    state = State::Running;
     return true;
 }
 
 void WindowSystem::Shutdown()
 {
+    if (state != State::Running)
+        return;
+    state = State::Stopping;
     while (!windows.empty())
         Destroy(windows.back());
     for (PlatformCursor& cursor : systemCursors) {
-        if (cursor.sdl && isRunning)
+        if (cursor.sdl)
             SDL_FreeCursor(cursor.sdl);
         cursor.sdl = nullptr;
     }
@@ -302,9 +357,8 @@ void WindowSystem::Shutdown()
     std::memset(keyState, 0, sizeof keyState);
     adapter.Reset();
     // Balances the start; whatever else of SDL the program uses stays up.
-    if (isRunning)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    isRunning = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    state = State::Stopped;
 }
 
 void WindowSystem::Destroy(PlatformWindow* window)
@@ -444,6 +498,11 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure)
 bool IsWindowSystemRunning()
 {
     return System().IsRunning();
+}
+
+unsigned long CountWindowSystemErrors()
+{
+    return windowSystemErrors;
 }
 
 void ShutdownWindowSystem()
@@ -605,8 +664,15 @@ bool IsWindowShown(WindowHandle window)
 void BringWindowToFront(WindowHandle window)
 {
     PlatformWindow* entry = System().Find(window);
-    if (entry)
-        SDL_RaiseWindow(entry->sdl);
+    if (!entry)
+        return;
+    SDL_RaiseWindow(entry->sdl);
+    // The activation request alone may be turned down by a window manager
+    // that guards against focus stealing; a shown window of the program
+    // that takes activation asks for the keyboard focus as well.
+    if (!TakesNoActivation(*entry) && (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_SHOWN) != 0
+        && (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_MINIMIZED) == 0)
+        SDL_SetWindowInputFocus(entry->sdl);
 }
 
 void ActivateWindow(WindowHandle window)

@@ -18,6 +18,9 @@
 // that fails. Registering a name again replaces its procedure.
 bool RegisterWindowClass(const char* className, WindowProcedure procedure);
 bool IsWindowSystemRunning();
+// Protocol errors the window system reported (a request about a window that
+// is gone, say) since the program started; none of them ends the program.
+unsigned long CountWindowSystemErrors();
 // Destroys what is left (windows, cursors, timers) and stops the window
 // system; classes must be registered again afterwards.
 void ShutdownWindowSystem();
