@@ -244,7 +244,15 @@ CObject* CTable::PassToColumns(CEvent& event)
 CObject* CTable::HandleEvent(CEvent& event)
 {
     LastAction = ActionNone;
-    // Timers, commands, tooltips and tray icons are not the table's.
+    // A timer is one of the scroll bar's repeat steps: a held arrow or a
+    // held press on the track goes on scrolling.
+    if (event.Device == DeviceTimer) {
+        if (!ScrollBarShown || !ScrollBar.HandleEvent(event))
+            return nullptr;
+        SyncScroll();
+        return this;
+    }
+    // Commands, tooltips and tray icons are not the table's.
     if (event.Device != DeviceKeyboard && event.Device != DeviceMouse && event.Device != DeviceWindow)
         return nullptr;
     const int32_t x = event.X;
