@@ -270,7 +270,16 @@ void ExtractorDialog::Extract(bool ask)
             return;
         }
         ++count;
+        // The save is done: while the next chooser is open the status says
+        // so, instead of claiming a save that is not happening.
+        if (ask)
+            ShowExtracted(count);
     }
+    ShowExtracted(count);
+}
+
+void ExtractorDialog::ShowExtracted(long count)
+{
     if (count == 0)
         SetStatus("Select the attachment(s) to extract, then hit `Extract'.", Ready);
     else if (count == 1)

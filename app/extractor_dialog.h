@@ -76,6 +76,9 @@ private:
     // The path to save one attachment under; false when the user cancelled
     // or no chooser could run (the status then says so).
     bool AskForPath(const char* name, std::string& path);
+    // How many attachments this extraction has saved (the hint to select
+    // some when none).
+    void ShowExtracted(long count);
 
     TnefAttachmentList Attachments;
     CSurface Logo;

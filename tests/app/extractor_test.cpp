@@ -572,6 +572,24 @@ TEST_F(ExtractorTest, ExtractAsSavesWhereverChosenAndCounts)
     EXPECT_EQ(Status(0), "Extracted 2 attachments.");
 }
 
+// While the chooser for the second attachment is open, the status tells
+// that the first is saved, not that a save is under way.
+TEST_F(ExtractorTest, StatusClaimsNoSaveWhileTheNextChooserIsOpen)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" } });
+    chooser.answers = { ChooserResult::Chosen, ChooserResult::Cancelled };
+    chooser.paths = { (base / "one").string() };
+    std::vector<std::pair<std::string, std::string>> seen;
+    chooser.whileOpen = [&] { seen.emplace_back(Status(0), Status(1)); };
+    Table().SelectRow(1);
+    Table().SelectRow(2);
+    Click("ExtractAs");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, "Extracted 1 attachment.");
+    EXPECT_EQ(seen[1].second, "Ready");
+    EXPECT_EQ(ReadWholeFile(base / "one"), "alpha");
+}
+
 TEST_F(ExtractorTest, ExtractAsWithoutAChooserSaysWhatToInstall)
 {
     ShowFiles({ { "a.txt", "alpha" } });
