@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/extractor_dialog.h"
+#include "app/icon_data.h"
 #include "platform/window_system.h"
 #include "window/screen.h"
 #include "window/screen_list.h"
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
     // The window system starts only when there may be a window to show, so
     // a wrong command line ends without touching the display.
     if (count == 2) {
-        if (!RegisterWindowClasses()) {
+        const WindowIcon icon { ProgramIconPixels, ProgramIconSide, ProgramIconSide };
+        if (!RegisterWindowClasses(&icon)) {
             ShowMessageBox("ORVANE Message", "Couldn't initialize the application instance.");
             FreeArguments(count, arguments);
             return 0;

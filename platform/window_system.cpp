@@ -47,7 +47,22 @@ constexpr int32_t FallbackDisplayHeight = 768;
 struct WindowClass {
     std::string name;
     WindowProcedure procedure = nullptr;
+    WindowIcon icon; // no pixels: none
 };
+
+// The window manager shows the icon; SDL keeps a copy of the pixels.
+void SetIcon(SDL_Window* window, const WindowIcon& icon)
+{
+    if (!icon.pixels || icon.width <= 0 || icon.height <= 0)
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels), icon.width,
+                                                              icon.height, 32, icon.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
 
 struct WindowTimer {
     WindowHandle window = nullptr;
@@ -476,7 +491,7 @@ SDL_Window* SdlWindowOf(WindowHandle window)
 
 // ---- Window classes ----
 
-bool RegisterWindowClass(const char* className, WindowProcedure procedure)
+bool RegisterWindowClass(const char* className, WindowProcedure procedure, const WindowIcon* icon)
 {
     WindowSystem& system = System();
     if (!className || !*className || !procedure) {
@@ -485,13 +500,15 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure)
     }
     if (!system.Start())
         return false;
+    const WindowIcon shown = icon ? *icon : WindowIcon();
     for (WindowClass& entry : system.classes) {
         if (entry.name == className) {
             entry.procedure = procedure;
+            entry.icon = shown;
             return true;
         }
     }
-    system.classes.push_back(WindowClass{className, procedure});
+    system.classes.push_back(WindowClass{className, procedure, shown});
     return true;
 }
 
@@ -545,6 +562,8 @@ WindowHandle CreatePlatformWindow(const WindowCreation& creation)
     }
     window->sdl = sdl;
     window->sdlId = SDL_GetWindowID(sdl);
+    if (creation.role == WindowRole::Regular && !(creation.style & WS_POPUP))
+        SetIcon(sdl, windowClass->icon);
     window->procedure = windowClass->procedure;
     window->role = creation.role;
     window->style = creation.style;

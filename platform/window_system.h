@@ -13,10 +13,20 @@
 
 // ---- Window classes ----
 
-// Registers a class whose windows send their messages to the procedure. The
-// first registration starts the window system; false (with a message) when
-// that fails. Registering a name again replaces its procedure.
-bool RegisterWindowClass(const char* className, WindowProcedure procedure);
+// A window's icon for the window manager's title bar, task list and
+// switcher: width x height pixels 0xAARRGGBB, rows top down. The pixels
+// must stay valid while the class is registered.
+struct WindowIcon {
+    const uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Registers a class whose windows send their messages to the procedure and
+// show the icon (none: the window manager's own). The first registration
+// starts the window system; false (with a message) when that fails.
+// Registering a name again replaces its procedure and icon.
+bool RegisterWindowClass(const char* className, WindowProcedure procedure, const WindowIcon* icon = nullptr);
 bool IsWindowSystemRunning();
 // Protocol errors the window system reported (a request about a window that
 // is gone, say) since the program started; none of them ends the program.

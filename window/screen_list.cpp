@@ -107,10 +107,10 @@ CScreen* ModalScreen() { return modalScreen; }
 
 void SetModalScreen(CScreen* screen) { modalScreen = screen; }
 
-bool RegisterWindowClasses()
+bool RegisterWindowClasses(const WindowIcon* icon)
 {
     for (const char* name : WindowClassNames) {
-        if (!RegisterWindowClass(name, ScreenWindowProcedure))
+        if (!RegisterWindowClass(name, ScreenWindowProcedure, icon))
             return false;
     }
     return true;
