@@ -246,12 +246,13 @@ void CButton::ReleaseCapture()
 
 bool CButton::StartsPress(const CEvent& event, bool inside) const
 {
-    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(SpaceKey));
+    return (event.IsMouseDown(ButtonLeft) && inside)
+        || (HasFocus && (event.IsKeyDown(SpaceKey) || event.IsKeyDown(EnterKey)));
 }
 
 bool CButton::EndsPress(const CEvent& event) const
 {
-    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(SpaceKey));
+    return event.IsMouseUp(ButtonLeft) || (HasFocus && (event.IsKeyUp(SpaceKey) || event.IsKeyUp(EnterKey)));
 }
 
 void CButton::Press()

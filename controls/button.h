@@ -42,6 +42,7 @@ public:
 
     // The key that presses a focused button.
     static constexpr uint8_t SpaceKey = 32;
+    static constexpr uint8_t EnterKey = 13; // a focused button takes Enter as it takes Space
     // The outline style whose simple glyphs are small dark triangles.
     static constexpr uint8_t PushOutline = 5;
 

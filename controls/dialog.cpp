@@ -8,7 +8,17 @@
 namespace {
 
 constexpr uint16_t DialogDepth = 8;
+constexpr uint8_t EscapeKey = 27;
 constexpr uint8_t PointerMove = 2;
+
+bool AnyHasFocus(const CObjectList& objects)
+{
+    for (CObject* child = objects.GetFirst(); child; child = child->GetNext()) {
+        if (child->GetHasFocus())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -141,6 +151,7 @@ bool CDialog::OpenModal(CScreen* parent)
     SetMaximizeBox(false);
     if (!OpenWindow(parent, X, Y, Width, Height, DialogDepth))
         return false;
+    Nested = parent != nullptr;
     SetModal(true);
     for (CObject* child = Objects.GetFirst(); child; child = child->GetNext())
         child->Attach(this);
@@ -148,6 +159,10 @@ bool CDialog::OpenModal(CScreen* parent)
         // A dialog opened again may still show the focus where it was left.
         Objects.UnfocusAll();
         OkObject->Focus(FocusTake);
+    } else if (!AnyHasFocus(Objects)) {
+        // The keyboard works from the start: Tab, Space and Enter need a
+        // focused control.
+        Objects.FocusFirst();
     }
     Draw();
     return true;
@@ -196,6 +211,15 @@ CObject* CDialog::HandleEvent(CEvent& event)
         Close();
         Result = 0;
         return CancelObject;
+    }
+    if (Nested && !event.Claimed && event.IsKeyDown(EscapeKey)) {
+        // Escape leaves a nested dialog the way its Cancel button does, or
+        // its OK button where it has only that one.
+        if (CButton* closer = CancelObject ? CancelObject : OkObject) {
+            Close();
+            Result = closer == CancelObject ? 0 : 1;
+            return closer;
+        }
     }
     if (Refresh())
         FlushAll();

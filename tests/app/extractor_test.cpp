@@ -670,6 +670,52 @@ TEST_F(ExtractorTest, AboutOpensItsBoxAndOkayClosesIt)
     EXPECT_EQ(Status(0), ProductLine);
 }
 
+// The about box's child that presses Escape as soon as the box opens.
+class CEscapePresser : public CObject {
+public:
+    bool Attach(CScreen* owner) override
+    {
+        if (owner && owner->HasWindow()) {
+            const uint32_t id = SDL_GetWindowID(SdlWindowOf(owner->Handle()));
+            PushSdlWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
+            PushSdlKey(id, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+            PushSdlKey(id, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        }
+        return CObject::Attach(owner);
+    }
+    bool Focus(int) override { return false; }
+};
+
+// The about box opens with the focus on "Okay" and Escape closes it as
+// "Okay" does; the main window opens with the focus on its first button,
+// which Enter presses.
+TEST_F(ExtractorTest, KeyboardWorksFromTheStart)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    EXPECT_TRUE(dialog->FindByKey("Extract")->GetHasFocus());
+    auto* about = ObjectAs<CButtonDlg>(dialog->FindByKey("About"));
+    ASSERT_NE(about, nullptr);
+    CDialog& box = about->GetNestedDialog();
+    box.GetObjects().Insert(new CEscapePresser, CObjectList::AtEnd);
+    Click("About");
+    EXPECT_FALSE(box.HasWindow());
+    EXPECT_EQ(box.GetResult(), 1);
+    EXPECT_TRUE(box.GetOkObject()->GetHasFocus());
+    EXPECT_TRUE(dialog->HasWindow());
+    // Escape on the main window closes nothing.
+    dialog->GetObjects().UnfocusAll();
+    dialog->FindByKey("Extract")->Focus(FocusTake);
+    Activate(*dialog);
+    PushKey(*dialog, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PushKey(*dialog, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Pump();
+    EXPECT_TRUE(dialog->HasWindow());
+    PushKey(*dialog, true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    PushKey(*dialog, false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    Pump();
+    EXPECT_EQ(Status(0), SelectHint);
+}
+
 // A dialog whose first drawing asks for something to end the run.
 class CEndingExtractor : public ExtractorDialog {
 public:

@@ -393,14 +393,15 @@ std::ostream& operator<<(std::ostream& out, const LookCase& c) { return out << c
 constexpr CBevel Bevel;
 
 const LookCase LookCases[] = {
-    // Style 5: Highlight top-left, Dark bottom-right; raised focus frame.
-    { "Outline5Released", 5, false, true, Bevel.Highlight(), Bevel.Dark(), Bevel.Face(), Bevel.Light() },
-    // Pressed: the dark sunken style 3 on Shadow, and a sunken frame.
-    { "Outline5Pressed", 5, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow() },
-    { "Outline1Released", 1, false, true, Bevel.Light(), Bevel.Shadow(), Bevel.Face(), Bevel.Light() },
-    { "Outline1Pressed", 1, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow() },
+    // Style 5: Highlight top-left, Dark bottom-right; the focus frame is a
+    // solid Dark ring whatever the style.
+    { "Outline5Released", 5, false, true, Bevel.Highlight(), Bevel.Dark(), Bevel.Face(), Bevel.Dark() },
+    // Pressed: the dark sunken style 3 on Shadow.
+    { "Outline5Pressed", 5, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Dark() },
+    { "Outline1Released", 1, false, true, Bevel.Light(), Bevel.Shadow(), Bevel.Face(), Bevel.Dark() },
+    { "Outline1Pressed", 1, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Dark() },
     // Outline 0 stays 0 when pressed: the Face rectangle over the Shadow.
-    { "Outline0Pressed", 0, true, true, Bevel.Face(), Bevel.Face(), Bevel.Shadow(), Bevel.Light() },
+    { "Outline0Pressed", 0, true, true, Bevel.Face(), Bevel.Face(), Bevel.Shadow(), Bevel.Dark() },
     { "Outline5PressedUnfocused", 5, true, false, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Face() },
 };
 
