@@ -252,6 +252,16 @@ CObject* CTable::HandleEvent(CEvent& event)
         SyncScroll();
         return this;
     }
+    // The wheel over the table scrolls its rows; the selection and the
+    // keyboard cursor stay where they are.
+    if (event.Device == DeviceMouse && event.Type == PointerWheel) {
+        if (event.Claimed || !Contains(event.X, event.Y) || !ScrollBarShown || !ScrollBar.HandleWheel(event))
+            return nullptr;
+        event.Claimed = 1;
+        SyncScroll();
+        NeedsRedraw = true;
+        return this;
+    }
     // Commands, tooltips and tray icons are not the table's.
     if (event.Device != DeviceKeyboard && event.Device != DeviceMouse && event.Device != DeviceWindow)
         return nullptr;

@@ -311,6 +311,9 @@ void SdlInputAdapter::Translate(const SDL_Event& event, SdlInputHost& host)
         Pointer(message, event.button.windowID, event.button.x, event.button.y, 0, host);
         break;
     }
+    case SDL_MOUSEWHEEL:
+        Wheel(event.wheel, host);
+        break;
     case SDL_WINDOWEVENT:
         Window(event.window, host.FindWindow(event.window.windowID), host);
         break;
@@ -435,6 +438,19 @@ void SdlInputAdapter::Pointer(uint32_t message, uint32_t windowId, int32_t x, in
     if (!target)
         return;
     host.PostRecord(Record(target, message, buttons, PackPointParam(x, y)));
+}
+
+void SdlInputAdapter::Wheel(const SDL_MouseWheelEvent& wheel, SdlInputHost& host)
+{
+    // SDL counts notches with up and right positive, as Win32 does, unless
+    // the system flips the direction ("natural" scrolling).
+    const int32_t sign = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    if (wheel.y != 0)
+        Pointer(WM_MOUSEWHEEL, wheel.windowID, wheel.mouseX, wheel.mouseY,
+                PackWheelParam(sign * wheel.y * WHEEL_DELTA), host);
+    if (wheel.x != 0)
+        Pointer(WM_MOUSEHWHEEL, wheel.windowID, wheel.mouseX, wheel.mouseY,
+                PackWheelParam(sign * wheel.x * WHEEL_DELTA), host);
 }
 
 void SdlInputAdapter::Window(const SDL_WindowEvent& event, WindowHandle target, SdlInputHost& host)

@@ -61,6 +61,7 @@ private:
     void Text(const SDL_TextInputEvent& text, WindowHandle target, SdlInputHost& host);
     void Pointer(uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons,
                  SdlInputHost& host);
+    void Wheel(const SDL_MouseWheelEvent& wheel, SdlInputHost& host);
     void Window(const SDL_WindowEvent& event, WindowHandle target, SdlInputHost& host);
     WindowHandle KeyTarget(uint32_t windowId, SdlInputHost& host);
 

@@ -7,7 +7,7 @@ class CDescFile;
 // Where an event comes from.
 enum EventDevice : uint8_t {
     DeviceKeyboard = 0, // Type 0 key down, 1 key up
-    DeviceMouse = 1, // 0 button down, 1 button up, 2 moved, 3 left the window
+    DeviceMouse = 1, // 0 button down, 1 button up, 2 moved, 3 left the window, 4 wheel turned
     DeviceTimer = 2, // 1 a timer other than timer 1 fired
     DeviceCommand = 3, // 1 a system-menu command was chosen
     DeviceWindow = 4, // 1 focus lost, 2 moved, 3 focus gained, 4 click elsewhere while modal, 5 data block
@@ -15,12 +15,24 @@ enum EventDevice : uint8_t {
     DeviceTrayIcon = 6, // 0 a button went down, 1 anything else
 };
 
-// Pointer buttons as events number them.
+// Pointer buttons as events number them; a wheel event names its wheel.
 enum EventButton : uint8_t {
     ButtonLeft = 1,
     ButtonOther = 2,
     ButtonRight = 3,
+    WheelVertical = 4,
+    WheelHorizontal = 5,
 };
+
+// The pointer event made by a turn of a wheel (DeviceMouse), after types 0
+// to 3. X and Y are the pointer's position, Button the wheel, and ID the
+// notches turned as a signed count: positive scrolls forward (down, or to
+// the right). Controls that scroll take it when it is over them; the others
+// leave it alone.
+constexpr uint8_t PointerWheel = 4;
+
+// The notches of a wheel event, forward positive.
+inline int32_t WheelNotches(const class CEvent& event);
 
 // One input event. The fields are plain data set by whoever makes the
 // event; the bytes of a data block are held through the IPC operations,
@@ -90,6 +102,11 @@ private:
     const uint8_t* IpcData = nullptr;
     uint8_t IpcOwned = 0;
 };
+
+inline int32_t WheelNotches(const CEvent& event)
+{
+    return int32_t(event.ID);
+}
 
 // A screen's pending events, oldest first, with the input state that
 // translation keeps: the modifier bits and the last pointer position.

@@ -106,6 +106,22 @@ int TranslatePointer(CEventQueue& queue, const char* title, uint8_t type, uint8_
     return PushOne(queue, title, event);
 }
 
+// Win32 counts a turn away from the user (up) as positive; the event counts
+// forward (down, right) as positive.
+int TranslateWheel(CEventQueue& queue, const char* title, bool horizontal, uintptr_t wParam, intptr_t lParam)
+{
+    SetPointer(queue, lParam);
+    const int32_t delta = WheelDeltaOf(wParam);
+    const int32_t notches = delta / WHEEL_DELTA;
+    if (notches == 0)
+        return InputQueued;
+    CEvent event;
+    StartEvent(event, queue, DeviceMouse, PointerWheel);
+    event.Button = horizontal ? WheelHorizontal : WheelVertical;
+    event.ID = uint32_t(horizontal ? notches : -notches);
+    return PushOne(queue, title, event);
+}
+
 int TranslateTrayIcon(CEventQueue& queue, const char* title, intptr_t lParam)
 {
     CEvent event;
@@ -227,6 +243,10 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
         return TranslatePointer(queue, screenTitle, 0, ButtonRight, lParam);
     case WM_RBUTTONUP:
         return TranslatePointer(queue, screenTitle, 1, ButtonRight, lParam);
+    case WM_MOUSEWHEEL:
+        return TranslateWheel(queue, screenTitle, false, wParam, lParam);
+    case WM_MOUSEHWHEEL:
+        return TranslateWheel(queue, screenTitle, true, wParam, lParam);
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:
         return InputPalette;

@@ -68,6 +68,11 @@ bool DivertToModal(CScreen* modal, uint32_t message, intptr_t& answer)
         answer = 0;
         return true;
     }
+    // The window under a modal one does not scroll either.
+    if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) {
+        answer = 0;
+        return true;
+    }
     return false;
 }
 

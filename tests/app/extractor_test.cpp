@@ -670,6 +670,35 @@ TEST_F(ExtractorTest, AboutOpensItsBoxAndOkayClosesIt)
     EXPECT_EQ(Status(0), ProductLine);
 }
 
+// The wheel through the real event path: over the table one notch scrolls
+// three rows, the selection and the cursor row stay; over a button nothing
+// scrolls.
+TEST_F(ExtractorTest, WheelOverTheTableScrollsItsRows)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 1; i <= 40; ++i)
+        files.emplace_back("file" + std::to_string(i) + ".txt", "x");
+    ShowFiles(files);
+    ClickRow(2);
+    ASSERT_EQ(Table().GetCurrentRow(), 2u);
+    const uint32_t id = SDL_GetWindowID(SdlWindowOf(dialog->Handle()));
+    const int32_t x = Table().GetX() + 50;
+    const int32_t y = RowY(5);
+    PushSdlWheel(id, 0, -2, x, y);
+    Pump();
+    EXPECT_EQ(Table().GetScrollBar().GetValue(), 6u);
+    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 6u);
+    EXPECT_EQ(Table().GetCurrentRow(), 2u);
+    EXPECT_TRUE(Table().IsRowSelected(2));
+    EXPECT_EQ(Table().GetNthSelectedRow(2), 0u);
+    PushSdlWheel(id, 0, 1, x, y);
+    Pump();
+    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 3u);
+    PushSdlWheel(id, 0, -1, 50, 23); // over "Extract"
+    Pump();
+    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 3u);
+}
+
 // The about box's child that presses Escape as soon as the box opens.
 class CEscapePresser : public CObject {
 public:
