@@ -4,6 +4,7 @@
 
 #include "controls/table.h"
 
+#include "graphics/font.h"
 #include "window/event.h"
 #include "window/input.h"
 #include "window/screen.h"
@@ -262,6 +263,13 @@ CObject* CTable::HandleEvent(CEvent& event)
         NeedsRedraw = true;
         return this;
     }
+    // Over a cell whose text is cut, the tooltip shows it whole.
+    if (event.Device == DeviceTooltip) {
+        const char* whole = CutCellTextAt(event.X, event.Y);
+        if (CScreen* screen = GetScreen(); screen && whole)
+            screen->ShowTooltip(whole);
+        return nullptr;
+    }
     // Commands, tooltips and tray icons are not the table's.
     if (event.Device != DeviceKeyboard && event.Device != DeviceMouse && event.Device != DeviceWindow)
         return nullptr;
@@ -428,6 +436,30 @@ CObject* CTable::HandleKey(CEvent& event)
     default: // the cell modes select with the pointer only
         return CObject::HandleEvent(event);
     }
+}
+
+// ---- Tooltip ----
+
+const char* CTable::CutCellTextAt(int32_t x, int32_t y) const
+{
+    if (!Contains(x, y) || InHeaderRow(x, y))
+        return nullptr;
+    const int32_t fontHeight = FontHeight();
+    if (y < int32_t(Y) + fontHeight + 6)
+        return nullptr;
+    const uint32_t row = RowAt(y);
+    for (CObject* column = Columns.GetFirst(); column; column = column->GetNext()) {
+        if (x < column->GetX() || x >= column->GetX() + column->GetWidth())
+            continue;
+        const auto* cells = static_cast<const CTableColumn*>(column);
+        const char* text = cells->GetRowText(row);
+        const CFont* font = GetFont();
+        // The cell's text runs from 1 pixel in to 1 pixel before the edge.
+        if (text && font && int32_t(font->StringWidth(text)) > column->GetWidth() - 2)
+            return text;
+        return nullptr;
+    }
+    return nullptr;
 }
 
 // ---- Border dragging ----

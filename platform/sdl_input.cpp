@@ -314,6 +314,12 @@ void SdlInputAdapter::Translate(const SDL_Event& event, SdlInputHost& host)
     case SDL_MOUSEWHEEL:
         Wheel(event.wheel, host);
         break;
+    case SDL_DROPFILE:
+        // The path is SDL's to give and the adapter's to free.
+        if (WindowHandle target = host.FindWindow(event.drop.windowID); target && event.drop.file)
+            host.PostDroppedFile(target, event.drop.file);
+        SDL_free(event.drop.file);
+        break;
     case SDL_WINDOWEVENT:
         Window(event.window, host.FindWindow(event.window.windowID), host);
         break;

@@ -30,6 +30,8 @@ public:
     // Where a pointer event put the pointer, in the source window's
     // client coordinates.
     virtual void NotePointer(WindowHandle source, int32_t x, int32_t y) = 0;
+    // A WM_DROPFILES record for the window, the host keeping the path.
+    virtual void PostDroppedFile(WindowHandle window, const char* path) = 0;
 
 protected:
     ~SdlInputHost() = default;

@@ -275,6 +275,20 @@ public:
             focus = nullptr;
     }
     void NoteExposed(WindowHandle window) override { InvalidateWindow(window, nullptr); }
+    void PostDroppedFile(WindowHandle window, const char* path) override
+    {
+        droppedFiles.emplace_back(path);
+        WindowMessage record;
+        record.window = window;
+        record.message = WM_DROPFILES;
+        pending.push_back(record);
+    }
+
+    // The paths of the drop records still pending, in order, and the one
+    // being delivered (its text lives until the next message is taken; the
+    // framework copies it when it translates the message).
+    std::deque<std::string> droppedFiles;
+    std::string deliveredDrop;
     void NotePointer(WindowHandle source, int32_t x, int32_t y) override
     {
         int32_t wx, wy, ww, wh;
@@ -363,6 +377,7 @@ void WindowSystem::Shutdown()
         cursor.sdl = nullptr;
     }
     pending.clear();
+    droppedFiles.clear();
     timers.clear();
     classes.clear();
     caret = Caret();
@@ -379,9 +394,24 @@ void WindowSystem::Shutdown()
 void WindowSystem::Destroy(PlatformWindow* window)
 {
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
-    pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                 [window](const WindowMessage& m) { return m.window == window; }),
-                  pending.end());
+    // Drop records keep their paths in order beside them.
+    std::deque<WindowMessage> kept;
+    std::deque<std::string> keptDrops;
+    for (const WindowMessage& m : pending) {
+        const bool isDrop = m.message == WM_DROPFILES && !droppedFiles.empty();
+        std::string path;
+        if (isDrop) {
+            path = std::move(droppedFiles.front());
+            droppedFiles.pop_front();
+        }
+        if (m.window == window)
+            continue;
+        kept.push_back(m);
+        if (isDrop)
+            keptDrops.push_back(std::move(path));
+    }
+    pending.swap(kept);
+    droppedFiles.swap(keptDrops);
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [window](const WindowTimer& t) { return t.window == window; }),
                  timers.end());
@@ -411,6 +441,11 @@ bool WindowSystem::TakeReady(WindowMessage& message)
         if (!pending.empty()) {
             message = pending.front();
             pending.pop_front();
+            if (message.message == WM_DROPFILES && !droppedFiles.empty()) {
+                deliveredDrop = std::move(droppedFiles.front());
+                droppedFiles.pop_front();
+                message.lParam = reinterpret_cast<intptr_t>(deliveredDrop.c_str());
+            }
             return true;
         }
         SDL_Event event;

@@ -11,6 +11,11 @@
 // regular file). Succeeds only when every byte was written and the file closed.
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
 
+// Writes a new file that only its owner may read or write (mode 0600, never
+// executable) in the directory, replacing what had that name before (a
+// link is removed, not followed). For files written only to be shown.
+bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
+
 // Staging: the bytes go to a new hidden file in the directory first, which
 // then replaces the file of the final name in one rename (a regular file or
 // none; a link or other kind is refused, errno as above). A failed save thus

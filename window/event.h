@@ -10,7 +10,9 @@ enum EventDevice : uint8_t {
     DeviceMouse = 1, // 0 button down, 1 button up, 2 moved, 3 left the window, 4 wheel turned
     DeviceTimer = 2, // 1 a timer other than timer 1 fired
     DeviceCommand = 3, // 1 a system-menu command was chosen
-    DeviceWindow = 4, // 1 focus lost, 2 moved, 3 focus gained, 4 click elsewhere while modal, 5 data block
+    DeviceWindow = 4, // 1 focus lost, 2 moved, 3 focus gained, 4 click elsewhere while modal, 5 data block,
+                      // 6 a file dropped on the window
+
     DeviceTooltip = 5, // 1 the idle timer fired
     DeviceTrayIcon = 6, // 0 a button went down, 1 anything else
 };
@@ -23,6 +25,10 @@ enum EventButton : uint8_t {
     WheelVertical = 4,
     WheelHorizontal = 5,
 };
+
+// The window event of a file dropped onto the window (DeviceWindow), after
+// types 1 to 5: the data block holds the file's path (without an end zero).
+constexpr uint8_t WindowFileDropped = 6;
 
 // The pointer event made by a turn of a wheel (DeviceMouse), after types 0
 // to 3. X and Y are the pointer's position, Button the wheel, and ID the

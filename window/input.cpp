@@ -4,6 +4,8 @@
 #include "platform/window_system.h"
 #include "window/event.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t TooltipTimerId = 1;
@@ -93,6 +95,18 @@ int TranslateDataBlock(CEventQueue& queue, const char* title, uintptr_t sender, 
     StartEvent(event, queue, DeviceWindow, 5);
     event.ID = uint32_t(sender);
     if (!event.SetIpcData(static_cast<const uint8_t*>(block->data), block->size))
+        return InputFailed;
+    return PushOne(queue, title, event);
+}
+
+int TranslateDrop(CEventQueue& queue, const char* title, intptr_t lParam)
+{
+    const char* path = reinterpret_cast<const char*>(lParam);
+    if (!path)
+        return InputQueued;
+    CEvent event;
+    StartEvent(event, queue, DeviceWindow, WindowFileDropped);
+    if (!event.SetIpcData(reinterpret_cast<const uint8_t*>(path), uint32_t(std::strlen(path))))
         return InputFailed;
     return PushOne(queue, title, event);
 }
@@ -243,6 +257,8 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
         return TranslatePointer(queue, screenTitle, 0, ButtonRight, lParam);
     case WM_RBUTTONUP:
         return TranslatePointer(queue, screenTitle, 1, ButtonRight, lParam);
+    case WM_DROPFILES:
+        return TranslateDrop(queue, screenTitle, lParam);
     case WM_MOUSEWHEEL:
         return TranslateWheel(queue, screenTitle, false, wParam, lParam);
     case WM_MOUSEHWHEEL:

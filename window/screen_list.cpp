@@ -68,8 +68,8 @@ bool DivertToModal(CScreen* modal, uint32_t message, intptr_t& answer)
         answer = 0;
         return true;
     }
-    // The window under a modal one does not scroll either.
-    if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) {
+    // The window under a modal one does not scroll or take files either.
+    if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL || message == WM_DROPFILES) {
         answer = 0;
         return true;
     }
