@@ -699,6 +699,131 @@ TEST_F(ExtractorTest, WheelOverTheTableScrollsItsRows)
     EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 3u);
 }
 
+// ---- Opening with the desktop, dropping, tooltips ----------------------------
+
+// A stand-in xdg-open on the PATH that writes its arguments, one a line.
+class ExtractorDesktopTest : public ExtractorTest {
+protected:
+    void SetUp() override
+    {
+        ExtractorTest::SetUp();
+        fs::create_directories(base / "bin");
+        fs::create_directories(base / "run");
+        fs::permissions(base / "run", fs::perms::owner_all);
+        WriteWholeFile(base / "bin" / "xdg-open",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (base / "opened.part").string()
+                + "'\nmv '" + (base / "opened.part").string() + "' '" + (base / "opened").string() + "'\n");
+        fs::permissions(base / "bin" / "xdg-open", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", ((base / "bin").string() + ":" + oldPath).c_str(), 1);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        oldRuntime = runtime ? runtime : "";
+        setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", oldPath.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        ExtractorTest::TearDown();
+    }
+    std::string Opened()
+    {
+        for (int i = 0; i < 200 && !fs::exists(base / "opened"); ++i)
+            usleep(10000);
+        return fs::exists(base / "opened") ? ReadWholeFile(base / "opened") : std::string();
+    }
+    CStatusBar& Bar() { return *ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar")); }
+    std::string oldPath;
+    std::string oldRuntime;
+};
+
+TEST_F(ExtractorDesktopTest, DoubleClickOpensTheRowFromAPrivateFolder)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "..\\b.sh", "#!/bin/sh\n" } });
+    ClickRow(2);
+    ClickRow(2);
+    const std::string opened = Opened();
+    ASSERT_FALSE(opened.empty()) << "xdg-open was not started";
+    const fs::path file = opened.substr(0, opened.size() - 1);
+    const fs::path folder = dialog->GetOpenFolder();
+    EXPECT_EQ(file, folder / "b.sh");
+    EXPECT_EQ(folder.parent_path(), base / "run");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadWholeFile(file), "#!/bin/sh\n");
+    EXPECT_EQ(Status(0), "Opening `b.sh'");
+    EXPECT_EQ(Status(1), "Ready");
+    EXPECT_TRUE(Entries(base / "out").empty());
+    dialog.reset();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(ExtractorDesktopTest, OpenerMissingNamesTheFailure)
+{
+    ShowFiles({ { "z.txt", "zeta" }, { "a.txt", "alpha" } });
+    setenv("PATH", (base / "out").c_str(), 1);
+    ClickRow(2);
+    ClickRow(2);
+    EXPECT_EQ(Status(0), "Error opening attachment `a.txt'");
+    EXPECT_EQ(Status(1), "Error");
+    EXPECT_EQ(Bar().GetFieldReason(0), std::string("xdg-open is not installed"));
+}
+
+TEST_F(ExtractorDesktopTest, DroppedFileReplacesTheListUnlessItIsNoTnefStream)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    const uint32_t id = SDL_GetWindowID(SdlWindowOf(dialog->Handle()));
+    auto drop = [&](const fs::path& path) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_DROPFILE;
+        event.drop.windowID = id;
+        event.drop.file = SDL_strdup(path.c_str());
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        Pump();
+    };
+    WriteWholeFile(base / "notes.txt", "not a stream");
+    drop(base / "notes.txt");
+    EXPECT_EQ(Status(0), "`" + (base / "notes.txt").string() + "' is not ms-tnef data.");
+    EXPECT_EQ(Status(1), "Error");
+    ASSERT_EQ(Table().GetRowCount(), 1u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "a.txt");
+
+    TnefWriter writer;
+    writer.MessageHeader().File("x.doc", "xx").File("y.doc", "yyy");
+    WriteWholeFile(base / "other.dat", writer.Bytes());
+    drop(base / "other.dat");
+    ASSERT_EQ(Table().GetRowCount(), 2u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), "y.doc");
+    EXPECT_STREQ(Table().GetColumn(2)->GetRowText(2), "3");
+    EXPECT_EQ(Status(0), ProductLine);
+    Table().SelectRow(2);
+    Click("Extract");
+    EXPECT_EQ(ReadWholeFile(base / "out" / "y.doc"), "yyy");
+}
+
+TEST_F(ExtractorDesktopTest, TooltipsShowCutTextsAndReasons)
+{
+    const std::string longName = std::string(60, 'n') + ".txt";
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" }, { longName, "x" } });
+    const int32_t statusY = 288;
+    EXPECT_EQ(Bar().TooltipAt(100, statusY), ""); // the product line fits
+    EXPECT_EQ(Bar().TooltipAt(360, statusY), "");
+    const int32_t nameX = Table().GetX() + 50;
+    EXPECT_EQ(Table().CutCellTextAt(nameX, RowY(2)), nullptr);
+    ASSERT_NE(Table().CutCellTextAt(nameX, RowY(3)), nullptr);
+    EXPECT_EQ(Table().CutCellTextAt(nameX, RowY(3)), longName);
+    // A save into a folder that does not exist: the reason is the system's.
+    chooser.answers = { ChooserResult::Chosen };
+    chooser.paths = { (base / "missing" / "a.txt").string() };
+    Table().SelectRow(1);
+    Click("ExtractAs");
+    const std::string message = "Error saving attachment `" + (base / "missing" / "a.txt").string() + "'";
+    EXPECT_EQ(Status(0), message);
+    EXPECT_EQ(Bar().TooltipAt(100, statusY), message + ": " + std::strerror(ENOENT));
+}
+
 // The about box's child that presses Escape as soon as the box opens.
 class CEscapePresser : public CObject {
 public:
