@@ -5,6 +5,10 @@
 #include "platform/window_system.h"
 #include "screen_test_support.h"
 #include "tests/support/xvfb.h"
+#include "window/window.h"
+
+#include <SDL_syswm.h>
+#include <cstdlib>
 
 #include <string>
 
@@ -60,6 +64,56 @@ TEST(X11Window, PointerClickReachesTheScreen)
         }
     }
     EXPECT_GT(window.Count(DeviceMouse, 2), 0); // the move came first
+}
+
+} // namespace
+
+namespace {
+
+// A protocol error (a request about a window that does not exist) does not
+// end the program through Xlib's default handler; the program may then end
+// through exit with windows still open, and the window system shuts down
+// once, from its static destructor. In a loop, as the fault came and went.
+TEST(X11WindowDeathTest, ProtocolErrorAndExitWithOpenWindowsEndCleanly)
+{
+    XvfbServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "no X server for the real-window check: " << server.Reason();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int run = 0; run < 5; ++run) {
+        EXPECT_EXIT(
+            {
+                ShutdownWindowSystem();
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+                setenv("DISPLAY", server.Display().c_str(), 1);
+                if (!RegisterWindowClasses())
+                    std::_Exit(10);
+                CWindow window;
+                if (!window.OpenAt(50, 50, 120, 80, 8))
+                    std::_Exit(11);
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                if (!SDL_GetWindowWMInfo(SdlWindowOf(window.Handle()), &info))
+                    std::_Exit(12);
+                void* xlib = SDL_LoadObject("libX11.so.6");
+                using SendEvent = int (*)(Display*, Window, int, long, XEvent*);
+                using Sync = int (*)(Display*, int);
+                auto send = reinterpret_cast<SendEvent>(SDL_LoadFunction(xlib, "XSendEvent"));
+                auto sync = reinterpret_cast<Sync>(SDL_LoadFunction(xlib, "XSync"));
+                XEvent event {};
+                event.xclient.type = ClientMessage;
+                event.xclient.format = 32;
+                send(info.info.x11.display, Window(0x7fffff01), 0, 0, &event);
+                sync(info.info.x11.display, 0);
+                PumpMessage(50);
+                if (CountWindowSystemErrors() == 0)
+                    std::_Exit(13);
+                CWindow second;
+                second.OpenAt(80, 80, 100, 60, 8);
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(3), "");
+    }
 }
 
 } // namespace
