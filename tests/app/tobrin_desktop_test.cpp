@@ -110,12 +110,19 @@ protected:
         all.insert(all.end(), extra.begin(), extra.end());
         program = std::make_unique<ChildProcess>(TOBRIN_PROGRAM, std::vector<std::string> { stream.string() }, all,
             (folder / "stdout").string(), (folder / "stderr").string(), (folder / "out").string());
-        ASSERT_TRUE(XdotoolFindsWindow(server.Display(), "--sync --onlyvisible", MainTitle, 10000))
-            << program->Err();
+        ASSERT_TRUE(FindsWindow(MainTitle)) << program->Err();
         mainId = WindowId(MainTitle);
         ASSERT_FALSE(mainId.empty());
     }
     std::string Output(const std::string& command) { return CommandOutput(server.Display(), command); }
+    // Waits for a shown window of the title. xdotool gives up at once when a
+    // window it looks at goes away meanwhile (the one closed just before),
+    // so it is asked again until the time is up.
+    bool FindsWindow(const std::string& title, int timeoutMs = 10000)
+    {
+        return WaitFor(
+            [&] { return XdotoolFindsWindow(server.Display(), "--sync --onlyvisible", title, 2000); }, timeoutMs);
+    }
     std::string WindowId(const std::string& title)
     {
         std::istringstream lines(Output("xdotool search --onlyvisible --name '^" + title + "$'"));
@@ -233,7 +240,7 @@ TEST_F(TobrinDesktop, AboutOpensAtTheSamePlaceWithTheFocus)
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("opening " + std::to_string(round + 1));
         ASSERT_TRUE(ClickAt(50, 168)); // About
-        ASSERT_TRUE(XdotoolFindsWindow(server.Display(), "--sync --onlyvisible", AboutTitle, 5000));
+        ASSERT_TRUE(FindsWindow(AboutTitle, 5000));
         const std::string about = WindowId(AboutTitle);
         ASSERT_FALSE(about.empty());
         EXPECT_TRUE(HasFocus(about)) << "focus is on " << Output("xdotool getwindowfocus");
@@ -313,7 +320,7 @@ TEST_F(TobrinDesktop, DialogClosedByKeysEndsCleanlyEveryTime)
         SCOPED_TRACE("run " + std::to_string(run + 1));
         ChildProcess dialog(ORVANE_DIALOG_PROGRAM, { form }, environment, (folder / "dialog.out").string(),
             (folder / "dialog.err").string());
-        ASSERT_TRUE(XdotoolFindsWindow(server.Display(), "--sync --onlyvisible", "A small form", 10000));
+        ASSERT_TRUE(FindsWindow("A small form"));
         const std::string id = WindowId("A small form");
         ASSERT_TRUE(HasFocus(id));
         ASSERT_TRUE(Xdotool("key Tab space"));
