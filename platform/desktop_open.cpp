@@ -78,7 +78,7 @@ void RemovePrivateFolder(const std::string& path)
 bool OpenWithDesktop(const std::string& path, std::string& reason)
 {
     CollectFinishedOpeners();
-    std::vector<std::string> arguments = {OpenerProgram, path};
+    std::vector<std::string> arguments = { OpenerProgram, path };
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -146,7 +146,7 @@ std::vector<uint32_t> Draw(int size)
 
 constexpr int WindowIconSide = 48;
 
-// The pixels as 0xAARRGGBB words, opaque, twelve to a line.
+// The pixels as 0xAARRGGBB words, opaque, eight to a line.
 bool WriteIconSource(const char* path, const std::vector<uint32_t>& pixels)
 {
     std::FILE* out = std::fopen(path, "w");
@@ -160,8 +160,8 @@ bool WriteIconSource(const char* path, const std::vector<uint32_t>& pixels)
         "const uint32_t ProgramIconPixels[ProgramIconSide * ProgramIconSide] = {\n",
         WindowIconSide, WindowIconSide, WindowIconSide, WindowIconSide);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        std::fprintf(out, "%s0x%08x,%s", i % 12 == 0 ? "    " : " ", unsigned(0xFF000000u | pixels[i]),
-            i % 12 == 11 || i + 1 == pixels.size() ? "\n" : "");
+        std::fprintf(out, "%s0x%08x,%s", i % 8 == 0 ? "    " : " ", unsigned(0xFF000000u | pixels[i]),
+            i % 8 == 7 || i + 1 == pixels.size() ? "\n" : "");
     }
     std::fprintf(out, "};\n");
     return std::fclose(out) == 0;

@@ -96,7 +96,8 @@ protected:
         environment = { { "SDL_VIDEODRIVER", "x11" }, { "DISPLAY", server.Display() },
             { "XDG_RUNTIME_DIR", (folder / "run").string() },
             { "LSAN_OPTIONS",
-                "print_suppressions=0:suppressions=" + WriteDbusLeakSuppressions((folder / "lsan.supp").string()) } };
+                "print_suppressions=0:suppressions="
+                    + WriteDbusLeakSuppressions((folder / "lsan.supp").string()) } };
     }
     void TearDown() override
     {
@@ -108,8 +109,8 @@ protected:
     {
         ProcessEnvironment all = environment;
         all.insert(all.end(), extra.begin(), extra.end());
-        program = std::make_unique<ChildProcess>(TOBRIN_PROGRAM, std::vector<std::string> { stream.string() }, all,
-            (folder / "stdout").string(), (folder / "stderr").string(), (folder / "out").string());
+        program = std::make_unique<ChildProcess>(TOBRIN_PROGRAM, std::vector<std::string> { stream.string() },
+            all, (folder / "stdout").string(), (folder / "stderr").string(), (folder / "out").string());
         ASSERT_TRUE(FindsWindow(MainTitle)) << program->Err();
         mainId = WindowId(MainTitle);
         ASSERT_FALSE(mainId.empty());
@@ -121,7 +122,8 @@ protected:
     bool FindsWindow(const std::string& title, int timeoutMs = 10000)
     {
         return WaitFor(
-            [&] { return XdotoolFindsWindow(server.Display(), "--sync --onlyvisible", title, 2000); }, timeoutMs);
+            [&] { return XdotoolFindsWindow(server.Display(), "--sync --onlyvisible", title, 2000); },
+            timeoutMs);
     }
     std::string WindowId(const std::string& title)
     {
@@ -151,8 +153,10 @@ protected:
         }
         return g;
     }
-    bool Xdotool(const std::string& arguments) { return RunProgram({ "sh", "-c", "xdotool " + arguments },
-                                                     server.Display().c_str()) == 0; }
+    bool Xdotool(const std::string& arguments)
+    {
+        return RunProgram({ "sh", "-c", "xdotool " + arguments }, server.Display().c_str()) == 0;
+    }
     // Clicks the client point of the main window.
     bool ClickAt(int x, int y, int repeat = 1)
     {
@@ -223,7 +227,8 @@ TEST_F(TobrinDesktop, MinimizeAndRestore)
     EXPECT_NE(Output("xprop -id " + mainId + " WM_STATE").find("Iconic"), std::string::npos);
 
     ASSERT_TRUE(Xdotool("windowactivate --sync " + mainId));
-    EXPECT_TRUE(WaitFor([&] { return Output("xprop -id " + mainId + " WM_STATE").find("Normal") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Output("xprop -id " + mainId + " WM_STATE").find("Normal") != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_NE(Output("xprop -id " + mainId + " WM_STATE").find("Normal"), std::string::npos);
     EXPECT_EQ(GeometryOf(mainId), before);
@@ -303,7 +308,8 @@ TEST_F(TobrinDesktop, DoubleClickOpensTheAttachment)
     EXPECT_EQ(file.filename(), "alpha.txt");
     EXPECT_EQ(file.parent_path().parent_path(), folder / "run");
     EXPECT_EQ(ReadWholeFile(file), "first attachment\n");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(
+        fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(Closes());
     EXPECT_FALSE(fs::exists(file.parent_path())) << "the private folder outlived the program";
 }

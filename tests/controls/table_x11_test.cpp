@@ -64,7 +64,8 @@ protected:
         window->Draw();
         table.Draw();
         window->FlushAll();
-        ASSERT_TRUE(PumpUntil([&] { return GetWindowBox(window->Handle(), box) && IsWindowShown(window->Handle()); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return GetWindowBox(window->Handle(), box) && IsWindowShown(window->Handle()); }));
         PumpUntil([] { return false; }, 300); // framed and settled
         GetWindowBox(window->Handle(), box);
     }
