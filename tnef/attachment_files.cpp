@@ -62,6 +62,21 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
     return WriteAndClose(fd, data, size);
 }
 
+bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
+{
+    if (::unlinkat(directoryFd, name, 0) != 0 && errno != ENOENT)
+        return false;
+    const int fd = ::openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // The mode asked for is the mode given, whatever the umask says.
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return WriteAndClose(fd, data, size);
+}
+
 std::string SaveNameOf(const char* attachmentName)
 {
     std::string name(attachmentName ? attachmentName : "");

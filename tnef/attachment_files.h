@@ -15,6 +15,11 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
 // Writes every byte to `fd`, then closes it; a failure of either fails the whole.
 bool WriteAndClose(int fd, const uint8_t* data, uint32_t size);
 
+// Writes a new file that only its owner may read or write (mode 0600, never
+// executable) in the directory, replacing what had that name before (a
+// link is removed, not followed). For files written only to be shown.
+bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
+
 // The name an attachment is saved under: the text after its last
 // backslash, slash or colon, with every control character (below 0x20,
 // and 0x7F) made "_". Empty when nothing usable is left.
