@@ -109,6 +109,13 @@ ExtractorDialog::ExtractorDialog() = default;
 
 // The logo and the attachments go with their members, then the dialog part;
 // the attachments opened for the desktop go with their folder.
+namespace {
+
+// The longest pause between the presses of a double click, as desktops set it.
+constexpr uint64_t DoubleClickMilliseconds = 500;
+
+} // namespace
+
 ExtractorDialog::~ExtractorDialog() { RemovePrivateFolder(OpenFolder); }
 
 const char* ExtractorDialog::EmbeddedDescription() { return Layout; }
@@ -263,8 +270,15 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
         return nullptr;
     }
     CObject* taker = CDialog::HandleEvent(event);
-    if (CTable* table = ObjectAs<CTable>(taker); table && table == FindTable()
-        && table->GetLastAction() == CTable::RowActivated && event.Device == DeviceMouse) {
+    CTable* table = ObjectAs<CTable>(taker);
+    if (table && table == FindTable() && event.IsMouseDown(ButtonLeft)) {
+        PreviousTablePressAt = TablePressAt;
+        TablePressAt = CurrentMilliseconds();
+    }
+    // The table takes a second press near the first as a double click however
+    // late it comes; opening a file wants the two presses close in time.
+    if (table && table == FindTable() && table->GetLastAction() == CTable::RowActivated
+        && event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds) {
         OpenAttachment(table->GetCurrentRow());
         return taker;
     }

@@ -100,4 +100,8 @@ private:
     uint16_t LogoWidth = MaxLogoWidth;
     bool HasLogo = false;
     std::string OpenFolder;
+    // When the two latest left presses reached the table, to tell a double
+    // click from two single clicks on one row.
+    uint64_t TablePressAt = 0;
+    uint64_t PreviousTablePressAt = 0;
 };

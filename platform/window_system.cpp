@@ -1022,6 +1022,8 @@ void SetTimerClock(uint64_t (*clock)())
     System().clock = clock ? clock : RealClock;
 }
 
+uint64_t CurrentMilliseconds() { return System().clock(); }
+
 // ---- Pointer position and shapes ----
 
 bool GetPointerPosition(int32_t& x, int32_t& y)

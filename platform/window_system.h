@@ -171,6 +171,8 @@ bool StopWindowTimer(WindowHandle window, uint32_t id);
 uint32_t AllocateTimerId(WindowHandle window);
 // Test seam: the millisecond clock the timers read (null: the real one).
 void SetTimerClock(uint64_t (*clock)());
+// The timers' millisecond clock now, for telling how far apart two inputs came.
+uint64_t CurrentMilliseconds();
 
 // ---- Pointer position and shapes ----
 

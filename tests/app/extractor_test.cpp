@@ -743,6 +743,16 @@ TEST_F(ExtractorDesktopTest, DoubleClickOpensTheRowFromAPrivateFolder)
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST_F(ExtractorDesktopTest, TwoSlowClicksOnARowOpenNothing)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    ClickRow(1);
+    FakeNow() += 800;
+    ClickRow(1);
+    EXPECT_NE(Status(0), "Opening `a.txt'");
+    EXPECT_TRUE(dialog->GetOpenFolder().empty()) << "nothing was saved to be opened";
+}
+
 TEST_F(ExtractorDesktopTest, OpenerMissingNamesTheFailure)
 {
     ShowFiles({ { "z.txt", "zeta" }, { "a.txt", "alpha" } });
