@@ -246,12 +246,13 @@ void CButton::ReleaseCapture()
 
 bool CButton::StartsPress(const CEvent& event, bool inside) const
 {
-    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(KeySpace));
+    return (event.IsMouseDown(ButtonLeft) && inside)
+        || (HasFocus && (event.IsKeyDown(KeySpace) || event.IsKeyDown(KeyEnter)));
 }
 
 bool CButton::EndsPress(const CEvent& event) const
 {
-    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(KeySpace));
+    return event.IsMouseUp(ButtonLeft) || (HasFocus && (event.IsKeyUp(KeySpace) || event.IsKeyUp(KeyEnter)));
 }
 
 void CButton::Press()

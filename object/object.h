@@ -188,8 +188,9 @@ protected:
     uint8_t Enabled;
     CString Key;
 
-    // The focus frame around the box (or, without the focus, the face
-    // colour over a former one), for controls that draw their own outline.
+    // Two pixels outside the box: a solid ring in the bevel's Dark colour
+    // with the focus, else the same ring in Face (erasing a former frame).
+    // For controls that draw their own outline.
     void DrawFocusFrame(CSurface& surface) const;
 
 private:

@@ -400,7 +400,9 @@ TEST_F(DialogOnWindow, SpaceConfirmsAFreshlyOpenedDialog)
     EXPECT_EQ(dialog.GetResult(), 1);
 }
 
-TEST_F(DialogOnWindow, DisabledOkTakesNoFocusAndSpaceDoesNothing)
+// A disabled OK button takes no focus: the first child that takes it does
+// (the Cancel button here), so Space cancels instead of confirming.
+TEST_F(DialogOnWindow, DisabledOkTakesNoFocusAndTheFirstOtherChildDoes)
 {
     CDialog dialog;
     std::string text = FormDialog;
@@ -408,12 +410,12 @@ TEST_F(DialogOnWindow, DisabledOkTakesNoFocusAndSpaceDoesNothing)
     text.replace(text.find("Key Okay\n"), 9, "Key Okay\nEnabled 0\n");
     Open(dialog, text);
     EXPECT_FALSE(dialog.GetOkObject()->GetHasFocus());
+    ASSERT_TRUE(dialog.GetCancelObject()->GetHasFocus());
     Activate(dialog);
     PushSpacePress(dialog);
     Pump();
-    EXPECT_TRUE(dialog.HasWindow());
-    Click(dialog, "Okay");
-    EXPECT_TRUE(dialog.HasWindow());
+    EXPECT_FALSE(dialog.HasWindow());
+    EXPECT_EQ(dialog.GetResult(), 0);
 }
 
 TEST_F(DialogOnWindow, OtherButtonKeepsTheDialogOpenAndIsAnswered)
