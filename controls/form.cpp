@@ -3,6 +3,7 @@
 #include "describe/desc_file.h"
 #include "describe/desc_keys.h"
 #include "graphics/bevel.h"
+#include "graphics/font.h"
 #include "window/event.h"
 #include "window/screen.h"
 
@@ -225,12 +226,36 @@ CObject* CForm::HandleBars(CEvent& event)
     return nullptr;
 }
 
+CObject* CForm::HandleWheel(CEvent& event)
+{
+    if (event.Claimed || !Contains(event.X, event.Y))
+        return nullptr;
+    const CFont* font = GetFont();
+    const int32_t line = font && font->LineHeight() ? font->LineHeight() : 12;
+    const int32_t by = WheelNotches(event) * WheelLines * line;
+    // The vertical wheel moves the rows, or the columns of a form that only
+    // scrolls sideways.
+    const bool sideways = event.Button == WheelHorizontal || !NeedsVScroll();
+    if (sideways && NeedsHScroll())
+        ScrollTo(FormX + by, FormY);
+    else if (!sideways)
+        ScrollTo(FormX, FormY + by);
+    else
+        return nullptr;
+    event.Claimed = 1;
+    return this;
+}
+
 CObject* CForm::HandleEvent(CEvent& event)
 {
-    // A press outside the view is no child's: those beyond the view must not
-    // be hit where the translation would put them. It only takes the focus
-    // from them, as a press outside them would.
-    if (event.Device == DeviceMouse && event.Type == PointerDown && !IsInView(event.X, event.Y)) {
+    // A press or a wheel outside the view is no child's: those beyond the
+    // view must not be hit where the translation would put them. A press
+    // only takes the focus from them, as a press outside them would.
+    const bool isWheel = event.Device == DeviceMouse && event.Type == PointerWheel;
+    if (event.Device == DeviceMouse && (event.Type == PointerDown || isWheel)
+        && !IsInView(event.X, event.Y)) {
+        if (isWheel)
+            return HandleWheel(event);
         FormObjects.UnfocusAll();
         return HandleBars(event);
     }
@@ -242,6 +267,8 @@ CObject* CForm::HandleEvent(CEvent& event)
         if (taker)
             return taker;
     }
+    if (isWheel)
+        return HandleWheel(event);
     return HandleBars(event);
 }
 

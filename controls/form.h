@@ -22,8 +22,10 @@
 // children reach their screen's services through the form, at the origin
 // where the slate is shown.
 //
-// The form itself never takes the focus (its children do). Its value lines
-// are its children's.
+// The wheel over the form scrolls it by WheelLines lines of its font a
+// notch, unless a child under the pointer (a list box, say) takes it. The
+// form itself never takes the focus (its children do). Its value lines are
+// its children's.
 class CForm : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "Form"; }
@@ -33,6 +35,8 @@ public:
     // Outline whose bars get the flat push look.
     static constexpr uint8_t FieldOutline = 6;
     static constexpr uint8_t FlatBarOutline = 5;
+    // Lines of the form's font a notch of the mouse wheel scrolls.
+    static constexpr int32_t WheelLines = 3;
 
     CForm();
     ~CForm() override;
@@ -103,6 +107,8 @@ private:
     void ToSlate(CEvent& copy) const;
     bool IsInView(int32_t x, int32_t y) const;
     CObject* HandleBars(CEvent& event);
+    // The wheel over the form that no child took.
+    CObject* HandleWheel(CEvent& event);
 
     CSurface Slate;
     CObjectList FormObjects;

@@ -384,6 +384,15 @@ CObject* CListBox::HandleDrag(CEvent& event)
 CObject* CListBox::HandleEvent(CEvent& event)
 {
     LastAction = ActionNone;
+    // The wheel over the list scrolls its rows; the current item stays.
+    if (event.Device == DeviceMouse && event.Type == PointerWheel) {
+        if (event.Claimed || !Contains(event.X, event.Y) || !IsScrollBarShown()
+            || !ScrollBar.HandleWheel(event))
+            return nullptr;
+        event.Claimed = 1;
+        NeedsRedraw = true;
+        return this;
+    }
     // The bar hears events only while it is shown: where it is not drawn
     // the items reach the right edge.
     if (IsScrollBarShown() && ScrollBar.HandleEvent(event)) {

@@ -11,7 +11,8 @@
 // is current (counting from 1; 0 before any choice) and is shown inverted.
 // The user chooses it with a click, by dragging over the items (scrolling
 // one item per move past the top or bottom edge), with the cursor keys, or
-// by typing the first letters of an item. After handing it an event the
+// by typing the first letters of an item. The wheel over it scrolls
+// WheelRows rows a notch without choosing. After handing it an event the
 // owner reads LastAction: ActionChosen when the current item was chosen or
 // moved, ActionActivated for Enter or a second click on the current item.
 //
@@ -37,8 +38,8 @@ public:
     // A click counts as the first of a double click until the pointer has
     // moved farther than this (the horizontal and vertical distance added).
     static constexpr int32_t ClickSlop = 4;
-    // Rows a notch of the mouse wheel scrolls.
-    static constexpr int32_t WheelRows = 3;
+    // Rows a notch of the mouse wheel scrolls: the bar's steps.
+    static constexpr int32_t WheelRows = CScrollBar::WheelSteps;
 
     CListBox();
     ~CListBox() override;

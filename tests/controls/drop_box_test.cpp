@@ -303,4 +303,21 @@ TEST_F(DropBoxOnWindow, InsideAFormTheListFollowsTheScrolledBox)
     EXPECT_EQ(box->GetCurrent(), 2u);
 }
 
+TEST_F(DropBoxOnWindow, WheelScrollsTheOpenList)
+{
+    std::string items;
+    for (int i = 0; i < 30; ++i)
+        items += " " + std::to_string(i) + " item " + std::to_string(i + 1) + "\n";
+    Open("X 40\nY 50\nWidth 260\nHeight 200\nDlgTitle Pick\nDlgObjects\n"
+         "CObject DropBox\n X 10\n Y 20\n Width 120\n Height 22\n Key pick\n DropList\n"
+        + items + "EndObjectList\n");
+    DropAnd([&] {
+        PushSdlWheel(IdOf(dialog), 0, -2, 30, ItemY(4));
+        PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    });
+    EXPECT_FALSE(box->GetDropList().HasWindow());
+    EXPECT_EQ(box->GetDropList().GetListBox().GetScrollPosition(), 6u);
+    EXPECT_EQ(box->GetCurrent(), 1u);
+}
+
 } // namespace

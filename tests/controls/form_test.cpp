@@ -227,7 +227,7 @@ const std::string FormDialogText
       " CObject Button\n  X 10\n  Y 10\n  Width 80\n  Height 24\n  Key top\n  Title Top\n  ButtonType 1\n"
       " CObject Button\n  X 10\n  Y 400\n  Width 80\n  Height 24\n  Key low\n  Title Low\n  ButtonType 1\n"
       " CObject ListBox\n  X 10\n  Y 450\n  Width 120\n  Height 60\n  Key pick\n"
-      "  ListItems\n  0 one\n  1 two\n  2 three\n"
+      "  ListItems\n  0 one\n  1 two\n  2 three\n  3 four\n  4 five\n  5 six\n"
       " EndObjectList\n"
       "EndObjectList\n";
 
@@ -324,6 +324,28 @@ TEST_F(FormOnWindow, ValuesOfTheChildrenAreTheDialogs)
     const auto lines = WrittenLines(
         "form-values", [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWriteValue, file), DescDone); });
     EXPECT_EQ(lines, (std::vector<std::string> { "top 0", "low 0", "pick two" }));
+}
+
+TEST_F(FormOnWindow, WheelScrollsTheFormUnlessAChildUnderThePointerTakesIt)
+{
+    const int32_t line = form->GetFont()->LineHeight();
+    PushSdlWheel(IdOf(dialog), 0, -1, 10 + 100, 10 + 60);
+    Pump();
+    EXPECT_EQ(form->GetFormY(), CForm::WheelLines * line);
+    EXPECT_EQ(form->GetVScroll().GetValue(), uint32_t(form->GetFormY()));
+    // The list box at slate (10, 450), shown once the form shows row 440.
+    form->ScrollTo(0, 440);
+    auto* pick = ObjectAs<CListBox>(dialog.FindByKey("pick"));
+    ASSERT_NE(pick, nullptr);
+    PushSdlWheel(IdOf(dialog), 0, -1, 10 + 20, 10 + 10 + 20);
+    Pump();
+    EXPECT_EQ(pick->GetScrollPosition(), pick->GetScrollBar().GetTotal());
+    EXPECT_GT(pick->GetScrollPosition(), 0u);
+    EXPECT_EQ(form->GetFormY(), 440);
+    // Up again, over the slate beside the list: the form moves.
+    PushSdlWheel(IdOf(dialog), 0, 1, 10 + 170, 10 + 30);
+    Pump();
+    EXPECT_EQ(form->GetFormY(), 440 - CForm::WheelLines * line);
 }
 
 } // namespace

@@ -425,4 +425,20 @@ TEST_F(ListBoxOnWindow, PointerKeysAndTypeAheadChoose)
     EXPECT_EQ(At(dialog.Offscreen(), 11, 10 + 2 + (row - 1) * h + h / 2), dark);
 }
 
+TEST_F(ListBoxOnWindow, WheelScrollsThreeRowsANotchWithoutChoosing)
+{
+    box->SetSelectedItem(2);
+    PushSdlWheel(IdOf(dialog), 0, -1, 30, 20);
+    Pump();
+    EXPECT_EQ(box->GetScrollPosition(), 3u);
+    EXPECT_EQ(box->GetSelectedItem(), 2u);
+    PushSdlWheel(IdOf(dialog), 0, 1, 30, 20);
+    Pump();
+    EXPECT_EQ(box->GetScrollPosition(), 0u);
+    // Beside the list the wheel is not its.
+    PushSdlWheel(IdOf(dialog), 0, -1, 200, 120);
+    Pump();
+    EXPECT_EQ(box->GetScrollPosition(), 0u);
+}
+
 } // namespace
