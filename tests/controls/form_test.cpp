@@ -11,6 +11,7 @@
 #include "controls/dialog.h"
 #include "controls/list_box.h"
 #include "controls/scroll_bar.h"
+#include "controls/table.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
@@ -157,6 +158,28 @@ TEST_F(FormTest, ChildrenDrawOnlyIntoTheSlateScrollBarPartsIncluded)
     EXPECT_GT(inked, 50) << "the bar's arrows and slide were not drawn into the slate";
     EXPECT_EQ(bar->GetSurface(), &form.GetSlate());
     EXPECT_EQ(bar->GetForward().GetSurface(), &form.GetSlate());
+}
+
+TEST_F(FormTest, TableInsideDrawsItsColumnsAndBarIntoTheSlate)
+{
+    auto* table = new CTable;
+    ASSERT_TRUE(table->Create(&screen, 200, 300, 150, 100, 16));
+    CStringList rows;
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(rows.Append(("row " + std::to_string(i)).c_str()));
+    ASSERT_TRUE(table->AddColumn("Name", 100, rows));
+    form.GetObjects().Insert(table, CObjectList::AtEnd);
+    Build();
+    ASSERT_TRUE(form.Draw());
+    const uint32_t background = StandardColorValue(form.GetBgColor());
+    const CScrollBar& bar = table->GetScrollBar();
+    int barInk = 0;
+    for (int32_t y = bar.GetY(); y < bar.GetY() + bar.GetHeight(); ++y)
+        barInk += At(form.GetSlate(), bar.GetX() + bar.GetWidth() / 2, y) != background;
+    EXPECT_GT(barInk, bar.GetHeight() / 2) << "the table's bar was not drawn into the slate";
+    // Nothing of it reached the window's surface beyond the view.
+    for (int32_t y = 220; y < 300; ++y)
+        ASSERT_EQ(At(screen.Offscreen(), 250, y), Paper) << y;
 }
 
 TEST_F(FormTest, ChildrenUseTheFormsScreenAtTheSlatesOrigin)
