@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t FallbackFontHeight = 12;
 // The list is as high as its items and this margin, up to MaxHeight.
 constexpr int32_t ListMargin = 8;
-constexpr uint16_t ListDepth = 8;
 
 int32_t HeightOf(const CFont* font)
 {
