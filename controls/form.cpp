@@ -23,6 +23,7 @@ CForm::CForm()
     , FormScrollDim(DefaultScrollDim)
     , Host(*this)
     , ViewMoved(false)
+    , PressOnBars(false)
 {
     TypeName = StaticTypeName();
     BgColor = CurrentBevel ? CurrentBevel->Highlight() : CBevel::DefaultHighlight;
@@ -248,15 +249,22 @@ CObject* CForm::HandleWheel(CEvent& event)
 
 CObject* CForm::HandleEvent(CEvent& event)
 {
+    const bool isPointer = event.Device == DeviceMouse;
+    const bool isWheel = isPointer && event.Type == PointerWheel;
     // A press or a wheel outside the view is no child's: those beyond the
     // view must not be hit where the translation would put them. A press
-    // only takes the focus from them, as a press outside them would.
-    const bool isWheel = event.Device == DeviceMouse && event.Type == PointerWheel;
-    if (event.Device == DeviceMouse && (event.Type == PointerDown || isWheel)
-        && !IsInView(event.X, event.Y)) {
+    // only takes the focus from them, as a press outside them would, and
+    // the moves and the release that follow it are the bars' alone (a
+    // thumb dragged over the view drags nothing there).
+    if (isPointer && (event.Type == PointerDown || isWheel) && !IsInView(event.X, event.Y)) {
         if (isWheel)
             return HandleWheel(event);
         FormObjects.UnfocusAll();
+        PressOnBars = true;
+        return HandleBars(event);
+    }
+    if (PressOnBars && isPointer && (event.Type == PointerMove || event.Type == PointerUp)) {
+        PressOnBars = event.Type != PointerUp;
         return HandleBars(event);
     }
     CEvent copy;

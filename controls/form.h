@@ -121,4 +121,5 @@ private:
     uint16_t FormScrollDim;
     SlateHost Host;
     bool ViewMoved; // scrolled since the view was last shown
+    bool PressOnBars; // the left button went down outside the view and is still down
 };

@@ -237,6 +237,17 @@ TEST_F(FormTest, PressOutsideTheViewReachesNoHiddenChild)
     TestEvent press(DeviceMouse, PointerDown, 20 + 300 + 5, 30 + 300 + 5, ButtonLeft);
     EXPECT_EQ(form.HandleEvent(press), nullptr);
     EXPECT_FALSE(hidden->GetHasFocus());
+    EXPECT_EQ(hidden->eventsSeen, 0);
+    // What follows a press outside the view, until the release, is the
+    // bars' (a thumb dragged over the view drags nothing there).
+    CProbe* shown = AddProbe(0, 0, 150, 100);
+    TestEvent move(DeviceMouse, PointerMove, 20 + 50, 30 + 50);
+    TestEvent release(DeviceMouse, PointerUp, 20 + 50, 30 + 50, ButtonLeft);
+    form.HandleEvent(move);
+    form.HandleEvent(release);
+    EXPECT_EQ(shown->eventsSeen, 0);
+    form.HandleEvent(move);
+    EXPECT_EQ(shown->eventsSeen, 1);
 }
 
 // ---- Through a dialog's event path ----
