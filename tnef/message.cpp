@@ -372,11 +372,6 @@ void MessagePass::Finish()
         message.rtfWraps = RtfWrapsWhat(message.rtfBody->data(), message.rtfBody->size());
 }
 
-bool IsTnefStream(const uint8_t* data, uint32_t size)
-{
-    return data && size >= StreamHeaderSize && ReadLe32(data) == TnefSignature;
-}
-
 int ReadAttachments(const uint8_t* bytes, std::size_t size, TnefMessage& message, unsigned depth)
 {
     std::FILE* file = size ? fmemopen(const_cast<uint8_t*>(bytes), size, "rb") : nullptr;
