@@ -94,7 +94,11 @@ int OpenFolder(int directoryFd, const std::string& name)
     constexpr mode_t FolderMode = 0777; // narrowed by the umask
     if (::mkdirat(directoryFd, name.c_str(), FolderMode) != 0 && errno != EEXIST)
         return -1;
-    return ::openat(directoryFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 && ::fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+    return fd;
 }
 
 std::string RunFileNames::Claim(const std::string& name)
