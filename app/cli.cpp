@@ -326,7 +326,8 @@ std::string JsonFields(const std::string& name, uint32_t size, bool checksumOk)
 // The lines of an embedded message's attachments, each name after its
 // message's `path` and "/"; as JSON, an "attachments" array of the same
 // objects, indented to `level`.
-void ListEmbedded(Output& out, const std::string& path, const EmbeddedStream& stream, bool json, unsigned level)
+void ListEmbedded(
+    Output& out, const std::string& path, const EmbeddedStream& stream, bool json, unsigned level)
 {
     const std::string indent(2 * level, ' ');
     if (json)
@@ -335,7 +336,8 @@ void ListEmbedded(Output& out, const std::string& path, const EmbeddedStream& st
     for (const EmbeddedEntry& entry : stream.entries) {
         const std::string entryPath = path + "/" + entry.name;
         if (json) {
-            out.Write((first ? "\n" : ",\n") + indent + "  " + JsonFields(entry.name, entry.size, entry.checksumOk));
+            out.Write((first ? "\n" : ",\n") + indent + "  "
+                + JsonFields(entry.name, entry.size, entry.checksumOk));
         } else {
             out.Write(std::to_string(entry.size) + "\t" + Escaped(entryPath) + "\n");
         }
@@ -606,7 +608,8 @@ private:
         std::string folderName = names.Claim(base.empty() ? UnnamedFolder : base);
         int folder = OpenFolder(directory, folderName);
         if (folder < 0) {
-            Report(shown + folderName, errno == ENOTDIR ? "is not a directory, not replaced" : WriteFailureText(errno));
+            Report(shown + folderName,
+                errno == ENOTDIR ? "is not a directory, not replaced" : WriteFailureText(errno));
             DiscardEmbedded(stream);
             return false;
         }
@@ -638,7 +641,8 @@ private:
             return false;
         }
         if (saveName.empty()) {
-            Report(path, "skipped an attachment of " + std::to_string(entry.size) + " bytes without a usable name");
+            Report(path,
+                "skipped an attachment of " + std::to_string(entry.size) + " bytes without a usable name");
             if (entry.staged >= 0)
                 staged.Discard(entry.staged);
             return false;
