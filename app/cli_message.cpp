@@ -258,17 +258,16 @@ void PrintJsonSummary(const TnefMessage& message, bool recursive, const std::str
 // `recursive` the embedded messages' summaries follow, indented further.
 void PrintPlainSummary(const TnefMessage& message, bool recursive, const std::string& indent)
 {
-    const std::string label = indent;
     if (message.messageClass)
-        PrintPlainLine((label + "Class").c_str(), *message.messageClass);
+        PrintPlainLine((indent + "Class").c_str(), *message.messageClass);
     if (message.subject)
-        PrintPlainLine((label + "Subject").c_str(), *message.subject);
+        PrintPlainLine((indent + "Subject").c_str(), *message.subject);
     if (std::optional<std::string> sender = MessageSender(message))
-        PrintPlainLine((label + "From").c_str(), *sender);
+        PrintPlainLine((indent + "From").c_str(), *sender);
     if (message.sent)
-        PrintPlainLine((label + "Sent").c_str(), *message.sent);
+        PrintPlainLine((indent + "Sent").c_str(), *message.sent);
     if (message.received)
-        PrintPlainLine((label + "Received").c_str(), *message.received);
+        PrintPlainLine((indent + "Received").c_str(), *message.received);
     const char* in = indent.c_str();
     if (message.codePage)
         std::printf("%sCode page: %lu\n", in, static_cast<unsigned long>(*message.codePage));
