@@ -2,6 +2,7 @@
 #include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
+#include "tnef/message.h"
 #include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +25,8 @@ constexpr int ExitUsage = 2;
 
 const char* Program = "tobrin-cli";
 
-const char* UsageText = "Usage: tobrin-cli list [--json] [--strict] FILE\n"
-                        "       tobrin-cli extract [-C DIR] [--partial] [--strict] FILE [NAME...]\n"
+const char* UsageText = "Usage: tobrin-cli list [-r] [--json] [--strict] FILE\n"
+                        "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] FILE [NAME...]\n"
                         "       tobrin-cli --help | --version\n";
 
 const char* HelpText
@@ -38,6 +41,9 @@ const char* HelpText
       "    -C DIR           write into DIR instead of the current directory\n"
       "    --partial        from a damaged stream, still write the attachments read whole\n"
       "  --strict           an attachment whose checksum does not match counts as damage\n"
+      "  -r, --recursive    also the attachments of attachments that are messages:\n"
+      "                     listed as MESSAGE/NAME, extracted into a folder MESSAGE\n"
+      "                     (the message's name without its extension)\n"
       "\n"
       "FILE - reads the stream from standard input.\n"
       "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
@@ -48,6 +54,7 @@ struct Options {
     bool json = false;
     bool partial = false;
     bool strict = false;
+    bool recursive = false;
     bool hasDirectory = false;
     std::string directory;
     std::string file;
@@ -160,6 +167,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             options.json = true;
         } else if (!endOfOptions && arg == "--strict") {
             options.strict = true;
+        } else if (!endOfOptions && (arg == "-r" || arg == "--recursive")) {
+            options.recursive = true;
         } else if (!endOfOptions && arg == "--partial" && options.command == "extract") {
             options.partial = true;
         } else if (!endOfOptions && arg == "-C" && options.command == "extract") {
@@ -228,40 +237,176 @@ void WarnChecksumMismatch(const TnefAttachment& attachment)
     Report(attachment.Name(), "checksum mismatch: the data may be damaged");
 }
 
+// What an embedded message holds: read while its parent's bytes are held,
+// kept as names and sizes once they are let go.
+struct EmbeddedStream;
+
+struct EmbeddedEntry {
+    std::string name;
+    uint32_t size = 0;
+    bool complete = true;
+    bool checksumOk = true;
+    long staged = -1; // index in the staged files, or -1
+    int error = 0; // why staging failed, or 0
+    bool cut = false; // a message nested too deep to be read
+    std::unique_ptr<EmbeddedStream> message; // when it is a message read in turn
+};
+
+struct EmbeddedStream {
+    int result = TnefOk;
+    std::vector<EmbeddedEntry> entries;
+};
+
+// Sees each attachment of an embedded message while its bytes are held;
+// answers whether a message among them is to be read in turn.
+using EntryHook = std::function<bool(TnefAttachment&, EmbeddedEntry&)>;
+
+// Reads the message an attachment is; `depth` counts the messages it lies
+// in, itself included. Messages inside it are read down to MaxEmbeddedDepth.
+std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
+    const TnefAttachment& message, unsigned depth, const EntryHook& take)
+{
+    auto stream = std::make_unique<EmbeddedStream>();
+    // Readers hold a large buffer: not on the stack, however deep.
+    auto reader = std::make_unique<TnefReader>();
+    reader->SetCompletionHook([&](TnefAttachment& attachment) {
+        EmbeddedEntry entry;
+        entry.size = attachment.Size();
+        entry.complete = attachment.IsComplete();
+        entry.checksumOk = attachment.ChecksumOk(); // while the bytes are held
+        bool descend = take ? take(attachment, entry) : entry.complete;
+        if (descend && IsEmbeddedMessage(attachment)) {
+            if (depth >= MaxEmbeddedDepth)
+                entry.cut = true;
+            else
+                entry.message = ReadEmbeddedStream(attachment, depth + 1, take);
+        }
+        attachment.ReleaseData();
+        stream->entries.push_back(std::move(entry));
+    });
+    TnefAttachmentList list;
+    stream->result = reader->ReadEmbedded(message, list);
+    // Names are final once the stream is read.
+    std::size_t index = 0;
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a))
+        stream->entries[index++].name = a->Name();
+    return stream;
+}
+
+// Reports what an embedded message's attachments need said, down to the
+// deepest: checksum mismatches, damage, messages too deep to read. `path`
+// is the message's own, as listed. Answers whether a stream was damaged
+// (or, with `strict`, had a mismatch).
+bool ReportEmbedded(const std::string& path, const EmbeddedStream& stream, bool strict)
+{
+    bool damaged = stream.result != TnefOk;
+    for (const EmbeddedEntry& entry : stream.entries) {
+        const std::string entryPath = path + "/" + entry.name;
+        if (!entry.checksumOk) {
+            Report(entryPath, "checksum mismatch: the data may be damaged");
+            damaged = damaged || strict;
+        }
+        if (entry.cut)
+            Report(entryPath,
+                "messages nested deeper than " + std::to_string(MaxEmbeddedDepth) + " levels are not read");
+        if (entry.message && ReportEmbedded(entryPath, *entry.message, strict))
+            damaged = true;
+    }
+    if (stream.result != TnefOk)
+        Report(path, std::string("embedded message: ") + TnefResultText(stream.result));
+    return damaged;
+}
+
+std::string JsonFields(const std::string& name, uint32_t size, bool checksumOk)
+{
+    return "{\"name\": " + JsonString(name) + ", \"size\": " + std::to_string(size)
+        + ", \"checksum\": " + (checksumOk ? "\"ok\"" : "\"mismatch\"");
+}
+
+// The lines of an embedded message's attachments, each name after its
+// message's `path` and "/"; as JSON, an "attachments" array of the same
+// objects, indented to `level`.
+void ListEmbedded(
+    Output& out, const std::string& path, const EmbeddedStream& stream, bool json, unsigned level)
+{
+    const std::string indent(2 * level, ' ');
+    if (json)
+        out.Write(", \"attachments\": [");
+    bool first = true;
+    for (const EmbeddedEntry& entry : stream.entries) {
+        const std::string entryPath = path + "/" + entry.name;
+        if (json) {
+            out.Write((first ? "\n" : ",\n") + indent + "  "
+                + JsonFields(entry.name, entry.size, entry.checksumOk));
+        } else {
+            out.Write(std::to_string(entry.size) + "\t" + Escaped(entryPath) + "\n");
+        }
+        if (entry.message)
+            ListEmbedded(out, entryPath, *entry.message, json, level + 1);
+        if (json)
+            out.Write("}");
+        first = false;
+    }
+    if (json)
+        out.Write(stream.entries.empty() ? "]" : "\n" + indent + "]");
+}
+
 int List(const Options& options)
 {
     TnefAttachmentList list;
     TnefReader reader;
     reader.SetDataKept(false);
+    // With -r, each message among the attachments is read as soon as its
+    // bytes are complete, then let go; one is held at a time.
+    std::vector<std::unique_ptr<EmbeddedStream>> embedded;
+    if (options.recursive) {
+        reader.SetMessagesKept(true);
+        reader.SetCompletionHook([&](TnefAttachment& a) {
+            bool isMessage = a.IsComplete() && IsEmbeddedMessage(a);
+            embedded.push_back(isMessage ? ReadEmbeddedStream(a, 1, nullptr) : nullptr);
+            a.ReleaseData();
+        });
+    }
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
     Output out;
     bool mismatch = false;
+    bool embeddedDamage = false;
     if (options.json)
         out.Write("[");
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+    std::size_t index = 0;
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a), ++index) {
         const bool ok = a->ChecksumOk();
-        const std::string size = std::to_string(a->Size());
+        const EmbeddedStream* message = index < embedded.size() ? embedded[index].get() : nullptr;
         if (options.json) {
             out.Write(a == list.First() ? "\n  " : ",\n  ");
-            out.Write("{\"name\": " + JsonString(a->Name()) + ", \"size\": " + size
-                + ", \"checksum\": " + (ok ? "\"ok\"}" : "\"mismatch\"}"));
+            out.Write(JsonFields(a->Name(), a->Size(), ok));
+            if (message)
+                ListEmbedded(out, a->Name(), *message, true, 1);
+            out.Write("}");
         } else {
-            out.Write(size + "\t" + Escaped(a->Name()) + "\n");
+            out.Write(std::to_string(a->Size()) + "\t" + Escaped(a->Name()) + "\n");
+            if (message)
+                ListEmbedded(out, a->Name(), *message, false, 1);
         }
         if (!ok) {
             WarnChecksumMismatch(*a);
             mismatch = true;
         }
+        if (message && ReportEmbedded(a->Name(), *message, options.strict))
+            embeddedDamage = true;
     }
     if (options.json)
         out.Write(list.Count() ? "\n]\n" : "]\n");
     if (!out.Finish())
         return ExitFailure;
-    bool damaged = result != TnefOk || (options.strict && mismatch);
+    bool damaged = result != TnefOk || (options.strict && mismatch) || embeddedDamage;
     return damaged ? ExitFailure : ExitOk;
 }
+
+// The folder of an embedded message whose name gives none.
+const char* const UnnamedFolder = "message";
 
 const char* WriteFailureText(int error)
 {
@@ -319,6 +464,7 @@ struct ReadAttachment {
     TnefAttachment* attachment;
     long staged; // index in the staged files, or -1
     int error; // why staging failed, or 0
+    std::unique_ptr<EmbeddedStream> embedded; // with -r, when it is a message
 };
 
 // The extraction of one run: what each attachment needs, and the files
@@ -338,7 +484,7 @@ public:
     // be saved to staged files, then lets go of the bytes.
     void Take(TnefAttachment& attachment)
     {
-        ReadAttachment read { &attachment, -1, 0 };
+        ReadAttachment read { &attachment, -1, 0, nullptr };
         if (!attachment.ChecksumOk())
             mismatch = true;
         // A name not final yet may still turn out to be asked for.
@@ -348,8 +494,11 @@ public:
             read.staged = staged.Stage(attachment.Data(), attachment.Size());
             read.error = read.staged < 0 ? errno : 0;
         }
+        if (options.recursive && mayBeWanted && mayBeSaved && IsEmbeddedMessage(attachment))
+            read.embedded = ReadEmbeddedStream(attachment, 1,
+                [this](TnefAttachment& inner, EmbeddedEntry& entry) { return TakeEmbedded(inner, entry); });
         attachment.ReleaseData();
-        attachments.push_back(read);
+        attachments.push_back(std::move(read));
     }
 
     // Once the stream is read: names the staged files, or discards them all
@@ -361,6 +510,8 @@ public:
         for (const ReadAttachment& read : attachments) {
             if (!read.attachment->ChecksumOk())
                 WarnChecksumMismatch(*read.attachment);
+            if (read.embedded && ReportEmbedded(read.attachment->Name(), *read.embedded, options.strict))
+                embeddedDamage = true;
         }
         if (Doomed() && !options.partial) {
             staged.DiscardAll();
@@ -370,15 +521,22 @@ public:
         for (const ReadAttachment& read : attachments) {
             if (read.staged >= 0)
                 names.Reserve(staged.StagedName(read.staged));
+            if (read.embedded)
+                ReserveStagedNames(*read.embedded, names);
         }
-        bool ok = !Doomed();
+        bool ok = !Doomed() && !embeddedDamage;
         for (const ReadAttachment& read : attachments) {
             if (!IsRequested(options, *read.attachment)) {
                 if (read.staged >= 0)
                     staged.Discard(read.staged);
+                if (read.embedded)
+                    DiscardEmbedded(*read.embedded);
                 continue;
             }
             if (!Save(read, names))
+                ok = false;
+            if (read.embedded
+                && !SaveEmbedded(read.attachment->Name(), *read.embedded, staged.Directory(), prefix, names))
                 ok = false;
         }
         return out.Finish() && ok;
@@ -386,6 +544,121 @@ public:
 
 private:
     bool Doomed() const { return streamResult != TnefOk || (options.strict && mismatch); }
+
+    // Stages an attachment of an embedded message as Take does; answers
+    // whether a message among them is read in turn (only one that may be saved).
+    bool TakeEmbedded(TnefAttachment& attachment, EmbeddedEntry& entry)
+    {
+        bool mayBeSaved = attachment.IsComplete() && (entry.checksumOk || !options.strict);
+        if (mayBeSaved && !(Doomed() && !options.partial)) {
+            entry.staged = staged.Stage(attachment.Data(), attachment.Size());
+            entry.error = entry.staged < 0 ? errno : 0;
+        }
+        return mayBeSaved;
+    }
+
+    void ReserveStagedNames(const EmbeddedStream& stream, RunFileNames& names)
+    {
+        for (const EmbeddedEntry& entry : stream.entries) {
+            if (entry.staged >= 0)
+                names.Reserve(staged.StagedName(entry.staged));
+            if (entry.message)
+                ReserveStagedNames(*entry.message, names);
+        }
+    }
+
+    void DiscardEmbedded(const EmbeddedStream& stream)
+    {
+        for (const EmbeddedEntry& entry : stream.entries) {
+            if (entry.staged >= 0)
+                staged.Discard(entry.staged);
+            if (entry.message)
+                DiscardEmbedded(*entry.message);
+        }
+    }
+
+    // Whether the stream counts as damaged: not read cleanly, or with
+    // --strict holding a mismatch.
+    bool StreamDoomed(const EmbeddedStream& stream) const
+    {
+        if (stream.result != TnefOk)
+            return true;
+        for (const EmbeddedEntry& entry : stream.entries) {
+            if (options.strict && !entry.checksumOk)
+                return true;
+        }
+        return false;
+    }
+
+    // Saves the attachments of the message `path` into a folder of
+    // `directory` named after the message, numbered among `names` (the
+    // names of that directory in this run), and the messages among them in
+    // folders of their own. `shown` is how the directory is printed.
+    bool SaveEmbedded(const std::string& path, const EmbeddedStream& stream, int directory,
+        const std::string& shown, RunFileNames& names)
+    {
+        // A damaged embedded message gives nothing unless --partial.
+        if (stream.entries.empty())
+            return true;
+        if (StreamDoomed(stream) && !options.partial) {
+            DiscardEmbedded(stream);
+            return false;
+        }
+        std::string base = FolderNameOf(path.c_str());
+        std::string folderName = names.Claim(base.empty() ? UnnamedFolder : base);
+        int folder = OpenFolder(directory, folderName);
+        if (folder < 0) {
+            Report(shown + folderName,
+                errno == ENOTDIR ? "is not a directory, not replaced" : WriteFailureText(errno));
+            DiscardEmbedded(stream);
+            return false;
+        }
+        const std::string folderShown = shown + folderName + "/";
+        RunFileNames folderNames;
+        bool ok = true;
+        for (const EmbeddedEntry& entry : stream.entries) {
+            const std::string entryPath = path + "/" + entry.name;
+            if (!SaveEntry(entryPath, entry, folder, folderShown, folderNames))
+                ok = false;
+            if (entry.message && !SaveEmbedded(entryPath, *entry.message, folder, folderShown, folderNames))
+                ok = false;
+        }
+        ::close(folder);
+        return ok;
+    }
+
+    // Save for an attachment of an embedded message.
+    bool SaveEntry(const std::string& path, const EmbeddedEntry& entry, int folder, const std::string& shown,
+        RunFileNames& names)
+    {
+        std::string saveName = SaveNameOf(entry.name.c_str());
+        if (!entry.complete) {
+            Report(path, "the stream ends inside this attachment: not saved");
+            return false;
+        }
+        if (options.strict && !entry.checksumOk) {
+            Report(path, "checksum mismatch: not saved");
+            return false;
+        }
+        if (saveName.empty()) {
+            Report(path,
+                "skipped an attachment of " + std::to_string(entry.size) + " bytes without a usable name");
+            if (entry.staged >= 0)
+                staged.Discard(entry.staged);
+            return false;
+        }
+        if (entry.staged < 0) {
+            Report(shown + saveName, WriteFailureText(entry.error));
+            return false;
+        }
+        std::string name = names.Claim(saveName);
+        if (!staged.CommitInto(entry.staged, folder, name)) {
+            Report(shown + name, WriteFailureText(errno));
+            return false;
+        }
+        out.Write(Escaped(shown + name) + "\n");
+        return true;
+    }
 
     bool Save(const ReadAttachment& read, RunFileNames& names)
     {
@@ -424,6 +697,7 @@ private:
     std::string prefix;
     std::vector<ReadAttachment> attachments;
     bool mismatch = false;
+    bool embeddedDamage = false; // found in a message among the attachments
     int streamResult = TnefOk; // known once the stream is read
     Output out;
 };
