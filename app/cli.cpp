@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/cli_calendar.h"
 #include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
@@ -50,7 +51,7 @@ struct Options {
 
 int UsageError(const char* message)
 {
-    std::fprintf(stderr, "%s: %s\n%s%s", Program, message, UsageText, MessageUsageText);
+    std::fprintf(stderr, "%s: %s\n%s%s%s", Program, message, UsageText, MessageUsageText, CalendarUsageText);
     return ExitUsage;
 }
 
@@ -313,8 +314,10 @@ int RunCli(int argc, char** argv)
     if (command == "--help" || command == "-h") {
         std::fputs(UsageText, stdout);
         std::fputs(MessageUsageText, stdout);
+        std::fputs(CalendarUsageText, stdout);
         std::fputs(HelpText, stdout);
         std::fputs(MessageHelpText, stdout);
+        std::fputs(CalendarHelpText, stdout);
         return ExitOk;
     }
     if (command == "--version") {
@@ -323,6 +326,8 @@ int RunCli(int argc, char** argv)
     }
     if (IsMessageCommand(command))
         return RunMessageCommand(argc, argv);
+    if (IsCalendarCommand(command))
+        return RunCalendarCommand(argc, argv);
     if (command != "list" && command != "extract")
         return UsageError(("unknown command " + command).c_str());
 

@@ -193,7 +193,8 @@ void CalendarPass::Read(const uint8_t* bytes, std::size_t size)
             break;
         uint16_t tag = ReadLe16(bytes + pos + 1);
         uint32_t length = ReadLe32(bytes + pos + 5);
-        if (length > size - pos - AttributeHeaderSize || size - pos - AttributeHeaderSize - length < ChecksumSize)
+        if (length > size - pos - AttributeHeaderSize
+            || size - pos - AttributeHeaderSize - length < ChecksumSize)
             break;
         if (level == LevelAttachment && tag == TagAttachRenddata)
             break; // the message's own attributes come before its attachments
@@ -427,7 +428,8 @@ CalendarPerson SenderPerson(const Found& found, const TnefMessage& message)
     person.name = found.representingName ? found.representingName : message.senderName;
     if (person.name && person.name->empty())
         person.name.reset();
-    bool representingIsSmtp = found.representingAddrType && strcasecmp(found.representingAddrType->c_str(), "SMTP") == 0;
+    bool representingIsSmtp
+        = found.representingAddrType && strcasecmp(found.representingAddrType->c_str(), "SMTP") == 0;
     if (found.representingSmtp && IsSmtpAddress(*found.representingSmtp))
         person.address = found.representingSmtp;
     else if (found.representingEmail && representingIsSmtp && IsSmtpAddress(*found.representingEmail))
@@ -450,7 +452,8 @@ AttendeeRole RoleOf(uint32_t recipientType)
 
 // A request names its attendees as recipients; a reply is sent by its one
 // attendee to the organizer.
-void People(const Found& found, const TnefMessage& message, std::optional<Participation> reply, CalendarItem& item)
+void People(
+    const Found& found, const TnefMessage& message, std::optional<Participation> reply, CalendarItem& item)
 {
     CalendarPerson sender = SenderPerson(found, message);
     if (reply) {
@@ -537,10 +540,12 @@ CalendarRecurrence RecurrenceBuilder::Build()
 {
     CalendarRecurrence recurrence;
     recurrence.pattern = pattern;
-    int64_t firstLocal = SecondsFromMinutes1601(pattern.startDate) + int64_t(pattern.startOffset) * SecondsPerMinute;
+    int64_t firstLocal
+        = SecondsFromMinutes1601(pattern.startDate) + int64_t(pattern.startOffset) * SecondsPerMinute;
     if (item.start && !item.allDay && pattern.hasTimes) {
         offset = firstLocal - item.start->seconds;
-        recurrence.dayShift = int(FloorDiv(item.start->seconds, SecondsPerDay) - FloorDiv(firstLocal, SecondsPerDay));
+        recurrence.dayShift
+            = int(FloorDiv(item.start->seconds, SecondsPerDay) - FloorDiv(firstLocal, SecondsPerDay));
     }
     int64_t year;
     unsigned day;
@@ -551,7 +556,8 @@ CalendarRecurrence RecurrenceBuilder::Build()
         recurrence.excluded.push_back(Instance(date));
     for (const RecurrenceException& exception : pattern.exceptions) {
         CalendarOverride changed;
-        changed.recurrenceId = Instance(uint32_t(exception.originalStart - exception.originalStart % MinutesPerDay));
+        changed.recurrenceId
+            = Instance(uint32_t(exception.originalStart - exception.originalStart % MinutesPerDay));
         changed.start = ExceptionTime(exception.start);
         changed.end = ExceptionTime(exception.end);
         changed.summary = exception.subject;
@@ -583,7 +589,8 @@ void Times(const Found& found, const std::optional<WindowsTimeZone>& zone, Calen
         item.stamp = int64_t(std::time(nullptr)); // the object is made now
 }
 
-void Recurrence(const Found& found, const std::optional<WindowsTimeZone>& zone, uint32_t codePage, CalendarItem& item)
+void Recurrence(
+    const Found& found, const std::optional<WindowsTimeZone>& zone, uint32_t codePage, CalendarItem& item)
 {
     if (!found.hasRecurrence)
         return;
@@ -611,7 +618,8 @@ bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item
     item = CalendarItem {};
     TnefMessage message;
     int result = ReadTnefMessage(bytes, size, message);
-    if (result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey || !message.messageClass)
+    if (result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey
+        || !message.messageClass)
         return false;
     const ClassForm* form = FindClassForm(*message.messageClass);
     if (!form)
@@ -639,9 +647,11 @@ bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item
     if (GetMessageBody(message, MessageBody::Text, body) && !body.empty())
         item.description = body;
     People(found, message, form->participation, item);
-    item.busyStatus = item.method == CalendarMethod::Request && found.intendedBusyStatus ? found.intendedBusyStatus
-                                                                                        : found.busyStatus;
-    item.cancelled = item.method == CalendarMethod::Cancel || (found.stateFlags && (*found.stateFlags & StateCanceled));
+    item.busyStatus = item.method == CalendarMethod::Request && found.intendedBusyStatus
+        ? found.intendedBusyStatus
+        : found.busyStatus;
+    item.cancelled
+        = item.method == CalendarMethod::Cancel || (found.stateFlags && (*found.stateFlags & StateCanceled));
     item.sensitivity = found.sensitivity;
     Recurrence(found, zone, codePage, item);
     return true;

@@ -87,7 +87,8 @@ WindowsTimeZone::Change WindowsTimeZone::ReadChange(const uint8_t* systemTime)
     change.week = ReadLe16(systemTime + 6);
     change.hour = ReadLe16(systemTime + 8);
     change.minute = ReadLe16(systemTime + 10);
-    if (change.month > 12 || change.week < 1 || change.week > LastWeek || change.hour > 23 || change.minute > 59)
+    if (change.month > 12 || change.week < 1 || change.week > LastWeek || change.hour > 23
+        || change.minute > 59)
         change.month = 0;
     return change;
 }
@@ -106,8 +107,10 @@ WindowsTimeZone WindowsTimeZone::FromStruct(const uint8_t* data)
 int64_t WindowsTimeZone::ChangeInYear(const Change& change, int64_t year)
 {
     int64_t first = DaysFromCivil(year, change.month, 1);
-    unsigned firstWeekday = unsigned((first % DaysPerWeek + DaysPerWeek + 4) % DaysPerWeek); // 1970-01-01 was a Thursday
-    unsigned day = 1 + (change.weekday + DaysPerWeek - firstWeekday) % DaysPerWeek + (change.week - 1) * DaysPerWeek;
+    unsigned firstWeekday
+        = unsigned((first % DaysPerWeek + DaysPerWeek + 4) % DaysPerWeek); // 1970-01-01 was a Thursday
+    unsigned day
+        = 1 + (change.weekday + DaysPerWeek - firstWeekday) % DaysPerWeek + (change.week - 1) * DaysPerWeek;
     while (day > DaysInMonth(year, change.month))
         day -= DaysPerWeek;
     return (first + day - 1) * SecondsPerDay + change.hour * 3600 + change.minute * SecondsPerMinute;
@@ -133,7 +136,10 @@ int64_t WindowsTimeZone::BiasAt(int64_t localSeconds) const
     return minutes * SecondsPerMinute;
 }
 
-int64_t WindowsTimeZone::LocalToUtc(int64_t localSeconds) const { return localSeconds + BiasAt(localSeconds); }
+int64_t WindowsTimeZone::LocalToUtc(int64_t localSeconds) const
+{
+    return localSeconds + BiasAt(localSeconds);
+}
 
 int64_t WindowsTimeZone::UtcToLocal(int64_t utcSeconds) const
 {

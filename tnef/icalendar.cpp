@@ -27,6 +27,7 @@ constexpr int FirstDayNotInEveryMonth = 29;
 constexpr int ShortestMonth = 28;
 constexpr int LongestMonth = 31;
 constexpr uint32_t LastWeekOfMonth = 5;
+constexpr unsigned February = 2;
 
 bool IsContinuation(unsigned char c) { return (c & Utf8ContinuationMask) == Utf8Continuation; }
 
@@ -45,8 +46,8 @@ std::string FormatTime(const CalendarTime& time)
     if (time.date)
         std::snprintf(text, sizeof text, "%04lld%02u%02u", static_cast<long long>(year), month, day);
     else
-        std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02uZ", static_cast<long long>(year), month, day,
-            unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
+        std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02uZ", static_cast<long long>(year), month,
+            day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
     return text;
 }
 
@@ -186,13 +187,14 @@ std::string WeekDayList(uint32_t days, int shift)
 
 // The day of the month once shifted to UTC's day: before the first it is
 // counted from the month's end, after the last it is the next month's first.
-std::string MonthDayParts(int day)
+// A day some months lack falls on their last day, as the series does.
+std::string MonthDayParts(int day, bool mayBeMissing)
 {
     if (day <= 0)
         return ";BYMONTHDAY=" + std::to_string(day - 1);
     if (day > LongestMonth)
         return ";BYMONTHDAY=1";
-    if (day < FirstDayNotInEveryMonth)
+    if (day < FirstDayNotInEveryMonth || !mayBeMissing)
         return ";BYMONTHDAY=" + std::to_string(day);
     std::string days;
     for (int d = ShortestMonth; d <= day; ++d)
@@ -207,10 +209,14 @@ std::string MonthParts(const CalendarRecurrence& recurrence)
         int day = -1 + recurrence.dayShift;
         return ";BYMONTHDAY=" + std::to_string(day == 0 ? 1 : day);
     }
-    if (pattern.monthDay)
-        return MonthDayParts(int(pattern.monthDay) + recurrence.dayShift);
+    if (pattern.monthDay) {
+        // Every day of a month comes round each month but in February.
+        bool mayBeMissing = pattern.frequency == RecurrenceFrequency::Monthly || recurrence.month == February;
+        return MonthDayParts(int(pattern.monthDay) + recurrence.dayShift, mayBeMissing);
+    }
     int position = pattern.weekOfMonth == LastWeekOfMonth ? -1 : int(pattern.weekOfMonth);
-    return ";BYDAY=" + WeekDayList(pattern.weekDays, recurrence.dayShift) + ";BYSETPOS=" + std::to_string(position);
+    return ";BYDAY=" + WeekDayList(pattern.weekDays, recurrence.dayShift)
+        + ";BYSETPOS=" + std::to_string(position);
 }
 
 std::string RecurrenceRule(const CalendarRecurrence& recurrence)

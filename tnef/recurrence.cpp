@@ -146,8 +146,8 @@ void Unsupported(RecurrencePattern& pattern, const std::string& why)
 }
 
 // Turns frequency, pattern type and period into the pattern's terms.
-void Classify(uint16_t frequency, uint16_t patternType, uint16_t calendar, uint32_t period,
-    RecurrencePattern& pattern)
+void Classify(
+    uint16_t frequency, uint16_t patternType, uint16_t calendar, uint32_t period, RecurrencePattern& pattern)
 {
     if (patternType == PatternHijriMonth || patternType == PatternHijriMonthNth
         || patternType == PatternHijriMonthEnd || !IsGregorian(calendar)) {
@@ -160,7 +160,8 @@ void Classify(uint16_t frequency, uint16_t patternType, uint16_t calendar, uint3
     switch (frequency) {
     case FrequencyDaily:
         // "Every weekday" is stored as a daily pattern of the week type.
-        pattern.frequency = patternType == PatternWeek ? RecurrenceFrequency::Weekly : RecurrenceFrequency::Daily;
+        pattern.frequency
+            = patternType == PatternWeek ? RecurrenceFrequency::Weekly : RecurrenceFrequency::Daily;
         pattern.interval = patternType == PatternWeek ? period : period / MinutesPerDay;
         break;
     case FrequencyWeekly:
@@ -180,17 +181,20 @@ void Classify(uint16_t frequency, uint16_t patternType, uint16_t calendar, uint3
         return;
     }
     bool weekly = pattern.frequency == RecurrenceFrequency::Weekly;
-    bool monthly = pattern.frequency == RecurrenceFrequency::Monthly || pattern.frequency == RecurrenceFrequency::Yearly;
+    bool monthly = pattern.frequency == RecurrenceFrequency::Monthly
+        || pattern.frequency == RecurrenceFrequency::Yearly;
     bool fits = pattern.frequency == RecurrenceFrequency::Daily ? patternType == PatternDay
-        : weekly ? patternType == PatternWeek
-                 : patternType == PatternMonth || patternType == PatternMonthNth || patternType == PatternMonthEnd;
+        : weekly
+        ? patternType == PatternWeek
+        : patternType == PatternMonth || patternType == PatternMonthNth || patternType == PatternMonthEnd;
     if (!fits)
         Unsupported(pattern, "a recurrence whose pattern does not fit its frequency");
     else if (pattern.interval == 0)
         Unsupported(pattern, "a recurrence with an interval of zero");
     else if ((weekly || patternType == PatternMonthNth) && (pattern.weekDays & RecurrenceAllDays) == 0)
         Unsupported(pattern, "a recurrence on no day of the week");
-    else if (patternType == PatternMonthNth && (pattern.weekOfMonth < 1 || pattern.weekOfMonth > MaxWeekOfMonth))
+    else if (patternType == PatternMonthNth
+        && (pattern.weekOfMonth < 1 || pattern.weekOfMonth > MaxWeekOfMonth))
         Unsupported(pattern, "a recurrence in an unknown week of the month");
     else if (monthly && patternType == PatternMonth && (pattern.monthDay < 1 || pattern.monthDay > 31))
         Unsupported(pattern, "a recurrence on an unknown day of the month");
@@ -268,7 +272,8 @@ bool ReadWideText(Cursor& in, std::optional<std::string>& text)
 
 // The extended part of one exception: its texts in UTF-16, which replace
 // the 8-bit ones when it reads whole.
-bool ReadExtendedException(Cursor& in, uint32_t writerVersion, uint16_t changes, RecurrenceException& exception)
+bool ReadExtendedException(
+    Cursor& in, uint32_t writerVersion, uint16_t changes, RecurrenceException& exception)
 {
     if (writerVersion >= ExtendedExceptionsVersion && !SkipSizedBlock(in)) // change highlight
         return false;
@@ -320,7 +325,8 @@ void ReadAppointmentPart(Cursor& in, uint32_t codePage, RecurrencePattern& patte
 
 } // namespace
 
-bool ReadRecurrencePattern(const uint8_t* data, std::size_t size, uint32_t codePage, RecurrencePattern& pattern)
+bool ReadRecurrencePattern(
+    const uint8_t* data, std::size_t size, uint32_t codePage, RecurrencePattern& pattern)
 {
     pattern = RecurrencePattern {};
     Cursor in(data, size);
@@ -332,8 +338,8 @@ bool ReadRecurrencePattern(const uint8_t* data, std::size_t size, uint32_t codeP
     if (!ReadPatternSpecific(in, patternType, pattern))
         return false;
     if (!in.U32(endType) || !in.U32(pattern.occurrences) || !in.U32(pattern.firstDayOfWeek)
-        || !in.U32List(pattern.deletedDates) || !in.U32List(pattern.modifiedDates) || !in.U32(pattern.startDate)
-        || !in.U32(pattern.endDate))
+        || !in.U32List(pattern.deletedDates) || !in.U32List(pattern.modifiedDates)
+        || !in.U32(pattern.startDate) || !in.U32(pattern.endDate))
         return false;
     pattern.end = endType == EndAfterDate ? RecurrenceEnd::Date
         : endType == EndAfterCount        ? RecurrenceEnd::Count
@@ -348,7 +354,8 @@ std::vector<uint32_t> DeletedOnlyDates(const RecurrencePattern& pattern)
 {
     std::vector<uint32_t> dates;
     for (uint32_t date : pattern.deletedDates) {
-        if (std::find(pattern.modifiedDates.begin(), pattern.modifiedDates.end(), date) == pattern.modifiedDates.end())
+        if (std::find(pattern.modifiedDates.begin(), pattern.modifiedDates.end(), date)
+            == pattern.modifiedDates.end())
             dates.push_back(date);
     }
     return dates;

@@ -61,7 +61,8 @@ struct RecurrencePattern {
 
 // Reads the blob; false when it is too short or its counts run past its end.
 // Texts of 8 bits in it are converted from `codePage`.
-bool ReadRecurrencePattern(const uint8_t* data, std::size_t size, uint32_t codePage, RecurrencePattern& pattern);
+bool ReadRecurrencePattern(
+    const uint8_t* data, std::size_t size, uint32_t codePage, RecurrencePattern& pattern);
 
 // The instances deleted and not changed: the ones no event stands for.
 std::vector<uint32_t> DeletedOnlyDates(const RecurrencePattern& pattern);

@@ -1,0 +1,107 @@
+#include "app/cli_calendar.h"
+
+#include "app/cli_message.h"
+#include "tnef/calendar.h"
+#include "tnef/message.h"
+#include "tnef/tnef_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+const char* const CalendarUsageText = "       tobrin-cli calendar FILE\n";
+
+const char* const CalendarHelpText
+    = "\nCalendar command:\n"
+      "  calendar FILE      write the meeting request, reply, cancellation or\n"
+      "                     appointment as an iCalendar object (RFC 5545)\n";
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+const char* const Program = "tobrin-cli";
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nUsage:\n%s", Program, message.c_str(), CalendarUsageText);
+    return ExitUsage;
+}
+
+bool ParseCalendarOptions(int argc, char** argv, std::string& file, std::string& error)
+{
+    bool endOfOptions = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!endOfOptions && arg == "--") {
+            endOfOptions = true;
+        } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            error = "calendar takes one FILE";
+            return false;
+        }
+    }
+    if (file.empty()) {
+        error = "no FILE given";
+        return false;
+    }
+    return true;
+}
+
+// The stream's damage, if any: the message's own attributes come first, so
+// an item may still have been read whole before it.
+int StreamResult(const std::vector<uint8_t>& bytes)
+{
+    TnefMessage message;
+    return ReadTnefMessage(bytes.data(), bytes.size(), message);
+}
+
+bool HeaderUnreadable(int result)
+{
+    return result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey;
+}
+
+} // namespace
+
+bool IsCalendarCommand(const std::string& command) { return command == "calendar"; }
+
+int RunCalendarCommand(int argc, char** argv)
+{
+    std::string file, error;
+    if (!ParseCalendarOptions(argc, argv, file, error))
+        return UsageError(error);
+    const char* shown = file == "-" ? "standard input" : file.c_str();
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeStream(file, bytes))
+        return ExitFailure;
+    int result = StreamResult(bytes);
+    if (HeaderUnreadable(result)) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, TnefResultText(result));
+        return ExitFailure;
+    }
+    CalendarItem item;
+    if (!ReadCalendarItem(bytes.data(), bytes.size(), item)) {
+        std::fprintf(stderr, "%s: %s: not a calendar item\n", Program, shown);
+        return ExitFailure;
+    }
+    for (const std::string& warning : item.warnings)
+        std::fprintf(stderr, "%s: %s: warning: %s\n", Program, shown, warning.c_str());
+    std::string text = ICalendarText(item);
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) != 0 || !written) {
+        std::fprintf(stderr, "%s: standard output: %s\n", Program, std::strerror(errno));
+        return ExitFailure;
+    }
+    if (result != TnefOk) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, TnefResultText(result));
+        return ExitFailure;
+    }
+    return ExitOk;
+}
