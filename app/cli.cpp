@@ -3,9 +3,11 @@
 #include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
+#include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,20 +23,22 @@ constexpr int ExitUsage = 2;
 
 const char* Program = "tobrin-cli";
 
-const char* UsageText = "Usage: tobrin-cli list [--json] FILE\n"
-                        "       tobrin-cli extract [-C DIR] [--partial] FILE [NAME...]\n"
+const char* UsageText = "Usage: tobrin-cli list [--json] [--strict] FILE\n"
+                        "       tobrin-cli extract [-C DIR] [--partial] [--strict] FILE [NAME...]\n"
                         "       tobrin-cli --help | --version\n";
 
 const char* HelpText
     = "List and extract the attachments of a TNEF stream (winmail.dat).\n"
       "\n"
-      "  list FILE          one line per attachment: size, a tab, the name\n"
-      "  list --json FILE   the same as a JSON array of {\"name\", \"size\"}\n"
+      "  list FILE          one line per attachment: size, a tab, the name (control\n"
+      "                     characters and backslashes written as \\t, \\n, \\r, \\\\, \\xHH)\n"
+      "  list --json FILE   the same as a JSON array of {\"name\", \"size\", \"checksum\"}\n"
       "  extract FILE       write every attachment (or the NAMEs given) under its\n"
       "                     own name; a name used twice in one run is numbered\n"
       "                     \"a (2).txt\"; existing files are replaced\n"
       "    -C DIR           write into DIR instead of the current directory\n"
-      "    --partial        from a damaged stream, still write what was read\n"
+      "    --partial        from a damaged stream, still write the attachments read whole\n"
+      "  --strict           an attachment whose checksum does not match counts as damage\n"
       "\n"
       "FILE - reads the stream from standard input.\n"
       "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
@@ -44,9 +48,97 @@ struct Options {
     std::string command;
     bool json = false;
     bool partial = false;
+    bool strict = false;
+    bool hasDirectory = false;
     std::string directory;
     std::string file;
     std::vector<std::string> names;
+};
+
+// A name as it may reach a terminal: backslash escapes for the backslash,
+// tab, line feed, carriage return and every other control byte; all other
+// bytes (UTF-8 included) unchanged.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char code[5];
+                std::snprintf(code, sizeof code, "\\x%02x", c);
+                out += code;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out;
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char code[7];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+// One line on standard error: the program, what it is about, why.
+void Report(const std::string& about, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", Program, Escaped(about).c_str(), reason.c_str());
+}
+
+// Standard output, remembering the first failure to write it.
+class Output {
+public:
+    void Write(const std::string& text)
+    {
+        if (error == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+            error = errno ? errno : EIO;
+    }
+    // Flushes; reports a failure once and answers whether all was written.
+    bool Finish()
+    {
+        if (std::fflush(stdout) != 0 && error == 0)
+            error = errno ? errno : EIO;
+        if (error)
+            Report("standard output", std::strerror(error));
+        return error == 0;
+    }
+
+private:
+    int error = 0;
 };
 
 int UsageError(const char* message)
@@ -67,14 +159,17 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             endOfOptions = true;
         } else if (!endOfOptions && arg == "--json" && options.command == "list") {
             options.json = true;
+        } else if (!endOfOptions && arg == "--strict") {
+            options.strict = true;
         } else if (!endOfOptions && arg == "--partial" && options.command == "extract") {
             options.partial = true;
         } else if (!endOfOptions && arg == "-C" && options.command == "extract") {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 error = "-C needs a directory";
                 return false;
             }
             options.directory = argv[++i];
+            options.hasDirectory = true;
         } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -94,9 +189,21 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
     return true;
 }
 
-const char* DisplayName(const Options& options)
+// A closed standard descriptor would be taken by the next file opened, and
+// the program would then read or print into that file. Each one closed is
+// taken by /dev/null opened the other way round, so using it fails with
+// "Bad file descriptor", as it would have.
+void GuardStandardDescriptors()
 {
-    return options.file == "-" ? "standard input" : options.file.c_str();
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    }
+}
+
+std::string DisplayName(const Options& options)
+{
+    return options.file == "-" ? "standard input" : options.file;
 }
 
 // Reads the stream; answers the reader's code, or -1 when the file cannot
@@ -105,69 +212,56 @@ int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& rea
 {
     std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
     if (!file) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), std::strerror(errno));
+        Report(DisplayName(options), std::strerror(errno));
         return -1;
     }
     int result = reader.Read(file, list);
     if (file != stdin)
         std::fclose(file);
     if (result != TnefOk)
-        std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), TnefResultText(result));
+        Report(DisplayName(options),
+            reader.ReadError() ? std::strerror(reader.ReadError()) : TnefResultText(result));
     return result;
 }
 
-void PrintJsonString(const char* text)
+void WarnChecksumMismatch(const TnefAttachment& attachment)
 {
-    std::putchar('"');
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-        switch (*c) {
-        case '"':
-            std::fputs("\\\"", stdout);
-            break;
-        case '\\':
-            std::fputs("\\\\", stdout);
-            break;
-        case '\n':
-            std::fputs("\\n", stdout);
-            break;
-        case '\r':
-            std::fputs("\\r", stdout);
-            break;
-        case '\t':
-            std::fputs("\\t", stdout);
-            break;
-        default:
-            if (*c < 0x20)
-                std::printf("\\u%04x", *c);
-            else
-                std::putchar(*c);
-        }
-    }
-    std::putchar('"');
+    Report(attachment.Name(), "checksum mismatch: the data may be damaged");
 }
 
 int List(const Options& options)
 {
     TnefAttachmentList list;
     TnefReader reader;
+    reader.SetDataKept(false);
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
-    if (options.json) {
-        std::putchar('[');
-        for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
-            std::fputs(a == list.First() ? "\n  {\"name\": " : ",\n  {\"name\": ", stdout);
-            PrintJsonString(a->Name());
-            std::printf(", \"size\": %lu}", static_cast<unsigned long>(a->Size()));
+    Output out;
+    bool mismatch = false;
+    if (options.json)
+        out.Write("[");
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+        const bool ok = a->ChecksumOk();
+        const std::string size = std::to_string(a->Size());
+        if (options.json) {
+            out.Write(a == list.First() ? "\n  " : ",\n  ");
+            out.Write("{\"name\": " + JsonString(a->Name()) + ", \"size\": " + size
+                + ", \"checksum\": " + (ok ? "\"ok\"}" : "\"mismatch\"}"));
+        } else {
+            out.Write(size + "\t" + Escaped(a->Name()) + "\n");
         }
-        std::fputs(list.Count() ? "\n]\n" : "]\n", stdout);
-    } else {
-        for (TnefAttachment* a = list.First(); a; a = list.Next(a))
-            std::printf("%lu\t%s\n", static_cast<unsigned long>(a->Size()), a->Name());
+        if (!ok) {
+            WarnChecksumMismatch(*a);
+            mismatch = true;
+        }
     }
-    if (std::fflush(stdout) != 0)
+    if (options.json)
+        out.Write(list.Count() ? "\n]\n" : "]\n");
+    if (!out.Finish())
         return ExitFailure;
-    return result == TnefOk ? ExitOk : ExitFailure;
+    bool damaged = result != TnefOk || (options.strict && mismatch);
+    return damaged ? ExitFailure : ExitOk;
 }
 
 const char* WriteFailureText(int error)
@@ -179,13 +273,17 @@ const char* WriteFailureText(int error)
     return std::strerror(error);
 }
 
+bool NameMatches(const std::string& wanted, const TnefAttachment& attachment)
+{
+    return wanted == attachment.Name() || wanted == SaveNameOf(attachment.Name());
+}
+
 bool IsRequested(const Options& options, const TnefAttachment& attachment)
 {
     if (options.names.empty())
         return true;
-    std::string saveName = SaveNameOf(attachment.Name());
     for (const std::string& name : options.names) {
-        if (name == attachment.Name() || name == saveName)
+        if (NameMatches(name, attachment))
             return true;
     }
     return false;
@@ -198,116 +296,181 @@ bool AllNamesFound(const Options& options, const TnefAttachmentList& list)
     for (const std::string& name : options.names) {
         bool found = false;
         for (TnefAttachment* a = list.First(); a && !found; a = list.Next(a))
-            found = name == a->Name() || name == SaveNameOf(a->Name());
+            found = NameMatches(name, *a);
         if (!found) {
-            std::fprintf(stderr, "%s: %s: no attachment named %s\n", Program, DisplayName(options), name.c_str());
+            Report(DisplayName(options), "no attachment named " + Escaped(name));
             allFound = false;
         }
     }
     return allFound;
 }
 
-// An attachment written to a staged file while the stream is read.
-struct StagedAttachment {
-    TnefAttachment* attachment;
-    uint32_t size;
-    std::string stagedName;
-    bool written;
-    int error;
-};
-
 int OpenDirectory(const Options& options)
 {
-    if (options.directory.empty())
+    if (!options.hasDirectory)
         return AT_FDCWD;
     int directory = ::open(options.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
-        std::fprintf(stderr, "%s: %s: %s\n", Program, options.directory.c_str(), std::strerror(errno));
+        Report(options.directory, std::strerror(errno));
     return directory;
 }
 
-void DiscardAll(int directory, const std::vector<StagedAttachment>& staged)
-{
-    for (const StagedAttachment& s : staged) {
-        if (s.written)
-            DiscardStagedFile(directory, s.stagedName);
-    }
-}
+// What became of one attachment while the stream was read.
+struct ReadAttachment {
+    TnefAttachment* attachment;
+    long staged; // index in the staged files, or -1
+    int error; // why staging failed, or 0
+};
 
-// Gives a staged attachment its name in this run; reports what went wrong.
-bool CommitAttachment(int directory, const std::string& prefix, const StagedAttachment& s, RunFileNames& names)
-{
-    std::string saveName = SaveNameOf(s.attachment->Name());
-    if (saveName.empty()) {
-        std::fprintf(stderr, "%s: skipped an attachment of %lu bytes without a usable name\n", Program,
-            static_cast<unsigned long>(s.size));
-        if (s.written)
-            DiscardStagedFile(directory, s.stagedName);
-        return false;
+// The extraction of one run: what each attachment needs, and the files
+// staged for them until the stream has been read.
+class Extraction {
+public:
+    Extraction(const Options& runOptions, int directory)
+        : options(runOptions)
+        , staged(directory)
+    {
+        prefix = options.hasDirectory ? options.directory : "";
+        if (!prefix.empty() && prefix.back() != '/')
+            prefix += '/';
     }
-    if (!s.written) {
-        std::fprintf(stderr, "%s: %s%s: %s\n", Program, prefix.c_str(), saveName.c_str(), WriteFailureText(s.error));
-        return false;
-    }
-    std::string name = names.Claim(saveName);
-    if (!CommitStagedFile(directory, s.stagedName, name)) {
-        std::fprintf(stderr, "%s: %s%s: %s\n", Program, prefix.c_str(), name.c_str(), WriteFailureText(errno));
-        return false;
-    }
-    std::printf("%s%s\n", prefix.c_str(), name.c_str());
-    return true;
-}
 
-// Each attachment is written to a staged file as soon as the reader has its
-// bytes, and its memory is let go; once the stream has read cleanly (or
-// --partial asks for it) the staged files take their names.
+    // Called as each attachment's bytes are complete: writes those that may
+    // be saved to staged files, then lets go of the bytes.
+    void Take(TnefAttachment& attachment)
+    {
+        ReadAttachment read { &attachment, -1, 0 };
+        if (!attachment.ChecksumOk())
+            mismatch = true;
+        // A name not final yet may still turn out to be asked for.
+        bool mayBeWanted = !attachment.HasFinalName() || IsRequested(options, attachment);
+        bool mayBeSaved = attachment.IsComplete() && (attachment.ChecksumOk() || !options.strict);
+        if (mayBeWanted && mayBeSaved && !(Doomed() && !options.partial)) {
+            read.staged = staged.Stage(attachment.Data(), attachment.Size());
+            read.error = read.staged < 0 ? errno : 0;
+        }
+        attachment.ReleaseData();
+        attachments.push_back(read);
+    }
+
+    // Once the stream is read: names the staged files, or discards them all
+    // when the stream is damaged and --partial was not given.
+    bool Finish(int result)
+    {
+        streamResult = result;
+        // Warned once the names are final.
+        for (const ReadAttachment& read : attachments) {
+            if (!read.attachment->ChecksumOk())
+                WarnChecksumMismatch(*read.attachment);
+        }
+        if (Doomed() && !options.partial) {
+            staged.DiscardAll();
+            return false;
+        }
+        RunFileNames names;
+        for (const ReadAttachment& read : attachments) {
+            if (read.staged >= 0)
+                names.Reserve(staged.StagedName(read.staged));
+        }
+        bool ok = !Doomed();
+        for (const ReadAttachment& read : attachments) {
+            if (!IsRequested(options, *read.attachment)) {
+                if (read.staged >= 0)
+                    staged.Discard(read.staged);
+                continue;
+            }
+            if (!Save(read, names))
+                ok = false;
+        }
+        return out.Finish() && ok;
+    }
+
+private:
+    bool Doomed() const { return streamResult != TnefOk || (options.strict && mismatch); }
+
+    bool Save(const ReadAttachment& read, RunFileNames& names)
+    {
+        const TnefAttachment& attachment = *read.attachment;
+        std::string saveName = SaveNameOf(attachment.Name());
+        if (!attachment.IsComplete()) {
+            Report(attachment.Name(), "the stream ends inside this attachment: not saved");
+            return false;
+        }
+        if (options.strict && !attachment.ChecksumOk()) {
+            Report(attachment.Name(), "checksum mismatch: not saved");
+            return false;
+        }
+        if (saveName.empty()) {
+            std::fprintf(stderr, "%s: skipped an attachment of %lu bytes without a usable name\n", Program,
+                static_cast<unsigned long>(attachment.Size()));
+            if (read.staged >= 0)
+                staged.Discard(read.staged);
+            return false;
+        }
+        if (read.staged < 0) {
+            Report(prefix + saveName, WriteFailureText(read.error));
+            return false;
+        }
+        std::string name = names.Claim(saveName);
+        if (!staged.Commit(read.staged, name)) {
+            Report(prefix + name, WriteFailureText(errno));
+            return false;
+        }
+        out.Write(Escaped(prefix + name) + "\n");
+        return true;
+    }
+
+    const Options& options;
+    StagedFiles staged;
+    std::string prefix;
+    std::vector<ReadAttachment> attachments;
+    bool mismatch = false;
+    int streamResult = TnefOk; // known once the stream is read
+    Output out;
+};
+
+// Each attachment that may be saved is written to a staged file as soon as
+// the reader has its bytes, and its memory let go; once the stream has read
+// cleanly (or --partial asks for it) the staged files take their names.
 int Extract(const Options& options)
 {
     int directory = OpenDirectory(options);
     if (directory == -1)
         return ExitFailure;
-    std::string prefix = options.directory;
-    if (!prefix.empty() && prefix.back() != '/')
-        prefix += '/';
-
-    std::vector<StagedAttachment> staged;
-    TnefReader reader;
-    reader.SetCompletionHook([&](TnefAttachment& attachment) {
-        StagedAttachment s{&attachment, attachment.Size(), {}, false, 0};
-        s.written = WriteStagedFile(directory, attachment.Data(), attachment.Size(), s.stagedName);
-        s.error = errno;
-        attachment.ReleaseData();
-        staged.push_back(std::move(s));
-    });
-    TnefAttachmentList list;
-    int result = ReadStream(options, list, reader);
-    bool ok = result == TnefOk && AllNamesFound(options, list);
-    if (result < 0 || (result != TnefOk && !options.partial)) {
-        DiscardAll(directory, staged);
-        staged.clear();
-        ok = false;
-    }
-
-    RunFileNames names;
-    for (const StagedAttachment& s : staged) {
-        if (!IsRequested(options, *s.attachment)) {
-            DiscardStagedFile(directory, s.stagedName);
-            continue;
-        }
-        if (!CommitAttachment(directory, prefix, s, names))
-            ok = false;
+    // A reader of the printed names going away fails the printing, not the
+    // saving of the files.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool ok;
+    {
+        Extraction extraction(options, directory);
+        TnefReader reader;
+        reader.SetCompletionHook([&](TnefAttachment& attachment) { extraction.Take(attachment); });
+        TnefAttachmentList list;
+        int result = ReadStream(options, list, reader);
+        // Every name asked for and not found is reported, damaged stream or not.
+        bool found = result < 0 || AllNamesFound(options, list);
+        ok = result >= 0 && extraction.Finish(result) && found;
     }
     if (directory != AT_FDCWD)
         ::close(directory);
-    if (std::fflush(stdout) != 0)
-        ok = false;
     return ok ? ExitOk : ExitFailure;
 }
+
+struct Command {
+    const char* name;
+    int (*run)(const Options&);
+};
+
+const Command Commands[] = {
+    { "list", List },
+    { "extract", Extract },
+};
 
 } // namespace
 
 int RunCli(int argc, char** argv)
 {
+    GuardStandardDescriptors();
     if (argc < 2)
         return UsageError("no command given");
     std::string command = argv[1];
@@ -328,12 +491,14 @@ int RunCli(int argc, char** argv)
         return RunMessageCommand(argc, argv);
     if (IsCalendarCommand(command))
         return RunCalendarCommand(argc, argv);
-    if (command != "list" && command != "extract")
-        return UsageError(("unknown command " + command).c_str());
-
-    Options options;
-    std::string error;
-    if (!ParseOptions(argc, argv, options, error))
-        return UsageError(error.c_str());
-    return command == "list" ? List(options) : Extract(options);
+    for (const Command& known : Commands) {
+        if (command != known.name)
+            continue;
+        Options options;
+        std::string error;
+        if (!ParseOptions(argc, argv, options, error))
+            return UsageError(error.c_str());
+        return known.run(options);
+    }
+    return UsageError(("unknown command " + command).c_str());
 }

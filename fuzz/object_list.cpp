@@ -3,6 +3,7 @@
 // whose children follow "BoxObjects" lets the input nest lists as deep as it
 // likes; the nesting cap must stop it. The sanitizers judge the rest; the
 // checks hold the reader to its result codes and the list to its links.
+#include "controls/control_classes.h"
 #include "describe/desc_file.h"
 #include "object/object.h"
 #include "object/object_list.h"
@@ -81,6 +82,8 @@ void CheckLinks(const CObjectList& list)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzFactory factory;
+    static const bool controlsRegistered = RegisterControlClasses();
+    (void)controlsRegistered;
     ClassRegistry().InstallFactory(&factory);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -96,15 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CEvent click;
     click.Device = DeviceMouse;
-    click.Type = 0;
+    click.Type = PointerDown;
     click.Button = ButtonLeft;
     click.X = 5;
     click.Y = 5;
     list.DispatchEvent(click);
     CEvent tab;
     tab.Device = DeviceKeyboard;
-    tab.Type = 1;
-    tab.Key = 9;
+    tab.Type = KeyReleased;
+    tab.Key = KeyTab;
     list.DispatchEvent(tab);
     list.FindByKey("Table");
 

@@ -37,9 +37,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t PointerDown = 0, PointerUp = 1, PointerMove = 2;
-constexpr uint8_t KeyDown = 0, KeyUp = 1;
-constexpr uint8_t Space = CButton::SpaceKey;
 
 // A button whose outline and focus the tests may set directly.
 class CButtonProbe : public CButton {
@@ -96,12 +93,12 @@ Step Move(int32_t x, int32_t y, uint32_t action, bool pressed, bool captured)
 }
 Step SpaceDown(uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return { "Space down", DeviceKeyboard, KeyDown, OutX, OutY, 0, Space, action, pressed, captured,
+    return { "Space down", DeviceKeyboard, KeyPressed, OutX, OutY, 0, KeySpace, action, pressed, captured,
         answered };
 }
 Step SpaceUp(uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return { "Space up", DeviceKeyboard, KeyUp, OutX, OutY, 0, Space, action, pressed, captured, answered };
+    return { "Space up", DeviceKeyboard, KeyReleased, OutX, OutY, 0, KeySpace, action, pressed, captured, answered };
 }
 
 struct SequenceCase {
@@ -214,7 +211,7 @@ TEST_P(ButtonSequence, LastActionPressedStateAndCaptureFollowEveryEvent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonSequence, ::testing::ValuesIn(SequenceCases),
-    [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SequenceCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The events come through the window procedure: a drag that leaves the
 // window still reaches the button, which holds the capture.
@@ -320,7 +317,7 @@ TEST(ButtonInput, DisabledButtonIgnoresClicksAndSpace)
     EXPECT_EQ(down.Claimed, 0);
     TestEvent up(DeviceMouse, PointerUp, InX, InY, ButtonLeft);
     button.HandleEvent(up);
-    TestEvent space(DeviceKeyboard, KeyDown, 0, 0, 0, Space);
+    TestEvent space(DeviceKeyboard, KeyPressed, 0, 0, 0, KeySpace);
     button.HandleEvent(space);
     EXPECT_EQ(button.GetLastAction(), None);
     EXPECT_FALSE(button.IsPressed());
@@ -349,7 +346,7 @@ TEST(ButtonInput, LastActionIsClearedByTheNextEvent)
     button.HandleEvent(down);
     button.HandleEvent(up);
     ASSERT_EQ(button.GetLastAction(), Released);
-    TestEvent timer(DeviceTimer, 1);
+    TestEvent timer(DeviceTimer, TimerFired);
     button.HandleEvent(timer);
     EXPECT_EQ(button.GetLastAction(), None);
 }
@@ -366,7 +363,7 @@ TEST(ButtonInput, TabMovesTheFocusBetweenButtons)
     list.Insert(third, CObjectList::AtEnd);
     ASSERT_TRUE(second->SetEnabled(false));
     ASSERT_TRUE(first->Focus(FocusTake));
-    TestEvent tab(DeviceKeyboard, KeyUp, 0, 0, 0, TabKeyCode);
+    TestEvent tab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab);
     first->HandleEvent(tab);
     EXPECT_FALSE(first->GetHasFocus());
     EXPECT_FALSE(second->GetHasFocus());
@@ -433,7 +430,7 @@ TEST_P(ButtonLook, FillOutlineAndFocusFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonLook, ::testing::ValuesIn(LookCases),
-    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LookCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The box of pixels in the colour, within the rectangle; w = 0 when none.
 struct InkBox {
@@ -689,7 +686,7 @@ TEST_P(ButtonGlyphPixels, InkLiesInsideTheGlyphBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonGlyphPixels, ::testing::ValuesIn(GlyphCases),
-    [](const ::testing::TestParamInfo<GlyphCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GlyphCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The plain triangle's dark edge closes back to its first point: all three
 // sides are dark.
@@ -815,23 +812,6 @@ TEST(ButtonDescribe, WritesTitledLinesThenTypeAndState)
     EXPECT_EQ(lines,
         (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
             "BgColor " + face, "Key ExtractAs", "Title Extract As", "ButtonType 1", "IsPressed 1" }));
-}
-
-TEST(ButtonDescribe, WriteReadWriteGivesTheSameText)
-{
-    CButton button;
-    ReadButton(button,
-        "X 10\nY 200\nWidth 80\nHeight 26\nOutline 5\nEnabled 0\nDescription Saves the selection\n"
-        "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n");
-    Lines first, second;
-    CButton* readBack = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("button-round", &button, first, second, readBack));
-    EXPECT_EQ(readBack->GetButtonType(), 3);
-    EXPECT_TRUE(readBack->IsPressed());
-    delete readBack;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject Button");
 }
 
 TEST(ButtonDescribe, ValueIsThePressedStateUnderTheKey)

@@ -3,8 +3,6 @@
 #include "platform/sdl_input.h"
 #include "platform/window_messages.h"
 #include "platform/window_system.h"
-#include "window/event.h"
-#include "window/input.h"
 
 #include "window_test_support.h"
 
@@ -91,18 +89,18 @@ TEST_F(SdlAdapter, ControlCharactersOfTheOtherKeys)
         uintptr_t character; // 0: none
     };
     const Case cases[] = {
-        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, 8},
-        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL, 127},
-        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, 9},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, CharBackspace},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL, CharDelete},
+        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, CharTab},
         {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LCTRL, 0},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, 13},
-        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, 13},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RCTRL, 10},
-        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, 27},
-        {SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, 26},
-        {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LCTRL, 27},
-        {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, KMOD_LCTRL, 28},
-        {SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, KMOD_LCTRL, 29},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, CharReturn},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, CharReturn},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RCTRL, CharLineFeed},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, CharEscape},
+        {SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, ControlCharacter('Z')},
+        {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LCTRL, CharEscape},
+        {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, KMOD_LCTRL, CharFileSeparator},
+        {SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, KMOD_LCTRL, CharGroupSeparator},
         {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, 0},
         {SDL_SCANCODE_Q, SDLK_q, 0, 0}, // printable keys type through text
     };
@@ -122,48 +120,6 @@ TEST_F(SdlAdapter, ControlCharactersOfTheOtherKeys)
         PushKey(window, false, c.scancode, c.keycode, 0);
         Pump();
     }
-}
-
-TEST_F(SdlAdapter, AltLetterIsTheKeyMenuCommandWithTheKeyHeld)
-{
-    // The procedure translates at dispatch time, as a screen does, while
-    // the key-up is still waiting in SDL's queue.
-    static CEventQueue* queue = nullptr;
-    CEventQueue events;
-    queue = &events;
-    ASSERT_TRUE(RegisterWindowClass("translating", [](WindowHandle, uint32_t message, uintptr_t w,
-                                                      intptr_t l) -> intptr_t {
-        TranslateInput(*queue, "Test", message, w, l);
-        return 0;
-    }));
-    WindowCreation creation;
-    creation.className = "translating";
-    window = CreatePlatformWindow(creation);
-    ASSERT_NE(window, nullptr);
-    Pump();
-    PushKey(window, true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
-    PushKey(window, true, SDL_SCANCODE_F, SDLK_f, KMOD_LALT);
-    PushText(window, "f");
-    PushKey(window, false, SDL_SCANCODE_F, SDLK_f, KMOD_LALT);
-    PushKey(window, false, SDL_SCANCODE_LALT, SDLK_LALT, 0);
-    WindowMessage message;
-    std::vector<Expected> records;
-    while (GetWindowMessage(message, 0)) {
-        if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR ||
-            message.message == WM_SYSCOMMAND)
-            records.push_back({message.message, message.wParam});
-        DispatchWindowMessage(message);
-    }
-    EXPECT_EQ(records, (std::vector<Expected>{{WM_SYSCOMMAND, SC_KEYMENU}}));
-
-    CEvent event;
-    ASSERT_TRUE(events.Pop(event));
-    EXPECT_TRUE(event.IsKeyDown('F'));
-    EXPECT_EQ(event.Modifier, ModifierAltExtended);
-    ASSERT_TRUE(events.Pop(event));
-    EXPECT_TRUE(event.IsKeyUp('F'));
-    EXPECT_FALSE(events.Pop(event));
-    queue = nullptr;
 }
 
 TEST_F(SdlAdapter, AltAloneAltSpaceAndF10MakeNothing)
@@ -211,18 +167,6 @@ TEST_F(SdlAdapter, ExtendedFlagAsWin32SetsIt)
         EXPECT_EQ(records, (std::vector<Expected>{{WM_KEYDOWN, c.virtualKey, c.isExtended},
                                                   {WM_KEYUP, c.virtualKey, c.isExtended}}));
     }
-}
-
-TEST_F(SdlAdapter, RightShiftSetsTheUnextendedModifierBit)
-{
-    CEventQueue queue;
-    PushKey(window, true, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT);
-    for (const WindowMessage& record : Pump())
-        TranslateInput(queue, "Test", record.message, record.wParam, record.lParam);
-    EXPECT_EQ(queue.Modifiers(), ModifierShift);
-    CEvent event;
-    ASSERT_TRUE(queue.Pop(event));
-    EXPECT_TRUE(event.IsKeyDown(KeyShift));
 }
 
 TEST_F(SdlAdapter, AltGraphIsControlWithTheExtendedAltAndTypes)

@@ -2,6 +2,7 @@
 // button clicked with xdotool reach the screen as pointer events in client
 // coordinates. Skips, saying why, where Xvfb or xdotool is missing.
 #include "foundation/report_error.h"
+#include "platform/system.h"
 #include "platform/window_system.h"
 #include "screen_test_support.h"
 #include "tests/support/xvfb.h"
@@ -25,13 +26,9 @@ TEST(X11Window, PointerClickReachesTheScreen)
     ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
     ScopedEnvironment display("DISPLAY", server.Display().c_str());
     struct EndWindowSystem {
-        ~EndWindowSystem()
-        {
-            ShutdownWindowSystem();
-            // Only SDL_Quit lets go of the session-bus connection SDL opens
-            // on X11 (for input methods).
-            SDL_Quit();
-        }
+        // Also lets go of the session-bus connection SDL opens on X11 (for
+        // input methods).
+        ~EndWindowSystem() { ShutdownPlatform(); }
     } endWindowSystem;
     ASSERT_TRUE(RegisterWindowClasses()) << ReportError(ErrGet);
 
@@ -50,16 +47,16 @@ TEST(X11Window, PointerClickReachesTheScreen)
     EXPECT_EQ(RunProgram(
                   { "xdotool", "mousemove", "--sync", "150", "180", "click", "1" }, server.Display().c_str()),
         0);
-    ASSERT_TRUE(PumpUntil([&] { return window.Count(DeviceMouse, 1) > 0; })) << "no click arrived";
-    ASSERT_EQ(window.Count(DeviceMouse, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(DeviceMouse, PointerUp) > 0; })) << "no click arrived";
+    ASSERT_EQ(window.Count(DeviceMouse, PointerDown), 1);
     for (const SeenEvent& e : window.events) {
-        if (e.device == DeviceMouse && e.type == 0) {
+        if (e.device == DeviceMouse && e.type == PointerDown) {
             EXPECT_EQ(e.button, ButtonLeft);
             EXPECT_EQ(e.x, 50);
             EXPECT_EQ(e.y, 60);
         }
     }
-    EXPECT_GT(window.Count(DeviceMouse, 2), 0); // the move came first
+    EXPECT_GT(window.Count(DeviceMouse, PointerMove), 0); // the move came first
 }
 
 } // namespace
