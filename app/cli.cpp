@@ -3,6 +3,7 @@
 #include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
+#include "tnef/calendar.h"
 #include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
 
@@ -23,8 +24,8 @@ constexpr int ExitUsage = 2;
 
 const char* Program = "tobrin-cli";
 
-const char* UsageText = "Usage: tobrin-cli list [--json] [--strict] FILE\n"
-                        "       tobrin-cli extract [-C DIR] [--partial] [--strict] FILE [NAME...]\n"
+const char* UsageText = "Usage: tobrin-cli list [--json] [--strict] [--no-calendar] FILE\n"
+                        "       tobrin-cli extract [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n"
                         "       tobrin-cli --help | --version\n";
 
 const char* HelpText
@@ -39,6 +40,8 @@ const char* HelpText
       "    -C DIR           write into DIR instead of the current directory\n"
       "    --partial        from a damaged stream, still write the attachments read whole\n"
       "  --strict           an attachment whose checksum does not match counts as damage\n"
+      "  --no-calendar      leave out the invite.ics made for a meeting request or\n"
+      "                     appointment (\"generated\": true in list --json)\n"
       "\n"
       "FILE - reads the stream from standard input.\n"
       "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
@@ -49,6 +52,7 @@ struct Options {
     bool json = false;
     bool partial = false;
     bool strict = false;
+    bool calendar = true; // the calendar file beside the attachments
     bool hasDirectory = false;
     std::string directory;
     std::string file;
@@ -161,6 +165,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             options.json = true;
         } else if (!endOfOptions && arg == "--strict") {
             options.strict = true;
+        } else if (!endOfOptions && arg == "--no-calendar") {
+            options.calendar = false;
         } else if (!endOfOptions && arg == "--partial" && options.command == "extract") {
             options.partial = true;
         } else if (!endOfOptions && arg == "-C" && options.command == "extract") {
@@ -229,11 +235,32 @@ void WarnChecksumMismatch(const TnefAttachment& attachment)
     Report(attachment.Name(), "checksum mismatch: the data may be damaged");
 }
 
+// Hands the reader's message-level attributes to the calendar file, unless
+// --no-calendar leaves it out.
+void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalendar& calendar)
+{
+    if (options.calendar)
+        reader.SetMessageAttributeHook([&calendar](const TnefAttribute& attribute) { calendar.Take(attribute); });
+}
+
+std::optional<std::string> CalendarText(const Options& options, const GeneratedCalendar& calendar)
+{
+    std::vector<std::string> warnings;
+    std::optional<std::string> text = calendar.Make(warnings);
+    for (const std::string& warning : warnings)
+        Report(DisplayName(options), "warning: " + warning);
+    if (text && !calendar.ChecksumOk())
+        Report(CalendarFileName, "checksum mismatch: the message it is made from may be damaged");
+    return text;
+}
+
 int List(const Options& options)
 {
     TnefAttachmentList list;
     TnefReader reader;
     reader.SetDataKept(false);
+    GeneratedCalendar calendar;
+    CollectCalendar(options, reader, calendar);
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
@@ -256,8 +283,21 @@ int List(const Options& options)
             mismatch = true;
         }
     }
+    bool generated = false;
+    if (std::optional<std::string> text = CalendarText(options, calendar)) {
+        generated = true;
+        const std::string size = std::to_string(text->size());
+        if (options.json) {
+            out.Write(list.Count() ? ",\n  " : "\n  ");
+            out.Write("{\"name\": " + JsonString(CalendarFileName) + ", \"size\": " + size + ", \"checksum\": "
+                + (calendar.ChecksumOk() ? "\"ok\"" : "\"mismatch\"") + ", \"generated\": true}");
+        } else {
+            out.Write(size + "\t" + CalendarFileName + "\n");
+        }
+        mismatch = mismatch || !calendar.ChecksumOk();
+    }
     if (options.json)
-        out.Write(list.Count() ? "\n]\n" : "]\n");
+        out.Write(list.Count() || generated ? "\n]\n" : "]\n");
     if (!out.Finish())
         return ExitFailure;
     bool damaged = result != TnefOk || (options.strict && mismatch);
@@ -289,12 +329,24 @@ bool IsRequested(const Options& options, const TnefAttachment& attachment)
     return false;
 }
 
-// Reports each NAME that matches no attachment; answers whether all matched.
-bool AllNamesFound(const Options& options, const TnefAttachmentList& list)
+bool IsCalendarRequested(const Options& options)
+{
+    if (options.names.empty())
+        return true;
+    for (const std::string& name : options.names) {
+        if (name == CalendarFileName)
+            return true;
+    }
+    return false;
+}
+
+// Reports each NAME that matches no attachment (nor the calendar file, when
+// one is made); answers whether all matched.
+bool AllNamesFound(const Options& options, const TnefAttachmentList& list, bool hasCalendar)
 {
     bool allFound = true;
     for (const std::string& name : options.names) {
-        bool found = false;
+        bool found = hasCalendar && name == CalendarFileName;
         for (TnefAttachment* a = list.First(); a && !found; a = list.Next(a))
             found = NameMatches(name, *a);
         if (!found) {
@@ -354,10 +406,14 @@ public:
     }
 
     // Once the stream is read: names the staged files, or discards them all
-    // when the stream is damaged and --partial was not given.
-    bool Finish(int result)
+    // when the stream is damaged and --partial was not given. The calendar
+    // file, when there is one, comes after the attachments and is numbered
+    // as they are.
+    bool Finish(int result, const std::optional<std::string>& calendar, bool calendarChecksumOk)
     {
         streamResult = result;
+        if (calendar && !calendarChecksumOk)
+            mismatch = true;
         // Warned once the names are final.
         for (const ReadAttachment& read : attachments) {
             if (!read.attachment->ChecksumOk())
@@ -367,11 +423,23 @@ public:
             staged.DiscardAll();
             return false;
         }
+        ReadCalendar generated;
+        if (calendar && IsCalendarRequested(options)) {
+            generated.wanted = true;
+            generated.checksumOk = calendarChecksumOk;
+            if (calendarChecksumOk || !options.strict) {
+                generated.staged = staged.Stage(reinterpret_cast<const uint8_t*>(calendar->data()),
+                    uint32_t(calendar->size()));
+                generated.error = generated.staged < 0 ? errno : 0;
+            }
+        }
         RunFileNames names;
         for (const ReadAttachment& read : attachments) {
             if (read.staged >= 0)
                 names.Reserve(staged.StagedName(read.staged));
         }
+        if (generated.staged >= 0)
+            names.Reserve(staged.StagedName(generated.staged));
         bool ok = !Doomed();
         for (const ReadAttachment& read : attachments) {
             if (!IsRequested(options, *read.attachment)) {
@@ -382,11 +450,40 @@ public:
             if (!Save(read, names))
                 ok = false;
         }
+        if (generated.wanted && !SaveCalendar(generated, names))
+            ok = false;
         return out.Finish() && ok;
     }
 
 private:
+    // What became of the calendar file.
+    struct ReadCalendar {
+        bool wanted = false;
+        bool checksumOk = true;
+        long staged = -1;
+        int error = 0;
+    };
+
     bool Doomed() const { return streamResult != TnefOk || (options.strict && mismatch); }
+
+    bool SaveCalendar(const ReadCalendar& generated, RunFileNames& names)
+    {
+        if (options.strict && !generated.checksumOk) {
+            Report(CalendarFileName, "checksum mismatch: not saved");
+            return false;
+        }
+        if (generated.staged < 0) {
+            Report(prefix + CalendarFileName, WriteFailureText(generated.error));
+            return false;
+        }
+        std::string name = names.Claim(CalendarFileName);
+        if (!staged.Commit(generated.staged, name)) {
+            Report(prefix + name, WriteFailureText(errno));
+            return false;
+        }
+        out.Write(Escaped(prefix + name) + "\n");
+        return true;
+    }
 
     bool Save(const ReadAttachment& read, RunFileNames& names)
     {
@@ -445,11 +542,16 @@ int Extract(const Options& options)
         Extraction extraction(options, directory);
         TnefReader reader;
         reader.SetCompletionHook([&](TnefAttachment& attachment) { extraction.Take(attachment); });
+        GeneratedCalendar calendar;
+        CollectCalendar(options, reader, calendar);
         TnefAttachmentList list;
         int result = ReadStream(options, list, reader);
+        std::optional<std::string> text;
+        if (result >= 0)
+            text = CalendarText(options, calendar);
         // Every name asked for and not found is reported, damaged stream or not.
-        bool found = result < 0 || AllNamesFound(options, list);
-        ok = result >= 0 && extraction.Finish(result) && found;
+        bool found = result < 0 || AllNamesFound(options, list, text.has_value());
+        ok = result >= 0 && extraction.Finish(result, text, calendar.ChecksumOk()) && found;
     }
     if (directory != AT_FDCWD)
         ::close(directory);

@@ -70,6 +70,41 @@ bool HeaderUnreadable(int result)
 
 } // namespace
 
+void GeneratedCalendar::Take(const TnefAttribute& attribute)
+{
+    constexpr uint8_t LevelMessage = 1;
+    auto appendLe32 = [this](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            stream += char(uint8_t(value >> (8 * i)));
+    };
+    if (stream.empty()) {
+        appendLe32(TnefSignature);
+        stream.append(2, '\0'); // the legacy key, not used
+    }
+    stream += char(LevelMessage);
+    appendLe32((uint32_t(attribute.type) << 16) | attribute.tag);
+    appendLe32(attribute.length);
+    if (attribute.length)
+        stream.append(reinterpret_cast<const char*>(attribute.data.Data()), attribute.length);
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < attribute.length; ++i)
+        sum = uint16_t(sum + attribute.data.Data()[i]);
+    stream += char(sum & 0xFF);
+    stream += char(sum >> 8);
+    checksumOk = checksumOk && attribute.checksumOk;
+}
+
+std::optional<std::string> GeneratedCalendar::Make(std::vector<std::string>& warnings) const
+{
+    if (stream.empty())
+        return std::nullopt;
+    CalendarItem item;
+    if (!ReadCalendarItem(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), item))
+        return std::nullopt;
+    warnings = item.warnings;
+    return ICalendarText(item);
+}
+
 bool IsCalendarCommand(const std::string& command) { return command == "calendar"; }
 
 int RunCalendarCommand(int argc, char** argv)

@@ -167,6 +167,8 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
                 codePage = ReadLe32(attribute.data.Data());
                 codePageSeen = true;
             }
+            if (messageHook)
+                messageHook(attribute);
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -463,7 +465,7 @@ bool TnefReader::StepStreamedWalk(
 bool TnefReader::IsKept(uint8_t level, uint16_t tag) const
 {
     if (level == LevelMessage)
-        return tag == TagOemCodepage;
+        return tag == TagOemCodepage || messageHook;
     return tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData);
 }
 
