@@ -76,6 +76,7 @@ constexpr uint32_t RecipientTypeMask = 0x0F;
 constexpr uint32_t RecipientIsOrganizer = 0x0002;
 
 constexpr uint32_t TimeZoneStructSize = 48;
+constexpr int64_t MaxZoneOffset = 14 * 3600; // the furthest any zone is from UTC
 
 struct ClassForm {
     const char* prefix;
@@ -544,8 +545,12 @@ CalendarRecurrence RecurrenceBuilder::Build()
         = SecondsFromMinutes1601(pattern.startDate) + int64_t(pattern.startOffset) * SecondsPerMinute;
     if (item.start && !item.allDay && pattern.hasTimes) {
         offset = firstLocal - item.start->seconds;
+        // A start further from the pattern's than any zone is from UTC: the
+        // two disagree, and the pattern is read by the zone, or as UTC.
+        if (offset > MaxZoneOffset || offset < -MaxZoneOffset)
+            offset = zone ? firstLocal - zone->LocalToUtc(firstLocal) : 0;
         recurrence.dayShift
-            = int(FloorDiv(item.start->seconds, SecondsPerDay) - FloorDiv(firstLocal, SecondsPerDay));
+            = int(FloorDiv(firstLocal - offset, SecondsPerDay) - FloorDiv(firstLocal, SecondsPerDay));
     }
     int64_t year;
     unsigned day;

@@ -10,6 +10,7 @@ constexpr int64_t LastSecondOf9999 = 253402300799;
 constexpr uint32_t DateAttributeSize = 12;
 constexpr unsigned DaysPerWeek = 7;
 constexpr unsigned LastWeek = 5;
+constexpr int32_t MaxBiasMinutes = 24 * 60;
 
 // The structure: bias, standard bias, daylight bias (i32 minutes), then a
 // u16 year and a SYSTEMTIME for each change, to standard time first.
@@ -93,12 +94,16 @@ WindowsTimeZone::Change WindowsTimeZone::ReadChange(const uint8_t* systemTime)
     return change;
 }
 
-WindowsTimeZone WindowsTimeZone::FromStruct(const uint8_t* data)
+std::optional<WindowsTimeZone> WindowsTimeZone::FromStruct(const uint8_t* data)
 {
     WindowsTimeZone zone;
     zone.bias = ReadLeInt32(data);
     zone.standardBias = ReadLeInt32(data + StandardBiasAt);
     zone.daylightBias = ReadLeInt32(data + DaylightBiasAt);
+    for (int32_t minutes : { zone.bias, zone.standardBias, zone.daylightBias }) {
+        if (minutes > MaxBiasMinutes || minutes < -MaxBiasMinutes)
+            return std::nullopt; // no zone is that far from UTC
+    }
     zone.toStandard = ReadChange(data + StandardDateAt);
     zone.toDaylight = ReadChange(data + DaylightDateAt);
     return zone;
@@ -132,7 +137,7 @@ bool WindowsTimeZone::IsDaylight(int64_t localSeconds) const
 
 int64_t WindowsTimeZone::BiasAt(int64_t localSeconds) const
 {
-    int64_t minutes = int64_t(bias) + (IsDaylight(localSeconds) ? daylightBias : standardBias);
+    int64_t minutes = int64_t(bias) + int64_t(IsDaylight(localSeconds) ? daylightBias : standardBias);
     return minutes * SecondsPerMinute;
 }
 
@@ -145,6 +150,6 @@ int64_t WindowsTimeZone::UtcToLocal(int64_t utcSeconds) const
 {
     // The bias at the standard-time reading of the moment: exact but for the
     // hour about a change.
-    int64_t local = utcSeconds - int64_t(bias + standardBias) * SecondsPerMinute;
+    int64_t local = utcSeconds - (int64_t(bias) + standardBias) * SecondsPerMinute;
     return utcSeconds - BiasAt(local);
 }

@@ -34,8 +34,9 @@ int64_t SecondsFromMinutes1601(uint32_t minutes);
 // and from daylight saving time ("the second Sunday of March at 2:00").
 class WindowsTimeZone {
 public:
-    // From the 48-byte structure calendar items carry.
-    static WindowsTimeZone FromStruct(const uint8_t* data);
+    // From the 48-byte structure calendar items carry; nothing for biases
+    // beyond a day.
+    static std::optional<WindowsTimeZone> FromStruct(const uint8_t* data);
 
     int64_t LocalToUtc(int64_t localSeconds) const;
     int64_t UtcToLocal(int64_t utcSeconds) const;

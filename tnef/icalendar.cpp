@@ -180,7 +180,7 @@ std::string WeekDayList(uint32_t days, int shift)
     for (int day = 0; day < 7; ++day) {
         if (!(days & (1u << day)))
             continue;
-        list += (list.empty() ? "" : ",") + std::string(WeekDayNames[(day + shift + 7) % 7]);
+        list += (list.empty() ? "" : ",") + std::string(WeekDayNames[((day + shift) % 7 + 7) % 7]);
     }
     return list;
 }

@@ -782,6 +782,33 @@ TEST(CalendarItem, SeriesNearMidnightKeepsItsLocalDays)
     EXPECT_TRUE(Contains(Instances(e, 3), "2027-01-10T23:30:00Z"));
 }
 
+TEST(CalendarItem, StartsThatDisagreeWithThePatternOrZonesBeyondADayAreNotTrusted)
+{
+    // A start days away from the pattern's first instance says nothing of
+    // the zone: the pattern's days stay as they are.
+    RecurrenceBlob blob;
+    blob.weekDays = 0x02;
+    blob.startDate = MinutesSince1601(2027, 1, 4);
+    blob.startOffset = 9 * 60;
+    blob.endOffset = 10 * 60;
+    Meeting meeting;
+    meeting.recurrence = blob.Bytes();
+    meeting.start = FileTimeOf(2027, 1, 1, 9, 0, 0);
+    meeting.end = FileTimeOf(2027, 1, 1, 10, 0, 0);
+    Component root = Parse(Convert(meeting.Stream()).text);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(RuleText(Events(root.get()).at(0)), "FREQ=WEEKLY;BYDAY=MO");
+
+    Meeting appointment;
+    appointment.allDay = true;
+    appointment.start = FileTimeOf(2026, 12, 23, 23, 0, 0);
+    appointment.end = FileTimeOf(2026, 12, 24, 23, 0, 0);
+    appointment.timeZone = Le32(0x7FFFFFFF) + Le32(0x7FFFFFFF) + std::string(40, '\0');
+    Component allDay = Parse(Convert(appointment.Stream()).text);
+    ASSERT_TRUE(allDay);
+    EXPECT_EQ(UtcText(icalcomponent_get_dtstart(Events(allDay.get()).at(0))), "2026-12-24");
+}
+
 TEST(CalendarItem, AllDaySeriesUsesDates)
 {
     RecurrenceBlob blob;
