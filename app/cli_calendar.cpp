@@ -73,6 +73,19 @@ bool HeaderUnreadable(int result)
 void GeneratedCalendar::Take(const TnefAttribute& attribute)
 {
     constexpr uint8_t LevelMessage = 1;
+    constexpr uint16_t TagMessageClass = 0x8008;
+    if (otherClass)
+        return;
+    if (attribute.tag == TagMessageClass) {
+        const char* text = reinterpret_cast<const char*>(attribute.data.Data());
+        std::string messageClass(text ? text : "", attribute.length);
+        messageClass = messageClass.substr(0, messageClass.find('\0'));
+        if (!IsCalendarClass(messageClass)) {
+            otherClass = true;
+            stream = std::string();
+            return;
+        }
+    }
     auto appendLe32 = [this](uint32_t value) {
         for (int i = 0; i < 4; ++i)
             stream += char(uint8_t(value >> (8 * i)));
@@ -96,7 +109,7 @@ void GeneratedCalendar::Take(const TnefAttribute& attribute)
 
 std::optional<std::string> GeneratedCalendar::Make(std::vector<std::string>& warnings) const
 {
-    if (stream.empty())
+    if (otherClass || stream.empty())
         return std::nullopt;
     CalendarItem item;
     if (!ReadCalendarItem(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), item))

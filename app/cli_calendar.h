@@ -32,4 +32,7 @@ public:
 private:
     std::string stream; // the message's attributes as a stream of their own
     bool checksumOk = true;
+    // The class attribute named another kind of message: nothing more is
+    // held, so an ordinary mail's bodies never stay in memory.
+    bool otherClass = false;
 };
