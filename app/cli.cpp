@@ -24,9 +24,10 @@ constexpr int ExitUsage = 2;
 
 const char* Program = "tobrin-cli";
 
-const char* UsageText = "Usage: tobrin-cli list [--json] [--strict] [--no-calendar] FILE\n"
-                        "       tobrin-cli extract [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n"
-                        "       tobrin-cli --help | --version\n";
+const char* UsageText
+    = "Usage: tobrin-cli list [--json] [--strict] [--no-calendar] FILE\n"
+      "       tobrin-cli extract [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n"
+      "       tobrin-cli --help | --version\n";
 
 const char* HelpText
     = "List and extract the attachments of a TNEF stream (winmail.dat).\n"
@@ -240,7 +241,8 @@ void WarnChecksumMismatch(const TnefAttachment& attachment)
 void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalendar& calendar)
 {
     if (options.calendar)
-        reader.SetMessageAttributeHook([&calendar](const TnefAttribute& attribute) { calendar.Take(attribute); });
+        reader.SetMessageAttributeHook(
+            [&calendar](const TnefAttribute& attribute) { calendar.Take(attribute); });
 }
 
 std::optional<std::string> CalendarText(const Options& options, const GeneratedCalendar& calendar)
@@ -289,8 +291,9 @@ int List(const Options& options)
         const std::string size = std::to_string(text->size());
         if (options.json) {
             out.Write(list.Count() ? ",\n  " : "\n  ");
-            out.Write("{\"name\": " + JsonString(CalendarFileName) + ", \"size\": " + size + ", \"checksum\": "
-                + (calendar.ChecksumOk() ? "\"ok\"" : "\"mismatch\"") + ", \"generated\": true}");
+            out.Write("{\"name\": " + JsonString(CalendarFileName) + ", \"size\": " + size
+                + ", \"checksum\": " + (calendar.ChecksumOk() ? "\"ok\"" : "\"mismatch\"")
+                + ", \"generated\": true}");
         } else {
             out.Write(size + "\t" + CalendarFileName + "\n");
         }
@@ -428,8 +431,8 @@ public:
             generated.wanted = true;
             generated.checksumOk = calendarChecksumOk;
             if (calendarChecksumOk || !options.strict) {
-                generated.staged = staged.Stage(reinterpret_cast<const uint8_t*>(calendar->data()),
-                    uint32_t(calendar->size()));
+                generated.staged = staged.Stage(
+                    reinterpret_cast<const uint8_t*>(calendar->data()), uint32_t(calendar->size()));
                 generated.error = generated.staged < 0 ? errno : 0;
             }
         }
