@@ -141,12 +141,14 @@ TnefPropertyBlock& TnefPropertyBlock::AddNamedCounted(
     return *this;
 }
 
-TnefPropertyBlock& TnefPropertyBlock::AddNamedLongIn(const std::string& guid, uint16_t id, uint32_t number, uint32_t value)
+TnefPropertyBlock& TnefPropertyBlock::AddNamedLongIn(
+    const std::string& guid, uint16_t id, uint32_t number, uint32_t value)
 {
     return AddNamedFixed(0x0003, guid, id, number, Le32(value));
 }
 
-TnefPropertyBlock& TnefPropertyBlock::AddNamedBooleanIn(const std::string& guid, uint16_t id, uint32_t number, bool value)
+TnefPropertyBlock& TnefPropertyBlock::AddNamedBooleanIn(
+    const std::string& guid, uint16_t id, uint32_t number, bool value)
 {
     return AddNamedFixed(0x000B, guid, id, number, Le32(value ? 1 : 0));
 }

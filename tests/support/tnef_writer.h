@@ -25,9 +25,12 @@ public:
     // Named properties of any set (`guid`: its 16 bytes as stored), by number.
     TnefPropertyBlock& AddNamedLongIn(const std::string& guid, uint16_t id, uint32_t number, uint32_t value);
     TnefPropertyBlock& AddNamedBooleanIn(const std::string& guid, uint16_t id, uint32_t number, bool value);
-    TnefPropertyBlock& AddNamedSystimeIn(const std::string& guid, uint16_t id, uint32_t number, uint64_t fileTime);
-    TnefPropertyBlock& AddNamedBinaryIn(const std::string& guid, uint16_t id, uint32_t number, const std::string& bytes);
-    TnefPropertyBlock& AddNamedString8In(const std::string& guid, uint16_t id, uint32_t number, const std::string& text);
+    TnefPropertyBlock& AddNamedSystimeIn(
+        const std::string& guid, uint16_t id, uint32_t number, uint64_t fileTime);
+    TnefPropertyBlock& AddNamedBinaryIn(
+        const std::string& guid, uint16_t id, uint32_t number, const std::string& bytes);
+    TnefPropertyBlock& AddNamedString8In(
+        const std::string& guid, uint16_t id, uint32_t number, const std::string& text);
     TnefPropertyBlock& AddNamedUnicodeIn(
         const std::string& guid, uint16_t id, uint32_t number, const std::u16string& text);
     std::string Bytes() const;
@@ -68,7 +71,8 @@ public:
     TnefWriter& Raw(const std::string& bytes);
 
     // The usual message-level opening: version, code page, message class.
-    TnefWriter& MessageHeader(uint32_t codePage = 1252, const std::string& messageClass = "IPM.Microsoft Mail.Note");
+    TnefWriter& MessageHeader(
+        uint32_t codePage = 1252, const std::string& messageClass = "IPM.Microsoft Mail.Note");
     TnefWriter& BeginAttachment();
     TnefWriter& Data(const std::string& bytes);
     TnefWriter& Title(const std::string& name); // with its NUL
