@@ -609,8 +609,20 @@ void Recurrence(
         item.warnings.push_back(pattern.unsupported + " is not written; the event is written without it");
         return;
     }
-    if (item.allDay && item.start)
-        item.start = AsDate(SecondsFromMinutes1601(pattern.startDate));
+    // The series' first day is the pattern's own; without a start of the
+    // event the pattern gives it too, when its local times can be placed.
+    int64_t firstDay = SecondsFromMinutes1601(pattern.startDate);
+    if (item.allDay) {
+        item.start = AsDate(firstDay);
+    } else if (!item.start && pattern.hasTimes && zone) {
+        item.start = AsUtc(zone->LocalToUtc(firstDay + int64_t(pattern.startOffset) * SecondsPerMinute));
+        if (!item.end)
+            item.end = AsUtc(zone->LocalToUtc(firstDay + int64_t(pattern.endOffset) * SecondsPerMinute));
+    } else if (!item.start) {
+        item.warnings.push_back(
+            "a recurrence without a start is not written; the event is written without it");
+        return;
+    }
     item.recurrence = RecurrenceBuilder(pattern, item, zone).Build();
 }
 

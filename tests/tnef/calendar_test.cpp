@@ -809,6 +809,48 @@ TEST(CalendarItem, StartsThatDisagreeWithThePatternOrZonesBeyondADayAreNotTruste
     EXPECT_EQ(UtcText(icalcomponent_get_dtstart(Events(allDay.get()).at(0))), "2026-12-24");
 }
 
+TEST(CalendarItem, SeriesWithoutAStartTakesItFromThePatternWhenItCan)
+{
+    RecurrenceBlob blob;
+    blob.weekDays = 0x04; // Tuesdays
+    blob.startDate = MinutesSince1601(2027, 7, 6);
+    blob.startOffset = 14 * 60;
+    blob.endOffset = 15 * 60 + 30;
+    Meeting meeting;
+    meeting.recurrence = blob.Bytes();
+    meeting.start.reset();
+    meeting.end.reset();
+    meeting.timeZone = CentralEuropeZone();
+    Component root = Parse(Convert(meeting.Stream()).text);
+    ASSERT_TRUE(root);
+    icalcomponent* e = Events(root.get()).at(0);
+    EXPECT_EQ(UtcText(icalcomponent_get_dtstart(e)), "2027-07-06T12:00:00Z"); // summer time
+    EXPECT_EQ(UtcText(icalcomponent_get_dtend(e)), "2027-07-06T13:30:00Z");
+    EXPECT_EQ(RuleText(e), "FREQ=WEEKLY;BYDAY=TU");
+
+    // Without a zone the local times cannot be placed: no rule, a warning.
+    meeting.timeZone.reset();
+    Converted c = Convert(meeting.Stream());
+    EXPECT_EQ(c.item.warnings.size(), 1u);
+    EXPECT_EQ(c.text.find("RRULE"), std::string::npos);
+    EXPECT_EQ(c.text.find("DTSTART"), std::string::npos);
+}
+
+TEST(CalendarItem, DescriptionIsRecoveredFromAnRtfBody)
+{
+    Meeting meeting;
+    meeting.body.reset();
+    std::string stream = meeting.Stream();
+    TnefPropertyBlock rtf;
+    rtf.AddBinary(0x1009,
+        CompressedRtf(
+            "{\\rtf1\\ansi\\ansicpg1252\\fromtext \\deff0{\\fonttbl{\\f0 Arial;}}Bring the figures\\par}"));
+    stream += TnefWriter().MessageProperties(rtf).Bytes().substr(6);
+    Component root = Parse(Convert(stream).text);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Text(icalcomponent_get_description(Events(root.get()).at(0))), "Bring the figures\n");
+}
+
 TEST(CalendarItem, AllDaySeriesUsesDates)
 {
     RecurrenceBlob blob;
