@@ -188,6 +188,7 @@ void CalendarPass::Read(const uint8_t* bytes, std::size_t size)
     if (size < StreamHeaderSize || ReadLe32(bytes) != TnefSignature)
         return;
     std::size_t pos = StreamHeaderSize;
+    bool inAttachment = false;
     while (size - pos >= AttributeHeaderSize) {
         uint8_t level = bytes[pos];
         if (level != LevelMessage && level != LevelAttachment)
@@ -197,8 +198,12 @@ void CalendarPass::Read(const uint8_t* bytes, std::size_t size)
         if (length > size - pos - AttributeHeaderSize
             || size - pos - AttributeHeaderSize - length < ChecksumSize)
             break;
-        if (level == LevelAttachment && tag == TagAttachRenddata)
-            break; // the message's own attributes come before its attachments
+        // Message attributes may follow attachments too; an attachment's
+        // attribute before any attachment began ends the stream, as it
+        // ends the attachment reader.
+        inAttachment = inAttachment || (level == LevelAttachment && tag == TagAttachRenddata);
+        if (level == LevelAttachment && !inAttachment)
+            break;
         if (level == LevelMessage)
             Attribute(tag, bytes + pos + AttributeHeaderSize, length);
         pos += AttributeHeaderSize + length + ChecksumSize;

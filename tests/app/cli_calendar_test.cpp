@@ -307,3 +307,24 @@ TEST_F(CliCalendarTest, ChecksumMismatchInTheMessageCountsForTheCalendarFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliCalendarTest, MessagePropertiesAfterTheAttachmentsCountAlike)
+{
+    std::string stream = TnefWriter()
+                             .MessageHeader(1252, "IPM.Schedule.Meeting.Request")
+                             .File("agenda.txt", "1. money")
+                             .MessageProperties(MeetingProperties())
+                             .Bytes();
+    Write("late.dat", stream);
+    Result calendar = Run({ "calendar", "late.dat" });
+    EXPECT_EQ(calendar.status, 0);
+    EXPECT_EQ(SummaryOf(calendar.out), "Budget, 2027");
+    EXPECT_EQ(Run({ "list", "late.dat" }).out,
+        "8\tagenda.txt\n" + std::to_string(calendar.out.size()) + "\tinvite.ics\n");
+    EXPECT_EQ(Run({ "extract", "-C", "out", "late.dat", "invite.ics" }).status, 0);
+    EXPECT_EQ(SummaryOf(Slurp(dir / "out" / "invite.ics")), "Budget, 2027");
+}
+
+} // namespace
