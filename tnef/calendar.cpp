@@ -7,6 +7,7 @@
 #include "tnef/tnef_properties.h"
 #include "tnef/tnef_reader.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
@@ -418,6 +419,31 @@ std::string UidFromGlobalObjectId(std::string id, bool alreadyClean)
     return uid;
 }
 
+// An event must have a UID. Without a global object id one is made from
+// what names the event (its times, summary, location and organizer), so
+// the same item always gets the same one.
+std::string UidFromContents(const CalendarItem& item)
+{
+    constexpr uint64_t FnvOffset = 1469598103934665603ull;
+    constexpr uint64_t FnvPrime = 1099511628211ull;
+    uint64_t hash = FnvOffset;
+    auto add = [&hash](const std::string& text) {
+        for (unsigned char c : text + '\n')
+            hash = (hash ^ c) * FnvPrime;
+    };
+    auto time = [](const std::optional<CalendarTime>& t) {
+        return t ? std::to_string(t->seconds) + (t->date ? "d" : "") : std::string();
+    };
+    add(time(item.start));
+    add(time(item.end));
+    add(item.summary.value_or(""));
+    add(item.location.value_or(""));
+    add(item.organizer ? item.organizer->address.value_or("") : "");
+    char uid[32];
+    std::snprintf(uid, sizeof uid, "tobrin-%016llx", static_cast<unsigned long long>(hash));
+    return uid;
+}
+
 template <class T> std::optional<T> FirstOf(std::initializer_list<std::optional<T>> candidates)
 {
     for (const std::optional<T>& candidate : candidates) {
@@ -676,5 +702,7 @@ bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item
         = item.method == CalendarMethod::Cancel || (found.stateFlags && (*found.stateFlags & StateCanceled));
     item.sensitivity = found.sensitivity;
     Recurrence(found, zone, codePage, item);
+    if (!item.uid)
+        item.uid = UidFromContents(item);
     return true;
 }

@@ -303,8 +303,7 @@ void Override(ICalendarLines& out, const CalendarItem& item, const CalendarOverr
     TimeLine(out, "DTEND", changed.end);
     TextLine(out, "SUMMARY", changed.summary ? changed.summary : item.summary);
     TextLine(out, "LOCATION", changed.location ? changed.location : item.location);
-    if (item.organizer)
-        out.Line("ORGANIZER" + NameParameter(*item.organizer), CalendarAddress(*item.organizer));
+    People(out, item);
     Availability(out, item.cancelled, changed.busyStatus ? changed.busyStatus : item.busyStatus);
     Classification(out, item.sensitivity);
     out.Line("END", "VEVENT");

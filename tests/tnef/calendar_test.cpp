@@ -188,6 +188,12 @@ Component Parse(const std::string& text)
     if (root) {
         EXPECT_EQ(icalcomponent_isa(root.get()), ICAL_VCALENDAR_COMPONENT) << text;
         EXPECT_EQ(ParseErrors(root.get()), 0) << icalcomponent_as_ical_string(root.get());
+        // What the scheduling methods ask of each property, as libical knows
+        // it; but for PUBLISH, which it allows no attendees, while calendar
+        // programs' own exports of appointments carry them.
+        if (icalcomponent_get_method(root.get()) != ICAL_METHOD_PUBLISH) {
+            EXPECT_EQ(icalrestriction_check(root.get()), 1) << icalcomponent_as_ical_string(root.get());
+        }
     }
     return root;
 }
@@ -349,6 +355,7 @@ TEST(CalendarItem, MeetingRequestCarriesEveryField)
 TEST(CalendarItem, EveryLineEndsCrlfAndNothingAbsentIsInvented)
 {
     Meeting meeting;
+    meeting.messageClass = "IPM.Appointment";
     meeting.location.reset();
     meeting.sequence.reset();
     meeting.globalId.reset();
@@ -360,10 +367,17 @@ TEST(CalendarItem, EveryLineEndsCrlfAndNothingAbsentIsInvented)
     Component root = Parse(c.text);
     ASSERT_TRUE(root);
     icalcomponent* e = Events(root.get()).at(0);
-    for (icalproperty_kind kind : { ICAL_LOCATION_PROPERTY, ICAL_SEQUENCE_PROPERTY, ICAL_UID_PROPERTY,
-             ICAL_CLASS_PROPERTY, ICAL_DESCRIPTION_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_ATTENDEE_PROPERTY })
+    for (icalproperty_kind kind : { ICAL_LOCATION_PROPERTY, ICAL_SEQUENCE_PROPERTY, ICAL_CLASS_PROPERTY,
+             ICAL_DESCRIPTION_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_ATTENDEE_PROPERTY })
         EXPECT_EQ(Property(e, kind), nullptr) << icalproperty_kind_to_string(kind);
     EXPECT_EQ(UtcText(icalcomponent_get_dtstart(e)), "2026-12-22T10:00:00Z");
+    // The one field an event cannot go without is made from the event, the
+    // same each time.
+    std::string uid = Text(icalcomponent_get_uid(e));
+    EXPECT_EQ(uid.rfind("tobrin-", 0), 0u) << uid;
+    EXPECT_EQ(Convert(meeting.Stream()).item.uid, uid);
+    meeting.start = FileTimeOf(2026, 12, 22, 11, 0, 0);
+    EXPECT_NE(Convert(meeting.Stream()).item.uid, uid);
     std::size_t lines = 0;
     for (std::size_t at = 0; at < c.text.size(); ++lines) {
         std::size_t end = c.text.find('\n', at);
