@@ -1,8 +1,10 @@
 #include "app/cli.h"
+#include "app/cli_calendar.h"
 #include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/message.h"
+#include "tnef/calendar.h"
 #include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
 
@@ -25,9 +27,10 @@ constexpr int ExitUsage = 2;
 
 const char* Program = "tobrin-cli";
 
-const char* UsageText = "Usage: tobrin-cli list [-r] [--json] [--strict] FILE\n"
-                        "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] FILE [NAME...]\n"
-                        "       tobrin-cli --help | --version\n";
+const char* UsageText
+    = "Usage: tobrin-cli list [-r] [--json] [--strict] [--no-calendar] FILE\n"
+      "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n"
+      "       tobrin-cli --help | --version\n";
 
 const char* HelpText
     = "List and extract the attachments of a TNEF stream (winmail.dat).\n"
@@ -44,6 +47,8 @@ const char* HelpText
       "  -r, --recursive    also the attachments of attachments that are messages:\n"
       "                     listed as MESSAGE/NAME, extracted into a folder MESSAGE\n"
       "                     (the message's name without its extension)\n"
+      "  --no-calendar      leave out the invite.ics made for a meeting request or\n"
+      "                     appointment (\"generated\": true in list --json)\n"
       "\n"
       "FILE - reads the stream from standard input.\n"
       "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
@@ -55,6 +60,7 @@ struct Options {
     bool partial = false;
     bool strict = false;
     bool recursive = false;
+    bool calendar = true; // the calendar file beside the attachments
     bool hasDirectory = false;
     std::string directory;
     std::string file;
@@ -149,7 +155,7 @@ private:
 
 int UsageError(const char* message)
 {
-    std::fprintf(stderr, "%s: %s\n%s%s", Program, message, UsageText, MessageUsageText);
+    std::fprintf(stderr, "%s: %s\n%s%s%s", Program, message, UsageText, MessageUsageText, CalendarUsageText);
     return ExitUsage;
 }
 
@@ -169,6 +175,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             options.strict = true;
         } else if (!endOfOptions && (arg == "-r" || arg == "--recursive")) {
             options.recursive = true;
+        } else if (!endOfOptions && arg == "--no-calendar") {
+            options.calendar = false;
         } else if (!endOfOptions && arg == "--partial" && options.command == "extract") {
             options.partial = true;
         } else if (!endOfOptions && arg == "-C" && options.command == "extract") {
@@ -351,6 +359,26 @@ void ListEmbedded(
         out.Write(stream.entries.empty() ? "]" : "\n" + indent + "]");
 }
 
+// Hands the reader's message-level attributes to the calendar file, unless
+// --no-calendar leaves it out.
+void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalendar& calendar)
+{
+    if (options.calendar)
+        reader.SetMessageAttributeHook(
+            [&calendar](const TnefAttribute& attribute) { calendar.Take(attribute); });
+}
+
+std::optional<std::string> CalendarText(const Options& options, const GeneratedCalendar& calendar)
+{
+    std::vector<std::string> warnings;
+    std::optional<std::string> text = calendar.Make(warnings);
+    for (const std::string& warning : warnings)
+        Report(DisplayName(options), "warning: " + warning);
+    if (text && !calendar.ChecksumOk())
+        Report(CalendarFileName, "checksum mismatch: the message it is made from may be damaged");
+    return text;
+}
+
 int List(const Options& options)
 {
     TnefAttachmentList list;
@@ -367,6 +395,8 @@ int List(const Options& options)
             a.ReleaseData();
         });
     }
+    GeneratedCalendar calendar;
+    CollectCalendar(options, reader, calendar);
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
@@ -397,8 +427,22 @@ int List(const Options& options)
         if (message && ReportEmbedded(a->Name(), *message, options.strict))
             embeddedDamage = true;
     }
+    bool generated = false;
+    if (std::optional<std::string> text = CalendarText(options, calendar)) {
+        generated = true;
+        const std::string size = std::to_string(text->size());
+        if (options.json) {
+            out.Write(list.Count() ? ",\n  " : "\n  ");
+            out.Write("{\"name\": " + JsonString(CalendarFileName) + ", \"size\": " + size
+                + ", \"checksum\": " + (calendar.ChecksumOk() ? "\"ok\"" : "\"mismatch\"")
+                + ", \"generated\": true}");
+        } else {
+            out.Write(size + "\t" + CalendarFileName + "\n");
+        }
+        mismatch = mismatch || !calendar.ChecksumOk();
+    }
     if (options.json)
-        out.Write(list.Count() ? "\n]\n" : "]\n");
+        out.Write(list.Count() || generated ? "\n]\n" : "]\n");
     if (!out.Finish())
         return ExitFailure;
     bool damaged = result != TnefOk || (options.strict && mismatch) || embeddedDamage;
@@ -433,12 +477,24 @@ bool IsRequested(const Options& options, const TnefAttachment& attachment)
     return false;
 }
 
-// Reports each NAME that matches no attachment; answers whether all matched.
-bool AllNamesFound(const Options& options, const TnefAttachmentList& list)
+bool IsCalendarRequested(const Options& options)
+{
+    if (options.names.empty())
+        return true;
+    for (const std::string& name : options.names) {
+        if (name == CalendarFileName)
+            return true;
+    }
+    return false;
+}
+
+// Reports each NAME that matches no attachment (nor the calendar file, when
+// one is made); answers whether all matched.
+bool AllNamesFound(const Options& options, const TnefAttachmentList& list, bool hasCalendar)
 {
     bool allFound = true;
     for (const std::string& name : options.names) {
-        bool found = false;
+        bool found = hasCalendar && name == CalendarFileName;
         for (TnefAttachment* a = list.First(); a && !found; a = list.Next(a))
             found = NameMatches(name, *a);
         if (!found) {
@@ -502,10 +558,14 @@ public:
     }
 
     // Once the stream is read: names the staged files, or discards them all
-    // when the stream is damaged and --partial was not given.
-    bool Finish(int result)
+    // when the stream is damaged and --partial was not given. The calendar
+    // file, when there is one, comes after the attachments and is numbered
+    // as they are.
+    bool Finish(int result, const std::optional<std::string>& calendar, bool calendarChecksumOk)
     {
         streamResult = result;
+        if (calendar && !calendarChecksumOk)
+            mismatch = true;
         // Warned once the names are final.
         for (const ReadAttachment& read : attachments) {
             if (!read.attachment->ChecksumOk())
@@ -517,6 +577,16 @@ public:
             staged.DiscardAll();
             return false;
         }
+        ReadCalendar generated;
+        if (calendar && IsCalendarRequested(options)) {
+            generated.wanted = true;
+            generated.checksumOk = calendarChecksumOk;
+            if (calendarChecksumOk || !options.strict) {
+                generated.staged = staged.Stage(
+                    reinterpret_cast<const uint8_t*>(calendar->data()), uint32_t(calendar->size()));
+                generated.error = generated.staged < 0 ? errno : 0;
+            }
+        }
         RunFileNames names;
         for (const ReadAttachment& read : attachments) {
             if (read.staged >= 0)
@@ -524,6 +594,8 @@ public:
             if (read.embedded)
                 ReserveStagedNames(*read.embedded, names);
         }
+        if (generated.staged >= 0)
+            names.Reserve(staged.StagedName(generated.staged));
         bool ok = !Doomed() && !embeddedDamage;
         for (const ReadAttachment& read : attachments) {
             if (!IsRequested(options, *read.attachment)) {
@@ -539,10 +611,20 @@ public:
                 && !SaveEmbedded(read.attachment->Name(), *read.embedded, staged.Directory(), prefix, names))
                 ok = false;
         }
+        if (generated.wanted && !SaveCalendar(generated, names))
+            ok = false;
         return out.Finish() && ok;
     }
 
 private:
+    // What became of the calendar file.
+    struct ReadCalendar {
+        bool wanted = false;
+        bool checksumOk = true;
+        long staged = -1;
+        int error = 0;
+    };
+
     bool Doomed() const { return streamResult != TnefOk || (options.strict && mismatch); }
 
     // Stages an attachment of an embedded message as Take does; answers
@@ -660,6 +742,25 @@ private:
         return true;
     }
 
+    bool SaveCalendar(const ReadCalendar& generated, RunFileNames& names)
+    {
+        if (options.strict && !generated.checksumOk) {
+            Report(CalendarFileName, "checksum mismatch: not saved");
+            return false;
+        }
+        if (generated.staged < 0) {
+            Report(prefix + CalendarFileName, WriteFailureText(generated.error));
+            return false;
+        }
+        std::string name = names.Claim(CalendarFileName);
+        if (!staged.Commit(generated.staged, name)) {
+            Report(prefix + name, WriteFailureText(errno));
+            return false;
+        }
+        out.Write(Escaped(prefix + name) + "\n");
+        return true;
+    }
+
     bool Save(const ReadAttachment& read, RunFileNames& names)
     {
         const TnefAttachment& attachment = *read.attachment;
@@ -718,11 +819,16 @@ int Extract(const Options& options)
         Extraction extraction(options, directory);
         TnefReader reader;
         reader.SetCompletionHook([&](TnefAttachment& attachment) { extraction.Take(attachment); });
+        GeneratedCalendar calendar;
+        CollectCalendar(options, reader, calendar);
         TnefAttachmentList list;
         int result = ReadStream(options, list, reader);
+        std::optional<std::string> text;
+        if (result >= 0)
+            text = CalendarText(options, calendar);
         // Every name asked for and not found is reported, damaged stream or not.
-        bool found = result < 0 || AllNamesFound(options, list);
-        ok = result >= 0 && extraction.Finish(result) && found;
+        bool found = result < 0 || AllNamesFound(options, list, text.has_value());
+        ok = result >= 0 && extraction.Finish(result, text, calendar.ChecksumOk()) && found;
     }
     if (directory != AT_FDCWD)
         ::close(directory);
@@ -750,8 +856,10 @@ int RunCli(int argc, char** argv)
     if (command == "--help" || command == "-h") {
         std::fputs(UsageText, stdout);
         std::fputs(MessageUsageText, stdout);
+        std::fputs(CalendarUsageText, stdout);
         std::fputs(HelpText, stdout);
         std::fputs(MessageHelpText, stdout);
+        std::fputs(CalendarHelpText, stdout);
         return ExitOk;
     }
     if (command == "--version") {
@@ -760,6 +868,8 @@ int RunCli(int argc, char** argv)
     }
     if (IsMessageCommand(command))
         return RunMessageCommand(argc, argv);
+    if (IsCalendarCommand(command))
+        return RunCalendarCommand(argc, argv);
     for (const Command& known : Commands) {
         if (command != known.name)
             continue;

@@ -99,34 +99,6 @@ const char* DisplayName(const MessageOptions& options)
     return options.file == "-" ? "standard input" : options.file.c_str();
 }
 
-// The whole stream in memory, from the file or standard input.
-bool ReadWholeStream(const MessageOptions& options, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
-    if (!file) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), std::strerror(errno));
-        return false;
-    }
-    constexpr std::size_t Chunk = 64 * 1024;
-    bool failed = false;
-    for (;;) {
-        std::size_t had = bytes.size();
-        bytes.resize(had + Chunk);
-        std::size_t got = std::fread(bytes.data() + had, 1, Chunk, file);
-        bytes.resize(had + got);
-        if (got < Chunk) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    int error = errno;
-    if (file != stdin)
-        std::fclose(file);
-    if (failed)
-        std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), std::strerror(error));
-    return !failed;
-}
-
 // A stream whose header could not be read has no message to speak of.
 bool HasMessage(int result)
 {
@@ -378,6 +350,34 @@ int Body(const MessageOptions& options, const TnefMessage& message)
 
 } // namespace
 
+bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    const char* shown = path == "-" ? "standard input" : path.c_str();
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, std::strerror(errno));
+        return false;
+    }
+    constexpr std::size_t Chunk = 64 * 1024;
+    bool failed = false;
+    for (;;) {
+        std::size_t had = bytes.size();
+        bytes.resize(had + Chunk);
+        std::size_t got = std::fread(bytes.data() + had, 1, Chunk, file);
+        bytes.resize(had + got);
+        if (got < Chunk) {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+    }
+    int error = errno;
+    if (file != stdin)
+        std::fclose(file);
+    if (failed)
+        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, std::strerror(error));
+    return !failed;
+}
+
 bool IsMessageCommand(const std::string& command) { return command == "show" || command == "body"; }
 
 int RunMessageCommand(int argc, char** argv)
@@ -387,7 +387,7 @@ int RunMessageCommand(int argc, char** argv)
     if (!ParseMessageOptions(argc, argv, options, error))
         return UsageError(error);
     std::vector<uint8_t> bytes;
-    if (!ReadWholeStream(options, bytes))
+    if (!ReadWholeStream(options.file, bytes))
         return ExitFailure;
     TnefMessage message;
     ReadTnefMessage(bytes.data(), bytes.size(), message);

@@ -196,6 +196,8 @@ int TnefReader::ReadAttributes(TnefAttachmentList& list)
                 codePage = ReadLe32(attribute.data.Data());
                 codePageSeen = true;
             }
+            if (messageHook)
+                messageHook(attribute);
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -517,7 +519,7 @@ bool TnefReader::StepStreamedWalk(
 bool TnefReader::IsKept(uint8_t level, uint16_t tag) const
 {
     if (level == LevelMessage)
-        return tag == TagOemCodepage;
+        return tag == TagOemCodepage || messageHook;
     return tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData);
 }
 

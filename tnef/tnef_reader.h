@@ -195,6 +195,13 @@ public:
     // they stream past instead of being held (a seam for tests).
     void SetStreamedBlockLimit(uint32_t limit) { streamedBlockLimit = limit; }
 
+    // Called with each message-level attribute as it is read, its data held
+    // for the call; without a hook their data only passes through.
+    void SetMessageAttributeHook(std::function<void(const TnefAttribute&)> hook)
+    {
+        messageHook = std::move(hook);
+    }
+
     // The errno of a failed read from the file (0 when none): the stream then
     // looks cut short, and this names the real reason.
     int ReadError() const { return readError; }
@@ -264,6 +271,7 @@ private:
     int readError = 0;
     std::string name; // reused while names are converted
     std::function<void(TnefAttachment&)> completionHook;
+    std::function<void(const TnefAttribute&)> messageHook;
 };
 
 // Answers a plain-words reason for a reader result code.
