@@ -29,8 +29,8 @@ const char* Program = "tobrin-cli";
 
 const char* UsageText
     = "Usage: tobrin-cli list [-r] [--json] [--strict] [--no-calendar] FILE\n"
-      "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n"
-      "       tobrin-cli --help | --version\n";
+      "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n";
+const char* VersionUsageText = "       tobrin-cli --help | --version\n";
 
 const char* HelpText
     = "List and extract the attachments of a TNEF stream (winmail.dat).\n"
@@ -155,7 +155,8 @@ private:
 
 int UsageError(const char* message)
 {
-    std::fprintf(stderr, "%s: %s\n%s%s%s", Program, message, UsageText, MessageUsageText, CalendarUsageText);
+    std::fprintf(stderr, "%s: %s\n%s%s%s%s", Program, message, UsageText, MessageUsageText, CalendarUsageText,
+        VersionUsageText);
     return ExitUsage;
 }
 
@@ -857,6 +858,7 @@ int RunCli(int argc, char** argv)
         std::fputs(UsageText, stdout);
         std::fputs(MessageUsageText, stdout);
         std::fputs(CalendarUsageText, stdout);
+        std::fputs(VersionUsageText, stdout);
         std::fputs(HelpText, stdout);
         std::fputs(MessageHelpText, stdout);
         std::fputs(CalendarHelpText, stdout);
