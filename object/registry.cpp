@@ -3,10 +3,12 @@
 #include "controls/button.h"
 #include "controls/dialog.h"
 #include "controls/scroll_bar.h"
+#include "controls/section.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
 #include "controls/table.h"
 #include "controls/text_block.h"
+#include "controls/thermometer.h"
 #include "object/object.h"
 #include "window/recorder.h"
 
@@ -45,11 +47,11 @@ constexpr FactoryEntry NotBuiltYet(const char* typeName)
 
 // Compared in this order; the first equal name wins.
 constexpr FactoryEntry FactoryTable[] = {
-    NotBuiltYet("Arrow"), // CArrow
+    Registered<CArrow>(),
     Registered<CButton>(),
     Registered<CButtonDlg>(),
     NotBuiltYet("Calendar"), // CCalendar
-    NotBuiltYet("CheckBox"), // CCheckBox
+    Registered<CCheckBox>(),
     NotBuiltYet("ChessBoard"), // CChessBoard
     NotBuiltYet("Clock"), // CClock
     NotBuiltYet("DropBox"), // CDropBox
@@ -59,14 +61,14 @@ constexpr FactoryEntry FactoryTable[] = {
     NotBuiltYet("Menu"), // CMenu
     NotBuiltYet("MenuButton"), // CMenuButton
     Registered<CScrollBar>(),
-    NotBuiltYet("Section"), // CSection
+    Registered<CSection>(),
     Registered<CSlide>(),
     Registered<CStatusBar>(),
     Registered<CTable>(),
     NotBuiltYet("TabbedPage"), // CTabbedPage
     NotBuiltYet("TabbedPages"), // CTabbedPages
     Registered<CTextBlock>(),
-    NotBuiltYet("Thermometer"), // CThermometer
+    Registered<CThermometer>(),
     NotBuiltYet("TurnPage"), // CTurnPage
     NotBuiltYet("MappedDropBox"), // CMappedDropBox
 };
