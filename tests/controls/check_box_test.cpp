@@ -414,6 +414,14 @@ TEST(CheckBoxDraw, TitleAreaFocusFrameAndSquareCentredOnTheTitle)
     EXPECT_LE(ink.y + ink.h, Y + lineHeight);
     EXPECT_EQ(DarkInk(surface, X + W, 0, 120 - X - W, 40).w, 0) << "nothing drawn right of the check box";
 
+    // Drawn again (every toggle redraws), the blended title does not grow
+    // darker.
+    CSurface once;
+    ASSERT_TRUE(MakePaper(once, 120, 40));
+    once.Blit(surface, 0, 0, 0, 0, 120, 40);
+    ASSERT_TRUE(box.Draw());
+    EXPECT_TRUE(SamePixels(surface, once, "check-box-drawn-twice"));
+
     // Without the focus the frame is erased in BgColor; with ShowFocus off
     // it is left alone.
     box.Focus(FocusLose);
