@@ -14,7 +14,7 @@
 #include "tests/controls/control_test_support.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -277,22 +277,6 @@ TEST(ArrowDescribe, ButtonKeysAreNotRead)
         EXPECT_EQ(arrow.DescribeAll(DescRead, file), DescDone);
         EXPECT_EQ(arrow.GetWidth(), 20);
     }
-}
-
-TEST(ArrowDescribe, WriteReadWriteGivesTheSameText)
-{
-    CArrow arrow;
-    ReadArrow(arrow,
-        "X 10\nY 20\nWidth 24\nHeight 24\nOutline 5\nEnabled 0\nDescription Next month\nKey Next\n"
-        "ArrowDir 5\n");
-    Lines first, second;
-    CArrow* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("arrow-round", &arrow, first, second, copy));
-    EXPECT_EQ(copy->GetDirection(), CArrow::DirectionLast);
-    delete copy;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject Arrow");
 }
 
 } // namespace

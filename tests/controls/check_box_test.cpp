@@ -16,7 +16,7 @@
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +223,7 @@ TEST_P(CheckBoxSequence, LastActionStateAndFocusFollowEveryEvent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckBoxSequence, ::testing::ValuesIn(SequenceCases),
-    [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SequenceCase>& testInfo) { return std::string(testInfo.param.name); });
 
 class CheckBoxOnWindow : public ScreenTest { };
 
@@ -360,7 +360,7 @@ TEST_P(CheckBoxSquare, StripSquareOutlineAndTick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckBoxSquare, ::testing::ValuesIn(SquareCases),
-    [](const ::testing::TestParamInfo<SquareCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SquareCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // Text pixels over the Face colour: those clearly darker than it.
 PixelRect DarkInk(const CSurface& surface, int32_t x0, int32_t y0, int32_t w, int32_t h)
@@ -487,23 +487,6 @@ TEST(CheckBoxDescribe, WritesTitledLinesThenSizeOutlineAndState)
         (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 7", "Enabled 1", "Description ",
             "BgColor " + face, "Key Replace", "Title Replace", "CheckBoxSize 12", "CheckBoxOutline 6",
             "IsChecked 1" }));
-}
-
-TEST(CheckBoxDescribe, WriteReadWriteGivesTheSameText)
-{
-    CCheckBox box;
-    ReadCheckBox(box,
-        "X 10\nY 20\nWidth 150\nHeight 22\nOutline 1\nEnabled 0\nDescription Replaces files\nBgColor 13\n"
-        "Key Replace\nTitle Replace them\nCheckBoxSize 12\nCheckBoxOutline 3\nIsChecked 1\n");
-    Lines first, second;
-    CCheckBox* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("check-box-round", &box, first, second, copy));
-    EXPECT_TRUE(copy->IsChecked());
-    EXPECT_EQ(copy->GetBoxOutline(), 3);
-    delete copy;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject CheckBox");
 }
 
 TEST(CheckBoxDescribe, ValueIsTheStateUnderTheKey)

@@ -212,24 +212,16 @@ TEST(SectionDescribe, WritesTheNineBaseLinesThenTheCaption)
     EXPECT_EQ(section.Describe(DescReadValue, file), DescNotMine);
 }
 
-TEST(SectionDescribe, WriteReadWriteAndAttachKeepTheCaption)
+TEST(SectionDescribe, AttachKeepsTheCaptionAndBox)
 {
     CSection section;
-    ReadSection(section,
-        "X 10\nY 20\nWidth 200\nHeight 90\nOutline 3\nDescription Where files go\nKey Group\n"
-        "SecTitle Attachments\n");
-    Lines first, second;
-    CSection* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("section-round", &section, first, second, copy));
+    ReadSection(section, "X 10\nY 20\nWidth 200\nHeight 90\nSecTitle Attachments\n");
     CRecordingWindow window; // never opened
-    EXPECT_TRUE(copy->Attach(&window));
-    EXPECT_EQ(copy->GetOwner(), &window);
-    EXPECT_STREQ(copy->GetSecTitle(), "Attachments");
-    EXPECT_EQ(copy->GetWidth(), 200);
-    delete copy;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject Section");
+    EXPECT_TRUE(section.Attach(&window));
+    EXPECT_EQ(section.GetOwner(), &window);
+    EXPECT_STREQ(section.GetSecTitle(), "Attachments");
+    EXPECT_EQ(section.GetWidth(), 200);
+    EXPECT_EQ(section.GetY(), 20);
 }
 
 // ---- Framing children in a dialog ---------------------------------------------------

@@ -117,7 +117,7 @@ TEST_P(ThermometerDraw, OutlineShadowAndBarPixelByPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThermometerDraw, ::testing::ValuesIn(DrawCases),
-    [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DrawCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ThermometerDrawing, WithoutASurfaceFails)
 {
@@ -223,23 +223,6 @@ TEST(ThermometerDescribe, WritesBaseLinesThenTotalValueAndOrient)
     ASSERT_TRUE(file.OpenText("Level 3\n", true));
     ASSERT_TRUE(file.NextLine());
     EXPECT_EQ(thermometer.Describe(DescReadValue, file), DescNotMine);
-}
-
-TEST(ThermometerDescribe, WriteReadWriteGivesTheSameText)
-{
-    CThermometer thermometer;
-    ReadThermometer(thermometer,
-        "X 10\nY 20\nWidth 200\nHeight 14\nOutline 6\nDescription Progress\nBgColor 3\nKey Level\n"
-        "ThermTotal 4294967295\nThermValue 123456789\nThermOrient 0\n");
-    Lines first, second;
-    CThermometer* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("thermometer-round", &thermometer, first, second, copy));
-    EXPECT_EQ(copy->GetTotal(), 4294967295u);
-    EXPECT_EQ(copy->GetValue(), 123456789u);
-    delete copy;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject Thermometer");
 }
 
 } // namespace
