@@ -1,6 +1,7 @@
 #include "controls/button.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr uint8_t PointerDown = 0;
-constexpr uint8_t PointerUp = 1;
-constexpr uint8_t PointerMove = 2;
-constexpr uint8_t KeyReleased = 1;
 constexpr uint8_t DarkSunkenOutline = 3;
 constexpr uint8_t RaisedOutline = 1;
 
@@ -250,12 +247,12 @@ void CButton::ReleaseCapture()
 
 bool CButton::StartsPress(const CEvent& event, bool inside) const
 {
-    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(SpaceKey));
+    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(KeySpace));
 }
 
 bool CButton::EndsPress(const CEvent& event) const
 {
-    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(SpaceKey));
+    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(KeySpace));
 }
 
 void CButton::Press()
@@ -335,28 +332,24 @@ CObject* CButton::HandleEvent(CEvent& event)
 
 int CButton::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CButton> Keys[] = {
+        DescField<&CButton::ButtonType>("ButtonType"),
+        DescField<&CButton::Pressed>("IsPressed"),
+    };
+    const auto base = [&](int baseMode) { return CTitledObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("ButtonType"))
-            return file.ReadByte(ButtonType);
-        if (file.KeywordIs("IsPressed"))
-            return file.ReadByte(Pressed);
-        return CTitledObject::Describe(mode, file);
     case DescWrite:
-        if (CTitledObject::Describe(mode, file) == DescFailed
-            || file.WriteUShort("ButtonType", ButtonType) == DescFailed
-            || file.WriteUShort("IsPressed", Pressed) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
         if (Key.GetLength() == 0)
             return DescDone;
-        return file.WriteUShort(GetKey(), Pressed);
+        return WriteDescValue(file, GetKey(), Pressed);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;
         uint8_t value = Pressed;
-        const int result = file.ReadByte(value);
+        const int result = ReadDescValue(file, value);
         if (result != DescFailed && value != Pressed) {
             Pressed = value;
             NeedsRedraw = true;
@@ -428,16 +421,16 @@ bool CArrow::Attach(CScreen* owner) { return PlaceArrow(owner, Direction, X, Y, 
 
 int CArrow::Describe(int mode, CDescFile& file)
 {
+    // Over the button's and the titled object's keys: the base object's
+    // lines and the direction only.
+    static constexpr CDescKey<CArrow> Keys[] = {
+        DescField<&CArrow::Direction>("ArrowDir"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("ArrowDir"))
-            return file.ReadULong(Direction);
-        return CObject::Describe(mode, file);
     case DescWrite:
-        if (CObject::Describe(mode, file) == DescFailed
-            || file.WriteULong("ArrowDir", Direction) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:
@@ -634,8 +627,7 @@ CObject* CCheckBox::HandleEvent(CEvent& event)
             event.Claimed = 1;
             Focus(FocusTake);
         }
-    } else if (HasFocus && event.Device == DeviceKeyboard && event.Type == KeyReleased
-        && event.Key == CButton::SpaceKey) {
+    } else if (HasFocus && event.IsKeyUp(KeySpace)) {
         event.Claimed = 1;
         Toggle();
         return this;
@@ -647,31 +639,25 @@ CObject* CCheckBox::HandleEvent(CEvent& event)
 
 int CCheckBox::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CCheckBox> Keys[] = {
+        DescField<&CCheckBox::BoxSize>("CheckBoxSize"),
+        DescField<&CCheckBox::BoxOutline>("CheckBoxOutline"),
+        DescField<&CCheckBox::Checked>("IsChecked"),
+    };
+    const auto base = [&](int baseMode) { return CTitledObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("IsChecked"))
-            return file.ReadByte(Checked);
-        if (file.KeywordIs("CheckBoxSize"))
-            return file.ReadByte(BoxSize);
-        if (file.KeywordIs("CheckBoxOutline"))
-            return file.ReadByte(BoxOutline);
-        return CTitledObject::Describe(mode, file);
     case DescWrite:
-        if (CTitledObject::Describe(mode, file) == DescFailed
-            || file.WriteUShort("CheckBoxSize", BoxSize) == DescFailed
-            || file.WriteUShort("CheckBoxOutline", BoxOutline) == DescFailed
-            || file.WriteUShort("IsChecked", Checked) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
         if (Key.GetLength() == 0)
             return DescDone;
-        return file.WriteUShort(GetKey(), Checked);
+        return WriteDescValue(file, GetKey(), Checked);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;
         uint8_t value = Checked;
-        const int result = file.ReadByte(value);
+        const int result = ReadDescValue(file, value);
         if (result != DescFailed && value != Checked) {
             Checked = value;
             NeedsRedraw = true;

@@ -1,6 +1,7 @@
 #include "controls/section.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
@@ -65,16 +66,14 @@ void CSection::DrawCaption(CSurface& surface) const
 
 int CSection::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CSection> Keys[] = {
+        DescField<&CSection::SecTitle>("SecTitle"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("SecTitle"))
-            return file.ReadString(SecTitle);
-        return CObject::Describe(mode, file);
     case DescWrite:
-        if (CObject::Describe(mode, file) == DescFailed
-            || file.WriteString("SecTitle", SecTitle) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:

@@ -1,6 +1,7 @@
 #include "controls/thermometer.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "graphics/bevel.h"
 #include "graphics/surface.h"
 
@@ -114,21 +115,17 @@ bool CThermometer::Draw()
 
 int CThermometer::Describe(int mode, CDescFile& file)
 {
+    // Read straight into the fields: Attach brings them within the limits.
+    static constexpr CDescKey<CThermometer> Keys[] = {
+        DescField<&CThermometer::Total>("ThermTotal"),
+        DescField<&CThermometer::Value>("ThermValue"),
+        DescField<&CThermometer::Orient>("ThermOrient"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("ThermTotal"))
-            return file.ReadULong(Total);
-        if (file.KeywordIs("ThermValue"))
-            return file.ReadULong(Value);
-        if (file.KeywordIs("ThermOrient"))
-            return file.ReadULong(Orient);
-        return CObject::Describe(mode, file);
     case DescWrite:
-        if (CObject::Describe(mode, file) == DescFailed || file.WriteULong("ThermTotal", Total) == DescFailed
-            || file.WriteULong("ThermValue", Value) == DescFailed
-            || file.WriteULong("ThermOrient", Orient) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:

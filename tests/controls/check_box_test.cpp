@@ -33,8 +33,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr uint8_t PointerMove = 2;
-
 uint32_t Color(uint16_t number) { return StandardColorValue(number); }
 
 void ReadCheckBox(CCheckBox& box, const std::string& lines)
@@ -258,7 +256,7 @@ TEST(CheckBoxInput, ArmedFromOutsideTheReleaseInsideToggles)
     CCheckBox box;
     ASSERT_TRUE(box.Place(nullptr, "Item", 0, 0, 100, 20));
     box.SetArmed(true);
-    TestEvent up(DeviceMouse, 1, 10, 10, ButtonLeft);
+    TestEvent up(DeviceMouse, PointerUp, 10, 10, ButtonLeft);
     EXPECT_EQ(box.HandleEvent(up), &box);
     EXPECT_EQ(box.GetLastAction(), Checked);
     EXPECT_TRUE(box.IsChecked());

@@ -183,7 +183,7 @@ TEST(SectionFocus, NeverFocusedAndTabPassesOver)
     EXPECT_FALSE(section->Focus(FocusTake));
     EXPECT_FALSE(section->GetHasFocus());
     ASSERT_TRUE(first->Focus(FocusTake));
-    TestEvent tab(DeviceKeyboard, 1, 0, 0, 0, TabKeyCode);
+    TestEvent tab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab);
     first->HandleEvent(tab);
     EXPECT_TRUE(last->GetHasFocus());
     EXPECT_FALSE(section->GetHasFocus());

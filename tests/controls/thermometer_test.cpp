@@ -171,11 +171,11 @@ TEST(ThermometerState, NeverTakesTheFocus)
     list.Insert(last, CObjectList::AtEnd);
     EXPECT_FALSE(thermometer->Focus(FocusTake));
     EXPECT_FALSE(thermometer->Focus(FocusQuery));
-    TestEvent click(DeviceMouse, 0, 5, 5, ButtonLeft);
+    TestEvent click(DeviceMouse, PointerDown, 5, 5, ButtonLeft);
     EXPECT_EQ(thermometer->HandleEvent(click), nullptr);
     EXPECT_FALSE(thermometer->GetHasFocus());
     ASSERT_TRUE(first->Focus(FocusTake));
-    TestEvent tab(DeviceKeyboard, 1, 0, 0, 0, TabKeyCode);
+    TestEvent tab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab);
     first->HandleEvent(tab);
     EXPECT_TRUE(last->GetHasFocus());
     EXPECT_FALSE(thermometer->GetHasFocus());
