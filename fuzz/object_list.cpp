@@ -2,8 +2,8 @@
 // hands the children a click and a Tab, draws each of them as read and again
 // attached, and writes the list back. A box type whose children follow
 // "BoxObjects" lets the input nest lists as deep as it likes; the nesting
-// cap must stop it. The sanitizers judge the rest; the
-// checks hold the reader to its result codes and the list to its links.
+// cap must stop it. The sanitizers judge the rest; the checks hold the
+// reader to its result codes and the list to its links.
 #include "controls/control_classes.h"
 #include "describe/desc_file.h"
 #include "graphics/surface.h"
