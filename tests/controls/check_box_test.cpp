@@ -52,8 +52,8 @@ int ReadDialog(CDialog& dialog, const std::string& text)
 
 // ---- Press, release and Space through a dialog --------------------------------
 
-// Two check boxes, 120 x 20: First at (20, 20), Second at (20, 60). There is
-// no OK button, so nothing has the focus when the dialog opens.
+// Two check boxes, 120 x 20: First at (20, 20), Second at (20, 60), and no
+// OK button.
 std::string TwoBoxes(const std::string& firstLines)
 {
     return "Width 200\nHeight 100\nDlgObjects\n"
@@ -200,6 +200,8 @@ TEST_P(CheckBoxSequence, LastActionStateAndFocusFollowEveryEvent)
     auto* first = ObjectAs<CCheckBox>(dialog.FindByKey("First"));
     auto* second = ObjectAs<CCheckBox>(dialog.FindByKey("Second"));
     ASSERT_TRUE(first && second);
+    // The focus where the case puts it, whichever child the dialog focused.
+    dialog.GetObjects().UnfocusAll();
     if (c.focusedKey)
         dialog.FindByKey(c.focusedKey)->Focus(FocusTake);
     const bool secondChecked = second->IsChecked();
