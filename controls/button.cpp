@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint8_t DarkSunkenOutline = 3;
-constexpr uint8_t RaisedOutline = 1;
 
 struct Point {
     uint8_t x;
