@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/field.h"
 #include "controls/scroll_bar.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
@@ -53,7 +54,7 @@ constexpr FactoryEntry FactoryTable[] = {
     NotBuiltYet("ChessBoard"), // CChessBoard
     NotBuiltYet("Clock"), // CClock
     NotBuiltYet("DropBox"), // CDropBox
-    NotBuiltYet("Field"), // CField
+    Registered<CField>(),
     NotBuiltYet("Form"), // CForm
     NotBuiltYet("ListBox"), // CListBox
     NotBuiltYet("Menu"), // CMenu
