@@ -474,6 +474,8 @@ CObject* CField::HandleEvent(CEvent& event)
     }
     if (event.Device == DeviceMouse && event.Type == PointerMove && Editing && ButtonHeld)
         return HandleDrag(event);
+    if (event.Device == DeviceTooltip)
+        return CObject::HandleEvent(event); // the Description as a tip
     return nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "graphics/surface.h"
 #include "object/registry.h"
 #include "platform/clipboard.h"
+#include "platform/window_system.h"
 #include "tests/controls/control_test_support.h"
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
@@ -678,6 +679,30 @@ TEST_F(FieldOnWindow, DragInsideSelectsFromThePress)
     EXPECT_EQ(field->GetCursorPosition(), 2u);
 }
 
+// Outline 6: the screen's own caret stands where the I-beam would, and a
+// selection or leaving the field takes it away.
+TEST_F(FieldOnWindow, OutlineSixPlacesTheScreensCaret)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(
+        "Width 340\nHeight 80\nDlgObjects\n  CObject Field\n    X 10\n    Y 10\n    Width 300\n    Height "
+        "24\n"
+        "    Key Name\n    Outline 6\n  CObject Field\n    X 10\n    Y 44\n    Key Other\nEndObjectList\n"));
+    ASSERT_NO_FATAL_FAILURE(Start("abc", NoLimit, 2));
+    const CFont& font = *dialog.Offscreen().CurrentFont();
+    CaretState caret = GetCaretState();
+    EXPECT_EQ(caret.window, dialog.Handle());
+    EXPECT_TRUE(caret.isVisible);
+    EXPECT_EQ(caret.x, field->GetX() + 5 + font.TextWidth("ab", 2));
+    EXPECT_EQ(caret.y, field->GetY() + 5);
+    EXPECT_TRUE(dialog.IsCaretShown());
+    Apply(LeftKey(Shift));
+    EXPECT_FALSE(dialog.IsCaretShown());
+    Apply(RightKey());
+    EXPECT_TRUE(dialog.IsCaretShown());
+    Click(330, 5);
+    EXPECT_FALSE(dialog.IsCaretShown());
+}
+
 // ---- Without a window -----------------------------------------------------------
 
 // Control+Left at 0 and a SetText during a selection: the cursor
@@ -705,6 +730,35 @@ TEST(FieldState, SetTextClearsTheSelectionAndNoPositionWraps)
     TestEvent backspace(DeviceKeyboard, 0, 0, 0, 0, 8);
     field.HandleEvent(backspace);
     EXPECT_STREQ(field.GetText(), "zab");
+}
+
+// A field drawing into a surface of its own has no screen: the caret of
+// outline 6 and the pointer held at the edges while dragging do nothing.
+TEST(FieldState, WithoutAScreenTheScreenServicesAreLeftOut)
+{
+    CSurface surface;
+    ASSERT_TRUE(surface.CreateOffscreen(120, 40, 8));
+    CField field;
+    ASSERT_TRUE(field.Create(nullptr, "a text wider than the box is", 10, 8, 60, 24));
+    field.SetSurface(&surface);
+    CDescFile file;
+    ASSERT_TRUE(file.OpenText("Outline 6\n", true));
+    ASSERT_EQ(field.DescribeAll(DescRead, file), DescEnd);
+    field.RecomputeVisible();
+    TestEvent press(DeviceMouse, 0, 20, 20, ButtonLeft);
+    EXPECT_EQ(field.HandleEvent(press), &field);
+    EXPECT_TRUE(field.Draw());
+    uint32_t scrolled = 0;
+    for (int32_t x : { 200, 200, 0, 0 }) {
+        TestEvent drag(DeviceMouse, 2, x, 20);
+        EXPECT_EQ(field.HandleEvent(drag), &field);
+        EXPECT_TRUE(field.Draw());
+        if (x == 200)
+            scrolled = field.GetFirstChar();
+    }
+    EXPECT_GT(scrolled, 0u);
+    EXPECT_LT(field.GetFirstChar(), scrolled);
+    EXPECT_TRUE(field.IsSelecting());
 }
 
 TEST(FieldState, ScrollCallsRefusePositionsPastTheText)
