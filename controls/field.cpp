@@ -158,6 +158,8 @@ CField::CField()
     LastAction = ActionNone;
     PendingCount = 0;
     PendingLength = 0;
+    TextBytes = 0;
+    TextChars = 0;
 }
 
 CField::~CField() = default;
@@ -177,6 +179,7 @@ bool CField::Create(CScreen* owner, const char* text, int16_t x, int16_t y, int1
     PendingCount = 0;
     SetCursor(FieldCursorShape);
     Text.Set(text); // the field's own text is kept as it is
+    NoteTextChanged();
     const bool placed = Place(owner, x, y, width, height);
     RecomputeVisible();
     HasCursor = true;
@@ -192,6 +195,7 @@ bool CField::SetText(const char* text)
     if (!fresh.Set(text))
         return false;
     Text.Swap(fresh);
+    NoteTextChanged();
     FirstChar = 0;
     Cursor = 0;
     ScrollOffset = 0;
@@ -216,7 +220,11 @@ void CField::FitStateToText()
     NeedsRedraw = true;
 }
 
-uint32_t CField::GetLength() const { return uint32_t(Utf8CharCount(Text.GetText(), ByteLength())); }
+void CField::NoteTextChanged()
+{
+    TextBytes = Text.GetLength();
+    TextChars = uint32_t(Utf8CharCount(Text.GetText(), TextBytes));
+}
 
 // ---- Characters ----
 
@@ -266,7 +274,9 @@ int64_t CField::WidthBetween(CharPos from, CharPos to) const
 // Blanks are the ASCII space and tab, single bytes wherever they stand.
 bool CField::IsBlankAt(CharPos pos) const
 {
-    const char c = Text.GetChar(pos.byte);
+    if (pos.byte >= ByteLength())
+        return false;
+    const char c = Text.GetText()[pos.byte];
     return c == ' ' || c == '\t';
 }
 
@@ -290,6 +300,7 @@ bool CField::ReplaceChars(uint32_t from, uint32_t to, const char* bytes, uint32_
     if (!stored)
         return false;
     Text.Swap(replaced);
+    NoteTextChanged();
     return true;
 }
 
@@ -965,6 +976,7 @@ int CField::Describe(int mode, CDescFile& file)
         const int code = file.ReadString(text);
         if (code != DescFailed) {
             Text.Swap(text);
+            NoteTextChanged();
             FitStateToText();
         }
         return code;
@@ -981,6 +993,7 @@ int CField::Describe(int mode, CDescFile& file)
         const int code = file.ReadString(text);
         if (code != DescFailed) {
             Text.Swap(text);
+            NoteTextChanged();
             FitStateToText();
         }
         return code;

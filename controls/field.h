@@ -90,7 +90,7 @@ public:
     // puts the cursor where they were.
     void DeleteSelection();
 
-    uint32_t GetLength() const; // in characters
+    uint32_t GetLength() const { return TextChars; } // in characters
     uint32_t GetFirstChar() const { return FirstChar; }
     uint32_t GetCursorPosition() const { return Cursor; }
     uint32_t GetVisibleCount() const { return VisibleCount; }
@@ -109,7 +109,9 @@ private:
     };
 
     // ---- Characters of the text ----
-    uint32_t ByteLength() const { return Text.GetLength(); }
+    uint32_t ByteLength() const { return TextBytes; }
+    // Counts the text again after every change of it.
+    void NoteTextChanged();
     // The position of character `index`; the end of the text for an index
     // at or past it.
     CharPos PosOf(uint64_t index) const;
@@ -179,4 +181,7 @@ private:
     char Pending[4];
     uint8_t PendingCount;
     uint8_t PendingLength;
+    // The text's length in bytes and in characters.
+    uint32_t TextBytes;
+    uint32_t TextChars;
 };

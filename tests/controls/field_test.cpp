@@ -761,6 +761,29 @@ TEST(FieldState, WithoutAScreenTheScreenServicesAreLeftOut)
     EXPECT_TRUE(field.IsSelecting());
 }
 
+// A very long line (a large paste, a long description value) is edited
+// with work in proportion to its length: every key below walks the text
+// once, so a walk that measured the text at each step would not end in time.
+TEST(FieldState, AVeryLongLineIsEditedInOneWalkPerKey)
+{
+    const std::string word(1000000, 'w');
+    CField field;
+    ASSERT_TRUE(field.Create(nullptr, ("go " + word).c_str(), 0, 0, 200, 24));
+    ASSERT_TRUE(field.Focus(FocusTake));
+    const uint32_t length = uint32_t(word.size()) + 3;
+    struct {
+        uint8_t key, modifier;
+        uint32_t cursor;
+    } steps[] = { { KeyEnd, 0, length }, { KeyLeft, ModifierControl, 3 },
+        { KeyRight, ModifierControl, length }, { 'x', 0, length + 1 }, { 8, 0, length }, { KeyHome, 0, 0 } };
+    for (const auto& step : steps) {
+        TestEvent press(DeviceKeyboard, 0, 0, 0, 0, step.key, step.modifier);
+        EXPECT_EQ(field.HandleEvent(press), &field);
+        EXPECT_EQ(field.GetCursorPosition(), step.cursor) << int(step.key);
+    }
+    EXPECT_EQ(field.GetLength(), length);
+}
+
 TEST(FieldState, ScrollCallsRefusePositionsPastTheText)
 {
     CField field;
