@@ -380,7 +380,7 @@ TEST_P(FieldEditing, TextCursorSelectionAndLastAction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldEditing, ::testing::ValuesIn(EditCases),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EditCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- Leaving the field --------------------------------------------------------
 
