@@ -445,6 +445,7 @@ bool CField::Focus(int request)
     if (request == FocusQuery || request == FocusPastLast)
         return true;
     Selecting = false;
+    PendingCount = 0; // a character begun before is not finished after
     if (HasFocus) {
         Editing = true;
         SelStart = SelEnd = SelAnchor = Cursor;
