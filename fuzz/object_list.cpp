@@ -9,6 +9,7 @@
 #include "object/object_list.h"
 #include "object/registry.h"
 #include "window/event.h"
+#include "window/input.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Keys a focused text field edits with: a typed byte of a two-byte
     // character, word left, Shift+End, Backspace, Delete; then a drag out to
     // the right and the release.
-    const uint8_t keys[][2] = { { 0xC3, 0 }, { 0xA9, 0 }, { 1, 16 }, { 6, 1 }, { 8, 0 }, { 7, 0 }, { 'x', 0 } };
+    constexpr uint8_t Backspace = 8;
+    const uint8_t keys[][2] = { { 0xC3, 0 }, { 0xA9, 0 }, { KeyLeft, ModifierControl },
+        { KeyEnd, ModifierShift }, { Backspace, 0 }, { KeyDelete, 0 }, { 'x', 0 } };
     for (const auto& key : keys) {
         CEvent press;
         press.Device = DeviceKeyboard;

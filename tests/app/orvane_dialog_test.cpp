@@ -166,11 +166,12 @@ TEST_F(OrvaneDialogOnX, FieldExamplePrintsTheTypedText)
     DialogProcess program({ Example("field.desc") }, environment);
     ASSERT_TRUE(WaitForWindow("Your name")) << program.Err();
     const std::string x = std::to_string(100 + 10 + 40), y = std::to_string(100 + 44 + 12);
-    ASSERT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", x, y, "click", "--repeat", "3", "--delay", "40", "1" },
-                  server.Display().c_str()),
-        0);
+    const std::string display = server.Display();
+    const std::vector<std::string> tripleClick
+        = { "xdotool", "mousemove", "--sync", x, y, "click", "--repeat", "3", "--delay", "40", "1" };
+    ASSERT_EQ(RunProgram(tripleClick, display.c_str()), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(RunProgram({ "xdotool", "type", "--delay", "20", "Ada Lovelace" }, server.Display().c_str()), 0);
+    ASSERT_EQ(RunProgram({ "xdotool", "type", "--delay", "20", "Ada Lovelace" }, display.c_str()), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 94 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
