@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/tnef_reader.h"
@@ -49,7 +50,7 @@ struct Options {
 
 int UsageError(const char* message)
 {
-    std::fprintf(stderr, "%s: %s\n%s", Program, message, UsageText);
+    std::fprintf(stderr, "%s: %s\n%s%s", Program, message, UsageText, MessageUsageText);
     return ExitUsage;
 }
 
@@ -311,13 +312,17 @@ int RunCli(int argc, char** argv)
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(UsageText, stdout);
+        std::fputs(MessageUsageText, stdout);
         std::fputs(HelpText, stdout);
+        std::fputs(MessageHelpText, stdout);
         return ExitOk;
     }
     if (command == "--version") {
         std::printf("%s %s\n", Program, TOBRIN_VERSION);
         return ExitOk;
     }
+    if (IsMessageCommand(command))
+        return RunMessageCommand(argc, argv);
     if (command != "list" && command != "extract")
         return UsageError(("unknown command " + command).c_str());
 

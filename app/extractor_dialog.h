@@ -22,7 +22,7 @@ class CEvent;
 // "Extract As" asks for each file's path in the desktop's file chooser.
 class ExtractorDialog : public CDialog {
 public:
-    static constexpr const char* ProductLine = "Tobrin (TNEF Attachment Extractor), v0.9.5";
+    static constexpr const char* ProductLine = "Tobrin (TNEF Attachment Extractor), v" TOBRIN_VERSION;
     static constexpr int16_t LogoX = 7;
     static constexpr int16_t LogoY = 191;
     static constexpr uint16_t MaxLogoWidth = 86;

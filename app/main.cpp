@@ -5,11 +5,11 @@
 
 #include "app/command_line.h"
 #include "app/extractor_dialog.h"
+#include "controls/control_classes.h"
+#include "platform/system.h"
 #include "platform/window_system.h"
+#include "window/message_loop.h"
 #include "window/screen.h"
-#include "window/screen_list.h"
-
-#include <SDL.h>
 
 namespace tobrin {
 
@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     // The window system starts only when there may be a window to show, so
     // a wrong command line ends without touching the display.
     if (count == 2) {
+        RegisterControlClasses();
         if (!RegisterWindowClasses()) {
             ShowMessageBox("ORVANE Message", "Couldn't initialize the application instance.");
             FreeArguments(count, arguments);
@@ -40,9 +41,7 @@ int main(int argc, char** argv)
         }
         tobrin::main(count, arguments);
         ReleaseProgramCursor();
-        ShutdownWindowSystem();
-        if (SDL_WasInit(0) != 0)
-            SDL_Quit();
+        ShutdownPlatform();
     }
     FreeArguments(count, arguments);
     return 0;

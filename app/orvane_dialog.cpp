@@ -8,12 +8,13 @@
 // on the standard error stream naming the file (and the line where reading
 // stopped) and exit code 2.
 
+#include "controls/control_classes.h"
 #include "controls/dialog.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "platform/window_system.h"
+#include "window/message_loop.h"
 #include "window/screen.h"
-#include "window/screen_list.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -164,6 +165,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvane-dialog FILE\n");
         return ExitBadFile;
     }
+    RegisterControlClasses();
     const int code = RunDialog(argv[1]);
     ReleaseProgramCursor();
     ShutdownWindowSystem();

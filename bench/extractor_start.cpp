@@ -6,11 +6,12 @@
 // window (no window manager runs), so there is no polling delay in the
 // figures. The figure to read is the "ratio" counter (ours / floor).
 #include "app/extractor_dialog.h"
-#include "tnef/tnef_reader.h"
 #include "bench/bench_streams.h"
+#include "controls/control_classes.h"
 #include "controls/table.h"
 #include "platform/window_system.h"
-#include "window/screen_list.h"
+#include "tnef/tnef_reader.h"
+#include "window/message_loop.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,7 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* TobrinTitle = "Tobrin v0.9.5";
+constexpr const char* TobrinTitle = "Tobrin v" TOBRIN_VERSION;
 constexpr const char* FloorTitle = "Start floor";
 constexpr int LargeCount = 25;
 constexpr std::size_t LargeSize = 1'900'000;
@@ -177,10 +178,11 @@ private:
 
     bool HasTitle(Window window, const char* title)
     {
-        char* name = nullptr;
-        const bool same = XFetchName(display, window, &name) && name && std::strcmp(name, title) == 0;
-        if (name)
-            XFree(name);
+        char* windowName = nullptr;
+        const bool same
+            = XFetchName(display, window, &windowName) && windowName && std::strcmp(windowName, title) == 0;
+        if (windowName)
+            XFree(windowName);
         return same;
     }
 
@@ -346,6 +348,7 @@ int FirstRowCentre(const fs::path& stream)
     int centre = -1;
     const std::string videoDriver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RegisterControlClasses();
     if (RegisterWindowClasses()) {
         ExtractorDialog dialog;
         if (dialog.Show(stream.c_str())) {

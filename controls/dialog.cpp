@@ -3,7 +3,7 @@
 #include "describe/desc_file.h"
 #include "object/object.h"
 #include "window/event.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 namespace {
 

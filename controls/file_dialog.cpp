@@ -1,15 +1,15 @@
 #include "controls/file_dialog.h"
 
 #include "foundation/utf8.h"
+#include "platform/system.h"
 #include "platform/window_system.h"
+#include "window/message_loop.h"
 #include "window/screen.h"
-#include "window/screen_list.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/utsname.h>
 #include <vector>
 
 namespace {
@@ -62,10 +62,10 @@ private:
     CScreen::Watch PreviousWatch;
 };
 
-bool IsKeyboardMessage(uint32_t message)
+bool IsNotKeyboardMessage(uint32_t message)
 {
-    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SYSKEYDOWN
-        || message == WM_SYSKEYUP;
+    return message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR && message != WM_SYSKEYDOWN
+        && message != WM_SYSKEYUP;
 }
 
 // Called by the chooser every few milliseconds: dispatches what is pending
@@ -75,12 +75,8 @@ void PumpFrameworkWindows(void*)
 {
     if (CountScreens() == 0)
         return;
-    constexpr int MostPerCall = 64;
-    WindowMessage message;
-    for (int i = 0; i < MostPerCall && GetWindowMessage(message, 0); ++i) {
-        if (!IsKeyboardMessage(message.message))
-            DispatchWindowMessage(message);
-    }
+    constexpr uint32_t MostPerCall = 64;
+    PumpWaitingMessages(IsNotKeyboardMessage, MostPerCall);
 }
 
 // Cuts the text to at most `limit` bytes without splitting a character.
@@ -208,10 +204,6 @@ void CFileDialog::ForgetLastChoice()
 
 COsInfo::COsInfo()
 {
-    struct utsname system;
-    if (::uname(&system) != 0) {
-        NameText.Set("Unknown");
-        return;
-    }
-    NameText.Set(system.sysname);
+    std::string name;
+    NameText.Set(GetSystemName(name) ? name.c_str() : "Unknown");
 }

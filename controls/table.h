@@ -50,9 +50,9 @@ public:
     // The n-th selected row from the top (n from 1); 0 when there is none.
     uint32_t GetNthSelected(uint32_t n) const;
     uint32_t GetSelectedCount() const { return SelectedCount; }
-    // The first row shown (from 1).
+    // The first row shown, counted from 1 both ways (0 sets row 1).
     void SetFirstVisible(uint32_t row);
-    uint32_t GetFirstVisible() const { return FirstVisible; }
+    uint32_t GetFirstVisible() const { return FirstVisible + 1; }
 
     uint16_t GetHeaderHeight() const;
     bool IsHeaderPressed() const;

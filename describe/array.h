@@ -41,7 +41,7 @@ public:
     int WriteTo(const char* keyword, CDescFile& file);
 
 protected:
-    explicit CArray(uint32_t elementSize) : elementSize(elementSize) {}
+    explicit CArray(uint32_t size) : elementSize(size) {}
 
     uint8_t* data = nullptr;
     uint32_t count = 0;

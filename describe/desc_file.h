@@ -98,9 +98,9 @@ public:
     void Outdent();
     // Writes the keyword line, then what `write` writes one level deeper:
     // write()'s answer, or DescFailed when the keyword line fails.
-    template <class Writer> int WriteNested(const char* keyword, Writer write)
+    template <class Writer> int WriteNested(const char* nestedKeyword, Writer write)
     {
-        if (WriteKeyword(keyword) == DescFailed)
+        if (WriteKeyword(nestedKeyword) == DescFailed)
             return DescFailed;
         Indent();
         const int code = write();
@@ -151,7 +151,7 @@ private:
 // Holds one nesting level for as long as it lives.
 class CDescNesting {
 public:
-    explicit CDescNesting(CDescFile& file) : file(file), entered(file.EnterNesting()) {}
+    explicit CDescNesting(CDescFile& nested) : file(nested), entered(nested.EnterNesting()) {}
     ~CDescNesting()
     {
         if (entered)

@@ -40,7 +40,7 @@ public:
     static constexpr uint32_t HeaderSize = 12;
 
     MemSeg() = default;
-    MemSeg(unsigned char* blockStart, uint32_t offset) : block(blockStart), offset(offset) {}
+    MemSeg(unsigned char* blockStart, uint32_t segmentOffset) : block(blockStart), offset(segmentOffset) {}
 
     explicit operator bool() const { return offset != 0; }
     uint32_t GetOffset() const { return offset; }
@@ -81,7 +81,7 @@ public:
     static constexpr uint32_t DataOffset = HeaderSize + MemSeg::HeaderSize;
 
     MemBlock() = default;
-    explicit MemBlock(unsigned char* start) : start(start) {}
+    explicit MemBlock(unsigned char* blockStart) : start(blockStart) {}
 
     explicit operator bool() const { return start != nullptr; }
     unsigned char* GetStart() const { return start; }
@@ -138,8 +138,8 @@ public:
     static constexpr int Chip = 2;
 
     // Block sizes are kept at least 128 bytes and a multiple of 4.
-    explicit constexpr MemPool(uint32_t blockSize = GlobalBlockSize)
-        : blockSize(blockSize < 128 ? 128 : (blockSize + 3) & ~uint32_t(3))
+    explicit constexpr MemPool(uint32_t requestedBlockSize = GlobalBlockSize)
+        : blockSize(requestedBlockSize < 128 ? 128 : (requestedBlockSize + 3) & ~uint32_t(3))
     {
     }
     // Runs the leak report and gives everything back.

@@ -4,6 +4,7 @@
 // nest lists as deep as it likes; the nesting cap must stop it. The
 // sanitizers judge the rest; the checks hold the reader to its result codes
 // and the list to its links.
+#include "controls/control_classes.h"
 #include "describe/desc_file.h"
 #include "object/object.h"
 #include "object/object_list.h"
@@ -83,6 +84,8 @@ void CheckLinks(const CObjectList& list)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzFactory factory;
+    static const bool controlsRegistered = RegisterControlClasses();
+    (void)controlsRegistered;
     ClassRegistry().InstallFactory(&factory);
 
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -14,9 +14,9 @@ constexpr std::size_t StackSize = 8192;
 // and leaves nothing more to read, so a truncated stream ends the walk.
 class ByteSource {
 public:
-    ByteSource(const uint8_t* data, std::size_t size)
-        : data(data)
-        , size(size)
+    ByteSource(const uint8_t* bytes, std::size_t byteCount)
+        : data(bytes)
+        , size(byteCount)
     {
     }
 
@@ -43,8 +43,8 @@ private:
 // Data sub-blocks: a count byte, that many bytes, repeated until a count of 0.
 class SubBlocks {
 public:
-    explicit SubBlocks(ByteSource& source)
-        : source(source)
+    explicit SubBlocks(ByteSource& bytes)
+        : source(bytes)
     {
     }
 
@@ -82,8 +82,8 @@ private:
 // decode, and the rest of the image's sub-blocks are read past.
 class LzwDecoder {
 public:
-    explicit LzwDecoder(SubBlocks& blocks)
-        : blocks(blocks)
+    explicit LzwDecoder(SubBlocks& subBlocks)
+        : blocks(subBlocks)
     {
     }
 

@@ -1,78 +1,52 @@
 #include "object/registry.h"
 
-#include "controls/button.h"
-#include "controls/dialog.h"
-#include "controls/field.h"
-#include "controls/scroll_bar.h"
-#include "controls/slide.h"
-#include "controls/status_bar.h"
-#include "controls/table.h"
-#include "controls/text_block.h"
 #include "object/object.h"
 #include "window/recorder.h"
 
 #include <cstring>
-#include <new>
-
-// Each registrable class has
-//     static constexpr const char* StaticTypeName() { return "Button"; }
-// and stores that text in TypeName in its constructor. To make the standard
-// factory build a class, include its header here and replace its
-// NotBuiltYet line by Registered<CClass>().
 
 namespace {
 
-struct FactoryEntry {
-    const char* typeName;
-    CObject* (*create)();
+// Compared in this order; the first equal name wins. Each class that is part
+// of the program gets its maker from its own layer (the controls give theirs
+// through RegisterControlClasses); a name without one makes nothing.
+constexpr const char* StandardTypeNames[] = {
+    "Arrow",
+    "Button",
+    "ButtonDlg",
+    "Calendar",
+    "CheckBox",
+    "ChessBoard",
+    "Clock",
+    "DropBox",
+    "Field",
+    "Form",
+    "ListBox",
+    "Menu",
+    "MenuButton",
+    "ScrollBar",
+    "Section",
+    "Slide",
+    "StatusBar",
+    "Table",
+    "TabbedPage",
+    "TabbedPages",
+    "TextBlock",
+    "Thermometer",
+    "TurnPage",
+    "MappedDropBox",
 };
 
-template <class T>
-CObject* CreateObject()
+static_assert(sizeof(StandardTypeNames) / sizeof(StandardTypeNames[0]) == CObjectFactory::TypeCount);
+
+// The position of the name in the standard table, or TypeCount.
+uint32_t IndexOfTypeName(const char* typeName)
 {
-    return new (std::nothrow) T();
+    uint32_t index = 0;
+    while (index < CObjectFactory::TypeCount && std::strcmp(StandardTypeNames[index], typeName) != 0)
+        ++index;
+    return index;
 }
-
-template <class T>
-constexpr FactoryEntry Registered()
-{
-    return {T::StaticTypeName(), &CreateObject<T>};
-}
-
-constexpr FactoryEntry NotBuiltYet(const char* typeName)
-{
-    return {typeName, nullptr};
-}
-
-// Compared in this order; the first equal name wins.
-constexpr FactoryEntry FactoryTable[] = {
-    NotBuiltYet("Arrow"), // CArrow
-    Registered<CButton>(),
-    Registered<CButtonDlg>(),
-    NotBuiltYet("Calendar"), // CCalendar
-    NotBuiltYet("CheckBox"), // CCheckBox
-    NotBuiltYet("ChessBoard"), // CChessBoard
-    NotBuiltYet("Clock"), // CClock
-    NotBuiltYet("DropBox"), // CDropBox
-    Registered<CField>(),
-    NotBuiltYet("Form"), // CForm
-    NotBuiltYet("ListBox"), // CListBox
-    NotBuiltYet("Menu"), // CMenu
-    NotBuiltYet("MenuButton"), // CMenuButton
-    Registered<CScrollBar>(),
-    NotBuiltYet("Section"), // CSection
-    Registered<CSlide>(),
-    Registered<CStatusBar>(),
-    Registered<CTable>(),
-    NotBuiltYet("TabbedPage"), // CTabbedPage
-    NotBuiltYet("TabbedPages"), // CTabbedPages
-    Registered<CTextBlock>(),
-    NotBuiltYet("Thermometer"), // CThermometer
-    NotBuiltYet("TurnPage"), // CTurnPage
-    NotBuiltYet("MappedDropBox"), // CMappedDropBox
-};
-
-constexpr uint32_t FactoryTableSize = sizeof(FactoryTable) / sizeof(FactoryTable[0]);
 
 } // namespace
 
@@ -80,11 +54,22 @@ CObject* CObjectFactory::Create(const char* typeName)
 {
     if (!typeName)
         return nullptr;
-    for (const FactoryEntry& entry : FactoryTable) {
-        if (std::strcmp(entry.typeName, typeName) == 0)
-            return entry.create ? entry.create() : nullptr;
-    }
-    return nullptr;
+    const uint32_t index = IndexOfTypeName(typeName);
+    return index < TypeCount && Makers[index] ? Makers[index]() : nullptr;
+}
+
+bool CObjectFactory::SetMaker(const char* typeName, ObjectMaker maker)
+{
+    const uint32_t index = typeName ? IndexOfTypeName(typeName) : TypeCount;
+    if (index == TypeCount)
+        return false;
+    Makers[index] = maker;
+    return true;
+}
+
+bool CObjectFactory::HasMaker(uint32_t index) const
+{
+    return index < TypeCount && Makers[index] != nullptr;
 }
 
 CObject* CClassRegistry::Create(const char* typeName)
@@ -105,15 +90,15 @@ CClassRegistry& ClassRegistry()
 
 uint32_t RegisteredTypeCount()
 {
-    return FactoryTableSize;
+    return CObjectFactory::TypeCount;
 }
 
 const char* RegisteredTypeName(uint32_t index)
 {
-    return index < FactoryTableSize ? FactoryTable[index].typeName : nullptr;
+    return index < CObjectFactory::TypeCount ? StandardTypeNames[index] : nullptr;
 }
 
 bool IsTypeBuilt(uint32_t index)
 {
-    return index < FactoryTableSize && FactoryTable[index].create != nullptr;
+    return ClassRegistry().StandardFactory().HasMaker(index);
 }

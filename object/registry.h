@@ -5,20 +5,37 @@
 class CEventRecorder;
 class CObject;
 
+// Makes a new object of one class with its default properties; null when
+// memory ran out.
+using ObjectMaker = CObject* (*)();
+
 // Makes objects from the type names that descriptions give on their
-// "CObject" lines.
+// "CObject" lines. It compares the 24 standard type names in their order;
+// the layer that holds a class gives the factory its maker (the controls
+// through RegisterControlClasses), so this layer names no class above it.
 class CObjectFactory {
 public:
+    static constexpr uint32_t TypeCount = 24;
+
     virtual ~CObjectFactory() = default;
     // A new object of the named class with its default properties, or null
-    // for a name the factory does not know (or when memory ran out). Nothing
-    // is reported.
+    // for a name the factory does not know, a class without a maker (or when
+    // memory ran out). Nothing is reported.
     virtual CObject* Create(const char* typeName);
+
+    // Gives a standard type name its maker (null takes it away); false, and
+    // nothing changes, for a name that is not one of the 24.
+    bool SetMaker(const char* typeName, ObjectMaker maker);
+    // True when the type name at this place of the order has a maker.
+    bool HasMaker(uint32_t index) const;
+
+private:
+    ObjectMaker Makers[TypeCount] = {};
 };
 
 // The program's class registry: one instance for the whole run, reached
 // through ClassRegistry(). It owns the standard factory, which knows the
-// framework's registrable classes (registry.cpp lists them), and carries the
+// framework's type names (registry.cpp lists them), and carries the
 // event recorder that the event queues consult.
 class CClassRegistry {
 public:
@@ -45,8 +62,8 @@ private:
 CClassRegistry& ClassRegistry();
 
 // The type names the standard factory compares, in their order; a name
-// whose class is not part of the program yet is still listed and makes
-// nothing.
+// whose class has no maker (not part of the program yet, or its layer not
+// registered) is still listed and makes nothing.
 uint32_t RegisteredTypeCount();
 const char* RegisteredTypeName(uint32_t index);
 bool IsTypeBuilt(uint32_t index);

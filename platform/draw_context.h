@@ -45,7 +45,7 @@ public:
     static constexpr int64_t MaxEllipseDiameter = int64_t(1) << 19;
 
     DrawContext() = default;
-    explicit DrawContext(const PixelBuffer& target) { SetTarget(target); }
+    explicit DrawContext(const PixelBuffer& pixels) { SetTarget(pixels); }
 
     // The clip box becomes the whole buffer and the current position (0, 0).
     void SetTarget(const PixelBuffer& target);

@@ -9,20 +9,28 @@ jobs=$(nproc)
 fuzz_seconds=${TOBRIN_FUZZ_SECONDS:-30}
 
 step() { printf '\n== %s\n' "$*"; }
-# The real-window tests share the machine with the rest of the suite; a test
-# that fails is run once more, so only a failure that repeats fails the run.
+# Every test runs once, so a flaky one shows; only the tests that drive a
+# real X server (label x11), which share the machine's load with the rest,
+# are run once more after a failure.
+run_tests() {
+  local folder=$1
+  ctest --test-dir "$folder" --output-on-failure -j "$jobs" -LE x11
+  ctest --test-dir "$folder" --output-on-failure -j "$jobs" -L x11 --repeat until-pass:2
+}
 
 step "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2
+run_tests build
 
 step "build and test with the address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTOBRIN_SANITIZE=ON -DTOBRIN_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --repeat until-pass:2
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  run_tests build-sanitize
+)
 
 step "fuzz each reader for ${fuzz_seconds}s"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -41,5 +49,8 @@ for target in build-fuzz/fuzz/fuzz_*; do
   "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "${args[@]}" 2>"build-fuzz/$name.log" \
     || { tail -n 40 "build-fuzz/$name.log"; echo "fuzz target $name failed" >&2; exit 1; }
 done
+
+step "check the formatting"
+bash scripts/check-format.sh
 
 step "all tests passed"

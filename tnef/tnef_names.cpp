@@ -143,3 +143,44 @@ void CutAtCharacter(std::string& text, std::size_t limit)
     if (text.size() > limit)
         text.resize(Utf8Boundary(text.data(), text.size(), limit));
 }
+
+bool AppendInCodePage(uint32_t codePoint, uint32_t codePage, std::string& out)
+{
+    constexpr uint32_t FirstNonAscii = 0x80;
+    if (codePoint < FirstNonAscii && IsAsciiCompatible(codePage)) {
+        out += char(codePoint);
+        return true;
+    }
+    char utf8[4];
+    std::size_t length = Utf8Encode(codePoint, utf8);
+    if (length == 0)
+        return false;
+    if (codePage == 65001) {
+        out.append(utf8, length);
+        return true;
+    }
+    if (codePage == DefaultCodePage) {
+        for (uint32_t byte = FirstNonAscii; byte <= 0xFF; ++byte) {
+            if (Cp1252ToCodePoint(uint8_t(byte)) == codePoint) {
+                out += char(byte);
+                return true;
+            }
+        }
+        return false;
+    }
+    iconv_t converter = iconv_open(IconvName(codePage).c_str(), "UTF-8");
+    if (converter == iconv_t(-1))
+        return false;
+    char* in = utf8;
+    std::size_t inLeft = length;
+    // Stateful code pages may add shift sequences around the character.
+    char bytes[16];
+    char* to = bytes;
+    std::size_t toLeft = sizeof bytes;
+    bool converted = iconv(converter, &in, &inLeft, &to, &toLeft) != std::size_t(-1)
+        && iconv(converter, nullptr, nullptr, &to, &toLeft) != std::size_t(-1);
+    iconv_close(converter);
+    if (converted)
+        out.append(bytes, std::size_t(to - bytes));
+    return converted;
+}

@@ -24,3 +24,7 @@ void NameFromUtf16(const uint8_t* bytes, std::size_t length, std::string& out);
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
 void CutAtCharacter(std::string& text, std::size_t limit);
 
+
+// Appends one character in a Windows code page's bytes (UTF-8 for 65001);
+// false, with nothing appended, when the code page has no such character.
+bool AppendInCodePage(uint32_t codePoint, uint32_t codePage, std::string& out);

@@ -68,10 +68,10 @@ void TnefBlock::Release()
     }
 }
 
-TnefShare::TnefShare(TnefBlock* block, const uint8_t* data, uint32_t length)
-    : block(block)
-    , data(data)
-    , length(length)
+TnefShare::TnefShare(TnefBlock* sharedBlock, const uint8_t* bytes, uint32_t byteCount)
+    : block(sharedBlock)
+    , data(bytes)
+    , length(byteCount)
 {
 }
 

@@ -4,7 +4,7 @@
 #include "object/object_list.h"
 #include "platform/window_system.h"
 #include "window/input.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 #include <algorithm>
 #include <cstddef>

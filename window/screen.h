@@ -20,7 +20,7 @@
 // window: without one they do nothing (and answer false where they answer).
 //
 // Input reaches a screen through the one window procedure (window/
-// screen_list.h), which queues the message's events and hands them to
+// message_loop.h), which queues the message's events and hands them to
 // HandleEvent. A handler may close the screen's window or even delete the
 // screen: the rest of the queue is then dropped and nothing of the screen is
 // touched afterwards.

@@ -11,6 +11,8 @@
 #include "controls/text_block.h"
 #include "describe/desc_file.h"
 #include "graphics/bevel.h"
+#include "tests/controls/control_classes_environment.h"
+#include "tests/object/object_test_support.h"
 #include "tests/support/tnef_writer.h"
 #include "tests/support/whole_file.h"
 #include "tests/window/screen_test_support.h"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ProductLine = "Tobrin (TNEF Attachment Extractor), v0.9.5";
+const std::string ProductLine = "Tobrin (TNEF Attachment Extractor), v" TOBRIN_VERSION;
 const std::string SelectHint = "Select the attachment(s) to extract, then hit `Extract'.";
 
 // Names of the entries of a directory, sorted.
@@ -196,92 +199,73 @@ protected:
 
 // ---- The embedded description ----------------------------------------------
 
+// Every child lies inside its window's client area and no two of one
+// window share a key (the program finds its children by key).
+void ExpectKeysUniqueAndChildrenInside(const CDialog& window, const char* name)
+{
+    SCOPED_TRACE(name);
+    std::set<std::string> keys;
+    for (const CObject* child = window.GetObjects().GetFirst(); child; child = child->GetNext()) {
+        const std::string key = child->GetKey();
+        EXPECT_TRUE(keys.insert(key).second) << "key used twice: " << key;
+        EXPECT_GE(child->GetX(), 0) << key;
+        EXPECT_GE(child->GetY(), 0) << key;
+        EXPECT_GT(child->GetWidth(), 0) << key;
+        EXPECT_GT(child->GetHeight(), 0) << key;
+        EXPECT_LE(child->GetX() + child->GetWidth(), window.GetWidth()) << key;
+        EXPECT_LE(child->GetY() + child->GetHeight(), window.GetHeight()) << key;
+    }
+}
+
 TEST(ExtractorDescription, ReadsTheWindowItsChildrenAndTheNestedAboutBox)
 {
     ExtractorDialog dialog;
     CDescFile file;
     ASSERT_TRUE(file.OpenText(ExtractorDialog::EmbeddedDescription(), true));
     ASSERT_EQ(dialog.LoadDescription(file), DescEnd);
-    EXPECT_EQ(dialog.GetX(), 100);
-    EXPECT_EQ(dialog.GetY(), 50);
-    EXPECT_EQ(dialog.GetWidth(), 400);
-    EXPECT_EQ(dialog.GetHeight(), 300);
-    EXPECT_STREQ(dialog.GetTitle(), "Tobrin v0.9.5");
+    EXPECT_STREQ(dialog.GetTitle(), "Tobrin v" TOBRIN_VERSION);
+    ExpectKeysUniqueAndChildrenInside(dialog, "window");
 
-    // Six children in order: the nested block of "About" ended at the next
-    // sibling's "CObject" line, so the table and the bar are the window's.
-    struct Expected {
-        const char* key;
-        const char* title; // of a button
-        int x, y, w, h;
-    };
-    const Expected children[] = {
-        { "Extract", "Extract", 10, 10, 80, 26 },
-        { "ExtractAs", "Extract As", 10, 45, 80, 26 },
-        { "Cancel", "Close", 10, 80, 80, 26 },
-        { "About", "About", 10, 155, 80, 26 },
-        { "Table", nullptr, 100, 10, 290, 257 },
-        { "StatusBar", nullptr, 0, 276, 400, 24 },
-    };
-    CObject* child = dialog.GetObjects().GetFirst();
-    for (const Expected& e : children) {
-        ASSERT_NE(child, nullptr) << e.key;
-        EXPECT_TRUE(child->KeyIs(e.key)) << e.key;
-        EXPECT_EQ(child->GetX(), e.x) << e.key;
-        EXPECT_EQ(child->GetY(), e.y) << e.key;
-        EXPECT_EQ(child->GetWidth(), e.w) << e.key;
-        EXPECT_EQ(child->GetHeight(), e.h) << e.key;
-        if (e.title) {
-            auto* button = ObjectAs<CButton>(child);
-            ASSERT_NE(button, nullptr) << e.key;
-            EXPECT_STREQ(button->GetTitle(), e.title);
-        }
-        child = child->GetNext();
-    }
-    EXPECT_EQ(child, nullptr);
-    // "Close" is the Cancel button; there is no OK button.
+    // What the program looks for: its buttons, the table taking several
+    // rows and the status bar (the nested block of "About" ended at the
+    // next sibling's "CObject" line, so those two are the window's).
+    for (const char* key : { "Extract", "ExtractAs", "Cancel" })
+        EXPECT_NE(ObjectAs<CButton>(dialog.FindByKey(key)), nullptr) << key;
     EXPECT_EQ(dialog.GetCancelObject(), dialog.FindByKey("Cancel"));
     EXPECT_EQ(dialog.GetOkObject(), nullptr);
-
     auto* table = ObjectAs<CTable>(dialog.FindByKey("Table"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetSelectionMode(), CTable::MultiRow);
-    auto* bar = ObjectAs<CStatusBar>(dialog.FindByKey("StatusBar"));
-    ASSERT_NE(bar, nullptr);
-    EXPECT_STREQ(bar->GetFieldText(0), "1");
-    EXPECT_STREQ(bar->GetFieldText(1), "2");
+    EXPECT_NE(ObjectAs<CStatusBar>(dialog.FindByKey("StatusBar")), nullptr);
 
     auto* about = ObjectAs<CButtonDlg>(dialog.FindByKey("About"));
     ASSERT_NE(about, nullptr);
     CDialog& box = about->GetNestedDialog();
-    EXPECT_EQ(box.GetX(), 210);
-    EXPECT_EQ(box.GetY(), 210);
-    EXPECT_EQ(box.GetWidth(), 300);
-    EXPECT_EQ(box.GetHeight(), 230);
-    EXPECT_STREQ(box.GetTitle(), "About Tobrin v0.9.5");
-    EXPECT_EQ(box.GetOkObject(), box.FindByKey("AboutOkay"));
+    EXPECT_STREQ(box.GetTitle(), "About Tobrin v" TOBRIN_VERSION);
+    ExpectKeysUniqueAndChildrenInside(box, "about box");
     ASSERT_NE(box.GetOkObject(), nullptr);
-    EXPECT_STREQ(box.GetOkObject()->GetTitle(), "Okay");
+    EXPECT_EQ(box.GetOkObject(), box.FindByKey("AboutOkay"));
     auto* text = ObjectAs<CTextBlock>(box.GetObjects().GetFirst());
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetWidth(), 280);
-    EXPECT_EQ(text->GetHeight(), 170);
-    ASSERT_EQ(text->GetLineCount(), 10u);
-    EXPECT_STREQ(text->GetLine(0), "Tobrin v0.9.5");
-    EXPECT_STREQ(text->GetLine(1), "TNEF Attachment Extractor");
-    EXPECT_STREQ(text->GetLine(2), "");
-    EXPECT_STREQ(text->GetLine(3), " by the Tobrin developers ");
-    EXPECT_STREQ(text->GetLine(4), "");
+    EXPECT_STREQ(text->GetLine(0), "Tobrin v" TOBRIN_VERSION);
     // The documentation's folder, wherever it is installed.
     const std::string visit = text->GetLine(5);
     EXPECT_EQ(visit.rfind("Visit /", 0), 0u) << visit;
     EXPECT_NE(visit.find("/doc/"), std::string::npos) << visit;
-    EXPECT_STREQ(text->GetLine(6), "for more information about Tobrin.");
-    EXPECT_STREQ(text->GetLine(7), "");
-    EXPECT_STREQ(text->GetLine(8), "Let Tobrin know what you think!");
-    EXPECT_STREQ(text->GetLine(9), "E-mail him at no address: see the documentation ");
-    EXPECT_EQ(text->GetNext(), box.GetOkObject());
-    EXPECT_EQ(box.GetOkObject()->GetNext(), nullptr);
+
+    // Written, read back and written again, the window is the same text.
+    const auto write = [](CDialog& written, const char* name) {
+        return WrittenLines(name, [&](CDescFile& out) { EXPECT_EQ(written.Describe(DescWrite, out), DescDone); });
+    };
+    const std::vector<std::string> first = write(dialog, "extractor-first");
+    std::string text1;
+    for (const std::string& line : first)
+        text1 += line + "\n";
+    ExtractorDialog again;
+    CDescFile reread;
+    ASSERT_TRUE(reread.OpenText(text1.c_str(), true));
+    ASSERT_EQ(again.LoadDescription(reread), DescEnd);
+    EXPECT_EQ(write(again, "extractor-second"), first);
 }
 
 // ---- What a stream shows ---------------------------------------------------
@@ -418,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ExtractorUnusable,
     ::testing::Values(UnusableFile { "Empty", "" }, UnusableFile { "ShortSignature", "\x78\x9f" },
         UnusableFile { "OtherSignature", "GIF87a and more" },
         UnusableFile { "NoKey", std::string("\x78\x9f\x3e\x22\x01", 5) }),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 TEST_F(ExtractorTest, MissingFileShowsNothing)
 {
@@ -644,7 +628,7 @@ TEST_F(ExtractorTest, AboutOpensItsBoxAndOkayClosesIt)
     Click("About");
     EXPECT_EQ(clicker->attaches, 1);
     EXPECT_TRUE(clicker->wasModal);
-    EXPECT_EQ(clicker->title, "About Tobrin v0.9.5");
+    EXPECT_EQ(clicker->title, "About Tobrin v" TOBRIN_VERSION);
     EXPECT_FALSE(box.HasWindow());
     EXPECT_EQ(box.GetResult(), 1);
     EXPECT_TRUE(dialog->HasWindow());

@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Files, OrvaneDialogBadFile,
         // nested dialog and that dialog's list): the 32nd button's nested
         // dialog is level 64, the last allowed, and its list is refused.
         BadFileCase { "nesting beyond the cap", DeeplyNested(100), 3 + 31 * 3 + 3 }),
-    [](const ::testing::TestParamInfo<BadFileCase>& info) {
+    [](const ::testing::TestParamInfo<BadFileCase>& testInfo) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p)
+        for (const char* p = testInfo.param.what; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });

@@ -11,7 +11,7 @@
 #include "tests/support/tnef_writer.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TobrinEndsAtOnce,
     ::testing::Values(QuietCase { "NoArgument", {} }, QuietCase { "TwoArguments", { "@stream", "@stream" } },
         QuietCase { "NotTnef", { "@text" } }, QuietCase { "MissingFile", { "no-such-file.dat" } },
         QuietCase { "EmptyPath", { "" } }),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // ---- On an X server --------------------------------------------------------
 
@@ -160,7 +160,7 @@ protected:
     bool WindowShown() { return Search("--onlyvisible", 3000); }
     bool Search(const std::string& options, int timeoutMs)
     {
-        return XdotoolFindsWindow(server.Display(), options, "Tobrin v0.9.5", timeoutMs);
+        return XdotoolFindsWindow(server.Display(), options, "Tobrin v" TOBRIN_VERSION, timeoutMs);
     }
     // What an xdotool command prints.
     std::string Output(const std::string& command)
@@ -207,7 +207,7 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
     ASSERT_TRUE(WaitForWindow()) << program.Err();
     const std::string geometry
-        = Output("xdotool search --onlyvisible --name '^Tobrin v0.9.5$' getwindowgeometry");
+        = Output("xdotool search --onlyvisible --name '^Tobrin v" TOBRIN_VERSION "$' getwindowgeometry");
     EXPECT_NE(geometry.find("Geometry: 400x300"), std::string::npos) << geometry;
 
     EXPECT_TRUE(ClickAt(150, rows[0])); // alpha.txt

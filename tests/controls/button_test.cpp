@@ -214,7 +214,7 @@ TEST_P(ButtonSequence, LastActionPressedStateAndCaptureFollowEveryEvent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonSequence, ::testing::ValuesIn(SequenceCases),
-    [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SequenceCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The events come through the window procedure: a drag that leaves the
 // window still reaches the button, which holds the capture.
@@ -433,7 +433,7 @@ TEST_P(ButtonLook, FillOutlineAndFocusFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonLook, ::testing::ValuesIn(LookCases),
-    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LookCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The box of pixels in the colour, within the rectangle; w = 0 when none.
 struct InkBox {
@@ -689,7 +689,7 @@ TEST_P(ButtonGlyphPixels, InkLiesInsideTheGlyphBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonGlyphPixels, ::testing::ValuesIn(GlyphCases),
-    [](const ::testing::TestParamInfo<GlyphCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GlyphCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The plain triangle's dark edge closes back to its first point: all three
 // sides are dark.
@@ -815,23 +815,6 @@ TEST(ButtonDescribe, WritesTitledLinesThenTypeAndState)
     EXPECT_EQ(lines,
         (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
             "BgColor " + face, "Key ExtractAs", "Title Extract As", "ButtonType 1", "IsPressed 1" }));
-}
-
-TEST(ButtonDescribe, WriteReadWriteGivesTheSameText)
-{
-    CButton button;
-    ReadButton(button,
-        "X 10\nY 200\nWidth 80\nHeight 26\nOutline 5\nEnabled 0\nDescription Saves the selection\n"
-        "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n");
-    Lines first, second;
-    CButton* readBack = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("button-round", &button, first, second, readBack));
-    EXPECT_EQ(readBack->GetButtonType(), 3);
-    EXPECT_TRUE(readBack->IsPressed());
-    delete readBack;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject Button");
 }
 
 TEST(ButtonDescribe, ValueIsThePressedStateUnderTheKey)

@@ -12,7 +12,7 @@
 #include "tests/support/xvfb.h"
 #include "tests/window/screen_test_support.h"
 #include "window/event.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 #include "window/window.h"
 
 #include <gtest/gtest.h>

@@ -29,19 +29,3 @@ inline void ReadBackObject(const std::vector<std::string>& lines, CObject*& made
     ASSERT_TRUE(file.NextLine());
     EXPECT_EQ(CreateFromLine(file, made), DescEnd);
 }
-
-// Writes the object, reads the lines back through the registry (what it
-// makes must be a T, which the caller deletes) and writes that object again.
-template <class T>
-void WriteReadWrite(const std::string& name, CObject* object, std::vector<std::string>& first,
-    std::vector<std::string>& second, T*& made)
-{
-    first = WrittenObject(name + "-1", object);
-    CObject* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
-    made = ObjectAs<T>(copy);
-    if (!made)
-        delete copy;
-    ASSERT_NE(made, nullptr) << "the registry makes the object's own class";
-    second = WrittenObject(name + "-2", made);
-}

@@ -14,7 +14,7 @@
 #include "object/object_list.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -195,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, DialogResolve,
         ResolveCase {
             "a key naming a text block", TextAndButton + "DlgOK Words\nDlgCancel Yes\n", nullptr, "Yes" },
         ResolveCase { "keys and no children", "DlgOK Yes\nDlgCancel No\n", nullptr, nullptr }),
-    [](const ::testing::TestParamInfo<ResolveCase>& info) {
+    [](const ::testing::TestParamInfo<ResolveCase>& testInfo) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p)
+        for (const char* p = testInfo.param.what; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });

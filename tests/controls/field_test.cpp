@@ -949,18 +949,20 @@ TEST_F(FieldDraw, CaretIsAnIBeamAtTheCursor)
 
 // ---- Description --------------------------------------------------------------
 
-TEST(FieldDescribe, WritesTheBaseKeysThenFieldValueAndReadsBackTheSame)
+TEST(FieldDescribe, WritesTheBaseKeysThenFieldValue)
 {
     CField field;
     ASSERT_TRUE(field.Create(nullptr, "caf\xC3\xA9 au lait", 4, 5, 100, 22));
     field.SetKey("Drink");
-    Lines first, second;
-    CField* made = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("field", &field, first, second, made));
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.back(), " FieldValue caf\xC3\xA9 au lait");
-    EXPECT_STREQ(made->GetText(), "caf\xC3\xA9 au lait");
+    const Lines lines = WrittenObject("field", &field);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), " FieldValue caf\xC3\xA9 au lait");
+    CObject* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(lines, made));
+    CField* copy = ObjectAs<CField>(made);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->GetText(), "caf\xC3\xA9 au lait");
+    EXPECT_EQ(copy->GetLength(), 12u);
     delete made;
 }
 

@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarLayout,
             { 0, 12, 12, 36 } },
         LayoutCase { "horizontal-thick", 5, 5, 120, 30, false, { 5, 5, 30, 30 }, { 95, 5, 30, 30 },
             { 35, 5, 60, 30 } }),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<LayoutCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarDraw,
         DrawCase { "horizontal_raised", false, 1, 10, 5, 10 },
         // Outline 5: flat slide and small dark triangles on the arrows.
         DrawCase { "vertical_flat", true, 5, 300, 100, 0 }),
-    [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DrawCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ScrollBarDrawing, WithoutASurfaceFails)
 {
@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarKeys,
         KeyCase { "home", KeyHome, 50, 0, true }, KeyCase { "home_at_zero", KeyHome, 0, 0, true },
         KeyCase { "end", KeyEnd, 50, 100, true }, KeyCase { "left_is_not_its", KeyLeft, 50, 50, false },
         KeyCase { "tab_is_not_its", 9, 50, 50, false }),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ScrollBarInput, PageDownNearTheLargestTotalDoesNotWrap)
 {
@@ -581,17 +581,15 @@ TEST(ScrollBarDescribe, IsMadeByTheRegistryAndWritesTheSlidesKeys)
     delete object;
 }
 
-TEST(ScrollBarDescribe, WriteReadWriteGivesTheSameTextBeforeAndAfterAttaching)
+// Unattached, the bar's text round-trips like every registered class's;
+// attached, it must still give that same text.
+TEST(ScrollBarDescribe, AttachedBarWritesTheTextItWasReadFrom)
 {
     CScreen screen;
     CObject* object = ReadObject(Described(30, 40, 120, 18, 0, 500, 25, 499, 5, "pan"));
     CScrollBar* bar = ObjectAs<CScrollBar>(object);
     ASSERT_NE(bar, nullptr);
     const Lines read = Written("scroll-bar-round-1", *bar);
-
-    CObject* copy = ReadObject(Text(read));
-    ASSERT_NE(ObjectAs<CScrollBar>(copy), nullptr);
-    EXPECT_EQ(Written("scroll-bar-round-2", *copy), read);
 
     // Attached, the slide lies between the arrows, but the description still
     // gives the box of the whole bar.
@@ -605,7 +603,6 @@ TEST(ScrollBarDescribe, WriteReadWriteGivesTheSameTextBeforeAndAfterAttaching)
     EXPECT_EQ(BoxOf(*again), (Rect { 30, 40, 120, 18 }));
     EXPECT_EQ(Written("scroll-bar-round-4", *again), read);
     delete again;
-    delete copy;
     delete object;
 }
 

@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlideThumb,
         ThumbCase { "flat-empty-range", 0, 0, 100, 20, 5, 0, 0, 0, 0, { 0, 0, 100, 20 } },
         ThumbCase { "flat-capped", 0, 0, 100, 20, 5, 0, 1000, 1, 1000, { 98, 0, 2, 20 } },
         ThumbCase { "flat-vertical", 0, 0, 20, 100, 5, 1, 300, 100, 150, { 0, 37, 20, 25 } }),
-    [](const ::testing::TestParamInfo<ThumbCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<ThumbCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -572,19 +572,6 @@ TEST(SlideDescribe, WritesBaseKeysThenTheFourSlideKeys)
         (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
             "BgColor " + face, "Key ", "SlidePartial 7", "SlideTotal 4294967295", "SlideValue 3",
             "SlideOrient -2" }));
-}
-
-TEST(SlideDescribe, WriteReadWriteGivesTheSameText)
-{
-    CSlide slide;
-    ReadSlide(slide, BoxLines(5, 6, 120, 18, 5, 1) + RangeLines(1000, 50, 999) + "Key position\n");
-    Lines first, second;
-    CSlide* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("slide-round", &slide, first, second, copy));
-    delete copy;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject Slide");
 }
 
 TEST(SlideDescribe, HasNoValueLine)

@@ -297,15 +297,6 @@ TEST(StatusBarFields, NeverTakesTheFocus)
 
 // ---- Description ----
 
-// Writes the object as a "CObject" line with its lines nested below, reads
-// that text back through the class registry and writes the new object.
-void RoundTrip(CObject& object, const std::string& name, Lines& first, Lines& second)
-{
-    CStatusBar* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite(name, &object, first, second, copy));
-    delete copy;
-}
-
 TEST(StatusBarDescribe, WritesBaseKeysThenFieldsThenWidths)
 {
     CStatusBar bar;
@@ -323,22 +314,6 @@ TEST(StatusBarDescribe, WritesBaseKeysThenFieldsThenWidths)
     EXPECT_EQ(lines,
         (Lines { "X 0", "Y 300", "Width 400", "Height 24", "Outline 1", "Enabled 1", "Description ",
             "BgColor " + face, "Key ", "StatFields", "0 1", "1 2", "StatWidths", "0 320", "1 70" }));
-}
-
-TEST(StatusBarDescribe, WriteReadWriteGivesTheSameText)
-{
-    CStatusBar bar;
-    CDescFile file;
-    ASSERT_TRUE(file.OpenText("X 4\nY 250\nWidth 400\nHeight 24\nOutline 2\nKey status\n"
-                              "StatFields\n0 Extracted 3 attachments.\n1 Ready\n2 \n"
-                              "StatWidths\n0 320\n1 70\n2 5\n",
-        true));
-    ASSERT_EQ(bar.DescribeAll(DescRead, file), DescEnd);
-    Lines first, second;
-    RoundTrip(bar, "status-round", first, second);
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject StatusBar");
 }
 
 TEST(StatusBarDescribe, ReadingFieldsTwiceAppends)

@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableClicks,
             { 2, 3, 4, 7 }, 4, 2 },
         ClickCase { "right-shift-and-ctrl-bits", { { 3, 0 }, { 5, ModifierShiftExtended } }, { 3, 4, 5 }, 5, 3 },
         ClickCase { "below-the-last-row", { { 9, 0 } }, { 8 }, 8, 8 }),
-    [](const ::testing::TestParamInfo<ClickCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<ClickCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableDoubleClick,
         DoubleCase { "cells", CTable::SingleCell, 0, true, CTable::CellActivated },
         DoubleCase { "cells-unselected", CTable::SingleCell, 0, false, CTable::CellChosen },
         DoubleCase { "cells-moved", CTable::MultiCell, 5, true, CTable::CellChosen }),
-    [](const ::testing::TestParamInfo<DoubleCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<DoubleCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -316,10 +316,10 @@ TEST_F(TableInput, NoSelectionIgnoresPressesUnlessFocused)
     // Down scrolls the view by a row; nothing is selected.
     EXPECT_EQ(Key(KeyDown), nullptr);
     EXPECT_EQ(table.GetScrollBar().GetValue(), 1u);
-    EXPECT_EQ(table.GetColumn(2)->GetFirstVisible(), 1u);
+    EXPECT_EQ(table.GetColumn(2)->GetFirstVisible(), 2u);
     Key(KeyEnd);
     EXPECT_EQ(table.GetScrollBar().GetValue(), 20u);
-    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 20u);
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 21u);
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(table.GetCurrentRow(), 0u);
 }
@@ -365,7 +365,7 @@ TEST_P(TableKeys, CursorSelectionAndView)
     EXPECT_EQ(Selected(), c.selected);
     EXPECT_EQ(table.GetCurrentRow(), c.current);
     EXPECT_EQ(table.GetScrollBar().GetValue(), c.scroll);
-    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), c.scroll);
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), c.scroll + 1);
     EXPECT_EQ(answer == &table, c.lastAnswered);
     EXPECT_EQ(table.GetLastAction(), c.lastAction);
 }
@@ -425,8 +425,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableKeys,
             CTable::RowActivated },
         KeyCase { "cells-ignore-keys", CTable::SingleCell, 30, 3, { { KeyDown, 0 } }, { 3 }, 3, 0, false,
             CTable::ActionNone }),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<KeyCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -484,7 +484,7 @@ TEST_F(TableInput, PressOnTheDownArrowScrollsTheColumns)
     TestEvent release(DeviceMouse, Up, arrowX, arrowY, ButtonLeft);
     table.HandleEvent(release);
     EXPECT_EQ(bar.GetValue(), 1u);
-    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 1u);
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 2u);
     EXPECT_TRUE(Selected().empty());
     // Rows under the pointer count from the first one shown.
     Click(1);
@@ -561,8 +561,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableBorderDrag,
         DragCase { "left-the-table", -2, { 20, 400 }, false, true, 120, 80, CTable::ActionNone },
         // Still held: the widths wait for the release.
         DragCase { "held", -3, { 25 }, false, false, 100, 100, CTable::ActionNone }),
-    [](const ::testing::TestParamInfo<DragCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<DragCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';

@@ -129,11 +129,11 @@ TEST_F(TableTest, ShrinkingRowsWhileScrolledPullsTheViewBack)
     ASSERT_TRUE(table.Create(&screen, 10, 10, 200, HeightForPage(4)));
     ASSERT_TRUE(Add(table, "A", 80, Numbered(20)));
     table.ScrollTo(15);
-    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 14u);
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 15u);
     table.ClearColumns();
     ASSERT_TRUE(Add(table, "A", 80, Numbered(3)));
     EXPECT_EQ(table.GetScrollBar().GetValue(), 0u);
-    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 0u);
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 1u);
     screen.Offscreen().SetColor(0);
     EXPECT_TRUE(table.Draw());
 }
@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableFit,
         // The first column takes all there is; the second borrows.
         FitCase { "full-row-borrows", 100, 12, { 98 }, 30, 3, true, { { 2, 86 }, { 88, 10 } } },
         FitCase { "negative-request", 290, 16, { 100 }, -30, 3, false, { { 2, 100 } } }),
-    [](const ::testing::TestParamInfo<FitCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<FitCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -285,8 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableValue,
         ValueCase { "cells-stop-at-refusal", CTable::MultiCell, "Cells 1,1 1,0 2,2", false, { { 1, 1 } },
             "Cells 1,1" },
         ValueCase { "no-selection", CTable::NoSelection, "Rows 1", true, { { 1, 1 }, { 2, 1 } }, nullptr }),
-    [](const ::testing::TestParamInfo<ValueCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<ValueCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -433,7 +433,7 @@ TEST_F(TableDraw, ScrollBarAtTheRightEdgeAndTheOutlineBesideIt)
     // The table's outline (style 1, raised) ends just left of the bar.
     EXPECT_EQ(At(Surface(), 193, 40), Color(CurrentBevel->Shadow()));
     // The view starts at row 3.
-    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 2u);
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 3u);
 }
 
 TEST_F(TableDraw, NoScrollBarLeavesPaperAndOutline)
@@ -548,7 +548,9 @@ TEST_F(TableTest, DescribedTableIsBuiltOnAttach)
     EXPECT_TRUE(table.IsRowSelected(2));
 }
 
-TEST_F(TableTest, DescriptionWriteReadWriteIsTheSame)
+// Attached (columns built, rows selected), the table still writes what it
+// was read from, and the text read back gives the same table.
+TEST_F(TableTest, AttachedTableWritesWhatItWasReadFrom)
 {
     CTable table;
     ReadTable(table, DescribedTable);

@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextBlockLayout,
         // A line wider than the block, centred, starts left of X by half the excess.
         LayoutCase { "wide-centred", 30, 40, 1, 1, { "a line far wider than the block" }, 12 },
         LayoutCase { "no-lines", 160, 40, 1, 1, {}, 20 }),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<LayoutCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             if (c == '-')
                 c = '_';
@@ -335,22 +335,6 @@ TEST(TextBlockDescribe, WritesBaseKeysThenLinesSpacingAndJustify)
         (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
             "BgColor " + face, "Key ", "TextLines", "0 Tobrin", "1 ", "2 about", "TextSpacing 2",
             "TextJustify -3" }));
-}
-
-TEST(TextBlockDescribe, WriteReadWriteGivesTheSameText)
-{
-    CTextBlock block;
-    ReadBlock(block,
-        "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
-        "2 \x01"
-        "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n");
-    Lines first, second;
-    CTextBlock* copy = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WriteReadWrite("textblock-round", &block, first, second, copy));
-    delete copy;
-    EXPECT_EQ(first, second);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), "CObject TextBlock");
 }
 
 TEST(TextBlockDescribe, ReadingLinesTwiceAppends)

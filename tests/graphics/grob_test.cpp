@@ -11,6 +11,7 @@
 #include "graphics/surface.h"
 #include "graphics/vertex_list.h"
 #include "tests/graphics/surface_checks.h"
+#include "tests/platform/guarded_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -492,11 +493,13 @@ TEST(GrobStorage, ListLivesInThePoolUntilReplacedOrDestroyed)
 // ---- Drawing at the edges ---------------------------------------------------------
 
 // Figures, texts and lines far outside the surface, scaled into huge or
-// negative boxes: the surface clips, and the sanitizers judge the rest.
+// negative boxes: the surface clips them to its pixels, which lie inside a
+// guard border that must stay as it was.
 TEST(GrobEdges, DrawingPastTheSurfaceStaysInside)
 {
+    GuardedCanvas canvas(10, 10);
     CSurface surface;
-    ASSERT_TRUE(MakePaper(surface, 10, 10));
+    surface.AttachWindow(canvas.buffer, 10, 10, 32, {});
     Grob grob;
     ASSERT_TRUE(SetList(grob,
         Joined({ { GrobColor, 12, GrobPolygon, 3, 0, 0, 255, 0, 255, 255, GrobOutline, 2, 0, 255, 255, 0,
@@ -509,8 +512,10 @@ TEST(GrobEdges, DrawingPastTheSurfaceStaysInside)
         for (int32_t box : boxes) {
             grob.DrawAt(surface, origin, -origin);
             grob.DrawScaled(surface, origin, origin, box, -box);
+            ASSERT_TRUE(canvas.BorderIntact()) << "origin " << origin << ", box " << box;
         }
-    SUCCEED();
+    // The figures that cover the surface did reach it.
+    EXPECT_FALSE(canvas.IsBlank());
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST(ObjectList, MoveAllToKeepsTheOrder)
 // Counts how many of its kind are alive, so deletion can be seen.
 class CCounted : public CObject {
 public:
-    explicit CCounted(int& alive) : alive(alive) { ++alive; }
+    explicit CCounted(int& counter) : alive(counter) { ++alive; }
     ~CCounted() override { --alive; }
     int& alive;
 };
@@ -467,15 +467,32 @@ TEST(ClassRegistry, KnowsTheTwentyFourTypeNames)
     for (uint32_t i = 0; i < 24; ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_STREQ(RegisteredTypeName(i), names[i]);
-        // A built class makes an object that carries its own type name.
-        CObject* object = ClassRegistry().Create(names[i]);
-        EXPECT_EQ(object != nullptr, IsTypeBuilt(i));
-        if (object) {
-            EXPECT_TRUE(object->IsType(names[i]));
-        }
-        delete object;
+        // This layer gives no class a maker: the controls give theirs.
+        EXPECT_FALSE(IsTypeBuilt(i));
+        EXPECT_EQ(ClassRegistry().Create(names[i]), nullptr);
     }
     EXPECT_EQ(RegisteredTypeName(24), nullptr);
+}
+
+TEST(ClassRegistry, FactoryMakesANameThroughTheMakerItWasGiven)
+{
+    CObjectFactory factory;
+    const ObjectMaker makeProbe = [] { return static_cast<CObject*>(new CProbe); };
+    EXPECT_EQ(factory.Create("Table"), nullptr);
+    ASSERT_TRUE(factory.SetMaker("Table", makeProbe));
+    EXPECT_TRUE(factory.HasMaker(17));
+    EXPECT_FALSE(factory.HasMaker(16));
+    EXPECT_FALSE(factory.HasMaker(24));
+    CObject* made = factory.Create("Table");
+    EXPECT_NE(ObjectAs<CProbe>(made), nullptr);
+    delete made;
+    // Only the standard names take a maker; null takes one away.
+    for (const char* name : {"Probe", "table", "", static_cast<const char*>(nullptr)})
+        EXPECT_FALSE(factory.SetMaker(name, makeProbe));
+    ASSERT_TRUE(factory.SetMaker("Table", nullptr));
+    EXPECT_EQ(factory.Create("Table"), nullptr);
+    // The standard factory is another one.
+    EXPECT_EQ(ClassRegistry().Create("Table"), nullptr);
 }
 
 TEST(ClassRegistry, UnknownNamesMakeNothing)

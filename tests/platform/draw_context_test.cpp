@@ -27,11 +27,11 @@ constexpr uint32_t Guard = 0xDEADBEEF; // the padding at the end of each row
 // A pixel buffer whose rows carry two guard pixels of padding, so that a
 // write past a row's end shows even where it stays inside the allocation.
 struct Canvas {
-    Canvas(int32_t width, int32_t height, uint32_t background = Paper)
-        : width(width)
-        , height(height)
-        , stride(std::size_t(width) + 2)
-        , store(stride * std::size_t(height), Guard)
+    Canvas(int32_t w, int32_t h, uint32_t background = Paper)
+        : width(w)
+        , height(h)
+        , stride(std::size_t(w) + 2)
+        , store(stride * std::size_t(h), Guard)
     {
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)

@@ -3,8 +3,6 @@
 #include "platform/sdl_input.h"
 #include "platform/window_messages.h"
 #include "platform/window_system.h"
-#include "window/event.h"
-#include "window/input.h"
 
 #include "window_test_support.h"
 
@@ -124,48 +122,6 @@ TEST_F(SdlAdapter, ControlCharactersOfTheOtherKeys)
     }
 }
 
-TEST_F(SdlAdapter, AltLetterIsTheKeyMenuCommandWithTheKeyHeld)
-{
-    // The procedure translates at dispatch time, as a screen does, while
-    // the key-up is still waiting in SDL's queue.
-    static CEventQueue* queue = nullptr;
-    CEventQueue events;
-    queue = &events;
-    ASSERT_TRUE(RegisterWindowClass("translating", [](WindowHandle, uint32_t message, uintptr_t w,
-                                                      intptr_t l) -> intptr_t {
-        TranslateInput(*queue, "Test", message, w, l);
-        return 0;
-    }));
-    WindowCreation creation;
-    creation.className = "translating";
-    window = CreatePlatformWindow(creation);
-    ASSERT_NE(window, nullptr);
-    Pump();
-    PushKey(window, true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
-    PushKey(window, true, SDL_SCANCODE_F, SDLK_f, KMOD_LALT);
-    PushText(window, "f");
-    PushKey(window, false, SDL_SCANCODE_F, SDLK_f, KMOD_LALT);
-    PushKey(window, false, SDL_SCANCODE_LALT, SDLK_LALT, 0);
-    WindowMessage message;
-    std::vector<Expected> records;
-    while (GetWindowMessage(message, 0)) {
-        if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR ||
-            message.message == WM_SYSCOMMAND)
-            records.push_back({message.message, message.wParam});
-        DispatchWindowMessage(message);
-    }
-    EXPECT_EQ(records, (std::vector<Expected>{{WM_SYSCOMMAND, SC_KEYMENU}}));
-
-    CEvent event;
-    ASSERT_TRUE(events.Pop(event));
-    EXPECT_TRUE(event.IsKeyDown('F'));
-    EXPECT_EQ(event.Modifier, ModifierAltExtended);
-    ASSERT_TRUE(events.Pop(event));
-    EXPECT_TRUE(event.IsKeyUp('F'));
-    EXPECT_FALSE(events.Pop(event));
-    queue = nullptr;
-}
-
 TEST_F(SdlAdapter, AltAloneAltSpaceAndF10MakeNothing)
 {
     PushKey(window, true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
@@ -211,18 +167,6 @@ TEST_F(SdlAdapter, ExtendedFlagAsWin32SetsIt)
         EXPECT_EQ(records, (std::vector<Expected>{{WM_KEYDOWN, c.virtualKey, c.isExtended},
                                                   {WM_KEYUP, c.virtualKey, c.isExtended}}));
     }
-}
-
-TEST_F(SdlAdapter, RightShiftSetsTheUnextendedModifierBit)
-{
-    CEventQueue queue;
-    PushKey(window, true, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT);
-    for (const WindowMessage& record : Pump())
-        TranslateInput(queue, "Test", record.message, record.wParam, record.lParam);
-    EXPECT_EQ(queue.Modifiers(), ModifierShift);
-    CEvent event;
-    ASSERT_TRUE(queue.Pop(event));
-    EXPECT_TRUE(event.IsKeyDown(KeyShift));
 }
 
 TEST_F(SdlAdapter, AltGraphIsControlWithTheExtendedAltAndTypes)

@@ -3,8 +3,6 @@
 // pixels, data blocks and the message box.
 #include "foundation/report_error.h"
 #include "platform/window_system.h"
-#include "window/event.h"
-#include "window/input.h"
 
 #include "window_test_support.h"
 
@@ -104,33 +102,6 @@ TEST_F(WindowSystemServices, DispatchAndSendReachTheClassProcedure)
     EXPECT_EQ(DispatchedMessages()[0].window, window);
     EXPECT_EQ(DispatchedMessages()[1].message, WM_USER);
     EXPECT_EQ(DispatchedMessages()[1].lParam, 0x201);
-}
-
-TEST_F(WindowSystemServices, DataBlockArrivesAsAWindowEvent)
-{
-    static CEventQueue* queue = nullptr;
-    CEventQueue events;
-    queue = &events;
-    ASSERT_TRUE(RegisterWindowClass("orvaneWindow3", [](WindowHandle, uint32_t message, uintptr_t w,
-                                                        intptr_t l) -> intptr_t {
-        return TranslateInput(*queue, "Test", message, w, l);
-    }));
-    WindowCreation creation;
-    creation.className = "orvaneWindow3";
-    WindowHandle window = CreatePlatformWindow(creation);
-    ASSERT_NE(window, nullptr);
-    {
-        std::string text = "open file";
-        EXPECT_EQ(DeliverDataBlock(window, 0xBEEF, text.data(), uint32_t(text.size())), InputQueued);
-    }
-    CEvent event;
-    ASSERT_TRUE(events.Pop(event));
-    EXPECT_EQ(event.Device, DeviceWindow);
-    EXPECT_EQ(event.Type, 5);
-    EXPECT_EQ(event.ID, 0xBEEFu);
-    ASSERT_EQ(event.GetIpcLength(), 9u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(event.GetIpcData()), 9), "open file");
-    queue = nullptr;
 }
 
 TEST_F(WindowSystemServices, TimersFireInDeadlineOrderWithoutBursts)

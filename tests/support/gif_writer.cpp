@@ -41,9 +41,9 @@ private:
 // reaches the next power of two.
 class DecoderWidth {
 public:
-    explicit DecoderWidth(int minCodeSize)
-        : clear(1 << minCodeSize)
-        , minCodeSize(minCodeSize)
+    explicit DecoderWidth(int startCodeSize)
+        : clear(1 << startCodeSize)
+        , minCodeSize(startCodeSize)
     {
         Reset();
     }

@@ -72,6 +72,46 @@ TnefPropertyBlock& TnefPropertyBlock::AddRaw(const std::string& bytes)
     return *this;
 }
 
+TnefPropertyBlock& TnefPropertyBlock::AddSystime(uint16_t id, uint64_t fileTime)
+{
+    body += Le16(0x0040) + Le16(id) + Le32(uint32_t(fileTime)) + Le32(uint32_t(fileTime >> 32));
+    ++count;
+    return *this;
+}
+
+namespace {
+const std::string PublicStrings = std::string("\x29\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedLong(uint16_t id, uint32_t nameNumber, uint32_t value)
+{
+    body += Le16(0x0003) + Le16(id) + PublicStrings + Le32(0) + Le32(nameNumber) + Le32(value);
+    ++count;
+    return *this;
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedString8(uint16_t id, const std::u16string& name, const std::string& text)
+{
+    std::string units;
+    for (char16_t unit : name)
+        units += Le16(uint16_t(unit));
+    units += Le16(0);
+    std::string value = text + '\0';
+    body += Le16(0x001E) + Le16(id) + PublicStrings + Le32(1) + Le32(uint32_t(units.size())) + Padded(units)
+        + Le32(1) + Le32(uint32_t(value.size())) + Padded(value);
+    ++count;
+    return *this;
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddMultiLong(uint16_t id, const std::vector<uint32_t>& values)
+{
+    body += Le16(0x1003) + Le16(id) + Le32(uint32_t(values.size()));
+    for (uint32_t value : values)
+        body += Le32(value);
+    ++count;
+    return *this;
+}
+
 std::string TnefPropertyBlock::Bytes() const
 {
     return Le32(count) + body;
@@ -129,6 +169,33 @@ TnefWriter& TnefWriter::Properties(const TnefPropertyBlock& block)
     return Attribute(2, Attachment, block.Bytes());
 }
 
+TnefWriter& TnefWriter::MessageProperties(const TnefPropertyBlock& block)
+{
+    return Attribute(1, MessageProps, block.Bytes());
+}
+
+TnefWriter& TnefWriter::MessageText(uint32_t id, const std::string& text)
+{
+    return Attribute(1, id, text + '\0');
+}
+
+TnefWriter& TnefWriter::Sender(const std::string& name, const std::string& typedAddress)
+{
+    std::string paddedName = name + '\0';
+    paddedName.append(paddedName.size() % 2, '\0');
+    std::string address = typedAddress + '\0';
+    std::string triple = Le16(0x0004) + Le16(uint16_t(16 + paddedName.size() + address.size()))
+        + Le16(uint16_t(paddedName.size())) + Le16(uint16_t(address.size()));
+    std::string data = triple + paddedName + address;
+    return Attribute(1, From, Padded(data));
+}
+
+TnefWriter& TnefWriter::Date(uint32_t id, uint16_t year, uint16_t month, uint16_t day, uint16_t hour,
+    uint16_t minute, uint16_t second)
+{
+    return Attribute(1, id, Le16(year) + Le16(month) + Le16(day) + Le16(hour) + Le16(minute) + Le16(second) + Le16(0));
+}
+
 TnefWriter& TnefWriter::File(const std::string& name, const std::string& data, const TnefPropertyBlock* properties)
 {
     BeginAttachment();
@@ -144,4 +211,135 @@ bool TnefWriter::WriteTo(const std::string& path) const
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(out.flush());
+}
+
+namespace {
+
+constexpr char RtfPreset[] = "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss "
+                             "\\fmodern \\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier"
+                             "{\\colortbl\\red0\\green0\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+constexpr std::size_t Window = 4096;
+constexpr std::size_t MinMatch = 3;
+constexpr std::size_t MaxMatch = 17;
+
+std::string RtfHeader(uint32_t contentsSize, uint32_t rawSize, const char* form, uint32_t checksum)
+{
+    return Le32(contentsSize + 12) + Le32(rawSize) + std::string(form, 4) + Le32(checksum);
+}
+
+// Collects tokens eight to a control byte.
+class TokenWriter {
+public:
+    void Literal(char byte)
+    {
+        Begin();
+        run += byte;
+        ++tokens;
+    }
+    void Reference(std::size_t offset, std::size_t length)
+    {
+        Begin();
+        out[controlAt] = char(uint8_t(out[controlAt]) | (1u << tokens));
+        uint16_t word = uint16_t((offset << 4) | (length - 2));
+        run += char(word >> 8);
+        run += char(word & 0xFF);
+        ++tokens;
+    }
+    std::string Finish()
+    {
+        out += run;
+        return out;
+    }
+
+private:
+    void Begin()
+    {
+        if (tokens == 8 || out.empty()) {
+            out += run;
+            run.clear();
+            controlAt = out.size();
+            out += '\0';
+            tokens = 0;
+        }
+    }
+    std::string out;
+    std::string run;
+    std::size_t controlAt = 0;
+    unsigned tokens = 0;
+};
+
+} // namespace
+
+uint32_t CompressedRtfChecksum(const std::string& contents)
+{
+    uint32_t crc = 0;
+    for (unsigned char c : contents) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc;
+}
+
+std::string CompressedRtf(const std::string& rtf)
+{
+    // The dictionary laid out in a line: zeros, the preset, then the text;
+    // position p sits at dictionary offset (p + preset length) mod 4096.
+    const std::size_t presetLength = sizeof RtfPreset - 1;
+    std::string line(Window - presetLength, '\0');
+    line += RtfPreset;
+    const std::size_t start = line.size();
+    line += rtf;
+
+    std::vector<int64_t> lastAt(1 << 16, -1);
+    auto hashAt = [&](std::size_t p) {
+        return ((uint8_t(line[p]) << 8) ^ (uint8_t(line[p + 1]) << 4) ^ uint8_t(line[p + 2])) & 0xFFFF;
+    };
+    for (std::size_t p = start - presetLength; p + MinMatch <= start; ++p)
+        lastAt[hashAt(p)] = int64_t(p);
+
+    TokenWriter tokens;
+    std::size_t p = start;
+    while (p < line.size()) {
+        std::size_t length = 0;
+        std::size_t from = 0;
+        if (p + MinMatch <= line.size()) {
+            int64_t candidate = lastAt[hashAt(p)];
+            if (candidate >= 0 && p - std::size_t(candidate) < Window) {
+                from = std::size_t(candidate);
+                while (length < MaxMatch && p + length < line.size() && line[from + length] == line[p + length])
+                    ++length;
+            }
+        }
+        std::size_t step = length >= MinMatch ? length : 1;
+        if (length >= MinMatch)
+            tokens.Reference((from + presetLength) % Window, length);
+        else
+            tokens.Literal(line[p]);
+        for (std::size_t q = p; q < p + step && q + MinMatch <= line.size(); ++q)
+            lastAt[hashAt(q)] = int64_t(q);
+        p += step;
+    }
+    tokens.Reference((p + presetLength) % Window, 2); // the end marker: a reference to where writing is
+    std::string contents = tokens.Finish();
+    return RtfHeader(uint32_t(contents.size()), uint32_t(rtf.size()), "LZFu", CompressedRtfChecksum(contents))
+        + contents;
+}
+
+std::string UncompressedRtf(const std::string& rtf)
+{
+    return RtfHeader(uint32_t(rtf.size()), uint32_t(rtf.size()), "MELA", 0) + rtf;
+}
+
+uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int second)
+{
+    // Days from 1970 by the civil calendar, then ticks from 1601.
+    int y = year - (month <= 2);
+    int era = (y >= 0 ? y : y - 399) / 400;
+    int yearOfEra = y - era * 400;
+    int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    int64_t days = int64_t(era) * 146097 + dayOfEra - 719468;
+    int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    return uint64_t(seconds + 11644473600) * 10000000u;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Builds TNEF streams for tests, attribute by attribute, with correct
 // checksums unless told otherwise. Bytes are kept in a std::string.
@@ -15,6 +16,11 @@ public:
     TnefPropertyBlock& AddBinary(uint16_t id, const std::string& bytes);
     TnefPropertyBlock& AddObject(uint16_t id, const std::string& bytes); // after a 16-byte interface id
     TnefPropertyBlock& AddRaw(const std::string& bytes);
+    TnefPropertyBlock& AddSystime(uint16_t id, uint64_t fileTime);
+    // Named properties (ids from 0x8000): a set GUID, then a number or a name.
+    TnefPropertyBlock& AddNamedLong(uint16_t id, uint32_t nameNumber, uint32_t value);
+    TnefPropertyBlock& AddNamedString8(uint16_t id, const std::u16string& name, const std::string& text);
+    TnefPropertyBlock& AddMultiLong(uint16_t id, const std::vector<uint32_t>& values);
     std::string Bytes() const;
 
 private:
@@ -32,6 +38,12 @@ public:
     static constexpr uint32_t OemCodepage = 0x00069007;
     static constexpr uint32_t TnefVersion = 0x00089006;
     static constexpr uint32_t MessageClass = 0x00078008;
+    static constexpr uint32_t From = 0x00008000;
+    static constexpr uint32_t Subject = 0x00018004;
+    static constexpr uint32_t DateSent = 0x00038005;
+    static constexpr uint32_t DateReceived = 0x00038006;
+    static constexpr uint32_t Body = 0x0002800C;
+    static constexpr uint32_t MessageProps = 0x00069003;
 
     explicit TnefWriter(uint16_t key = 0x1234);
 
@@ -45,6 +57,13 @@ public:
     TnefWriter& Data(const std::string& bytes);
     TnefWriter& Title(const std::string& name); // with its NUL
     TnefWriter& Properties(const TnefPropertyBlock& block);
+    TnefWriter& MessageProperties(const TnefPropertyBlock& block);
+    // Message-level texts, with their NUL.
+    TnefWriter& MessageText(uint32_t id, const std::string& text);
+    // attFrom: the one-off triple of a name and a "TYPE:address".
+    TnefWriter& Sender(const std::string& name, const std::string& typedAddress);
+    TnefWriter& Date(uint32_t id, uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
+        uint16_t second);
     // A whole attachment in the usual order: start, title, data, properties.
     TnefWriter& File(const std::string& name, const std::string& bytes,
         const TnefPropertyBlock* properties = nullptr);
@@ -55,6 +74,16 @@ public:
 private:
     std::string bytes;
 };
+
+// The RTF body property's forms: compressed (an LZ77 stream over the preset
+// dictionary, references found by a hash of 3 bytes) or stored as it is.
+std::string CompressedRtf(const std::string& rtf);
+std::string UncompressedRtf(const std::string& rtf);
+// The checksum those forms carry in their header.
+uint32_t CompressedRtfChecksum(const std::string& contents);
+
+// A file time (100 ns ticks since 1601) of a UTC date.
+uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int second);
 
 std::string Le16(uint16_t value);
 std::string Le32(uint32_t value);

@@ -107,12 +107,12 @@ bool ReadDisplayNumber(int fd, Clock::time_point deadline, std::string& number)
 
 } // namespace
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const char* value)
-    : name(name)
+ScopedEnvironment::ScopedEnvironment(const char* variable, const char* value)
+    : name(variable)
 {
-    if (const char* old = std::getenv(name))
+    if (const char* old = std::getenv(variable))
         previous = old;
-    setenv(name, value, 1);
+    setenv(variable, value, 1);
 }
 
 ScopedEnvironment::~ScopedEnvironment()

@@ -177,7 +177,7 @@ TEST(AttachmentFiles, RunNamesAreNumberedBeforeTheExtension)
 TEST(CNodeList, RingOperations)
 {
     struct Counted : CListNode {
-        explicit Counted(int* deaths) : deaths(deaths) { }
+        explicit Counted(int* counter) : deaths(counter) { }
         ~Counted() override { ++*deaths; }
         int* deaths;
     };

@@ -229,15 +229,15 @@ TEST(CEventQueue, OffersEventsOnlyToAnActiveRecorder)
     CEventQueue queue;
     CEvent event;
     Fill(event, DeviceKeyboard, 0, 5);
-    ASSERT_TRUE(queue.Push("Tobrin v0.9.5", event));
+    ASSERT_TRUE(queue.Push("Tobrin v" TOBRIN_VERSION, event));
     EXPECT_TRUE(recorder.keys.empty());
 
     recorder.isActive = true;
     event.Key = 6;
-    ASSERT_TRUE(queue.Push("Tobrin v0.9.5", event));
+    ASSERT_TRUE(queue.Push("Tobrin v" TOBRIN_VERSION, event));
     InstallEventRecorder(nullptr);
     EXPECT_EQ(recorder.keys, std::vector<int>{6});
-    EXPECT_EQ(recorder.titles, std::vector<std::string>{"Tobrin v0.9.5"});
+    EXPECT_EQ(recorder.titles, std::vector<std::string>{"Tobrin v" TOBRIN_VERSION});
     EXPECT_FALSE(GetEventRecorder().IsRecording());
 }
 

@@ -248,8 +248,8 @@ TEST_F(ScreenTest, HandlerClosingItsOwnWindowEndsTheDrain)
 // touched afterwards (the sanitizers judge).
 class CSelfDeleting : public CWindow {
 public:
-    explicit CSelfDeleting(int& handled)
-        : handled(handled)
+    explicit CSelfDeleting(int& handledCount)
+        : handled(handledCount)
     {
     }
     CObject* HandleEvent(CEvent&) override

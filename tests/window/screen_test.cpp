@@ -81,13 +81,13 @@ TEST_F(ScreenTest, WindowHasExactlyTheClientSizeAskedFor)
 TEST_F(ScreenTest, OpenHonoursHiddenAndKeepsTheTitle)
 {
     CWindow window;
-    ASSERT_TRUE(window.SetTitle("Tobrin v0.9.5"));
+    ASSERT_TRUE(window.SetTitle("Tobrin v" TOBRIN_VERSION));
     window.SetHidden(true);
     ASSERT_TRUE(window.Open(120, 80, 8));
     EXPECT_FALSE(IsWindowShown(window.Handle()));
     EXPECT_EQ(window.GetX(), 0);
-    EXPECT_STREQ(window.GetTitle(), "Tobrin v0.9.5");
-    EXPECT_STREQ(SDL_GetWindowTitle(SdlWindowOf(window.Handle())), "Tobrin v0.9.5");
+    EXPECT_STREQ(window.GetTitle(), "Tobrin v" TOBRIN_VERSION);
+    EXPECT_STREQ(SDL_GetWindowTitle(SdlWindowOf(window.Handle())), "Tobrin v" TOBRIN_VERSION);
     window.SetHidden(false);
     EXPECT_TRUE(IsWindowShown(window.Handle()));
 }

@@ -9,11 +9,10 @@
 #include "platform/window_system_sdl.h"
 #include "tests/platform/sdl_events.h"
 #include "window/event.h"
+#include "window/message_loop.h"
 #include "window/popup_window.h"
-#include "window/screen_list.h"
 #include "window/window.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>

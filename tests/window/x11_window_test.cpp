@@ -2,6 +2,7 @@
 // button clicked with xdotool reach the screen as pointer events in client
 // coordinates. Skips, saying why, where Xvfb or xdotool is missing.
 #include "foundation/report_error.h"
+#include "platform/system.h"
 #include "platform/window_system.h"
 #include "screen_test_support.h"
 #include "tests/support/xvfb.h"
@@ -25,13 +26,9 @@ TEST(X11Window, PointerClickReachesTheScreen)
     ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
     ScopedEnvironment display("DISPLAY", server.Display().c_str());
     struct EndWindowSystem {
-        ~EndWindowSystem()
-        {
-            ShutdownWindowSystem();
-            // Only SDL_Quit lets go of the session-bus connection SDL opens
-            // on X11 (for input methods).
-            SDL_Quit();
-        }
+        // Also lets go of the session-bus connection SDL opens on X11 (for
+        // input methods).
+        ~EndWindowSystem() { ShutdownPlatform(); }
     } endWindowSystem;
     ASSERT_TRUE(RegisterWindowClasses()) << ReportError(ErrGet);
 

@@ -1,4 +1,4 @@
-#include "window/screen_list.h"
+#include "window/message_loop.h"
 
 #include "object/object_list.h"
 #include "platform/window_system.h"
@@ -142,4 +142,16 @@ bool PumpMessage(int32_t timeoutMs)
         return false;
     DispatchWindowMessage(message);
     return true;
+}
+
+uint32_t PumpWaitingMessages(MessageFilter filter, uint32_t most)
+{
+    WindowMessage message;
+    uint32_t taken = 0;
+    while (taken < most && GetWindowMessage(message, 0)) {
+        ++taken;
+        if (filter(message.message))
+            DispatchWindowMessage(message);
+    }
+    return taken;
 }

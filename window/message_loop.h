@@ -7,7 +7,9 @@
 class CObjectList;
 class CScreen;
 
-// The screens of the program and the one window procedure they share.
+// The message loop of the program's screens: the window classes registered
+// with the one window procedure they share, that procedure with its
+// modality rules, and the pumps that feed it.
 //
 // The ScreenList holds every screen that has a window, in the order they
 // were opened, linked through their sibling links. It is made on first use
@@ -41,3 +43,11 @@ intptr_t ScreenWindowProcedure(WindowHandle window, uint32_t message, uintptr_t 
 // window's procedure. True when a message was dispatched. A modal run is:
 // open the screen, then PumpMessage() while the screen HasWindow().
 bool PumpMessage(int32_t timeoutMs = -1);
+
+// Says whether a waiting message is dispatched (true) or dropped (false).
+using MessageFilter = bool (*)(uint32_t message);
+// Takes the messages already waiting, at most `most` of them, without
+// waiting for more: those the filter passes are dispatched like
+// PumpMessage's, the others dropped. A loop that must keep the windows
+// painted while it waits for something else calls it. The number taken.
+uint32_t PumpWaitingMessages(MessageFilter filter, uint32_t most);

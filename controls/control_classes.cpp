@@ -1,0 +1,50 @@
+#include "controls/control_classes.h"
+
+#include "controls/button.h"
+#include "controls/dialog.h"
+#include "controls/field.h"
+#include "controls/scroll_bar.h"
+#include "controls/slide.h"
+#include "controls/status_bar.h"
+#include "controls/table.h"
+#include "controls/text_block.h"
+
+#include <new>
+
+// Each registrable class has
+//     static constexpr const char* StaticTypeName() { return "Button"; }
+// and stores that text in TypeName in its constructor. To make the standard
+// factory build a new control, include its header here and add its
+// Registered<CClass>() line; the registry keeps the order of the names.
+
+namespace {
+
+struct ControlClass {
+    const char* typeName;
+    ObjectMaker make;
+};
+
+template <class T> CObject* MakeObject() { return new (std::nothrow) T(); }
+
+template <class T> constexpr ControlClass Registered() { return { T::StaticTypeName(), &MakeObject<T> }; }
+
+constexpr ControlClass ControlClasses[] = {
+    Registered<CButton>(),
+    Registered<CButtonDlg>(),
+    Registered<CField>(),
+    Registered<CScrollBar>(),
+    Registered<CSlide>(),
+    Registered<CStatusBar>(),
+    Registered<CTable>(),
+    Registered<CTextBlock>(),
+};
+
+} // namespace
+
+bool RegisterControlClasses(CObjectFactory& factory)
+{
+    bool allKnown = true;
+    for (const ControlClass& control : ControlClasses)
+        allKnown = factory.SetMaker(control.typeName, control.make) && allKnown;
+    return allKnown;
+}

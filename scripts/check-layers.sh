@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fails when a folder includes a header of a layer it may not use (README's
+# layout table), or when code outside the platform includes SDL2, FreeType
+# or fontconfig. The linker catches calls in the wrong direction; this also
+# catches the includes that use only a header's inline parts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A allowed=(
+  [foundation]="foundation"
+  [describe]="foundation describe"
+  [platform]="foundation platform"
+  [graphics]="foundation describe platform graphics"
+  [object]="foundation describe platform graphics object window"
+  [window]="foundation describe platform graphics object window"
+  [controls]="foundation describe platform graphics object window controls"
+  [tnef]="foundation tnef"
+)
+
+failed=0
+for folder in "${!allowed[@]}"; do
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    used=$(sed -E 's|.*#include "([^/"]*)/.*|\1|' <<<"$hit")
+    if [[ " ${allowed[$folder]} " != *" $used "* ]]; then
+      echo "$file: $folder/ may not include $used/: ${hit#*:}" >&2
+      failed=1
+    fi
+  done < <(grep -rn -E '^#include "[^/"]+/' --include='*.cpp' --include='*.h' "$folder" || true)
+done
+
+# The platform's libraries; the platform tests' event helpers push SDL
+# events, and the start benchmark's floor is a bare SDL program.
+while IFS= read -r hit; do
+  echo "${hit%%:*}: only platform/ includes SDL2, FreeType or fontconfig: ${hit#*:}" >&2
+  failed=1
+done < <(grep -rn -E '^#include <(SDL[^>]*|ft2build\.h|freetype/[^>]*|fontconfig/[^>]*)>' --include='*.cpp' \
+  --include='*.h' foundation describe graphics object window controls tnef app tools tests bench fuzz \
+  | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp):' || true)
+
+exit "$failed"

@@ -1,0 +1,130 @@
+// Every class the standard factory makes, through the registry alone: it
+// carries its own type name, and writing it, reading the text back and
+// writing again gives the same text, both with its defaults and with a
+// sample of properties that differ from them. A control that is registered
+// needs a sample here.
+#include "controls/control_classes.h"
+#include "describe/desc_file.h"
+#include "object/registry.h"
+#include "tests/controls/control_classes_environment.h"
+#include "tests/controls/control_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The lines under each class's "CObject" line, as the class writes them
+// (a column writes its "ColWidth" as the base "Width").
+const std::map<std::string, std::string> Samples = {
+    { "Button",
+        "X 10\nY 200\nWidth 80\nHeight 26\nOutline 5\nEnabled 0\nDescription Saves the selection\n"
+        "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n" },
+    // A dialog button writes no lines of its own.
+    { "ButtonDlg", "X 10\nY 155\nWidth 80\nHeight 26\nTitle About\nKey About\n" },
+    { "Field",
+        "X 10\nY 44\nWidth 300\nHeight 24\nOutline 6\nDescription Any text of one line\nKey Name\n"
+        "FieldValue caf\xC3\xA9 au lait\n" },
+    { "ScrollBar",
+        "X 30\nY 40\nWidth 120\nHeight 18\nOutline 5\nKey pan\nSlideTotal 500\nSlidePartial 25\n"
+        "SlideValue 499\nSlideOrient 0\n" },
+    { "Slide",
+        "X 5\nY 6\nWidth 120\nHeight 18\nOutline 5\nSlideOrient 1\nSlideTotal 1000\nSlidePartial 50\n"
+        "SlideValue 999\nKey position\n" },
+    { "StatusBar",
+        "X 4\nY 250\nWidth 400\nHeight 24\nOutline 2\nKey status\n"
+        "StatFields\n0 Extracted 3 attachments.\n1 Ready\n2 \nStatWidths\n0 320\n1 70\n2 5\n" },
+    { "Table",
+        "X 10\nY 20\nWidth 290\nHeight 120\nOutline 6\nKey Files\nTableScrollW 16\nTableSelMode 1\n"
+        "TableCol\n  ColTitle Name\n  Width 210\n  ColRows\n  0 a.txt\n  1 b.txt\n"
+        "TableCol\n  ColTitle Size\n  Width 76\n  ColRows\n  0 12\n  1 3400\n" },
+    { "TextBlock",
+        "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
+        "2 \x01"
+        "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n" },
+};
+
+Lines Split(const std::string& text)
+{
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::string Trimmed(const std::string& line)
+{
+    const std::size_t start = line.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+// Writes the object, reads the text back through the registry, writes what
+// was made; both texts must be the same and name the class.
+void ExpectRoundTrip(const std::string& name, CObject* object, Lines& first)
+{
+    first = WrittenObject(name + "-1", object);
+    CObject* copy = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(first, copy));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsType(name.c_str()));
+    EXPECT_EQ(WrittenObject(name + "-2", copy), first);
+    delete copy;
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), "CObject " + name);
+}
+
+TEST(RegisteredTypes, EveryControlIsRegistered)
+{
+    CObjectFactory factory;
+    EXPECT_TRUE(RegisterControlClasses(factory));
+    // The standard factory of the tests got the same makers.
+    uint32_t built = 0;
+    for (uint32_t i = 0; i < RegisteredTypeCount(); ++i) {
+        EXPECT_EQ(factory.HasMaker(i), IsTypeBuilt(i)) << RegisteredTypeName(i);
+        built += IsTypeBuilt(i) ? 1 : 0;
+    }
+    EXPECT_EQ(built, Samples.size());
+}
+
+TEST(RegisteredTypes, WriteReadWriteGivesTheSameText)
+{
+    for (uint32_t i = 0; i < RegisteredTypeCount(); ++i) {
+        if (!IsTypeBuilt(i))
+            continue;
+        const std::string name = RegisteredTypeName(i);
+        SCOPED_TRACE(name);
+        CObject* object = ClassRegistry().Create(name.c_str());
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->IsType(name.c_str()));
+        Lines defaults;
+        ASSERT_NO_FATAL_FAILURE(ExpectRoundTrip(name, object, defaults));
+
+        const auto sample = Samples.find(name);
+        ASSERT_NE(sample, Samples.end()) << "no sample description for a registered control";
+        CDescFile file;
+        ASSERT_TRUE(file.OpenText(sample->second.c_str(), true));
+        ASSERT_EQ(object->DescribeAll(DescRead, file), DescEnd);
+        Lines written;
+        ASSERT_NO_FATAL_FAILURE(ExpectRoundTrip(name, object, written));
+        // What the sample changed is in the text (unless the class writes
+        // nothing of its own).
+        if (written.size() > 1) {
+            EXPECT_NE(written, defaults);
+            for (const std::string& line : Split(sample->second)) {
+                const bool found = std::any_of(written.begin(), written.end(),
+                    [&](const std::string& w) { return Trimmed(w) == Trimmed(line); });
+                EXPECT_TRUE(found) << "sample line not written: " << line;
+            }
+        }
+        delete object;
+    }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tnef/compressed_rtf.h"
+#include "tnef/rtf_deencapsulate.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The message a TNEF stream carries, apart from its attachments' bytes: the
+// summary a mail program shows, its bodies, and the messages embedded in
+// it as attachments. Read in a pass of its own over a stream held in
+// memory; the attachment reader is used as it is to count attachments.
+
+// Embedded messages are read this many levels deep, no deeper.
+constexpr unsigned MaxEmbeddedDepth = 16;
+
+enum class MessageBody { Text, Html, Rtf };
+
+struct TnefMessage {
+    int result = 0; // the attachment reader's result code for the stream
+
+    // Texts are UTF-8; absent fields are empty optionals.
+    std::optional<std::string> messageClass;
+    std::optional<std::string> subject;
+    std::optional<std::string> senderName;
+    std::optional<std::string> senderAddress;
+    std::optional<std::string> sent; // ISO 8601, UTC: 2026-12-22T10:22:05Z
+    std::optional<std::string> received;
+    std::optional<uint32_t> codePage; // of the stream's 8-bit texts
+    std::optional<uint32_t> internetCodePage; // of the HTML body
+
+    uint32_t attachments = 0;
+    std::vector<TnefMessage> embedded; // in attachment order
+    bool embeddedCut = false; // more messages lie deeper than MaxEmbeddedDepth
+
+    // The bodies as stored: the plain text (UTF-8), the HTML (its bytes),
+    // the RTF (decompressed) and what that RTF wraps.
+    std::optional<std::string> textBody;
+    std::optional<std::string> htmlBody;
+    std::optional<std::string> rtfBody;
+    CompressedRtfStatus rtfStatus = CompressedRtfStatus::Ok;
+    RtfWrapped rtfWraps = RtfWrapped::Nothing;
+};
+
+// Reads the stream held in `bytes`; answers the same result code the
+// attachment reader gives for it (TnefOk when it read cleanly). Whatever was
+// read before damage is kept.
+int ReadTnefMessage(const uint8_t* bytes, std::size_t size, TnefMessage& message);
+
+// Whether the body can be had: stored, or recovered from the RTF body.
+bool HasMessageBody(const TnefMessage& message, MessageBody kind);
+
+// Replaces `out` with the body: the text as UTF-8, the HTML as bytes in its
+// own charset, the RTF decompressed. HTML and text fall back on what the
+// RTF body wraps. False, with `out` empty, when there is no such body.
+bool GetMessageBody(const TnefMessage& message, MessageBody kind, std::string& out);
+
+// Whether the body asked for is, or is recovered from, an RTF body whose
+// checksum did not match or that ended early.
+bool MessageBodyFromDamagedRtf(const TnefMessage& message, MessageBody kind);
+
+// The sender as one text: "Name <address>", or whichever of the two is there.
+std::optional<std::string> MessageSender(const TnefMessage& message);
