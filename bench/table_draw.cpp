@@ -67,7 +67,7 @@ struct Scene {
     {
         CEvent event;
         event.Device = DeviceKeyboard;
-        event.Type = 0;
+        event.Type = KeyPressed;
         event.Key = key;
         event.Modifier = modifier;
         table.HandleEvent(event);
@@ -130,7 +130,7 @@ void BM_TableLineDown(benchmark::State& state)
     lineRatio = Pairwise(
         state, large, small,
         [](Scene& scene) {
-            scene.Key(KeyDown);
+            scene.Key(KeyArrowDown);
             scene.table.Refresh();
         },
         [&steps](Scene& big, Scene& little) {

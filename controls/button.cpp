@@ -1,6 +1,7 @@
 #include "controls/button.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t PointerMove = 2;
 constexpr uint8_t DarkSunkenOutline = 3;
 
 struct Point {
@@ -246,12 +246,12 @@ void CButton::ReleaseCapture()
 
 bool CButton::StartsPress(const CEvent& event, bool inside) const
 {
-    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(SpaceKey));
+    return (event.IsMouseDown(ButtonLeft) && inside) || (HasFocus && event.IsKeyDown(KeySpace));
 }
 
 bool CButton::EndsPress(const CEvent& event) const
 {
-    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(SpaceKey));
+    return event.IsMouseUp(ButtonLeft) || (HasFocus && event.IsKeyUp(KeySpace));
 }
 
 void CButton::Press()
@@ -331,28 +331,24 @@ CObject* CButton::HandleEvent(CEvent& event)
 
 int CButton::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CButton> Keys[] = {
+        DescField<&CButton::ButtonType>("ButtonType"),
+        DescField<&CButton::Pressed>("IsPressed"),
+    };
+    const auto base = [&](int baseMode) { return CTitledObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("ButtonType"))
-            return file.ReadByte(ButtonType);
-        if (file.KeywordIs("IsPressed"))
-            return file.ReadByte(Pressed);
-        return CTitledObject::Describe(mode, file);
     case DescWrite:
-        if (CTitledObject::Describe(mode, file) == DescFailed
-            || file.WriteUShort("ButtonType", ButtonType) == DescFailed
-            || file.WriteUShort("IsPressed", Pressed) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
         if (Key.GetLength() == 0)
             return DescDone;
-        return file.WriteUShort(GetKey(), Pressed);
+        return WriteDescValue(file, GetKey(), Pressed);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;
         uint8_t value = Pressed;
-        const int result = file.ReadByte(value);
+        const int result = ReadDescValue(file, value);
         if (result != DescFailed && value != Pressed) {
             Pressed = value;
             NeedsRedraw = true;

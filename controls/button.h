@@ -40,8 +40,6 @@ public:
         GlyphLast = 7, // right-pointing triangle against a bar
     };
 
-    // The key that presses a focused button.
-    static constexpr uint8_t SpaceKey = 32;
     // The outline style whose simple glyphs are small dark triangles.
     static constexpr uint8_t PushOutline = 5;
 

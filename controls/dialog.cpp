@@ -1,6 +1,7 @@
 #include "controls/dialog.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "object/object.h"
 #include "window/event.h"
 #include "window/message_loop.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr uint16_t DialogDepth = 8;
-constexpr uint8_t PointerMove = 2;
 
 } // namespace
 
@@ -60,14 +60,14 @@ int CDialog::Describe(int mode, CDescFile& file)
 {
     switch (mode) {
     case DescRead: {
-        const int code = ReadLine(file);
+        const int code = DescribeLines(DescRead, file);
         // Whichever branch took the line: "DlgOK" and "DlgCancel" may stand
         // before or after the children.
         ResolveButtons();
         return code;
     }
     case DescWrite:
-        return WriteLines(file);
+        return DescribeLines(DescWrite, file);
     case DescWriteValue:
         return WriteValues(file);
     case DescReadValue:
@@ -77,28 +77,21 @@ int CDialog::Describe(int mode, CDescFile& file)
     }
 }
 
-int CDialog::ReadLine(CDescFile& file)
+// The keys of the OK and Cancel buttons are read but not written; the
+// children go last, as a nested block.
+int CDialog::DescribeLines(int mode, CDescFile& file)
 {
-    if (file.KeywordIs("DlgObjects"))
-        return Objects.ReadFrom(file);
-    if (file.KeywordIs("DlgTitle"))
-        return file.ReadString(Title);
-    if (file.KeywordIs("DlgOK"))
-        return file.ReadString(OkKey);
-    if (file.KeywordIs("DlgCancel"))
-        return file.ReadString(CancelKey);
-    return CWindow::Describe(DescRead, file);
-}
-
-int CDialog::WriteLines(CDescFile& file)
-{
-    if (CWindow::Describe(DescWrite, file) == DescFailed)
-        return DescFailed;
-    if (file.WriteString("DlgTitle", Title) == DescFailed)
-        return DescFailed;
-    if (!Objects.WriteTo("DlgObjects", file))
-        return DescFailed;
-    return DescDone;
+    static constexpr CDescKey<CDialog> Keys[] = {
+        DescField<&CDialog::Title, CDialog>("DlgTitle"),
+        DescReadOnlyField<&CDialog::OkKey>("DlgOK"),
+        DescReadOnlyField<&CDialog::CancelKey>("DlgCancel"),
+        { "DlgObjects", [](CDialog& dialog, CDescFile& reader) { return dialog.Objects.ReadFrom(reader); },
+            [](CDialog& dialog, CDescFile& writer, const char* keyword) -> int {
+                return dialog.Objects.WriteTo(keyword, writer) ? DescDone : DescFailed;
+            } },
+    };
+    const auto base = [&](int baseMode) { return CWindow::Describe(baseMode, file); };
+    return DescribeKeys(Keys, *this, mode, file, base);
 }
 
 int CDialog::WriteValues(CDescFile& file)
@@ -249,19 +242,27 @@ bool CButtonDlg::RunNested()
     return !watch.IsGone();
 }
 
+int CButtonDlg::ReadNestedDialog(CDescFile& file)
+{
+    // Each nested dialog is one level deeper; a description nested beyond
+    // the cap fails instead of exhausting the stack.
+    const CDescNesting level(file);
+    if (!level.IsAllowed())
+        return DescFailed;
+    return NestedDialog.DescribeAll(DescRead, file);
+}
+
 int CButtonDlg::Describe(int mode, CDescFile& file)
 {
+    // Read only: a dialog button writes no line, not even the button's own.
+    static constexpr CDescKey<CButtonDlg> Keys[] = {
+        { "DlgBtnDialog",
+            [](CButtonDlg& button, CDescFile& reader) { return button.ReadNestedDialog(reader); }, nullptr },
+    };
+    const auto base = [&](int baseMode) { return CButton::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("DlgBtnDialog")) {
-            // Each nested dialog is one level deeper; a description nested
-            // beyond the cap fails instead of exhausting the stack.
-            const CDescNesting level(file);
-            if (!level.IsAllowed())
-                return DescFailed;
-            return NestedDialog.DescribeAll(DescRead, file);
-        }
-        return CButton::Describe(DescRead, file);
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine; // a dialog button has no value
     default:

@@ -90,8 +90,8 @@ protected:
     CString CancelKey;
 
 private:
-    int ReadLine(CDescFile& file);
-    int WriteLines(CDescFile& file);
+    // DescRead or DescWrite over the dialog's key table.
+    int DescribeLines(int mode, CDescFile& file);
     int WriteValues(CDescFile& file);
     // Finds a button not found yet once its key and the children are known.
     void ResolveButtons();
@@ -130,4 +130,8 @@ public:
 
 protected:
     CDialog NestedDialog;
+
+private:
+    // The lines after "DlgBtnDialog", one nesting level deeper.
+    int ReadNestedDialog(CDescFile& file);
 };

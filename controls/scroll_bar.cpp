@@ -7,11 +7,6 @@
 
 namespace {
 
-// Pointer event types.
-constexpr uint8_t PointerUp = 1;
-constexpr uint8_t PointerMove = 2;
-constexpr uint8_t KeyDownType = 0;
-
 int16_t Narrow(int32_t value) { return int16_t(value); }
 
 } // namespace
@@ -215,15 +210,15 @@ CObject* CScrollBar::HandleEvent(CEvent& event)
 
 bool CScrollBar::HandleKey(CEvent& event)
 {
-    if (event.Device != DeviceKeyboard || event.Type != KeyDownType)
+    if (event.Device != DeviceKeyboard || event.Type != KeyPressed)
         return false;
     const uint32_t value = Slide.GetValue();
     const uint32_t partial = Slide.GetPartial();
     switch (event.Key) {
-    case KeyDown:
+    case KeyArrowDown:
         StepBy(1);
         return true;
-    case KeyUp:
+    case KeyArrowUp:
         StepBy(-1);
         return true;
     case KeyPageDown:

@@ -1,6 +1,7 @@
 #include "controls/slide.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "graphics/bevel.h"
 #include "graphics/surface.h"
 #include "window/event.h"
@@ -9,11 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-// Pointer event types.
-constexpr uint8_t PointerDown = 0;
-constexpr uint8_t PointerUp = 1;
-constexpr uint8_t PointerMove = 2;
 
 // Outline 5 is the flat style: the thumb spans the slide's whole depth and
 // the track is the whole box. Every other outline insets the track.
@@ -317,26 +313,19 @@ bool CSlide::Focus(int) { return false; }
 
 int CSlide::Describe(int mode, CDescFile& file)
 {
+    // Stored as read: Attach limits Value to Total. The three amounts are
+    // unsigned, the orientation a signed 32-bit number.
+    static constexpr CDescKey<CSlide> Keys[] = {
+        DescField<&CSlide::Partial>("SlidePartial"),
+        DescField<&CSlide::Total>("SlideTotal"),
+        DescField<&CSlide::Value>("SlideValue"),
+        DescField<&CSlide::Orient>("SlideOrient"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        // Stored as read: Attach limits Value to Total.
-        if (file.KeywordIs("SlidePartial"))
-            return file.ReadULong(Partial);
-        if (file.KeywordIs("SlideTotal"))
-            return file.ReadULong(Total);
-        if (file.KeywordIs("SlideValue"))
-            return file.ReadULong(Value);
-        if (file.KeywordIs("SlideOrient"))
-            return file.ReadULong(Orient);
-        return CObject::Describe(DescRead, file);
     case DescWrite:
-        if (CObject::Describe(DescWrite, file) == DescFailed
-            || file.WriteULong("SlidePartial", Partial) == DescFailed
-            || file.WriteULong("SlideTotal", Total) == DescFailed
-            || file.WriteULong("SlideValue", Value) == DescFailed
-            || file.WriteLong("SlideOrient", Orient) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:

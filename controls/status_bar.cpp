@@ -1,6 +1,7 @@
 #include "controls/status_bar.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
 #include "graphics/font.h"
@@ -91,19 +92,15 @@ bool CStatusBar::Focus(int) { return false; }
 
 int CStatusBar::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CStatusBar> Keys[] = {
+        DescField<&CStatusBar::Texts>("StatFields"),
+        DescField<&CStatusBar::Widths>("StatWidths"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("StatFields"))
-            return file.ReadNumberedLines(Texts);
-        if (file.KeywordIs("StatWidths"))
-            return Widths.ReadFrom(file);
-        return CObject::Describe(DescRead, file);
     case DescWrite:
-        if (CObject::Describe(DescWrite, file) == DescFailed
-            || file.WriteNumberedLines("StatFields", Texts) == DescFailed
-            || Widths.WriteTo("StatWidths", file) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine; // a status bar takes no value
     default:

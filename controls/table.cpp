@@ -1,6 +1,7 @@
 #include "controls/table.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/heap.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
@@ -277,29 +278,24 @@ bool CTableColumn::DrawBody(uint32_t currentRow)
 
 CObject* CTableColumn::HandleEvent(CEvent& event) { return Header ? Header->HandleEvent(event) : nullptr; }
 
-int CTableColumn::WriteDescription(CDescFile& file)
-{
-    if (CObject::Describe(DescWrite, file) == DescFailed || file.WriteString("ColTitle", Title) == DescFailed
-        || file.WriteNumberedLines("ColRows", Rows) == DescFailed)
-        return DescFailed;
-    return DescDone;
-}
-
 int CTableColumn::Describe(int mode, CDescFile& file)
 {
+    // "ColWidth" is read only: the width goes out as the base key "Width".
+    static constexpr CDescKey<CTableColumn> Keys[] = {
+        DescField<&CTableColumn::Title>("ColTitle"),
+        { "ColRows",
+            [](CTableColumn& column, CDescFile& reader) {
+                column.ReleaseSelected(); // the flags would no longer match the rows
+                return DescFieldReader<&CTableColumn::Rows>(column, reader);
+            },
+            DescFieldWriter<&CTableColumn::Rows> },
+        DescReadOnlyField<&CTableColumn::Width, CTableColumn>("ColWidth"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("ColTitle"))
-            return file.ReadString(Title);
-        if (file.KeywordIs("ColRows")) {
-            ReleaseSelected(); // the flags would no longer match the rows
-            return file.ReadNumberedLines(Rows);
-        }
-        if (file.KeywordIs("ColWidth"))
-            return file.ReadUShort(Width);
-        return CObject::Describe(DescRead, file);
     case DescWrite:
-        return WriteDescription(file);
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:
@@ -747,17 +743,11 @@ int CTable::ReadColumn(CDescFile& file)
     return code;
 }
 
-// The base keys, the table's own keys and then each column as a "TableCol"
-// block, so that a written table reads back as it was (a column reads every
-// line up to the next keyword it does not know, so the columns go last).
-int CTable::WriteDescription(CDescFile& file)
+// Each column as a "TableCol" block.
+int CTable::WriteColumns(CDescFile& file, const char* keyword)
 {
-    if (CObject::Describe(DescWrite, file) == DescFailed
-        || file.WriteShort("TableScrollW", ScrollBar.GetWidth()) == DescFailed
-        || file.WriteULong("TableSelMode", SelectionMode) == DescFailed)
-        return DescFailed;
     for (CObject* column = Columns.GetFirst(); column; column = column->GetNext()) {
-        if (file.WriteNested("TableCol", [&] { return column->Describe(DescWrite, file); }) == DescFailed)
+        if (file.WriteNested(keyword, [&] { return column->Describe(DescWrite, file); }) == DescFailed)
             return DescFailed;
     }
     return DescDone;
@@ -814,19 +804,32 @@ int CTable::WriteValue(CDescFile& file) const
 
 int CTable::Describe(int mode, CDescFile& file)
 {
+    // The base keys, the table's own keys and then the columns, so that a
+    // written table reads back as it was (a column reads every line up to
+    // the next keyword it does not know, so the columns go last). The
+    // scroll bar's width is the next rebuild's.
+    static constexpr CDescKey<CTable> Keys[] = {
+        { "TableScrollW",
+            [](CTable& table, CDescFile& reader) {
+                int16_t width = 0;
+                const int code = ReadDescValue(reader, width);
+                table.ScrollBar.SetWidth(width);
+                return code;
+            },
+            [](CTable& table, CDescFile& writer, const char* keyword) {
+                return WriteDescValue(writer, keyword, table.ScrollBar.GetWidth());
+            } },
+        DescField<&CTable::SelectionMode>("TableSelMode"),
+        { "TableCol", [](CTable& table, CDescFile& reader) { return table.ReadColumn(reader); },
+            [](CTable& table, CDescFile& writer, const char* keyword) {
+                return table.WriteColumns(writer, keyword);
+            } },
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("TableCol"))
-            return ReadColumn(file);
-        if (file.KeywordIs("TableScrollW")) {
-            int16_t width = 0;
-            const int code = file.ReadUShort(width);
-            ScrollBar.SetWidth(width);
-            return code;
-        }
-        if (file.KeywordIs("TableSelMode"))
-            return file.ReadULong(SelectionMode);
-        return CObject::Describe(DescRead, file);
+    case DescWrite:
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;
@@ -837,8 +840,6 @@ int CTable::Describe(int mode, CDescFile& file)
     }
     case DescWriteValue:
         return WriteValue(file);
-    case DescWrite:
-        return WriteDescription(file);
     default:
         return DescDone;
     }

@@ -71,7 +71,6 @@ public:
 private:
     bool MakeHeader(int16_t x, int16_t width, uint8_t outline);
     void ReleaseSelected();
-    int WriteDescription(CDescFile& file);
 
     CString Title;
     CButton* Header; // owned
@@ -221,7 +220,7 @@ private:
     void ClickCell(const CEvent& event, uint32_t row);
     CObject* PassToColumns(CEvent& event);
     CObject* HandleMultiRowKey(const CEvent& event);
-    int WriteDescription(CDescFile& file);
+    int WriteColumns(CDescFile& file, const char* keyword);
     int WriteValue(CDescFile& file) const;
     int ReadColumn(CDescFile& file);
 

@@ -13,21 +13,14 @@
 
 namespace {
 
-constexpr uint8_t EnterKey = 13;
-constexpr uint8_t PointerMove = 2;
-constexpr uint8_t KeyDownType = 0;
-constexpr uint8_t WindowFocusLost = 1;
 constexpr int32_t ClickSlop = 4; // a pointer this far (|dx| + |dy|) from a click keeps it pending
 constexpr int32_t MinimumColumnWidth = 10; // a border drag leaves both columns this wide
 
-bool HasShift(const CEvent& event) { return (event.Modifier & (ModifierShift | ModifierShiftExtended)) != 0; }
+bool HasShift(const CEvent& event) { return (event.Modifier & ModifierAnyShift) != 0; }
 
-bool HasControl(const CEvent& event)
-{
-    return (event.Modifier & (ModifierControl | ModifierControlExtended)) != 0;
-}
+bool HasControl(const CEvent& event) { return (event.Modifier & ModifierAnyControl) != 0; }
 
-bool IsKeyDownEvent(const CEvent& event) { return event.Device == DeviceKeyboard && event.Type == KeyDownType; }
+bool IsKeyPress(const CEvent& event) { return event.Device == DeviceKeyboard && event.Type == KeyPressed; }
 
 } // namespace
 
@@ -38,13 +31,13 @@ bool CTable::MoveCurrent(uint8_t key)
     const uint32_t page = ScrollBar.GetPartial();
     const uint32_t rows = GetRowCount();
     switch (key) {
-    case KeyDown:
+    case KeyArrowDown:
         if (CurrentRow >= rows)
             return false;
         ++CurrentRow;
         EnsureVisible();
         break;
-    case KeyUp:
+    case KeyArrowUp:
         if (CurrentRow <= 1)
             return false;
         --CurrentRow;
@@ -338,9 +331,9 @@ bool IsNavigationKey(uint8_t key, uint32_t currentRow, uint32_t rows)
     case KeyPageUp:
     case KeyPageDown:
         return true;
-    case KeyUp:
+    case KeyArrowUp:
         return currentRow > 1;
-    case KeyDown:
+    case KeyArrowDown:
         return currentRow < rows;
     default:
         return false;
@@ -382,21 +375,21 @@ CObject* CTable::HandleKey(CEvent& event)
 {
     switch (SelectionMode) {
     case SingleRow:
-        if (IsKeyDownEvent(event) && IsNavigationKey(event.Key, CurrentRow, GetRowCount())) {
+        if (IsKeyPress(event) && IsNavigationKey(event.Key, CurrentRow, GetRowCount())) {
             ClearSelection();
             const bool moved = MoveCurrent(event.Key);
             if (CurrentRow != 0)
                 SelectRow(CurrentRow);
             return moved ? this : nullptr;
         }
-        if (IsKeyDownEvent(event) && event.Key == EnterKey) {
+        if (IsKeyPress(event) && event.Key == KeyEnter) {
             LastAction = RowActivated;
             return this;
         }
         return CObject::HandleEvent(event);
     case MultiRow:
-        if (IsKeyDownEvent(event)) {
-            if (event.Key == EnterKey) {
+        if (IsKeyPress(event)) {
+            if (event.Key == KeyEnter) {
                 LastAction = RowActivated;
                 return this;
             }

@@ -1,6 +1,7 @@
 #include "controls/text_block.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
@@ -110,22 +111,16 @@ bool CTextBlock::Focus(int) { return false; }
 
 int CTextBlock::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CTextBlock> Keys[] = {
+        DescField<&CTextBlock::Lines>("TextLines"),
+        DescField<&CTextBlock::Spacing>("TextSpacing"),
+        DescField<&CTextBlock::Justify>("TextJustify"), // signed 32-bit, as the field
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("TextLines"))
-            return file.ReadNumberedLines(Lines);
-        if (file.KeywordIs("TextSpacing"))
-            return file.ReadUShort(Spacing);
-        if (file.KeywordIs("TextJustify"))
-            return file.ReadULong(Justify);
-        return CObject::Describe(DescRead, file);
     case DescWrite:
-        if (CObject::Describe(DescWrite, file) == DescFailed
-            || file.WriteNumberedLines("TextLines", Lines) == DescFailed
-            || file.WriteUShort("TextSpacing", Spacing) == DescFailed
-            || file.WriteLong("TextJustify", Justify) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue: {
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;

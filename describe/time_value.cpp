@@ -1,6 +1,7 @@
 #include "describe/time_value.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 
 #include <ctime>
 
@@ -17,24 +18,19 @@ CTimeVal::CTimeVal() : Seconds(0), uSeconds(0), Sign(0)
 
 int CTimeVal::Describe(int mode, CDescFile& file)
 {
-    if (mode == DescRead) {
-        for (;;) {
-            if (!file.NextLine())
-                return DescEnd;
-            if (file.KeywordIs("Seconds"))
-                file.ReadULong(Seconds);
-            else if (file.KeywordIs("uSeconds"))
-                file.ReadULong(uSeconds);
-            else if (file.KeywordIs("Sign"))
-                file.ReadByte(Sign);
-            else
-                return DescDone;
-        }
+    static constexpr CDescKey<CTimeVal> Keys[] = {
+        DescField<&CTimeVal::Seconds>("Seconds"),
+        DescField<&CTimeVal::uSeconds>("uSeconds"),
+        DescField<&CTimeVal::Sign>("Sign"),
+    };
+    if (mode != DescRead)
+        return WriteDescKeys(Keys, *this, file);
+    for (;;) {
+        if (!file.NextLine())
+            return DescEnd;
+        if (ReadDescKey(Keys, *this, file) == DescNotMine)
+            return DescDone;
     }
-    if (file.WriteULong("Seconds", Seconds) == DescFailed || file.WriteULong("uSeconds", uSeconds) == DescFailed ||
-        file.WriteUShort("Sign", Sign) == DescFailed)
-        return DescFailed;
-    return DescDone;
 }
 
 int CTimeVal::ReadFrom(CDescFile& file)

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CEvent click;
     click.Device = DeviceMouse;
-    click.Type = 0;
+    click.Type = PointerDown;
     click.Button = ButtonLeft;
     click.X = 5;
     click.Y = 5;
@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     list.DispatchEvent(click);
     CEvent tab;
     tab.Device = DeviceKeyboard;
-    tab.Type = 1;
-    tab.Key = 9;
+    tab.Type = KeyReleased;
+    tab.Key = KeyTab;
     list.DispatchEvent(tab);
     list.FindByKey("Table");
 

@@ -1,6 +1,7 @@
 #include "object/object.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
@@ -13,9 +14,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr uint8_t TabKey = 9;
-constexpr uint8_t ShiftBits = 3; // modifier bits 0 and 1: either Shift key
 
 // The bevel's Face colour, or the standard face without a bevel.
 uint16_t FaceColor()
@@ -249,8 +247,8 @@ CObject* CObject::HandleEvent(CEvent& event)
         event.Claimed = 1;
         return this;
     }
-    if (HasFocus && !event.Claimed && event.IsKeyUp(TabKey)) {
-        if (event.Modifier & ShiftBits)
+    if (HasFocus && !event.Claimed && event.IsKeyUp(KeyTab)) {
+        if (event.Modifier & ModifierAnyShift)
             FocusPrevious();
         else
             FocusNext();
@@ -350,54 +348,37 @@ void CObject::FocusPrevious()
 
 int CObject::Describe(int mode, CDescFile& file)
 {
+    // Written in this order; the colour number names one of the sixteen
+    // standard colours.
+    static constexpr CDescKey<CObject> Keys[] = {
+        DescField<&CObject::X>("X"),
+        DescField<&CObject::Y>("Y"),
+        DescField<&CObject::Width>("Width"),
+        DescField<&CObject::Height>("Height"),
+        DescField<&CObject::Outline>("Outline"),
+        DescField<&CObject::Enabled>("Enabled"),
+        DescField<&CObject::Description>("Description"),
+        { "BgColor",
+            [](CObject& object, CDescFile& reader) {
+                const int code = DescFieldReader<&CObject::BgColor>(object, reader);
+                object.BgColor = StandardColorIndex(object.BgColor);
+                return code;
+            },
+            DescFieldWriter<&CObject::BgColor> },
+        DescField<&CObject::Key>("Key"),
+    };
     switch (mode) {
     case DescRead:
-        return ReadProperty(file);
     case DescWrite:
-        return WriteProperties(file);
+        // The base object stands on nothing: no other key, no other line.
+        return DescribeKeys(Keys, *this, mode, file, [](int baseMode) {
+            return baseMode == DescRead ? DescNotMine : DescDone;
+        });
     case DescReadValue:
         return DescNotMine; // the base object has no value
     default:
         return DescDone;
     }
-}
-
-int CObject::ReadProperty(CDescFile& file)
-{
-    if (file.KeywordIs("X"))
-        return file.ReadUShort(X);
-    if (file.KeywordIs("Y"))
-        return file.ReadUShort(Y);
-    if (file.KeywordIs("Width"))
-        return file.ReadUShort(Width);
-    if (file.KeywordIs("Height"))
-        return file.ReadUShort(Height);
-    if (file.KeywordIs("Outline"))
-        return file.ReadByte(Outline);
-    if (file.KeywordIs("Enabled"))
-        return file.ReadByte(Enabled);
-    if (file.KeywordIs("Description"))
-        return file.ReadString(Description);
-    if (file.KeywordIs("Key"))
-        return file.ReadString(Key);
-    if (file.KeywordIs("BgColor")) {
-        // Colour numbers name one of the sixteen standard colours.
-        const int result = file.ReadUShort(BgColor);
-        BgColor = StandardColorIndex(BgColor);
-        return result;
-    }
-    return DescNotMine;
-}
-
-int CObject::WriteProperties(CDescFile& file) const
-{
-    if (file.WriteShort("X", X) == DescFailed || file.WriteShort("Y", Y) == DescFailed ||
-        file.WriteShort("Width", Width) == DescFailed || file.WriteShort("Height", Height) == DescFailed ||
-        file.WriteUShort("Outline", Outline) == DescFailed || file.WriteUShort("Enabled", Enabled) == DescFailed ||
-        file.WriteString("Description", Description) == DescFailed ||
-        file.WriteUShort("BgColor", BgColor) == DescFailed || file.WriteString("Key", Key) == DescFailed)
-        return DescFailed;
-    return DescDone;
 }
 
 int CObject::DescribeAll(int mode, CDescFile& file)

@@ -165,8 +165,6 @@ private:
     void SetDefaults();
     void DrawSideMask(CSurface& surface) const;
     void DrawFocusFrame(CSurface& surface) const;
-    int ReadProperty(CDescFile& file);
-    int WriteProperties(CDescFile& file) const;
 };
 
 // Creates the object whose type the current line's value names (through the

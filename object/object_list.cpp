@@ -9,13 +9,7 @@
 
 namespace {
 
-constexpr uint8_t TabKey = 9;
-constexpr uint8_t ShiftBits = 3;
-
-bool IsTabRelease(const CEvent& event)
-{
-    return event.Device == DeviceKeyboard && event.Type == 1 && event.Key == TabKey;
-}
+bool IsTabRelease(const CEvent& event) { return event.IsKeyUp(KeyTab); }
 
 } // namespace
 
@@ -179,7 +173,7 @@ bool CObjectList::HasFocusable() const
 
 bool CObjectList::TabPastLast(const CEvent& event) const
 {
-    if (!IsTabRelease(event) || (event.Modifier & ShiftBits) != 0)
+    if (!IsTabRelease(event) || (event.Modifier & ModifierAnyShift) != 0)
         return false;
     for (CObject* child = tail; child; child = child->GetPrev()) {
         if (child->Focus(FocusQuery))
@@ -190,7 +184,7 @@ bool CObjectList::TabPastLast(const CEvent& event) const
 
 bool CObjectList::TabPastFirst(const CEvent& event) const
 {
-    if (!IsTabRelease(event) || (event.Modifier & ShiftBits) == 0)
+    if (!IsTabRelease(event) || (event.Modifier & ModifierAnyShift) == 0)
         return false;
     for (CObject* child = head; child; child = child->GetNext()) {
         if (child->Focus(FocusQuery))

@@ -1,6 +1,7 @@
 #include "object/titled_object.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/heap.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
@@ -67,15 +68,14 @@ bool CTitledObject::Attach(CScreen* owner)
 
 int CTitledObject::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CTitledObject> Keys[] = {
+        DescField<&CTitledObject::Title>("Title"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
-        if (file.KeywordIs("Title"))
-            return file.ReadString(Title);
-        return CObject::Describe(mode, file);
     case DescWrite:
-        if (CObject::Describe(mode, file) == DescFailed || file.WriteString("Title", Title) == DescFailed)
-            return DescFailed;
-        return DescDone;
+        return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine;
     default:

@@ -226,20 +226,20 @@ uint8_t ControlCharacterOf(const SDL_Keysym& key, VirtualKey virtualKey)
     const bool control = (key.mod & KMOD_CTRL) != 0;
     const bool alt = (key.mod & KMOD_ALT) != 0 || IsAltGraph(key);
     switch (virtualKey.code) {
-    case VK_BACK: return control ? 127 : 8;
-    case VK_TAB: return control ? 0 : 9;
-    case VK_RETURN: return control ? 10 : 13;
-    case VK_ESCAPE: return 27;
+    case VK_BACK: return control ? CharDelete : CharBackspace;
+    case VK_TAB: return control ? 0 : CharTab;
+    case VK_RETURN: return control ? CharLineFeed : CharReturn;
+    case VK_ESCAPE: return CharEscape;
     default: break;
     }
     if (!control || alt)
         return 0;
     if (virtualKey.code >= 'A' && virtualKey.code <= 'Z')
-        return uint8_t(virtualKey.code - 'A' + 1);
+        return ControlCharacter(virtualKey.code);
     switch (virtualKey.code) {
-    case VK_OEM_4: return 27;
-    case VK_OEM_5: return 28;
-    case VK_OEM_6: return 29;
+    case VK_OEM_4: return CharEscape;
+    case VK_OEM_5: return CharFileSeparator;
+    case VK_OEM_6: return CharGroupSeparator;
     default: return 0;
     }
 }

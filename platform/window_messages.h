@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/character_codes.h"
+
 #include <cstdint>
 
 // Window messages in the shape the framework's window procedure and input

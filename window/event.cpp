@@ -1,6 +1,7 @@
 #include "window/event.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/heap.h"
 #include "foundation/report_error.h"
 #include "window/recorder.h"
@@ -88,12 +89,12 @@ void CEvent::TakeFrom(CEvent& other)
 
 bool CEvent::IsMouseDown(uint8_t button) const
 {
-    return Device == DeviceMouse && Type == 0 && Button == button;
+    return Device == DeviceMouse && Type == PointerDown && Button == button;
 }
 
 bool CEvent::IsMouseUp(uint8_t button) const
 {
-    return Device == DeviceMouse && Type == 1 && Button == button;
+    return Device == DeviceMouse && Type == PointerUp && Button == button;
 }
 
 void CEvent::SetPlain(uint8_t device, uint8_t type)
@@ -111,68 +112,53 @@ void CEvent::SetPlain(uint8_t device, uint8_t type)
 
 bool CEvent::IsKeyDown(uint8_t key) const
 {
-    return Device == DeviceKeyboard && Type == 0 && Key == key;
+    return Device == DeviceKeyboard && Type == KeyPressed && Key == key;
 }
 
 bool CEvent::IsKeyUp(uint8_t key) const
 {
-    return Device == DeviceKeyboard && Type == 1 && Key == key;
+    return Device == DeviceKeyboard && Type == KeyReleased && Key == key;
 }
 
-int CEvent::Write(CDescFile& file) const
+int CEvent::ReadIpcBlock(CDescFile& file)
 {
-    // Each writer stores its own message when its line fails.
-    if (file.WriteUShort("Device", Device) == DescFailed || file.WriteUShort("Type", Type) == DescFailed ||
-        file.WriteLong("X", X) == DescFailed || file.WriteLong("Y", Y) == DescFailed ||
-        file.WriteUShort("Button", Button) == DescFailed || file.WriteUShort("Key", Key) == DescFailed ||
-        file.WriteUShort("Modifier", Modifier) == DescFailed ||
-        file.WriteUShort("Claimed", Claimed) == DescFailed || file.WriteULong("ID", ID) == DescFailed ||
-        file.WriteHexBlock("IPCdata", IpcData, IpcLength) == DescFailed)
-        return DescFailed;
-    return DescDone;
-}
-
-uint8_t* CEvent::ByteFieldFor(const CDescFile& file)
-{
-    struct ByteField {
-        const char* keyword;
-        uint8_t CEvent::*field;
-    };
-    static constexpr ByteField fields[] = { { "Device", &CEvent::Device }, { "Type", &CEvent::Type },
-        { "Button", &CEvent::Button }, { "Key", &CEvent::Key }, { "Modifier", &CEvent::Modifier },
-        { "Claimed", &CEvent::Claimed } };
-    for (const ByteField& entry : fields) {
-        if (file.KeywordIs(entry.keyword))
-            return &(this->*entry.field);
-    }
-    return nullptr;
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    const int code = file.ReadHexBlock(block, size);
+    ClearIpcData();
+    IpcData = block;
+    IpcLength = size;
+    IpcOwned = block ? 1 : 0;
+    return code;
 }
 
 int CEvent::Describe(int mode, CDescFile& file)
 {
+    // Written in this order.
+    static constexpr CDescKey<CEvent> Keys[] = {
+        DescField<&CEvent::Device>("Device"),
+        DescField<&CEvent::Type>("Type"),
+        DescField<&CEvent::X>("X"),
+        DescField<&CEvent::Y>("Y"),
+        DescField<&CEvent::Button>("Button"),
+        DescField<&CEvent::Key>("Key"),
+        DescField<&CEvent::Modifier>("Modifier"),
+        DescField<&CEvent::Claimed>("Claimed"),
+        DescField<&CEvent::ID>("ID"),
+        { "IPCdata", [](CEvent& event, CDescFile& reader) { return event.ReadIpcBlock(reader); },
+            [](CEvent& event, CDescFile& writer, const char* keyword) {
+                return writer.WriteHexBlock(keyword, event.IpcData, event.IpcLength);
+            } },
+    };
+    // Each writer stores its own message when its line fails.
     if (mode != DescRead)
-        return Write(file);
+        return WriteDescKeys(Keys, *this, file);
     int code = DescNextLine;
     while (code != DescFailed && code != DescEnd) {
         if (code == DescNextLine && !file.NextLine())
             return DescEnd;
-        if (uint8_t* field = ByteFieldFor(file))
-            code = file.ReadByte(*field);
-        else if (file.KeywordIs("X"))
-            code = file.ReadULong(X);
-        else if (file.KeywordIs("Y"))
-            code = file.ReadULong(Y);
-        else if (file.KeywordIs("ID"))
-            code = file.ReadULong(ID);
-        else if (file.KeywordIs("IPCdata")) {
-            uint8_t* block = nullptr;
-            uint32_t size = 0;
-            code = file.ReadHexBlock(block, size);
-            ClearIpcData();
-            IpcData = block;
-            IpcLength = size;
-            IpcOwned = block ? 1 : 0;
-        } else
+        code = ReadDescKey(Keys, *this, file);
+        if (code == DescNotMine)
             return DescDone;
     }
     return code;

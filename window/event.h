@@ -1,26 +1,10 @@
 #pragma once
 
+#include "window/event_codes.h"
+
 #include <cstdint>
 
 class CDescFile;
-
-// Where an event comes from.
-enum EventDevice : uint8_t {
-    DeviceKeyboard = 0, // Type 0 key down, 1 key up
-    DeviceMouse = 1, // 0 button down, 1 button up, 2 moved, 3 left the window
-    DeviceTimer = 2, // 1 a timer other than timer 1 fired
-    DeviceCommand = 3, // 1 a system-menu command was chosen
-    DeviceWindow = 4, // 1 focus lost, 2 moved, 3 focus gained, 4 click elsewhere while modal, 5 data block
-    DeviceTooltip = 5, // 1 the idle timer fired
-    DeviceTrayIcon = 6, // 0 a button went down, 1 anything else
-};
-
-// Pointer buttons as events number them.
-enum EventButton : uint8_t {
-    ButtonLeft = 1,
-    ButtonOther = 2,
-    ButtonRight = 3,
-};
 
 // One input event. The fields are plain data set by whoever makes the
 // event; the bytes of a data block are held through the IPC operations,
@@ -78,9 +62,8 @@ public:
 private:
     friend class CEventQueue;
 
-    int Write(CDescFile& file) const;
-    // The one-byte field the file's current keyword names, or null.
-    uint8_t* ByteFieldFor(const CDescFile& file);
+    // The "IPCdata" block into the event's own bytes.
+    int ReadIpcBlock(CDescFile& file);
     // Copies every field but the data block.
     void CopyFields(const CEvent& other);
     // Copies the fields and moves the bytes (and their ownership) over.

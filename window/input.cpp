@@ -10,10 +10,10 @@ constexpr uint32_t TooltipTimerId = 1;
 constexpr uintptr_t FirstMenuCommand = 0x400;
 constexpr uintptr_t LastMenuCommand = 0x7FFF;
 // Notification-area callbacks name the pointer message in lParam.
-constexpr intptr_t TrayLeftDown = 0x201;
-constexpr intptr_t TrayLeftUp = 0x202;
-constexpr intptr_t TrayRightDown = 0x204;
-constexpr intptr_t TrayRightUp = 0x205;
+constexpr intptr_t TrayLeftDown = WM_LBUTTONDOWN;
+constexpr intptr_t TrayLeftUp = WM_LBUTTONUP;
+constexpr intptr_t TrayRightDown = WM_RBUTTONDOWN;
+constexpr intptr_t TrayRightUp = WM_RBUTTONUP;
 
 // An event from the current input state, the rest of its fields cleared.
 void StartEvent(CEvent& event, const CEventQueue& queue, uint8_t device, uint8_t type)
@@ -23,7 +23,7 @@ void StartEvent(CEvent& event, const CEventQueue& queue, uint8_t device, uint8_t
     event.X = queue.PointerX();
     event.Y = queue.PointerY();
     event.Button = 0;
-    event.Key = 0;
+    event.Key = KeyNone;
     event.Modifier = queue.Modifiers();
     event.Claimed = 0;
     event.ID = 0;
@@ -37,10 +37,10 @@ int PushOne(CEventQueue& queue, const char* title, const CEvent& event)
 // A down event and then the same as an up event.
 int PushPressAndRelease(CEventQueue& queue, const char* title, CEvent& event)
 {
-    event.Type = 0;
+    event.Type = KeyPressed;
     if (!queue.Push(title, event))
         return InputFailed;
-    event.Type = 1;
+    event.Type = KeyReleased;
     return PushOne(queue, title, event);
 }
 
@@ -65,7 +65,7 @@ int TranslateSystemCommand(CEventQueue& queue, const char* title, uintptr_t comm
 {
     CEvent event;
     if (command >= FirstMenuCommand && command <= LastMenuCommand) {
-        StartEvent(event, queue, DeviceCommand, 1);
+        StartEvent(event, queue, DeviceCommand, CommandChosen);
         event.Key = uint8_t(command);
         return PushOne(queue, title, event);
     }
@@ -75,7 +75,7 @@ int TranslateSystemCommand(CEventQueue& queue, const char* title, uintptr_t comm
         const uint8_t key = FindAltKey();
         if (!key)
             return InputQueued;
-        StartEvent(event, queue, DeviceKeyboard, 0);
+        StartEvent(event, queue, DeviceKeyboard, KeyPressed);
         event.Key = key;
         event.Modifier = uint8_t(queue.Modifiers() | ModifierAltExtended);
         return PushPressAndRelease(queue, title, event);
@@ -90,7 +90,7 @@ int TranslateDataBlock(CEventQueue& queue, const char* title, uintptr_t sender, 
     if (!block || (block->size && !block->data))
         return InputQueued;
     CEvent event;
-    StartEvent(event, queue, DeviceWindow, 5);
+    StartEvent(event, queue, DeviceWindow, WindowDataBlock);
     event.ID = uint32_t(sender);
     if (!event.SetIpcData(static_cast<const uint8_t*>(block->data), block->size))
         return InputFailed;
@@ -109,7 +109,8 @@ int TranslatePointer(CEventQueue& queue, const char* title, uint8_t type, uint8_
 int TranslateTrayIcon(CEventQueue& queue, const char* title, intptr_t lParam)
 {
     CEvent event;
-    StartEvent(event, queue, DeviceTrayIcon, (lParam == TrayLeftDown || lParam == TrayRightDown) ? 0 : 1);
+    StartEvent(event, queue, DeviceTrayIcon,
+        (lParam == TrayLeftDown || lParam == TrayRightDown) ? TrayButtonDown : TrayOther);
     if (lParam == TrayLeftDown || lParam == TrayLeftUp)
         event.Button = ButtonLeft;
     else if (lParam == TrayRightDown || lParam == TrayRightUp)
@@ -124,10 +125,10 @@ int TranslateTimer(CEventQueue& queue, const char* title, uintptr_t id)
     CEvent event;
     // Timer 1 is the tooltip's idle timer, whatever else runs.
     if (id == TooltipTimerId) {
-        StartEvent(event, queue, DeviceTooltip, 1);
+        StartEvent(event, queue, DeviceTooltip, TooltipIdle);
         event.ID = TooltipTimerId;
     } else {
-        StartEvent(event, queue, DeviceTimer, 1);
+        StartEvent(event, queue, DeviceTimer, TimerFired);
         event.ID = uint32_t(id);
     }
     event.Button = ButtonLeft;
@@ -152,10 +153,10 @@ uint8_t TranslateKey(CEventQueue& queue, bool up, uintptr_t virtualKey, intptr_t
 {
     const bool extended = (uint32_t(uintptr_t(lParam)) & KeyExtendedFlag) != 0;
     switch (virtualKey) {
-    case VK_LEFT: return KeyLeft;
-    case VK_RIGHT: return KeyRight;
-    case VK_UP: return KeyUp;
-    case VK_DOWN: return KeyDown;
+    case VK_LEFT: return KeyArrowLeft;
+    case VK_RIGHT: return KeyArrowRight;
+    case VK_UP: return KeyArrowUp;
+    case VK_DOWN: return KeyArrowDown;
     case VK_HOME: return KeyHome;
     case VK_END: return KeyEnd;
     case VK_DELETE: return KeyDelete;
@@ -181,15 +182,15 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
     CEvent event;
     switch (message) {
     case WM_MOVE:
-        StartEvent(event, queue, DeviceWindow, 2);
+        StartEvent(event, queue, DeviceWindow, WindowMoved);
         return queue.Push(screenTitle, event) ? InputMoved : InputFailed;
     case WM_SIZE:
         return wParam == SIZE_RESTORED ? InputRestored : InputQueued;
     case WM_SETFOCUS:
-        StartEvent(event, queue, DeviceWindow, 3);
+        StartEvent(event, queue, DeviceWindow, WindowFocusGained);
         return PushOne(queue, screenTitle, event);
     case WM_KILLFOCUS:
-        StartEvent(event, queue, DeviceWindow, 1);
+        StartEvent(event, queue, DeviceWindow, WindowFocusLost);
         return PushOne(queue, screenTitle, event);
     case WM_PAINT:
         return InputPaint;
@@ -203,12 +204,12 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
         const uint8_t key = TranslateKey(queue, up, wParam, lParam);
         if (key == KeyNone)
             return InputQueued;
-        StartEvent(event, queue, DeviceKeyboard, up ? 1 : 0);
+        StartEvent(event, queue, DeviceKeyboard, up ? KeyReleased : KeyPressed);
         event.Key = key;
         return PushOne(queue, screenTitle, event);
     }
     case WM_CHAR:
-        StartEvent(event, queue, DeviceKeyboard, 0);
+        StartEvent(event, queue, DeviceKeyboard, KeyPressed);
         event.Key = uint8_t(wParam);
         return PushPressAndRelease(queue, screenTitle, event);
     case WM_SYSCOMMAND:
@@ -216,15 +217,15 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
     case WM_TIMER:
         return TranslateTimer(queue, screenTitle, wParam);
     case WM_MOUSEMOVE:
-        return TranslatePointer(queue, screenTitle, 2, 0, lParam);
+        return TranslatePointer(queue, screenTitle, PointerMove, 0, lParam);
     case WM_LBUTTONDOWN:
-        return TranslatePointer(queue, screenTitle, 0, ButtonLeft, lParam);
+        return TranslatePointer(queue, screenTitle, PointerDown, ButtonLeft, lParam);
     case WM_LBUTTONUP:
-        return TranslatePointer(queue, screenTitle, 1, ButtonLeft, lParam);
+        return TranslatePointer(queue, screenTitle, PointerUp, ButtonLeft, lParam);
     case WM_RBUTTONDOWN:
-        return TranslatePointer(queue, screenTitle, 0, ButtonRight, lParam);
+        return TranslatePointer(queue, screenTitle, PointerDown, ButtonRight, lParam);
     case WM_RBUTTONUP:
-        return TranslatePointer(queue, screenTitle, 1, ButtonRight, lParam);
+        return TranslatePointer(queue, screenTitle, PointerUp, ButtonRight, lParam);
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:
         return InputPalette;

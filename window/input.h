@@ -1,41 +1,10 @@
 #pragma once
 
+#include "window/event_codes.h"
+
 #include <cstdint>
 
 class CEventQueue;
-
-// Key codes of keyboard events made from key messages. Events made from
-// character messages carry the character's code (1 to 255) instead, so
-// Ctrl+A to Ctrl+F, Ctrl+G, Ctrl+K and Ctrl+L share codes with these keys.
-enum KeyCode : uint8_t {
-    KeyNone = 0,
-    KeyLeft = 1,
-    KeyRight = 2,
-    KeyUp = 3,
-    KeyDown = 4,
-    KeyHome = 5,
-    KeyEnd = 6,
-    KeyDelete = 7,
-    KeyPageUp = 11,
-    KeyPageDown = 12,
-    KeyShift = 14,
-    KeyShiftExtended = 15,
-    KeyAlt = 16,
-    KeyAltExtended = 17,
-    KeyControl = 18,
-    KeyControlExtended = 19,
-    KeyEscape = 27,
-};
-
-// Modifier bits of the queue's input state and of every event.
-enum ModifierBit : uint8_t {
-    ModifierShift = 1,
-    ModifierShiftExtended = 2,
-    ModifierAlt = 4,
-    ModifierAltExtended = 8, // also added to the events of an Alt+key menu command
-    ModifierControl = 16,
-    ModifierControlExtended = 32,
-};
 
 // What the screen does after a message (besides draining its queue).
 enum InputResult : int {

@@ -50,7 +50,7 @@ bool DivertToModal(CScreen* modal, uint32_t message, intptr_t& answer)
 {
     if (IsPointerButton(message)) {
         CEvent event;
-        event.SetPlain(DeviceWindow, 4);
+        event.SetPlain(DeviceWindow, WindowClickedElsewhere);
         CScreen::Watch watch(modal);
         modal->HandleEvent(event);
         if (!watch.IsGone())

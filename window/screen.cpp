@@ -351,7 +351,7 @@ bool CScreen::ShowTooltip(const char* text)
     // The pointer is elsewhere: no tip, and the objects learn that it left.
     StopTimer(TooltipTimerId);
     CEvent left;
-    left.SetPlain(DeviceMouse, 3);
+    left.SetPlain(DeviceMouse, PointerLeave);
     return EventQueue.Push(Title.GetText(), left);
 }
 
@@ -410,7 +410,7 @@ void CScreen::RestartTooltipTimer()
 
 void CScreen::UpkeepTooltipTimer(const CEvent& event)
 {
-    if (event.Device == DeviceMouse && event.Type == 2) {
+    if (event.Device == DeviceMouse && event.Type == PointerMove) {
         // Some window systems report moves that go nowhere: not activity.
         if (event.X == TooltipX && event.Y == TooltipY)
             return;
@@ -421,7 +421,7 @@ void CScreen::UpkeepTooltipTimer(const CEvent& event)
     }
     // The pointer-left event is made by the tooltip itself after it stopped
     // the timer: not activity, or the timer would never stay stopped.
-    if (event.Device == DeviceMouse && event.Type == 3)
+    if (event.Device == DeviceMouse && event.Type == PointerLeave)
         return;
     if (event.Device == DeviceMouse || event.Device == DeviceKeyboard)
         RestartTooltipTimer();

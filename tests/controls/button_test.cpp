@@ -37,9 +37,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t PointerDown = 0, PointerUp = 1, PointerMove = 2;
-constexpr uint8_t KeyDown = 0, KeyUp = 1;
-constexpr uint8_t Space = CButton::SpaceKey;
 
 // A button whose outline and focus the tests may set directly.
 class CButtonProbe : public CButton {
@@ -96,12 +93,12 @@ Step Move(int32_t x, int32_t y, uint32_t action, bool pressed, bool captured)
 }
 Step SpaceDown(uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return { "Space down", DeviceKeyboard, KeyDown, OutX, OutY, 0, Space, action, pressed, captured,
+    return { "Space down", DeviceKeyboard, KeyPressed, OutX, OutY, 0, KeySpace, action, pressed, captured,
         answered };
 }
 Step SpaceUp(uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return { "Space up", DeviceKeyboard, KeyUp, OutX, OutY, 0, Space, action, pressed, captured, answered };
+    return { "Space up", DeviceKeyboard, KeyReleased, OutX, OutY, 0, KeySpace, action, pressed, captured, answered };
 }
 
 struct SequenceCase {
@@ -320,7 +317,7 @@ TEST(ButtonInput, DisabledButtonIgnoresClicksAndSpace)
     EXPECT_EQ(down.Claimed, 0);
     TestEvent up(DeviceMouse, PointerUp, InX, InY, ButtonLeft);
     button.HandleEvent(up);
-    TestEvent space(DeviceKeyboard, KeyDown, 0, 0, 0, Space);
+    TestEvent space(DeviceKeyboard, KeyPressed, 0, 0, 0, KeySpace);
     button.HandleEvent(space);
     EXPECT_EQ(button.GetLastAction(), None);
     EXPECT_FALSE(button.IsPressed());
@@ -349,7 +346,7 @@ TEST(ButtonInput, LastActionIsClearedByTheNextEvent)
     button.HandleEvent(down);
     button.HandleEvent(up);
     ASSERT_EQ(button.GetLastAction(), Released);
-    TestEvent timer(DeviceTimer, 1);
+    TestEvent timer(DeviceTimer, TimerFired);
     button.HandleEvent(timer);
     EXPECT_EQ(button.GetLastAction(), None);
 }
@@ -366,7 +363,7 @@ TEST(ButtonInput, TabMovesTheFocusBetweenButtons)
     list.Insert(third, CObjectList::AtEnd);
     ASSERT_TRUE(second->SetEnabled(false));
     ASSERT_TRUE(first->Focus(FocusTake));
-    TestEvent tab(DeviceKeyboard, KeyUp, 0, 0, 0, TabKeyCode);
+    TestEvent tab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab);
     first->HandleEvent(tab);
     EXPECT_FALSE(first->GetHasFocus());
     EXPECT_FALSE(second->GetHasFocus());

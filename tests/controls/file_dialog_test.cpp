@@ -193,15 +193,15 @@ TEST_F(FileDialogTest, TheParentTakesNoClicksWhileTheChooserIsOpen)
         Pump();
     };
     dialog.Run(&parent);
-    EXPECT_EQ(parent.Count(DeviceMouse, 0), 0);
-    EXPECT_EQ(parent.Count(DeviceMouse, 1), 0);
-    EXPECT_EQ(parent.Count(DeviceWindow, 4), 0);
+    EXPECT_EQ(parent.Count(DeviceMouse, PointerDown), 0);
+    EXPECT_EQ(parent.Count(DeviceMouse, PointerUp), 0);
+    EXPECT_EQ(parent.Count(DeviceWindow, WindowClickedElsewhere), 0);
     EXPECT_EQ(ModalScreen(), &parent);
 
     // The same click once the chooser is gone arrives.
     PushButton(parent, true, 10, 10);
     Pump();
-    EXPECT_EQ(parent.Count(DeviceMouse, 0), 1);
+    EXPECT_EQ(parent.Count(DeviceMouse, PointerDown), 1);
 }
 
 // A stand-in chooser program on PATH; the seam is off for these.
@@ -275,9 +275,9 @@ TEST_F(ChooserProgramTest, InputDuringARunningChooserIsDropped)
     EXPECT_FALSE(dialog.Run(&parent));
     EXPECT_EQ(dialog.LastResult(), ChooserResult::Cancelled);
     Pump();
-    EXPECT_EQ(parent.Count(DeviceMouse, 0), 0);
-    EXPECT_EQ(parent.Count(DeviceKeyboard, 0), 0);
-    EXPECT_EQ(parent.Count(DeviceKeyboard, 1), 0);
+    EXPECT_EQ(parent.Count(DeviceMouse, PointerDown), 0);
+    EXPECT_EQ(parent.Count(DeviceKeyboard, KeyPressed), 0);
+    EXPECT_EQ(parent.Count(DeviceKeyboard, KeyReleased), 0);
 }
 
 TEST(OsInfo, NameIsTheSystemsName)

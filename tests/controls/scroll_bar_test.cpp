@@ -32,7 +32,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr uint32_t Max32 = 0xFFFFFFFF;
-constexpr uint8_t PointerDown = 0, PointerUp = 1, PointerMove = 2;
 
 struct Rect {
     int32_t x, y, w, h;
@@ -246,7 +245,7 @@ TEST(ScrollBarDrawing, RefreshDrawsOnlyWhatChanged)
     EXPECT_NE(At(screen.Offscreen(), 8, 20), before); // the thumb left the top of the track
     EXPECT_FALSE(bar.Refresh());
     // Pressing Forward changes its look: the arrow redraws, on Shadow.
-    TestEvent press(DeviceMouse, 0, 2, 98, ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, 2, 98, ButtonLeft);
     EXPECT_EQ(bar.HandleEvent(press), &bar);
     EXPECT_TRUE(bar.Refresh());
     EXPECT_EQ(At(screen.Offscreen(), 3, 97), StandardColorValue(CurrentBevel->Shadow()));
@@ -273,11 +272,11 @@ protected:
     }
     CObject* Timer(uint32_t id)
     {
-        TestEvent event(DeviceTimer, 1);
+        TestEvent event(DeviceTimer, TimerFired);
         event.ID = id;
         return bar.HandleEvent(event);
     }
-    bool Key(uint8_t key, uint8_t type = 0)
+    bool Key(uint8_t key, uint8_t type = KeyPressed)
     {
         TestEvent event(DeviceKeyboard, type, 0, 0, 0, key);
         return bar.HandleKey(event);
@@ -449,18 +448,18 @@ TEST_P(ScrollBarKeys, MoveThePositionWithinItsRange)
     EXPECT_EQ(bar.GetValue(), c.expected);
     // Released keys are never the bar's.
     bar.SetValue(c.value);
-    EXPECT_FALSE(Key(c.key, 1));
+    EXPECT_FALSE(Key(c.key, KeyReleased));
     EXPECT_EQ(bar.GetValue(), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarKeys,
-    ::testing::Values(KeyCase { "down", KeyDown, 50, 51, true },
-        KeyCase { "down_at_total", KeyDown, 100, 100, true }, KeyCase { "up", KeyUp, 50, 49, true },
-        KeyCase { "up_at_zero", KeyUp, 0, 0, true }, KeyCase { "page_down", KeyPageDown, 50, 80, true },
+    ::testing::Values(KeyCase { "down", KeyArrowDown, 50, 51, true },
+        KeyCase { "down_at_total", KeyArrowDown, 100, 100, true }, KeyCase { "up", KeyArrowUp, 50, 49, true },
+        KeyCase { "up_at_zero", KeyArrowUp, 0, 0, true }, KeyCase { "page_down", KeyPageDown, 50, 80, true },
         KeyCase { "page_down_limited", KeyPageDown, 80, 100, true },
         KeyCase { "page_up", KeyPageUp, 50, 20, true }, KeyCase { "page_up_to_zero", KeyPageUp, 20, 0, true },
         KeyCase { "home", KeyHome, 50, 0, true }, KeyCase { "home_at_zero", KeyHome, 0, 0, true },
-        KeyCase { "end", KeyEnd, 50, 100, true }, KeyCase { "left_is_not_its", KeyLeft, 50, 50, false },
+        KeyCase { "end", KeyEnd, 50, 100, true }, KeyCase { "left_is_not_its", KeyArrowLeft, 50, 50, false },
         KeyCase { "tab_is_not_its", 9, 50, 50, false }),
     [](const ::testing::TestParamInfo<KeyCase>& testInfo) { return std::string(testInfo.param.name); });
 
@@ -474,7 +473,7 @@ TEST_F(ScrollBarInput, PageDownNearTheLargestTotalDoesNotWrap)
 TEST_F(ScrollBarInput, PointerEventsAreNotKeys)
 {
     Make(100, 30, 50);
-    TestEvent press(DeviceMouse, PointerDown, 28, 100, ButtonLeft, KeyDown);
+    TestEvent press(DeviceMouse, PointerDown, 28, 100, ButtonLeft, KeyArrowDown);
     EXPECT_FALSE(bar.HandleKey(press));
     EXPECT_EQ(bar.GetValue(), 50u);
 }
@@ -512,20 +511,20 @@ TEST_F(ScrollBarOnWindow, HeldArrowRepeatsAfter500MsThenEvery50MsAndStopsOnRelea
         EXPECT_EQ(bar.GetValue(), value);
     }
     // At Total it stays while the arrow is held; the timer keeps running.
-    const int timerEvents = window.Count(DeviceTimer, 1);
+    const int timerEvents = window.Count(DeviceTimer, TimerFired);
     FakeNow() += 50;
     Pump();
-    EXPECT_EQ(window.Count(DeviceTimer, 1), timerEvents + 1);
+    EXPECT_EQ(window.Count(DeviceTimer, TimerFired), timerEvents + 1);
     EXPECT_EQ(bar.GetValue(), 5u);
 
     PushButton(window, false, 28, 100);
     Pump();
-    const int afterRelease = window.Count(DeviceTimer, 1);
+    const int afterRelease = window.Count(DeviceTimer, TimerFired);
     for (int i = 0; i < 4; ++i) {
         FakeNow() += 500;
         Pump();
     }
-    EXPECT_EQ(window.Count(DeviceTimer, 1), afterRelease);
+    EXPECT_EQ(window.Count(DeviceTimer, TimerFired), afterRelease);
     EXPECT_EQ(bar.GetValue(), 5u);
     EXPECT_FALSE(bar.GetForward().IsPressed());
 }

@@ -29,7 +29,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr uint32_t Max32 = 0xFFFFFFFF;
-constexpr uint8_t PointerDown = 0, PointerUp = 1, PointerMove = 2;
 
 // Reads the slide from description lines (numbers are stored as read).
 void ReadSlide(CSlide& slide, const std::string& lines)
@@ -317,7 +316,7 @@ protected:
     }
     CObject* Timer(uint32_t id)
     {
-        TestEvent event(DeviceTimer, 1, 0, 0, 1);
+        TestEvent event(DeviceTimer, TimerFired, 0, 0, ButtonLeft);
         event.ID = id;
         return slide.HandleEvent(event);
     }
@@ -461,14 +460,13 @@ TEST_F(SlideInput, OtherEventsAreNotTheSlides)
 {
     Make(100, 10, 50);
     // Keys, the tooltip timer and a press outside: nothing.
-    for (uint8_t key :
-        { uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(11), uint8_t(12), uint8_t(9) }) {
-        TestEvent down(DeviceKeyboard, 0, 30, 28, 0, key);
-        TestEvent up(DeviceKeyboard, 1, 30, 28, 0, key);
+    for (uint8_t key : { KeyArrowLeft, KeyArrowRight, KeyArrowUp, KeyArrowDown, KeyPageUp, KeyPageDown, KeyTab }) {
+        TestEvent down(DeviceKeyboard, KeyPressed, 30, 28, 0, key);
+        TestEvent up(DeviceKeyboard, KeyReleased, 30, 28, 0, key);
         EXPECT_EQ(slide.HandleEvent(down), nullptr);
         EXPECT_EQ(slide.HandleEvent(up), nullptr);
     }
-    TestEvent tooltip(DeviceTooltip, 1, 30, 28);
+    TestEvent tooltip(DeviceTooltip, TooltipIdle, 30, 28);
     EXPECT_EQ(slide.HandleEvent(tooltip), nullptr);
     EXPECT_EQ(Send(PointerDown, 5, 28), nullptr);
     EXPECT_EQ(Send(PointerDown, 30, 36), nullptr); // just below: y 20 .. 35
@@ -485,7 +483,7 @@ TEST(SlideWithoutScreen, PagesButHasNoTimer)
     EXPECT_EQ(slide.HandleEvent(press), &slide);
     EXPECT_EQ(slide.GetValue(), 10u);
     EXPECT_EQ(slide.GetTimerId(), 0u);
-    TestEvent timer(DeviceTimer, 1, 0, 0, 1); // ID 0 is nobody's
+    TestEvent timer(DeviceTimer, TimerFired, 0, 0, ButtonLeft); // ID 0 is nobody's
     EXPECT_EQ(slide.HandleEvent(timer), nullptr);
     EXPECT_EQ(slide.GetValue(), 10u);
 }
@@ -524,13 +522,13 @@ TEST_F(SlideOnWindow, PressBelowAVerticalThumbPagesAtOnceAfter500MsThenEvery50Ms
         EXPECT_EQ(slide.GetValue(), value);
     }
     // The thumb covers the pointer now: the timer stops for good.
-    const int timerEvents = window.Count(DeviceTimer, 1);
+    const int timerEvents = window.Count(DeviceTimer, TimerFired);
     for (int i = 0; i < 5; ++i) {
         FakeNow() += 50;
         Pump();
     }
     EXPECT_EQ(slide.GetValue(), 60u);
-    EXPECT_EQ(window.Count(DeviceTimer, 1), timerEvents + 1);
+    EXPECT_EQ(window.Count(DeviceTimer, TimerFired), timerEvents + 1);
 }
 
 TEST_F(SlideOnWindow, ReleaseStopsTheRepeat)
@@ -550,10 +548,10 @@ TEST_F(SlideOnWindow, ReleaseStopsTheRepeat)
     EXPECT_EQ(slide.GetValue(), 20u);
     PushButton(window, false, 100, 28);
     Pump();
-    const int timerEvents = window.Count(DeviceTimer, 1);
+    const int timerEvents = window.Count(DeviceTimer, TimerFired);
     FakeNow() += 500;
     Pump();
-    EXPECT_EQ(window.Count(DeviceTimer, 1), timerEvents);
+    EXPECT_EQ(window.Count(DeviceTimer, TimerFired), timerEvents);
     EXPECT_EQ(slide.GetValue(), 20u);
 }
 
@@ -572,6 +570,18 @@ TEST(SlideDescribe, WritesBaseKeysThenTheFourSlideKeys)
         (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
             "BgColor " + face, "Key ", "SlidePartial 7", "SlideTotal 4294967295", "SlideValue 3",
             "SlideOrient -2" }));
+}
+
+// The orientation is a signed number: its unsigned spelling reads as the
+// same bits and is written back signed, as it is read.
+TEST(SlideDescribe, OrientationReadsAndWritesSigned)
+{
+    CSlide slide;
+    ReadSlide(slide, "SlideOrient 4294967294\n");
+    EXPECT_EQ(slide.GetOrient(), -2);
+    const Lines lines = WrittenLines("slide-orient", [&](CDescFile& out) { slide.Describe(DescWrite, out); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "SlideOrient -2");
 }
 
 TEST(SlideDescribe, HasNoValueLine)

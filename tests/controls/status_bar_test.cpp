@@ -289,7 +289,7 @@ TEST(StatusBarFields, NeverTakesTheFocus)
     bar.Place(nullptr, 0, 0, 100, 20);
     for (int request = FocusLose; request <= FocusPastFirst; ++request)
         EXPECT_FALSE(bar.Focus(request)) << request;
-    TestEvent click(DeviceMouse, 0, 10, 10, ButtonLeft);
+    TestEvent click(DeviceMouse, PointerDown, 10, 10, ButtonLeft);
     EXPECT_EQ(bar.HandleEvent(click), nullptr);
     EXPECT_FALSE(bar.GetHasFocus());
     EXPECT_EQ(click.Claimed, 0);

@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr uint8_t Down = 0, Up = 1, Move = 2;
-constexpr uint8_t ShiftBit = ModifierShift, CtrlBit = ModifierControl;
-constexpr uint8_t EnterKey = 13;
 
 using Rows = std::vector<uint32_t>;
 
@@ -57,12 +54,12 @@ protected:
 
     CObject* Press(uint32_t row, uint8_t modifier = 0, uint32_t column = 1, int32_t dx = 0)
     {
-        TestEvent event(DeviceMouse, Down, ColumnX(column) + dx, RowY(row), ButtonLeft, 0, modifier);
+        TestEvent event(DeviceMouse, PointerDown, ColumnX(column) + dx, RowY(row), ButtonLeft, 0, modifier);
         return table.HandleEvent(event);
     }
     CObject* Release(uint32_t row, uint32_t column = 1)
     {
-        TestEvent event(DeviceMouse, Up, ColumnX(column), RowY(row), ButtonLeft);
+        TestEvent event(DeviceMouse, PointerUp, ColumnX(column), RowY(row), ButtonLeft);
         return table.HandleEvent(event);
     }
     CObject* Click(uint32_t row, uint8_t modifier = 0, uint32_t column = 1)
@@ -72,12 +69,12 @@ protected:
     }
     CObject* MoveTo(int32_t x, int32_t y)
     {
-        TestEvent event(DeviceMouse, Move, x, y);
+        TestEvent event(DeviceMouse, PointerMove, x, y);
         return table.HandleEvent(event);
     }
     CObject* Key(uint8_t key, uint8_t modifier = 0)
     {
-        TestEvent event(DeviceKeyboard, 0, 0, 0, 0, key, modifier);
+        TestEvent event(DeviceKeyboard, KeyPressed, 0, 0, 0, key, modifier);
         return table.HandleEvent(event);
     }
     Rows Selected() const
@@ -131,18 +128,18 @@ TEST_P(TableClicks, SelectionCurrentAndAnchor)
 INSTANTIATE_TEST_SUITE_P(Cases, TableClicks,
     ::testing::Values(ClickCase { "plain", { { 3, 0 } }, { 3 }, 3, 3 },
         ClickCase { "plain-replaces", { { 3, 0 }, { 5, 0 } }, { 5 }, 5, 5 },
-        ClickCase { "shift-range", { { 3, 0 }, { 6, ShiftBit } }, { 3, 4, 5, 6 }, 6, 3 },
-        ClickCase { "shift-range-upwards", { { 6, 0 }, { 2, ShiftBit } }, { 2, 3, 4, 5, 6 }, 2, 6 },
+        ClickCase { "shift-range", { { 3, 0 }, { 6, ModifierShift } }, { 3, 4, 5, 6 }, 6, 3 },
+        ClickCase { "shift-range-upwards", { { 6, 0 }, { 2, ModifierShift } }, { 2, 3, 4, 5, 6 }, 2, 6 },
         // Row 4 goes; 3 and 5 are as near, and the one below wins.
-        ClickCase { "ctrl-inside-range", { { 3, 0 }, { 6, ShiftBit }, { 4, CtrlBit } }, { 3, 5, 6 }, 5, 5 },
-        ClickCase { "ctrl-only-selected", { { 3, 0 }, { 3, CtrlBit } }, {}, 0, 0 },
-        ClickCase { "ctrl-nearest-below", { { 1, 0 }, { 5, CtrlBit }, { 1, CtrlBit } }, { 5 }, 5, 5 },
-        ClickCase { "ctrl-nearest-above", { { 2, 0 }, { 7, CtrlBit }, { 3, CtrlBit }, { 3, CtrlBit } }, { 2, 7 },
+        ClickCase { "ctrl-inside-range", { { 3, 0 }, { 6, ModifierShift }, { 4, ModifierControl } }, { 3, 5, 6 }, 5, 5 },
+        ClickCase { "ctrl-only-selected", { { 3, 0 }, { 3, ModifierControl } }, {}, 0, 0 },
+        ClickCase { "ctrl-nearest-below", { { 1, 0 }, { 5, ModifierControl }, { 1, ModifierControl } }, { 5 }, 5, 5 },
+        ClickCase { "ctrl-nearest-above", { { 2, 0 }, { 7, ModifierControl }, { 3, ModifierControl }, { 3, ModifierControl } }, { 2, 7 },
             2, 2 },
-        ClickCase { "ctrl-adds-keeps-current", { { 2, 0 }, { 6, CtrlBit } }, { 2, 6 }, 2, 6 },
+        ClickCase { "ctrl-adds-keeps-current", { { 2, 0 }, { 6, ModifierControl } }, { 2, 6 }, 2, 6 },
         // No anchor yet: the range runs from the first row.
-        ClickCase { "shift-without-anchor", { { 4, ShiftBit } }, { 1, 2, 3, 4 }, 4, 1 },
-        ClickCase { "shift-ctrl-adds-range", { { 7, 0 }, { 2, CtrlBit }, { 4, ShiftBit | CtrlBit } },
+        ClickCase { "shift-without-anchor", { { 4, ModifierShift } }, { 1, 2, 3, 4 }, 4, 1 },
+        ClickCase { "shift-ctrl-adds-range", { { 7, 0 }, { 2, ModifierControl }, { 4, ModifierShift | ModifierControl } },
             { 2, 3, 4, 7 }, 4, 2 },
         ClickCase { "right-shift-and-ctrl-bits", { { 3, 0 }, { 5, ModifierShiftExtended } }, { 3, 4, 5 }, 5, 3 },
         ClickCase { "below-the-last-row", { { 9, 0 } }, { 8 }, 8, 8 }),
@@ -157,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableClicks,
 TEST_F(TableInput, PressFocusesClaimsAndChoosesTheRow)
 {
     Build(CTable::MultiRow, 8);
-    TestEvent press(DeviceMouse, Down, ColumnX(2), RowY(3), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, ColumnX(2), RowY(3), ButtonLeft);
     EXPECT_EQ(table.HandleEvent(press), &table);
     EXPECT_TRUE(press.Claimed);
     EXPECT_TRUE(table.GetHasFocus());
@@ -198,7 +195,7 @@ TEST_F(TableInput, LosingTheWindowFocusEndsTheDrag)
 {
     Build(CTable::MultiRow, 8);
     Press(2);
-    TestEvent lost(DeviceWindow, 1);
+    TestEvent lost(DeviceWindow, WindowFocusLost);
     table.HandleEvent(lost);
     MoveTo(ColumnX(1), RowY(5));
     EXPECT_EQ(Selected(), (Rows { 2 }));
@@ -263,7 +260,7 @@ TEST_F(TableInput, SingleRowKeepsOneRow)
     Build(CTable::SingleRow, 8);
     Click(2);
     MoveTo(300, 300);
-    Click(5, ShiftBit); // modifiers do not extend in this mode
+    Click(5, ModifierShift); // modifiers do not extend in this mode
     EXPECT_EQ(Selected(), (Rows { 5 }));
     EXPECT_EQ(table.GetCurrentRow(), 5u);
     EXPECT_EQ(table.GetAnchorRow(), 5u);
@@ -274,9 +271,9 @@ TEST_F(TableInput, CellModes)
     Build(CTable::MultiCell, 8);
     Click(2, 0, 1);
     MoveTo(300, 300);
-    Click(4, ShiftBit, 2);
+    Click(4, ModifierShift, 2);
     MoveTo(300, 300);
-    Click(5, ShiftBit, 2);
+    Click(5, ModifierShift, 2);
     uint32_t column = 0, row = 0;
     ASSERT_TRUE(table.GetNthSelectedCell(1, column, row));
     EXPECT_EQ(column, 1u);
@@ -295,11 +292,11 @@ TEST_F(TableInput, CellModes)
     // SingleCell: Shift does not add.
     table.SetSelectionMode(CTable::SingleCell);
     MoveTo(300, 300);
-    Click(3, ShiftBit, 1);
+    Click(3, ModifierShift, 1);
     EXPECT_STREQ(table.GetSelectedCellText(1), "r3");
     EXPECT_EQ(table.GetSelectedCellText(2), nullptr);
     // Beside the columns: no cell, the selection is cleared.
-    TestEvent beside(DeviceMouse, Down, 12 + 250, RowY(2), ButtonLeft);
+    TestEvent beside(DeviceMouse, PointerDown, 12 + 250, RowY(2), ButtonLeft);
     EXPECT_EQ(table.HandleEvent(beside), &table);
     EXPECT_EQ(table.GetLastAction(), CTable::ActionNone);
     EXPECT_EQ(table.GetSelectedCellText(1), nullptr);
@@ -308,13 +305,13 @@ TEST_F(TableInput, CellModes)
 TEST_F(TableInput, NoSelectionIgnoresPressesUnlessFocused)
 {
     Build(CTable::NoSelection, 30);
-    TestEvent press(DeviceMouse, Down, ColumnX(1), RowY(2), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, ColumnX(1), RowY(2), ButtonLeft);
     EXPECT_EQ(table.HandleEvent(press), nullptr);
     EXPECT_FALSE(press.Claimed);
     EXPECT_TRUE(Selected().empty());
     ASSERT_TRUE(table.Focus(FocusTake));
     // Down scrolls the view by a row; nothing is selected.
-    EXPECT_EQ(Key(KeyDown), nullptr);
+    EXPECT_EQ(Key(KeyArrowDown), nullptr);
     EXPECT_EQ(table.GetScrollBar().GetValue(), 1u);
     EXPECT_EQ(table.GetColumn(2)->GetFirstVisible(), 2u);
     Key(KeyEnd);
@@ -379,14 +376,14 @@ const Rows All30 = [] {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableKeys,
     ::testing::Values(
-        KeyCase { "single-down", CTable::SingleRow, 30, 3, { { KeyDown, 0 } }, { 4 }, 4, 0, true,
+        KeyCase { "single-down", CTable::SingleRow, 30, 3, { { KeyArrowDown, 0 } }, { 4 }, 4, 0, true,
             CTable::RowChosen },
-        KeyCase { "single-down-from-none", CTable::SingleRow, 30, 0, { { KeyDown, 0 } }, { 1 }, 1, 0, true,
+        KeyCase { "single-down-from-none", CTable::SingleRow, 30, 0, { { KeyArrowDown, 0 } }, { 1 }, 1, 0, true,
             CTable::RowChosen },
         // Down on the last row: nothing changes.
-        KeyCase { "single-down-at-end", CTable::SingleRow, 30, 30, { { KeyDown, 0 } }, { 30 }, 30, 20, false,
+        KeyCase { "single-down-at-end", CTable::SingleRow, 30, 30, { { KeyArrowDown, 0 } }, { 30 }, 30, 20, false,
             CTable::ActionNone },
-        KeyCase { "single-up-at-top", CTable::SingleRow, 30, 1, { { KeyUp, 0 } }, { 1 }, 1, 0, false,
+        KeyCase { "single-up-at-top", CTable::SingleRow, 30, 1, { { KeyArrowUp, 0 } }, { 1 }, 1, 0, false,
             CTable::ActionNone },
         KeyCase { "single-end", CTable::SingleRow, 30, 2, { { KeyEnd, 0 } }, { 30 }, 30, 20, true,
             CTable::RowChosen },
@@ -399,31 +396,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableKeys,
         KeyCase { "single-page-down-stops-at-end", CTable::SingleRow, 30, 25, { { KeyPageDown, 0 } }, { 30 }, 30,
             20, true, CTable::RowChosen },
         // The view follows: the new row becomes the last one shown ...
-        KeyCase { "single-down-past-page", CTable::SingleRow, 30, 10, { { KeyDown, 0 } }, { 11 }, 11, 1, true,
+        KeyCase { "single-down-past-page", CTable::SingleRow, 30, 10, { { KeyArrowDown, 0 } }, { 11 }, 11, 1, true,
             CTable::RowChosen },
         // ... or the first one.
         KeyCase { "single-up-above-view", CTable::SingleRow, 30, 30, { { KeyPageUp, 0 }, { KeyPageUp, 0 } },
             { 10 }, 10, 9, true, CTable::RowChosen },
-        KeyCase { "single-enter", CTable::SingleRow, 30, 3, { { EnterKey, 0 } }, { 3 }, 3, 0, true,
+        KeyCase { "single-enter", CTable::SingleRow, 30, 3, { { KeyEnter, 0 } }, { 3 }, 3, 0, true,
             CTable::RowActivated },
-        KeyCase { "multi-down", CTable::MultiRow, 30, 3, { { KeyDown, 0 } }, { 4 }, 4, 0, true, CTable::RowChosen },
-        KeyCase { "multi-shift-down-twice", CTable::MultiRow, 30, 3, { { KeyDown, ShiftBit }, { KeyDown, ShiftBit } },
+        KeyCase { "multi-down", CTable::MultiRow, 30, 3, { { KeyArrowDown, 0 } }, { 4 }, 4, 0, true, CTable::RowChosen },
+        KeyCase { "multi-shift-down-twice", CTable::MultiRow, 30, 3, { { KeyArrowDown, ModifierShift }, { KeyArrowDown, ModifierShift } },
             { 3, 4, 5 }, 5, 0, true, CTable::RowChosen },
         KeyCase { "multi-shift-down-and-back", CTable::MultiRow, 30, 3,
-            { { KeyDown, ShiftBit }, { KeyDown, ShiftBit }, { KeyUp, ShiftBit } }, { 3, 4 }, 4, 0, true,
+            { { KeyArrowDown, ModifierShift }, { KeyArrowDown, ModifierShift }, { KeyArrowUp, ModifierShift } }, { 3, 4 }, 4, 0, true,
             CTable::RowChosen },
-        KeyCase { "multi-ctrl-moves-the-cursor-row", CTable::MultiRow, 30, 3, { { KeyDown, CtrlBit } }, { 4 }, 4, 0,
+        KeyCase { "multi-ctrl-moves-the-cursor-row", CTable::MultiRow, 30, 3, { { KeyArrowDown, ModifierControl } }, { 4 }, 4, 0,
             true, CTable::RowChosen },
-        KeyCase { "multi-home-then-shift-end", CTable::MultiRow, 30, 0, { { KeyHome, 0 }, { KeyEnd, ShiftBit } },
+        KeyCase { "multi-home-then-shift-end", CTable::MultiRow, 30, 0, { { KeyHome, 0 }, { KeyEnd, ModifierShift } },
             All30, 30, 20, true, CTable::RowChosen },
         KeyCase { "multi-shift-ctrl-adds", CTable::MultiRow, 30, 3,
-            { { KeyDown, ShiftBit | CtrlBit }, { KeyDown, ShiftBit | CtrlBit } }, { 3, 4, 5 }, 5, 0, true,
+            { { KeyArrowDown, ModifierShift | ModifierControl }, { KeyArrowDown, ModifierShift | ModifierControl } }, { 3, 4, 5 }, 5, 0, true,
             CTable::RowChosen },
         KeyCase { "multi-other-key", CTable::MultiRow, 30, 3, { { 'a', 0 } }, { 3 }, 3, 0, false,
             CTable::ActionNone },
-        KeyCase { "multi-enter", CTable::MultiRow, 30, 3, { { EnterKey, 0 } }, { 3 }, 3, 0, true,
+        KeyCase { "multi-enter", CTable::MultiRow, 30, 3, { { KeyEnter, 0 } }, { 3 }, 3, 0, true,
             CTable::RowActivated },
-        KeyCase { "cells-ignore-keys", CTable::SingleCell, 30, 3, { { KeyDown, 0 } }, { 3 }, 3, 0, false,
+        KeyCase { "cells-ignore-keys", CTable::SingleCell, 30, 3, { { KeyArrowDown, 0 } }, { 3 }, 3, 0, false,
             CTable::ActionNone }),
     [](const ::testing::TestParamInfo<KeyCase>& testInfo) {
         std::string name = testInfo.param.name;
@@ -439,8 +436,8 @@ TEST_F(TableInput, MultiRowCtrlKeysKeepOtherSelectedRows)
     ASSERT_TRUE(table.Focus(FocusTake));
     Click(2);
     MoveTo(300, 300);
-    Click(6, CtrlBit); // rows 2 and 6; the cursor stays on 2
-    Key(KeyDown, CtrlBit);
+    Click(6, ModifierControl); // rows 2 and 6; the cursor stays on 2
+    Key(KeyArrowDown, ModifierControl);
     EXPECT_EQ(Selected(), (Rows { 3, 6 }));
     EXPECT_EQ(table.GetCurrentRow(), 3u);
     EXPECT_EQ(table.GetAnchorRow(), 3u);
@@ -450,7 +447,7 @@ TEST_F(TableInput, EmptyTableKeysSelectNothing)
 {
     Build(CTable::SingleRow, 0);
     ASSERT_TRUE(table.Focus(FocusTake));
-    for (uint8_t key : { KeyHome, KeyEnd, KeyPageUp, KeyPageDown, KeyDown, KeyUp })
+    for (uint8_t key : { KeyHome, KeyEnd, KeyPageUp, KeyPageDown, KeyArrowDown, KeyArrowUp })
         Key(key);
     EXPECT_EQ(table.GetCurrentRow(), 0u);
     EXPECT_TRUE(Selected().empty());
@@ -460,13 +457,13 @@ TEST_F(TableInput, EventsTheTableLeavesAlone)
 {
     Build(CTable::MultiRow, 30);
     // Unfocused: keys are not the table's.
-    EXPECT_EQ(Key(KeyDown), nullptr);
+    EXPECT_EQ(Key(KeyArrowDown), nullptr);
     EXPECT_EQ(table.GetCurrentRow(), 0u);
     // Timers and tooltips are never handled, focused or not.
     ASSERT_TRUE(table.Focus(FocusTake));
-    TestEvent timer(DeviceTimer, 1, ColumnX(1), RowY(1));
+    TestEvent timer(DeviceTimer, TimerFired, ColumnX(1), RowY(1));
     EXPECT_EQ(table.HandleEvent(timer), nullptr);
-    TestEvent tooltip(DeviceTooltip, 1, ColumnX(1), RowY(1));
+    TestEvent tooltip(DeviceTooltip, TooltipIdle, ColumnX(1), RowY(1));
     EXPECT_EQ(table.HandleEvent(tooltip), nullptr);
     EXPECT_EQ(table.GetLastAction(), CTable::ActionNone);
 }
@@ -479,9 +476,9 @@ TEST_F(TableInput, PressOnTheDownArrowScrollsTheColumns)
     const CScrollBar& bar = table.GetScrollBar();
     const int32_t arrowX = bar.GetX() + 8;
     const int32_t arrowY = bar.GetY() + bar.GetHeight() - 8;
-    TestEvent press(DeviceMouse, Down, arrowX, arrowY, ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, arrowX, arrowY, ButtonLeft);
     EXPECT_EQ(table.HandleEvent(press), &table);
-    TestEvent release(DeviceMouse, Up, arrowX, arrowY, ButtonLeft);
+    TestEvent release(DeviceMouse, PointerUp, arrowX, arrowY, ButtonLeft);
     table.HandleEvent(release);
     EXPECT_EQ(bar.GetValue(), 1u);
     EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 2u);
@@ -496,13 +493,13 @@ TEST_F(TableInput, PressOnTheDownArrowScrollsTheColumns)
 TEST_F(TableInput, HeaderPressIsClaimedBeforeTheHeader)
 {
     Build(CTable::MultiRow, 8);
-    TestEvent press(DeviceMouse, Down, ColumnX(1), HeaderY(), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, ColumnX(1), HeaderY(), ButtonLeft);
     table.HandleEvent(press);
     EXPECT_TRUE(press.Claimed);
     EXPECT_TRUE(table.GetHasFocus());
     EXPECT_FALSE(table.GetColumn(1)->IsHeaderPressed());
     EXPECT_FALSE(table.IsResizing());
-    TestEvent release(DeviceMouse, Up, ColumnX(1), HeaderY(), ButtonLeft);
+    TestEvent release(DeviceMouse, PointerUp, ColumnX(1), HeaderY(), ButtonLeft);
     table.HandleEvent(release);
     EXPECT_NE(table.GetLastAction(), CTable::HeaderClicked);
     EXPECT_TRUE(Selected().empty());
@@ -529,14 +526,14 @@ TEST_P(TableBorderDrag, WidthsAfterTheDrag)
     const int32_t border = 112;
     ASSERT_EQ(table.GetColumn(2)->GetX(), border);
     EXPECT_TRUE(table.OnColumnBorder(border + c.pressX, HeaderY()));
-    TestEvent press(DeviceMouse, Down, border + c.pressX, HeaderY(), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, border + c.pressX, HeaderY(), ButtonLeft);
     EXPECT_EQ(table.HandleEvent(press), &table);
     EXPECT_TRUE(table.IsResizing());
     for (int32_t dx : c.moves)
         MoveTo(border + dx, HeaderY());
     if (c.releaseInside) {
         const int32_t last = c.moves.empty() ? c.pressX : c.moves.back();
-        TestEvent release(DeviceMouse, Up, border + last, HeaderY(), ButtonLeft);
+        TestEvent release(DeviceMouse, PointerUp, border + last, HeaderY(), ButtonLeft);
         EXPECT_EQ(table.HandleEvent(release), &table);
     }
     EXPECT_EQ(table.GetLastAction(), c.lastAction);
@@ -581,7 +578,7 @@ TEST_F(TableInput, BorderGripAndResizableFlag)
     EXPECT_FALSE(table.OnColumnBorder(112 + 2, HeaderY()));
     EXPECT_FALSE(table.OnColumnBorder(112, RowY(1)));
     table.SetResizable(false);
-    TestEvent press(DeviceMouse, Down, 112, HeaderY(), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, 112, HeaderY(), ButtonLeft);
     table.HandleEvent(press);
     EXPECT_FALSE(table.IsResizing());
 }
@@ -591,14 +588,14 @@ TEST_F(TableInput, BorderGripAndResizableFlag)
 TEST_F(TableInput, HeaderReleasedAfterSpaceIsReported)
 {
     Build(CTable::MultiRow, 8);
-    TestEvent press(DeviceMouse, Down, ColumnX(2), HeaderY(), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, ColumnX(2), HeaderY(), ButtonLeft);
     table.HandleEvent(press);
     CButton* header = table.GetColumn(2)->GetHeader();
     ASSERT_TRUE(header->Focus(FocusTake));
-    EXPECT_EQ(Key(CButton::SpaceKey), &table);
+    EXPECT_EQ(Key(KeySpace), &table);
     EXPECT_TRUE(table.GetColumn(2)->IsHeaderPressed());
     EXPECT_EQ(table.GetLastAction(), CTable::ActionNone);
-    TestEvent release(DeviceMouse, Up, ColumnX(2), HeaderY(), ButtonLeft);
+    TestEvent release(DeviceMouse, PointerUp, ColumnX(2), HeaderY(), ButtonLeft);
     EXPECT_EQ(table.HandleEvent(release), &table);
     EXPECT_EQ(table.GetLastAction(), CTable::HeaderClicked);
     EXPECT_FALSE(table.GetColumn(2)->IsHeaderPressed());
@@ -609,7 +606,7 @@ TEST_F(TableInput, HeaderReleasedAfterSpaceIsReported)
 TEST_F(TableInput, DragDrawsTheBorderWhereItWillBe)
 {
     Build(CTable::MultiRow, 3);
-    TestEvent press(DeviceMouse, Down, 112, HeaderY(), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, 112, HeaderY(), ButtonLeft);
     table.HandleEvent(press);
     MoveTo(150, HeaderY());
     ASSERT_EQ(table.GetResizeX(), 150);
@@ -627,7 +624,7 @@ TEST_F(TableInput, DragDrawsTheBorderWhereItWillBe)
 TEST_F(TableInput, ClearingColumnsEndsADrag)
 {
     Build(CTable::MultiRow, 8);
-    TestEvent press(DeviceMouse, Down, 112, HeaderY(), ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, 112, HeaderY(), ButtonLeft);
     table.HandleEvent(press);
     ASSERT_TRUE(table.IsResizing());
     table.ClearColumns();

@@ -313,7 +313,7 @@ TEST(TextBlockText, NeverTakesTheFocus)
     block.Place(nullptr, 0, 0, 100, 20);
     for (int request = FocusLose; request <= FocusPastFirst; ++request)
         EXPECT_FALSE(block.Focus(request)) << request;
-    TestEvent click(DeviceMouse, 0, 10, 10, ButtonLeft);
+    TestEvent click(DeviceMouse, PointerDown, 10, 10, ButtonLeft);
     EXPECT_EQ(block.HandleEvent(click), nullptr);
     EXPECT_FALSE(block.GetHasFocus());
 }

@@ -40,7 +40,7 @@ protected:
     void Give(CProbe& probe) { ASSERT_TRUE(probe.Focus(FocusTake)); }
     CObject* Tab(bool shift = false)
     {
-        TestEvent tab(DeviceKeyboard, 1, 0, 0, 0, TabKeyCode, shift ? ModifierShift : 0);
+        TestEvent tab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab, shift ? ModifierShift : 0);
         CObject* taker = list.DispatchEvent(tab);
         EXPECT_EQ(tab.Claimed, 1);
         return taker;
@@ -69,7 +69,7 @@ TEST_F(Siblings, ShiftTabMovesBackwardAndWrapsAround)
     Tab(true);
     EXPECT_EQ(Focused(), "C");
     // The right-hand Shift counts as Shift too.
-    TestEvent tab(DeviceKeyboard, 1, 0, 0, 0, TabKeyCode, ModifierShiftExtended);
+    TestEvent tab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab, ModifierShiftExtended);
     list.DispatchEvent(tab);
     EXPECT_EQ(Focused(), "B");
 }
@@ -102,14 +102,14 @@ TEST_F(Siblings, TheOnlyFocusableObjectKeepsTheFocus)
 TEST_F(Siblings, TabIsOnlyTheReleaseOfAnUnclaimedTab)
 {
     Give(A());
-    TestEvent press(DeviceKeyboard, 0, 0, 0, 0, TabKeyCode);
+    TestEvent press(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyTab);
     list.DispatchEvent(press);
     EXPECT_EQ(Focused(), "A");
-    TestEvent claimed(DeviceKeyboard, 1, 0, 0, 0, TabKeyCode);
+    TestEvent claimed(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab);
     claimed.Claimed = 1;
     list.DispatchEvent(claimed);
     EXPECT_EQ(Focused(), "A");
-    TestEvent other(DeviceKeyboard, 1, 0, 0, 0, 13);
+    TestEvent other(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyEnter);
     list.DispatchEvent(other);
     EXPECT_EQ(Focused(), "A");
 }
@@ -145,7 +145,7 @@ TEST_F(Siblings, QueryChangesNothing)
 TEST_F(Siblings, ClickFocusesTheObjectUnderThePointer)
 {
     Give(A());
-    TestEvent click(DeviceMouse, 0, 25, 5, ButtonLeft);
+    TestEvent click(DeviceMouse, PointerDown, 25, 5, ButtonLeft);
     EXPECT_EQ(list.DispatchEvent(click), &B());
     EXPECT_EQ(click.Claimed, 1);
     EXPECT_EQ(Focused(), "B");
@@ -157,7 +157,7 @@ TEST_F(Siblings, ClickFocusesTheObjectUnderThePointer)
 TEST_F(Siblings, ClickOutsideEveryObjectRemovesTheFocus)
 {
     Give(C());
-    TestEvent click(DeviceMouse, 0, 15, 5, ButtonLeft); // between A and B
+    TestEvent click(DeviceMouse, PointerDown, 15, 5, ButtonLeft); // between A and B
     EXPECT_EQ(list.DispatchEvent(click), nullptr);
     EXPECT_EQ(click.Claimed, 0);
     EXPECT_EQ(Focused(), "");
@@ -166,15 +166,15 @@ TEST_F(Siblings, ClickOutsideEveryObjectRemovesTheFocus)
 TEST_F(Siblings, ClickEdgesAndButtons)
 {
     // The box is x .. x + w - 1: the pixel at x + w is outside.
-    TestEvent lastPixel(DeviceMouse, 0, 29, 9, ButtonLeft);
+    TestEvent lastPixel(DeviceMouse, PointerDown, 29, 9, ButtonLeft);
     EXPECT_EQ(list.DispatchEvent(lastPixel), &B());
-    TestEvent pastEdge(DeviceMouse, 0, 30, 5, ButtonLeft);
+    TestEvent pastEdge(DeviceMouse, PointerDown, 30, 5, ButtonLeft);
     EXPECT_EQ(list.DispatchEvent(pastEdge), nullptr);
     // A right click or a release is no focus click.
     Give(A());
-    TestEvent right(DeviceMouse, 0, 25, 5, ButtonRight);
+    TestEvent right(DeviceMouse, PointerDown, 25, 5, ButtonRight);
     EXPECT_EQ(list.DispatchEvent(right), nullptr);
-    TestEvent release(DeviceMouse, 1, 25, 5, ButtonLeft);
+    TestEvent release(DeviceMouse, PointerUp, 25, 5, ButtonLeft);
     EXPECT_EQ(list.DispatchEvent(release), nullptr);
     EXPECT_EQ(Focused(), "A");
 }
@@ -182,7 +182,7 @@ TEST_F(Siblings, ClickEdgesAndButtons)
 TEST_F(Siblings, ClickOnADisabledObjectIsNotTaken)
 {
     B().SetEnabled(false);
-    TestEvent click(DeviceMouse, 0, 25, 5, ButtonLeft);
+    TestEvent click(DeviceMouse, PointerDown, 25, 5, ButtonLeft);
     EXPECT_EQ(list.DispatchEvent(click), nullptr);
     EXPECT_EQ(click.Claimed, 0);
     EXPECT_EQ(Focused(), "");
@@ -192,7 +192,7 @@ TEST_F(Siblings, DispatchReachesEveryChildAndAnswersTheLastTaker)
 {
     A().answerEveryEvent = true;
     C().answerEveryEvent = true;
-    TestEvent click(DeviceMouse, 0, 5, 5, ButtonLeft); // A claims it first
+    TestEvent click(DeviceMouse, PointerDown, 5, 5, ButtonLeft); // A claims it first
     EXPECT_EQ(list.DispatchEvent(click), &C());
     for (CProbe* probe : probes)
         EXPECT_EQ(probe->eventsSeen, 1);
@@ -201,8 +201,8 @@ TEST_F(Siblings, DispatchReachesEveryChildAndAnswersTheLastTaker)
 
 TEST_F(Siblings, TabPastTheLastAndTheFirst)
 {
-    TestEvent tab(DeviceKeyboard, 1, 0, 0, 0, TabKeyCode);
-    TestEvent shiftTab(DeviceKeyboard, 1, 0, 0, 0, TabKeyCode, ModifierShift);
+    TestEvent tab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab);
+    TestEvent shiftTab(DeviceKeyboard, KeyReleased, 0, 0, 0, KeyTab, ModifierShift);
     C().SetEnabled(false); // B is the last focusable child
     Give(B());
     EXPECT_TRUE(list.TabPastLast(tab));
@@ -216,7 +216,7 @@ TEST_F(Siblings, TabPastTheLastAndTheFirst)
     EXPECT_FALSE(list.TabPastLast(tab));
     EXPECT_TRUE(list.TabPastFirst(shiftTab));
     EXPECT_EQ(A().requests.back(), FocusPastFirst);
-    TestEvent press(DeviceKeyboard, 0, 0, 0, 0, TabKeyCode, ModifierShift);
+    TestEvent press(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyTab, ModifierShift);
     EXPECT_FALSE(list.TabPastFirst(press));
 }
 
@@ -247,7 +247,7 @@ TEST(ObjectEvents, TooltipWithoutAWindowIsHarmless)
     CDescFile file;
     file.OpenText("Description Saves the file\n", true);
     ASSERT_EQ(probe.DescribeAll(DescRead, file), DescEnd);
-    TestEvent tip(DeviceTooltip, 1, 5, 5);
+    TestEvent tip(DeviceTooltip, TooltipIdle, 5, 5);
     EXPECT_EQ(probe.HandleEvent(tip), nullptr); // no owner: no tooltip
     CScreen screen;
     probe.Attach(&screen);

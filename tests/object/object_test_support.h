@@ -207,4 +207,3 @@ struct TestEvent : CEvent {
     }
 };
 
-inline constexpr uint8_t TabKeyCode = 9;

@@ -100,7 +100,7 @@ TEST_F(AdapterTranslation, DataBlockArrivesAsAWindowEvent)
     CEvent event;
     ASSERT_TRUE(events.Pop(event));
     EXPECT_EQ(event.Device, DeviceWindow);
-    EXPECT_EQ(event.Type, 5);
+    EXPECT_EQ(event.Type, WindowDataBlock);
     EXPECT_EQ(event.ID, 0xBEEFu);
     ASSERT_EQ(event.GetIpcLength(), 9u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(event.GetIpcData()), 9), "open file");

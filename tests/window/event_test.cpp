@@ -42,7 +42,7 @@ void Fill(CEvent& event, uint8_t device, uint8_t type, uint8_t key)
     event.Y = 34;
     event.Button = 0;
     event.Key = key;
-    event.Modifier = 16;
+    event.Modifier = ModifierControl;
     event.Claimed = 0;
     event.ID = 0;
 }
@@ -66,7 +66,7 @@ TEST(CEvent, CopyOfOwnedBytesOutlivesTheSource)
     CEvent copy;
     {
         CEvent source;
-        Fill(source, DeviceWindow, 5, 0);
+        Fill(source, DeviceWindow, WindowDataBlock, 0);
         ASSERT_TRUE(source.SetIpcData(bytes, sizeof bytes));
         ASSERT_TRUE(copy.Assign(source));
         EXPECT_NE(copy.GetIpcData(), source.GetIpcData());
@@ -114,48 +114,48 @@ TEST(CEvent, SetIpcDataFromItsOwnBytes)
 TEST(CEvent, PredicatesIgnoreClaimed)
 {
     CEvent left;
-    Fill(left, DeviceMouse, 0, 0);
-    left.Button = 1;
+    Fill(left, DeviceMouse, PointerDown, 0);
+    left.Button = ButtonLeft;
     left.Claimed = 1;
-    EXPECT_TRUE(left.IsMouseDown(1));
-    EXPECT_FALSE(left.IsMouseDown(3));
-    EXPECT_FALSE(left.IsMouseUp(1));
+    EXPECT_TRUE(left.IsMouseDown(ButtonLeft));
+    EXPECT_FALSE(left.IsMouseDown(ButtonRight));
+    EXPECT_FALSE(left.IsMouseUp(ButtonLeft));
 
     CEvent right;
-    Fill(right, DeviceMouse, 0, 0);
-    right.Button = 3;
-    EXPECT_FALSE(right.IsMouseDown(1));
+    Fill(right, DeviceMouse, PointerDown, 0);
+    right.Button = ButtonRight;
+    EXPECT_FALSE(right.IsMouseDown(ButtonLeft));
 
     CEvent key;
-    Fill(key, DeviceKeyboard, 1, 27);
-    EXPECT_TRUE(key.IsKeyUp(27));
-    EXPECT_FALSE(key.IsKeyDown(27));
+    Fill(key, DeviceKeyboard, KeyReleased, KeyEscape);
+    EXPECT_TRUE(key.IsKeyUp(KeyEscape));
+    EXPECT_FALSE(key.IsKeyDown(KeyEscape));
     // A mouse event whose Key happens to match is not a key event.
     CEvent mouse;
-    Fill(mouse, DeviceMouse, 0, 27);
-    EXPECT_FALSE(mouse.IsKeyDown(27));
+    Fill(mouse, DeviceMouse, PointerDown, KeyEscape);
+    EXPECT_FALSE(mouse.IsKeyDown(KeyEscape));
 }
 
 TEST(CEventQueue, PopsInPushOrder)
 {
     CEventQueue queue;
-    for (uint8_t key : {97, 97, 98, 98}) {
+    for (uint8_t key : {'a', 'a', 'b', 'b'}) {
         CEvent event;
-        Fill(event, DeviceKeyboard, key == 97 ? 0 : 1, key);
+        Fill(event, DeviceKeyboard, key == 'a' ? KeyPressed : KeyReleased, key);
         ASSERT_TRUE(queue.Push("t", event));
     }
     std::vector<std::pair<int, int>> seen;
     CEvent out;
     while (queue.Pop(out))
         seen.emplace_back(out.Key, out.Type);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{97, 0}, {97, 0}, {98, 1}, {98, 1}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{'a', KeyPressed}, {'a', KeyPressed}, {'b', KeyReleased}, {'b', KeyReleased}}));
 }
 
 TEST(CEventQueue, PopOnEmptyLeavesOutUnchanged)
 {
     CEventQueue queue;
     CEvent out;
-    Fill(out, DeviceTimer, 1, 42);
+    Fill(out, DeviceTimer, TimerFired, 42);
     out.ID = 7;
     EXPECT_FALSE(queue.Pop(out));
     EXPECT_EQ(out.Key, 42);
@@ -168,7 +168,7 @@ TEST(CEventQueue, PoppedEventOwnsTheQueuedBytes)
     CEventQueue queue;
     {
         CEvent event;
-        Fill(event, DeviceWindow, 5, 0);
+        Fill(event, DeviceWindow, WindowDataBlock, 0);
         ASSERT_TRUE(event.SetIpcData(bytes, sizeof bytes));
         ASSERT_TRUE(queue.Push("t", event));
     }
@@ -184,12 +184,12 @@ TEST(CEventQueue, PushWithoutMemoryReportsAndKeepsTheQueue)
     HeapFailureGuard guard;
     CEventQueue queue;
     CEvent first;
-    Fill(first, DeviceKeyboard, 0, 1);
+    Fill(first, DeviceKeyboard, KeyPressed, 1);
     ASSERT_TRUE(queue.Push("t", first));
 
     ReportError(ErrClear);
     CEvent second;
-    Fill(second, DeviceKeyboard, 0, 2);
+    Fill(second, DeviceKeyboard, KeyPressed, 2);
     HeapFailAfter(1); // the node
     EXPECT_FALSE(queue.Push("t", second));
     ASSERT_NE(ReportError(ErrGet), nullptr);
@@ -228,7 +228,7 @@ TEST(CEventQueue, OffersEventsOnlyToAnActiveRecorder)
     InstallEventRecorder(&recorder);
     CEventQueue queue;
     CEvent event;
-    Fill(event, DeviceKeyboard, 0, 5);
+    Fill(event, DeviceKeyboard, KeyPressed, 5);
     ASSERT_TRUE(queue.Push("Tobrin v" TOBRIN_VERSION, event));
     EXPECT_TRUE(recorder.keys.empty());
 
@@ -265,10 +265,10 @@ TEST(CEventDescribe, WritesTenLinesInOrderAndReadsThemBack)
 {
     const uint8_t bytes[] = {'H', 'e', 'l', 'l', 'o', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xFF};
     CEvent event;
-    Fill(event, DeviceWindow, 5, 200);
+    Fill(event, DeviceWindow, WindowDataBlock, 200);
     event.X = -5; // written signed, read back through the unsigned reader
     event.Y = 65535;
-    event.Button = 3;
+    event.Button = ButtonRight;
     event.Claimed = 1;
     event.ID = 4000000000u;
     ASSERT_TRUE(event.SetIpcData(bytes, sizeof bytes));
@@ -298,7 +298,7 @@ TEST(CEventDescribe, WritesTenLinesInOrderAndReadsThemBack)
 TEST(CEventDescribe, EmptyDataBlockRoundTrips)
 {
     CEvent event;
-    Fill(event, DeviceKeyboard, 0, 97);
+    Fill(event, DeviceKeyboard, KeyPressed, 'a');
     WrittenEvent written(event, "empty");
     ASSERT_TRUE(written.isClosed);
     CDescFile file;
@@ -325,10 +325,10 @@ TEST(CEventDescribe, ReadingStopsAtAForeignKeyword)
     CDescFile file;
     ASSERT_TRUE(file.OpenText(text.c_str(), true));
     CEvent event;
-    Fill(event, 0, 0, 0);
+    Fill(event, DeviceKeyboard, KeyPressed, KeyNone);
     EXPECT_EQ(event.Read(file), DescDone);
     EXPECT_EQ(std::string(file.GetKeyword(), file.GetKeywordLength()), "Screen");
-    EXPECT_EQ(event.Device, 1);
+    EXPECT_EQ(event.Device, DeviceMouse);
     EXPECT_EQ(event.Key, 0); // the Key line after "Screen" is not the event's
     ASSERT_EQ(event.GetIpcLength(), 2u);
     EXPECT_EQ(std::memcmp(event.GetIpcData(), "ab", 2), 0);
@@ -379,7 +379,7 @@ TEST(CEventDescribe, WriteFailureIsReported)
     CDescFile file;
     ASSERT_TRUE(file.OpenText("", true));
     CEvent event;
-    Fill(event, DeviceKeyboard, 0, 1);
+    Fill(event, DeviceKeyboard, KeyPressed, 1);
     ReportError(ErrClear);
     EXPECT_EQ(event.Describe(DescWrite, file), DescFailed);
     EXPECT_NE(ReportError(ErrGet), nullptr);
@@ -392,7 +392,7 @@ TEST(CEventDescribe, WriteNestedIndentsTheLines)
     CDescFile file;
     ASSERT_TRUE(file.OpenFile(path.c_str(), false));
     CEvent event;
-    Fill(event, DeviceTimer, 1, 0);
+    Fill(event, DeviceTimer, TimerFired, 0);
     event.ID = 3;
     EXPECT_EQ(event.WriteNested("Event", file), DescDone);
     EXPECT_EQ(file.GetIndentation(), 0);

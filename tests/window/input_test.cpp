@@ -58,10 +58,18 @@ Message Char(uintptr_t code)
     return {WM_CHAR, code, 1, InputQueued};
 }
 
-Made Key(int type, int key, int modifier = 0, int x = 0, int y = 0)
+Made Pressed(int key, int modifier = 0, int x = 0, int y = 0)
 {
-    return {DeviceKeyboard, type, x, y, 0, key, modifier, 0};
+    return {DeviceKeyboard, KeyPressed, x, y, 0, key, modifier, 0};
 }
+Made Released(int key, int modifier = 0, int x = 0, int y = 0)
+{
+    return {DeviceKeyboard, KeyReleased, x, y, 0, key, modifier, 0};
+}
+
+constexpr int ControlBoth = ModifierControlExtended;
+constexpr int ControlAndAlt = ModifierControlExtended | ModifierAltExtended;
+constexpr int AllExtended = ModifierControlExtended | ModifierAltExtended | ModifierShiftExtended;
 
 std::vector<Made> Drain(CEventQueue& queue)
 {
@@ -88,46 +96,50 @@ const std::vector<Case>& Cases()
     static const std::vector<Case> cases = {
         {"A without Shift: only the character makes events",
          {Down('A'), Char('a'), Up('A')},
-         {Key(0, 97), Key(1, 97)}},
+         {Pressed('a'), Released('a')}},
         {"A with Shift: the character is upper case and carries bit 1",
          {Down(VK_SHIFT), Down('A'), Char('A'), Up('A'), Up(VK_SHIFT)},
-         {Key(0, KeyShift, 1), Key(0, 65, 1), Key(1, 65, 1), Key(1, KeyShift, 0)}},
+         {Pressed(KeyShift, ModifierShift), Pressed('A', ModifierShift), Released('A', ModifierShift),
+          Released(KeyShift, 0)}},
         {"Escape: key down, character pair, key up",
-         {Down(VK_ESCAPE), Char(27), Up(VK_ESCAPE)},
-         {Key(0, 27), Key(0, 27), Key(1, 27), Key(1, 27)}},
+         {Down(VK_ESCAPE), Char(CharEscape), Up(VK_ESCAPE)},
+         {Pressed(KeyEscape), Pressed(KeyEscape), Released(KeyEscape), Released(KeyEscape)}},
         {"Control+G gives the Delete key's code",
-         {Down(VK_CONTROL), Down('G'), Char(7), Up('G'), Up(VK_CONTROL), Down(VK_DELETE, Extended)},
-         {Key(0, KeyControl, 16), Key(0, 7, 16), Key(1, 7, 16), Key(1, KeyControl, 0), Key(0, KeyDelete)}},
+         {Down(VK_CONTROL), Down('G'), Char(ControlCharacter('G')), Up('G'), Up(VK_CONTROL), Down(VK_DELETE, Extended)},
+         {Pressed(KeyControl, ModifierControl), Pressed(KeyDelete, ModifierControl), Released(KeyDelete, ModifierControl),
+          Released(KeyControl, 0), Pressed(KeyDelete)}},
         {"Control+A..F, K, L share the navigation codes",
-         {Char(1), Down(VK_LEFT, Extended), Char(6), Down(VK_END, Extended), Char(11), Down(VK_PRIOR, Extended),
-          Char(12), Down(VK_NEXT, Extended)},
-         {Key(0, 1), Key(1, 1), Key(0, KeyLeft), Key(0, 6), Key(1, 6), Key(0, KeyEnd), Key(0, 11), Key(1, 11),
-          Key(0, KeyPageUp), Key(0, 12), Key(1, 12), Key(0, KeyPageDown)}},
+         {Char(ControlCharacter('A')), Down(VK_LEFT, Extended), Char(ControlCharacter('F')), Down(VK_END, Extended),
+          Char(ControlCharacter('K')), Down(VK_PRIOR, Extended), Char(ControlCharacter('L')), Down(VK_NEXT, Extended)},
+         {Pressed(KeyArrowLeft), Released(KeyArrowLeft), Pressed(KeyArrowLeft), Pressed(KeyEnd), Released(KeyEnd),
+          Pressed(KeyEnd), Pressed(KeyPageUp), Released(KeyPageUp), Pressed(KeyPageUp), Pressed(KeyPageDown),
+          Released(KeyPageDown), Pressed(KeyPageDown)}},
         {"navigation keys map whatever their flag",
          {Down(VK_RIGHT), Down(VK_UP, Extended), Down(VK_DOWN), Up(VK_HOME, Extended)},
-         {Key(0, KeyRight), Key(0, KeyUp), Key(0, KeyDown), Key(1, KeyHome)}},
+         {Pressed(KeyArrowRight), Pressed(KeyArrowUp), Pressed(KeyArrowDown), Released(KeyHome)}},
         {"extended modifiers have their own codes and bits",
          {Down(VK_CONTROL, Extended), Down(VK_MENU, Extended), Down(VK_SHIFT, Extended), Up(VK_MENU, Extended),
           Up(VK_CONTROL, Extended), Up(VK_SHIFT, Extended)},
-         {Key(0, KeyControlExtended, 32), Key(0, KeyAltExtended, 40), Key(0, KeyShiftExtended, 42),
-          Key(1, KeyAltExtended, 34), Key(1, KeyControlExtended, 2), Key(1, KeyShiftExtended, 0)}},
+         {Pressed(KeyControlExtended, ControlBoth), Pressed(KeyAltExtended, ControlAndAlt),
+          Pressed(KeyShiftExtended, AllExtended), Released(KeyAltExtended, AllExtended & ~ModifierAltExtended),
+          Released(KeyControlExtended, ModifierShiftExtended), Released(KeyShiftExtended, 0)}},
         {"a modifier released on the other side leaves the first bit set",
          {Down(VK_SHIFT), Up(VK_SHIFT, Extended)},
-         {Key(0, KeyShift, 1), Key(1, KeyShiftExtended, 1)}},
+         {Pressed(KeyShift, ModifierShift), Released(KeyShiftExtended, ModifierShift)}},
         {"keys without a code make nothing",
          {Down(VK_F1), Up(VK_F1), Down(VK_RETURN), Down('Z'), Down(VK_TAB)},
          {}},
         {"Alt+F: menu command becomes the letter with bit 8",
          {{WM_SYSCOMMAND, SC_KEYMENU, 'f', InputQueued}},
-         {Key(0, 'F', 8), Key(1, 'F', 8)},
+         {Pressed('F', ModifierAltExtended), Released('F', ModifierAltExtended)},
          {VK_MENU, 'F'}},
         {"Alt+key: the first letter held wins over digits",
          {{WM_SYSCOMMAND, SC_KEYMENU, 0, InputQueued}},
-         {Key(0, 'C', 8), Key(1, 'C', 8)},
+         {Pressed('C', ModifierAltExtended), Released('C', ModifierAltExtended)},
          {'3', 'Q', 'C'}},
         {"Alt+digit when no letter is held",
          {{WM_SYSCOMMAND, SC_KEYMENU, 0, InputQueued}},
-         {Key(0, '0', 8), Key(1, '0', 8)},
+         {Pressed('0', ModifierAltExtended), Released('0', ModifierAltExtended)},
          {'7', '0'}},
         {"Alt+Space: no letter or digit held, no event",
          {{WM_SYSCOMMAND, SC_KEYMENU, ' ', InputQueued}},
@@ -135,13 +147,14 @@ const std::vector<Case>& Cases()
          {VK_MENU, VK_SPACE}},
         {"Alt+key keeps the modifiers already held",
          {Down(VK_SHIFT), {WM_SYSCOMMAND, SC_KEYMENU, 0, InputQueued}},
-         {Key(0, KeyShift, 1), Key(0, 'X', 9), Key(1, 'X', 9)},
+         {Pressed(KeyShift, ModifierShift), Pressed('X', ModifierShift | ModifierAltExtended),
+          Released('X', ModifierShift | ModifierAltExtended)},
          {'X'}},
         {"system-menu commands 0x400 to 0x7FFF",
          {{WM_SYSCOMMAND, 0x4A5, 0, InputQueued}, {WM_SYSCOMMAND, 0x3FF, 0, InputQueued},
           {WM_SYSCOMMAND, 0x7FFF, 0, InputQueued}, {WM_SYSCOMMAND, 0x8000, 0, InputQueued},
           {WM_SYSCOMMAND, 0xF060, 0, InputQueued}},
-         {{DeviceCommand, 1, 0, 0, 0, 0xA5, 0, 0}, {DeviceCommand, 1, 0, 0, 0, 0xFF, 0, 0}}},
+         {{DeviceCommand, CommandChosen, 0, 0, 0, 0xA5, 0, 0}, {DeviceCommand, CommandChosen, 0, 0, 0, 0xFF, 0, 0}}},
         {"minimize command, then the restore after it",
          {{WM_SYSCOMMAND, SC_MINIMIZE, 0, InputMinimize}, {WM_SIZE, SIZE_MINIMIZED, 0, InputQueued},
           {WM_SIZE, SIZE_RESTORED, PackPointParam(400, 300), InputRestored},
@@ -149,14 +162,15 @@ const std::vector<Case>& Cases()
          {}},
         {"pointer coordinates are 16-bit unsigned and go with later events",
          {{WM_MOUSEMOVE, 0, PackPointParam(-3, 10), InputQueued}, Char('x')},
-         {{DeviceMouse, 2, 65533, 10, 0, 0, 0, 0}, Key(0, 'x', 0, 65533, 10), Key(1, 'x', 0, 65533, 10)}},
+         {{DeviceMouse, PointerMove, 65533, 10, 0, 0, 0, 0}, Pressed('x', 0, 65533, 10),
+          Released('x', 0, 65533, 10)}},
         {"left and right buttons",
          {{WM_LBUTTONDOWN, MK_LBUTTON, PackPointParam(5, 6), InputQueued},
           {WM_LBUTTONUP, 0, PackPointParam(7, 8), InputQueued},
           {WM_RBUTTONDOWN, MK_RBUTTON, PackPointParam(9, 65535), InputQueued},
           {WM_RBUTTONUP, 0, PackPointParam(1, 2), InputQueued}},
-         {{DeviceMouse, 0, 5, 6, ButtonLeft, 0, 0, 0}, {DeviceMouse, 1, 7, 8, ButtonLeft, 0, 0, 0},
-          {DeviceMouse, 0, 9, 65535, ButtonRight, 0, 0, 0}, {DeviceMouse, 1, 1, 2, ButtonRight, 0, 0, 0}}},
+         {{DeviceMouse, PointerDown, 5, 6, ButtonLeft, 0, 0, 0}, {DeviceMouse, PointerUp, 7, 8, ButtonLeft, 0, 0, 0},
+          {DeviceMouse, PointerDown, 9, 65535, ButtonRight, 0, 0, 0}, {DeviceMouse, PointerUp, 1, 2, ButtonRight, 0, 0, 0}}},
         {"pointer messages without a framework meaning",
          {{WM_LBUTTONDBLCLK, 0, PackPointParam(50, 50), InputQueued},
           {WM_MBUTTONDOWN, 0, PackPointParam(50, 50), InputQueued},
@@ -164,21 +178,24 @@ const std::vector<Case>& Cases()
          {}},
         {"timer 1 is always the tooltip timer",
          {{WM_TIMER, 1, 0, InputQueued}, {WM_TIMER, 2, 0, InputQueued}, {WM_TIMER, 0x12345, 0, InputQueued}},
-         {{DeviceTooltip, 1, 0, 0, 1, 0, 0, 1}, {DeviceTimer, 1, 0, 0, 1, 0, 0, 2},
-          {DeviceTimer, 1, 0, 0, 1, 0, 0, 0x12345}}},
+         {{DeviceTooltip, TooltipIdle, 0, 0, ButtonLeft, 0, 0, 1}, {DeviceTimer, TimerFired, 0, 0, ButtonLeft, 0, 0, 2},
+          {DeviceTimer, TimerFired, 0, 0, ButtonLeft, 0, 0, 0x12345}}},
         {"window messages",
          {{WM_MOVE, 0, PackPointParam(100, 200), InputMoved}, {WM_SETFOCUS, 0, 0, InputQueued},
           {WM_KILLFOCUS, 0, 0, InputQueued}, {WM_PAINT, 0, 0, InputPaint}, {WM_CLOSE, 0, 0, InputClose},
           {WM_QUERYNEWPALETTE, 0, 0, InputPalette}, {WM_PALETTECHANGED, 0, 0, InputPalette},
           {WM_NULL, 0, 0, InputQueued}},
-         {{DeviceWindow, 2, 0, 0, 0, 0, 0, 0}, {DeviceWindow, 3, 0, 0, 0, 0, 0, 0},
-          {DeviceWindow, 1, 0, 0, 0, 0, 0, 0}}},
+         {{DeviceWindow, WindowMoved, 0, 0, 0, 0, 0, 0}, {DeviceWindow, WindowFocusGained, 0, 0, 0, 0, 0, 0},
+          {DeviceWindow, WindowFocusLost, 0, 0, 0, 0, 0, 0}}},
         {"notification-area callbacks",
-         {{WM_USER, 0, 0x201, InputQueued}, {WM_USER, 0, 0x202, InputQueued}, {WM_USER, 0, 0x204, InputQueued},
-          {WM_USER, 0, 0x205, InputQueued}, {WM_USER, 0, 0x200, InputQueued}},
-         {{DeviceTrayIcon, 0, 0, 0, 1, 0, 0, 0}, {DeviceTrayIcon, 1, 0, 0, 1, 0, 0, 0},
-          {DeviceTrayIcon, 0, 0, 0, 3, 0, 0, 0}, {DeviceTrayIcon, 1, 0, 0, 3, 0, 0, 0},
-          {DeviceTrayIcon, 1, 0, 0, 2, 0, 0, 0}}},
+         {{WM_USER, 0, WM_LBUTTONDOWN, InputQueued}, {WM_USER, 0, WM_LBUTTONUP, InputQueued},
+          {WM_USER, 0, WM_RBUTTONDOWN, InputQueued}, {WM_USER, 0, WM_RBUTTONUP, InputQueued},
+          {WM_USER, 0, WM_MOUSEMOVE, InputQueued}},
+         {{DeviceTrayIcon, TrayButtonDown, 0, 0, ButtonLeft, 0, 0, 0},
+          {DeviceTrayIcon, TrayOther, 0, 0, ButtonLeft, 0, 0, 0},
+          {DeviceTrayIcon, TrayButtonDown, 0, 0, ButtonRight, 0, 0, 0},
+          {DeviceTrayIcon, TrayOther, 0, 0, ButtonRight, 0, 0, 0},
+          {DeviceTrayIcon, TrayOther, 0, 0, ButtonOther, 0, 0, 0}}},
     };
     return cases;
 }
@@ -236,7 +253,7 @@ TEST_F(TranslateInputTable, DataBlockBecomesAWindowEventWithItsOwnCopy)
     CEvent event;
     ASSERT_TRUE(queue.Pop(event));
     EXPECT_EQ(event.Device, DeviceWindow);
-    EXPECT_EQ(event.Type, 5);
+    EXPECT_EQ(event.Type, WindowDataBlock);
     EXPECT_EQ(event.ID, 0x1234u);
     ASSERT_EQ(event.GetIpcLength(), 4u);
     EXPECT_EQ(std::memcmp(event.GetIpcData(), "ping", 4), 0);
@@ -262,7 +279,7 @@ TEST_F(TranslateInputTable, MemoryExhaustedLosesTheRestOfTheMessage)
     HeapFailAfter(2);
     EXPECT_EQ(TranslateInput(queue, "Screen", WM_CHAR, 'q', 1), InputFailed);
     EXPECT_STREQ(ReportError(ErrGet), "Insufficient memory to update event queue.");
-    EXPECT_EQ(Drain(queue), (std::vector<Made>{Key(0, 'q')}));
+    EXPECT_EQ(Drain(queue), (std::vector<Made>{Pressed('q')}));
 
     HeapFailAfter(1);
     EXPECT_EQ(TranslateInput(queue, "Screen", WM_MOVE, 0, 0), InputFailed);

@@ -27,26 +27,26 @@ TEST_F(ScreenTest, ClickOnAnotherWindowGoesToTheModalScreen)
     ASSERT_EQ(dialog.events.size(), 1u);
     const SeenEvent& e = dialog.events[0];
     EXPECT_EQ(e.device, DeviceWindow);
-    EXPECT_EQ(e.type, 4);
+    EXPECT_EQ(e.type, WindowClickedElsewhere);
     EXPECT_EQ(e.x, 0);
     EXPECT_EQ(e.y, 0);
     EXPECT_EQ(e.button, 0);
     // The procedure answers a diverted click with 1; each button message is
     // diverted on its own.
     EXPECT_EQ(SendWindowMessage(other.Handle(), WM_RBUTTONUP, 0, PackPointParam(5, 5)), 1);
-    EXPECT_EQ(dialog.Count(DeviceWindow, 4), 2);
+    EXPECT_EQ(dialog.Count(DeviceWindow, WindowClickedElsewhere), 2);
     EXPECT_TRUE(other.events.empty());
 
     // Other messages still reach the other screen: it keeps repainting and
     // hears of pointer moves.
     PushMotion(other, 20, 20);
     Pump();
-    EXPECT_EQ(other.Count(DeviceMouse, 2), 1);
+    EXPECT_EQ(other.Count(DeviceMouse, PointerMove), 1);
     // Clicks on the modal screen itself are its own.
     PushButton(dialog, true, 7, 8);
     Pump();
-    EXPECT_EQ(dialog.Count(DeviceMouse, 0), 1);
-    EXPECT_EQ(dialog.Count(DeviceWindow, 4), 2);
+    EXPECT_EQ(dialog.Count(DeviceMouse, PointerDown), 1);
+    EXPECT_EQ(dialog.Count(DeviceWindow, WindowClickedElsewhere), 2);
 }
 
 TEST_F(ScreenTest, ClosingAModalScreenHandsModalityBack)
@@ -74,7 +74,7 @@ TEST_F(ScreenTest, ClosingAModalScreenHandsModalityBack)
     // Modality follows the input: clicks on c's successor go to a now.
     ASSERT_TRUE(b.Open(10, 10, 8));
     SendWindowMessage(b.Handle(), WM_LBUTTONDOWN, 0, 0);
-    EXPECT_EQ(a.Count(DeviceWindow, 4), 1);
+    EXPECT_EQ(a.Count(DeviceWindow, WindowClickedElsewhere), 1);
     a.Close();
     EXPECT_EQ(ModalScreen(), nullptr);
 }
@@ -174,7 +174,7 @@ TEST_F(ScreenTest, PopupClosesOnEscapeAndOnAnOutsidePress)
     PushButton(owner, true, 10, 10);
     Pump();
     EXPECT_FALSE(popup.HasWindow());
-    EXPECT_EQ(owner.Count(DeviceMouse, 0), 0);
+    EXPECT_EQ(owner.Count(DeviceMouse, PointerDown), 0);
     EXPECT_EQ(GetPointerCapture(), nullptr);
 
     // Escape: the key and its character both press 27; the first closes the
@@ -196,7 +196,7 @@ TEST_F(ScreenTest, PopupClosesOnEscapeAndOnAnOutsidePress)
     ASSERT_TRUE(popup.OpenPopup(&owner, 120, 80, 50, 40));
     CEvent inside, outside;
     inside.Device = outside.Device = DeviceMouse;
-    inside.Type = outside.Type = 0;
+    inside.Type = outside.Type = PointerDown;
     inside.Button = outside.Button = ButtonLeft;
     inside.X = 49;
     inside.Y = 39;
@@ -238,10 +238,10 @@ TEST_F(ScreenTest, HandlerClosingItsOwnWindowEndsTheDrain)
     while (window.HasWindow() && pumped < 100)
         pumped += PumpMessage(0) ? 1 : 100;
     EXPECT_FALSE(window.HasWindow());
-    EXPECT_EQ(window.Count(DeviceMouse, 0), 1);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerDown), 1);
     // What was still on its way for the closed window goes nowhere.
     Pump();
-    EXPECT_EQ(window.Count(DeviceMouse, 0), 1);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerDown), 1);
 }
 
 // A screen whose handler deletes it, as a handler may; nothing of it is
@@ -317,14 +317,14 @@ TEST_F(ScreenTest, NestedModalRunInsideAHandler)
         while (nested.HasWindow() && ++guard < 100)
             PumpMessage(0);
         for (size_t i = before; i < outer.events.size(); ++i)
-            outerSawClickDuringRun |= outer.events[i].device == DeviceMouse && outer.events[i].type == 0;
+            outerSawClickDuringRun |= outer.events[i].device == DeviceMouse && outer.events[i].type == PointerDown;
         EXPECT_FALSE(nested.HasWindow());
     };
     SendWindowMessage(outer.Handle(), WM_CHAR, 'n', 1);
     EXPECT_EQ(nestedRuns, 1);
     EXPECT_FALSE(outerSawClickDuringRun);
-    EXPECT_EQ(nested.Count(DeviceWindow, 4), 1);
-    EXPECT_EQ(outer.Count(DeviceMouse, 2), 1);
+    EXPECT_EQ(nested.Count(DeviceWindow, WindowClickedElsewhere), 1);
+    EXPECT_EQ(outer.Count(DeviceMouse, PointerMove), 1);
     EXPECT_EQ(ModalScreen(), &outer);
     EXPECT_TRUE(outer.HasWindow());
 }

@@ -299,16 +299,16 @@ TEST_F(ScreenTest, TimersBecomeTimerEventsWithTheScreensIds)
     ASSERT_TRUE(window.StartTimer(50, second));
     FakeNow() += 49;
     Pump();
-    EXPECT_EQ(window.Count(DeviceTimer, 1), 0);
+    EXPECT_EQ(window.Count(DeviceTimer, TimerFired), 0);
     FakeNow() += 1;
     Pump();
-    ASSERT_EQ(window.Count(DeviceTimer, 1), 1);
+    ASSERT_EQ(window.Count(DeviceTimer, TimerFired), 1);
     EXPECT_EQ(window.events.back().id, int(second));
     EXPECT_EQ(window.events.back().button, 1);
     window.StopTimer(second);
     FakeNow() += 500;
     Pump();
-    EXPECT_EQ(window.Count(DeviceTimer, 1), 1);
+    EXPECT_EQ(window.Count(DeviceTimer, TimerFired), 1);
 
     // Ids go on counting after the window is gone and back.
     window.Close();
@@ -349,9 +349,9 @@ TEST_F(ScreenTest, MoveMessageUpdatesThePosition)
     EXPECT_EQ(window.GetX(), 130);
     EXPECT_EQ(window.GetY(), 140);
     // The moved event waits in the queue for the next drain.
-    EXPECT_EQ(window.Count(DeviceWindow, 2), 0);
+    EXPECT_EQ(window.Count(DeviceWindow, WindowMoved), 0);
     SendWindowMessage(window.Handle(), WM_TIMER, 7, 0);
-    EXPECT_EQ(window.Count(DeviceWindow, 2), 1);
+    EXPECT_EQ(window.Count(DeviceWindow, WindowMoved), 1);
 }
 
 TEST_F(ScreenTest, MinimizeAndRestoreFollowTheWindowManager)
@@ -515,8 +515,8 @@ TEST_F(ScreenTest, CapturedPointerInputComesInTheHoldersCoordinates)
 
     PushButton(other, true, 5, 6);
     Pump();
-    EXPECT_EQ(other.Count(DeviceMouse, 0), 0);
-    ASSERT_EQ(holder.Count(DeviceMouse, 0), 1);
+    EXPECT_EQ(other.Count(DeviceMouse, PointerDown), 0);
+    ASSERT_EQ(holder.Count(DeviceMouse, PointerDown), 1);
     EXPECT_EQ(holder.events.back().x, 300 + 5 - 100);
     EXPECT_EQ(holder.events.back().y, 200 + 6 - 100);
 
@@ -524,7 +524,7 @@ TEST_F(ScreenTest, CapturedPointerInputComesInTheHoldersCoordinates)
     EXPECT_EQ(GetPointerCapture(), nullptr);
     PushButton(other, true, 5, 6);
     Pump();
-    EXPECT_EQ(other.Count(DeviceMouse, 0), 1);
+    EXPECT_EQ(other.Count(DeviceMouse, PointerDown), 1);
 }
 
 TEST_F(ScreenTest, MovePointerPutsThePointerAtTheClientPosition)

@@ -87,7 +87,7 @@ TEST_F(TooltipTest, ShownAfterTheIdleTimeAndNeverTwice)
     Wait(1249);
     EXPECT_EQ(window.GetTooltipHandle(), nullptr);
     Wait(1);
-    EXPECT_EQ(window.Count(DeviceTooltip, 1), 1);
+    EXPECT_EQ(window.Count(DeviceTooltip, TooltipIdle), 1);
     WindowHandle tip = window.GetTooltipHandle();
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(CountTooltips(), 1);
@@ -119,7 +119,7 @@ TEST_F(TooltipTest, ShownAfterTheIdleTimeAndNeverTwice)
     // The timer goes on firing while nothing happens; the tip stays one.
     Wait(1250);
     Wait(1250);
-    EXPECT_EQ(window.Count(DeviceTooltip, 1), 3);
+    EXPECT_EQ(window.Count(DeviceTooltip, TooltipIdle), 3);
     EXPECT_EQ(window.GetTooltipHandle(), tip);
     EXPECT_EQ(CountTooltips(), 1);
 }
@@ -131,7 +131,7 @@ TEST_F(TooltipTest, MovesThatGoNowhereAreNotActivity)
     PushMotion(window, 50, 40); // the same place again
     Pump();
     Wait(250);
-    EXPECT_EQ(window.Count(DeviceTooltip, 1), 1);
+    EXPECT_EQ(window.Count(DeviceTooltip, TooltipIdle), 1);
     EXPECT_NE(window.GetTooltipHandle(), nullptr);
 }
 
@@ -168,7 +168,7 @@ TEST_F(TooltipTest, NoTipForAnInactiveWindow)
     Pump();
     ASSERT_EQ(GetActiveWindowHandle(), nullptr);
     Wait(1250);
-    EXPECT_EQ(window.Count(DeviceTooltip, 1), 1);
+    EXPECT_EQ(window.Count(DeviceTooltip, TooltipIdle), 1);
     EXPECT_EQ(window.GetTooltipHandle(), nullptr);
     EXPECT_EQ(CountTooltips(), 0);
 }
@@ -182,12 +182,12 @@ TEST_F(TooltipTest, PointerElsewhereGivesThePointerLeftEventAndStopsTheTimer)
     Pump();
     Activate(window);
     Wait(1250);
-    EXPECT_EQ(window.Count(DeviceTooltip, 1), 1);
+    EXPECT_EQ(window.Count(DeviceTooltip, TooltipIdle), 1);
     EXPECT_EQ(window.GetTooltipHandle(), nullptr);
-    EXPECT_EQ(window.Count(DeviceMouse, 3), 1);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerLeave), 1);
     // The timer has stopped: no more firings until something happens.
     Wait(5000);
-    EXPECT_EQ(window.Count(DeviceTooltip, 1), 1);
+    EXPECT_EQ(window.Count(DeviceTooltip, TooltipIdle), 1);
 }
 
 TEST_F(TooltipTest, HidingAndClosingTakeTheTipAway)

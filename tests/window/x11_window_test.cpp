@@ -47,16 +47,16 @@ TEST(X11Window, PointerClickReachesTheScreen)
     EXPECT_EQ(RunProgram(
                   { "xdotool", "mousemove", "--sync", "150", "180", "click", "1" }, server.Display().c_str()),
         0);
-    ASSERT_TRUE(PumpUntil([&] { return window.Count(DeviceMouse, 1) > 0; })) << "no click arrived";
-    ASSERT_EQ(window.Count(DeviceMouse, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(DeviceMouse, PointerUp) > 0; })) << "no click arrived";
+    ASSERT_EQ(window.Count(DeviceMouse, PointerDown), 1);
     for (const SeenEvent& e : window.events) {
-        if (e.device == DeviceMouse && e.type == 0) {
+        if (e.device == DeviceMouse && e.type == PointerDown) {
             EXPECT_EQ(e.button, ButtonLeft);
             EXPECT_EQ(e.x, 50);
             EXPECT_EQ(e.y, 60);
         }
     }
-    EXPECT_GT(window.Count(DeviceMouse, 2), 0); // the move came first
+    EXPECT_GT(window.Count(DeviceMouse, PointerMove), 0); // the move came first
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+#pragma once
+
+// The numbers an event is made of: its device and type, the pointer button,
+// the key code and the modifier bits. Each is defined here once; controls,
+// tests and tools name them instead of writing the numbers.
+
+#include "platform/character_codes.h"
+
+#include <cstdint>
+
+// Where an event comes from.
+enum EventDevice : uint8_t {
+    DeviceKeyboard = 0, // KeyEventType
+    DeviceMouse = 1, // PointerEventType
+    DeviceTimer = 2, // TimerFired: a timer other than the tooltip's fired
+    DeviceCommand = 3, // CommandChosen: a system-menu command was chosen
+    DeviceWindow = 4, // WindowEventType
+    DeviceTooltip = 5, // TooltipIdle: the idle timer fired
+    DeviceTrayIcon = 6, // TrayEventType
+};
+
+// Types of DeviceKeyboard events.
+enum KeyEventType : uint8_t {
+    KeyPressed = 0,
+    KeyReleased = 1,
+};
+
+// Types of DeviceMouse events.
+enum PointerEventType : uint8_t {
+    PointerDown = 0, // a button went down
+    PointerUp = 1, // a button went up
+    PointerMove = 2,
+    PointerLeave = 3, // the pointer has left the window
+};
+
+// Types of the timer, command and tooltip events.
+enum TimerEventType : uint8_t { TimerFired = 1 };
+enum CommandEventType : uint8_t { CommandChosen = 1 };
+enum TooltipEventType : uint8_t { TooltipIdle = 1 };
+
+// Types of DeviceWindow events.
+enum WindowEventType : uint8_t {
+    WindowFocusLost = 1,
+    WindowMoved = 2,
+    WindowFocusGained = 3,
+    WindowClickedElsewhere = 4, // a click on another window of the program while this screen is modal
+    WindowDataBlock = 5, // a data block arrived from another program
+};
+
+// Types of DeviceTrayIcon events.
+enum TrayEventType : uint8_t {
+    TrayButtonDown = 0,
+    TrayOther = 1, // anything but a button going down
+};
+
+// Pointer buttons as events number them.
+enum EventButton : uint8_t {
+    ButtonLeft = 1,
+    ButtonOther = 2,
+    ButtonRight = 3,
+};
+
+// Key codes of keyboard events. Events made from key messages carry the
+// codes from KeyArrowLeft to KeyControlExtended; events made from character
+// messages carry the character's code (1 to 255), named here for the keys
+// the controls react to. So Ctrl+A to Ctrl+F, Ctrl+G, Ctrl+K and Ctrl+L
+// share codes with the keys from KeyArrowLeft to KeyDelete and with
+// KeyPageUp and KeyPageDown.
+enum EventKey : uint8_t {
+    KeyNone = 0,
+    KeyArrowLeft = 1,
+    KeyArrowRight = 2,
+    KeyArrowUp = 3,
+    KeyArrowDown = 4,
+    KeyHome = 5,
+    KeyEnd = 6,
+    KeyDelete = 7,
+    KeyBackspace = CharBackspace,
+    KeyTab = CharTab,
+    KeyPageUp = 11,
+    KeyPageDown = 12,
+    KeyEnter = CharReturn,
+    KeyShift = 14,
+    KeyShiftExtended = 15,
+    KeyAlt = 16,
+    KeyAltExtended = 17,
+    KeyControl = 18,
+    KeyControlExtended = 19,
+    KeyEscape = CharEscape, // also the key message's code
+    KeySpace = CharSpace,
+};
+
+// Modifier bits of the queue's input state and of every event.
+enum EventModifier : uint8_t {
+    ModifierShift = 1,
+    ModifierShiftExtended = 2,
+    ModifierAlt = 4,
+    ModifierAltExtended = 8, // also added to the events of an Alt+key menu command
+    ModifierControl = 16,
+    ModifierControlExtended = 32,
+};
+
+// Either Shift key, either Control key.
+constexpr uint8_t ModifierAnyShift = ModifierShift | ModifierShiftExtended;
+constexpr uint8_t ModifierAnyControl = ModifierControl | ModifierControlExtended;
