@@ -1,6 +1,7 @@
 #include "controls/field.h"
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 #include "foundation/heap.h"
 #include "foundation/report_error.h"
 #include "foundation/utf8.h"
@@ -9,7 +10,7 @@
 #include "graphics/surface.h"
 #include "platform/clipboard.h"
 #include "window/event.h"
-#include "window/input.h"
+#include "window/event_codes.h"
 #include "window/screen.h"
 
 #include <algorithm>
@@ -17,27 +18,12 @@
 
 namespace {
 
-// The field's description key.
-constexpr const char* ValueKey = "FieldValue";
+// The characters of Control and a letter that edit through the clipboard.
+constexpr uint8_t CopyCode = ControlCharacter('C');
+constexpr uint8_t PasteCode = ControlCharacter('V');
+constexpr uint8_t CutCode = ControlCharacter('X');
 
-constexpr uint8_t PointerDown = 0;
-constexpr uint8_t PointerUp = 1;
-constexpr uint8_t PointerMove = 2;
-constexpr uint8_t KeyPress = 0;
-constexpr uint8_t KeyRelease = 1;
-
-// Characters that reach the field as key codes.
-constexpr uint8_t BackspaceCode = 8;
-constexpr uint8_t TabCode = 9;
-constexpr uint8_t LineFeedCode = 10;
-constexpr uint8_t EnterCode = 13;
-constexpr uint8_t CopyCode = 3; // Control+C
-constexpr uint8_t PasteCode = 22; // Control+V
-constexpr uint8_t CutCode = 24; // Control+X
-
-constexpr uint8_t ShiftBits = ModifierShift | ModifierShiftExtended;
 constexpr uint8_t AltBits = ModifierAlt | ModifierAltExtended;
-constexpr uint8_t ControlBits = ModifierControl | ModifierControlExtended;
 
 // Layout: the text starts this far right of X (plus ScrollOffset) and keeps
 // as much room before the right edge; the caret runs from Y + 5 to
@@ -470,13 +456,14 @@ CObject* CField::HandleEvent(CEvent& event)
 
     if (leftButton && event.Type == PointerDown)
         return HandlePress(event);
-    if (event.Device == DeviceKeyboard && event.Type == KeyPress && Editing && !(event.Modifier & AltBits))
+    if (event.Device == DeviceKeyboard && event.Type == KeyPressed && Editing && !(event.Modifier & AltBits))
         return HandleKey(event);
     if (leftButton && event.Type == PointerUp)
         return HandleRelease(event);
-    const bool movesOn = event.Key == TabCode || event.Key == EnterCode || event.Key == LineFeedCode;
-    if (event.Device == DeviceKeyboard && event.Type == KeyRelease && movesOn && HasFocus && !event.Claimed) {
-        if (event.Modifier & ShiftBits)
+    const bool movesOn = event.Key == KeyTab || event.Key == KeyEnter || event.Key == CharLineFeed;
+    if (event.Device == DeviceKeyboard && event.Type == KeyReleased && movesOn && HasFocus
+        && !event.Claimed) {
+        if (event.Modifier & ModifierAnyShift)
             FocusPrevious();
         else
             FocusNext();
@@ -551,7 +538,7 @@ CObject* CField::HandleRelease(const CEvent& event)
         return nullptr;
     Cursor = CharIndexAt(event.X);
     Editing = true;
-    if (event.Modifier & ShiftBits) {
+    if (event.Modifier & ModifierAnyShift) {
         if (Cursor < SelStart)
             SelStart = Cursor;
         else if (Cursor <= SelEnd && Cursor - SelStart < SelEnd - Cursor)
@@ -656,10 +643,10 @@ CObject* CField::HandleKey(const CEvent& event)
     if (!IsContinuation(key))
         PendingCount = 0;
     switch (key) {
-    case KeyLeft:
+    case KeyArrowLeft:
         MoveLeft(modifier);
         break;
-    case KeyRight:
+    case KeyArrowRight:
         MoveRight(modifier);
         break;
     case KeyHome:
@@ -671,21 +658,21 @@ CObject* CField::HandleKey(const CEvent& event)
     case KeyDelete:
         DeleteForward();
         break;
-    case BackspaceCode:
+    case KeyBackspace:
         DeleteBackward();
         break;
-    case CopyCode: // also the Up key, which has no use here without Control
-        if (!(modifier & ControlBits))
+    case CopyCode: // also KeyArrowUp, which has no use here without Control
+        if (!(modifier & ModifierAnyControl))
             return nullptr;
         CopySelection();
         break;
     case CutCode:
-        if (!(modifier & ControlBits))
+        if (!(modifier & ModifierAnyControl))
             return nullptr;
         CutSelection();
         break;
     case PasteCode:
-        if (!(modifier & ControlBits) || !Paste())
+        if (!(modifier & ModifierAnyControl) || !Paste())
             return nullptr;
         break;
     default:
@@ -967,42 +954,38 @@ void CField::DrawCaret(CSurface& surface)
 
 // ---- Description ----
 
+int CField::ReadText(CDescFile& file)
+{
+    CString text;
+    const int code = file.ReadString(text);
+    if (code != DescFailed) {
+        Text.Swap(text);
+        NoteTextChanged();
+        FitStateToText();
+    }
+    return code;
+}
+
 int CField::Describe(int mode, CDescFile& file)
 {
+    static constexpr CDescKey<CField> Keys[] = {
+        // A text read in fits the positions to it.
+        { "FieldValue", [](CField& field, CDescFile& in) { return field.ReadText(in); },
+            &DescFieldWriter<&CField::Text> },
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
-    case DescRead: {
-        if (!file.KeywordIs(ValueKey))
-            return CObject::Describe(DescRead, file);
-        CString text;
-        const int code = file.ReadString(text);
-        if (code != DescFailed) {
-            Text.Swap(text);
-            NoteTextChanged();
-            FitStateToText();
-        }
-        return code;
-    }
+    case DescRead:
     case DescWrite:
-        if (CObject::Describe(DescWrite, file) == DescFailed
-            || file.WriteString(ValueKey, Text) == DescFailed)
-            return DescFailed;
-        return DescDone;
-    case DescReadValue: {
+        return DescribeKeys(Keys, *this, mode, file, base);
+    case DescReadValue:
         if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
             return DescNotMine;
-        CString text;
-        const int code = file.ReadString(text);
-        if (code != DescFailed) {
-            Text.Swap(text);
-            NoteTextChanged();
-            FitStateToText();
-        }
-        return code;
-    }
+        return ReadText(file);
     case DescWriteValue:
         if (Key.GetLength() == 0)
             return DescDone;
-        return file.WriteString(GetKey(), Text);
+        return WriteDescValue(file, GetKey(), Text);
     default:
         return DescDone;
     }

@@ -124,6 +124,8 @@ private:
     // Replaces characters from .. to - 1 by the bytes; false, with the text
     // as it was, when the new text cannot be stored.
     bool ReplaceChars(uint32_t from, uint32_t to, const char* bytes, uint32_t count);
+    // A description's text for the field (its key or its value line).
+    int ReadText(CDescFile& file);
     // After the text was replaced from outside: positions limited to it,
     // no selection, the shown characters counted again.
     void FitStateToText();

@@ -10,7 +10,6 @@
 #include "object/object_list.h"
 #include "object/registry.h"
 #include "window/event.h"
-#include "window/input.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -109,23 +108,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Keys a focused text field edits with: a typed byte of a two-byte
     // character, word left, Shift+End, Backspace, Delete; then a drag out to
     // the right and the release.
-    constexpr uint8_t Backspace = 8;
-    const uint8_t keys[][2] = { { 0xC3, 0 }, { 0xA9, 0 }, { KeyLeft, ModifierControl },
-        { KeyEnd, ModifierShift }, { Backspace, 0 }, { KeyDelete, 0 }, { 'x', 0 } };
+    const uint8_t keys[][2] = { { 0xC3, 0 }, { 0xA9, 0 }, { KeyArrowLeft, ModifierControl },
+        { KeyEnd, ModifierShift }, { KeyBackspace, 0 }, { KeyDelete, 0 }, { 'x', 0 } };
     for (const auto& key : keys) {
         CEvent press;
         press.Device = DeviceKeyboard;
+        press.Type = KeyPressed;
         press.Key = key[0];
         press.Modifier = key[1];
         list.DispatchEvent(press);
     }
     CEvent drag;
     drag.Device = DeviceMouse;
-    drag.Type = 2;
+    drag.Type = PointerMove;
     drag.X = 500;
     drag.Y = 5;
     list.DispatchEvent(drag);
-    click.Type = 1;
+    click.Type = PointerUp;
     list.DispatchEvent(click);
     CEvent tab;
     tab.Device = DeviceKeyboard;

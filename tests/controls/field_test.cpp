@@ -712,22 +712,22 @@ TEST(FieldState, SetTextClearsTheSelectionAndNoPositionWraps)
     CField field;
     ASSERT_TRUE(field.Create(nullptr, "hello world", 0, 0, 400, 24));
     ASSERT_TRUE(field.Focus(FocusTake));
-    TestEvent end(DeviceKeyboard, 0, 0, 0, 0, KeyEnd, ModifierShift);
+    TestEvent end(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyEnd, ModifierShift);
     EXPECT_EQ(field.HandleEvent(end), &field);
     ASSERT_TRUE(field.IsSelecting());
     ASSERT_TRUE(field.SetText("ab"));
     EXPECT_FALSE(field.IsSelecting());
     EXPECT_EQ(field.GetCursorPosition(), 0u);
-    TestEvent typed(DeviceKeyboard, 0, 0, 0, 0, 'z');
+    TestEvent typed(DeviceKeyboard, KeyPressed, 0, 0, 0, 'z');
     EXPECT_EQ(field.HandleEvent(typed), &field);
     EXPECT_STREQ(field.GetText(), "zab");
 
-    TestEvent home(DeviceKeyboard, 0, 0, 0, 0, KeyHome);
-    TestEvent wordLeft(DeviceKeyboard, 0, 0, 0, 0, KeyLeft, ModifierControl);
+    TestEvent home(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyHome);
+    TestEvent wordLeft(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyArrowLeft, ModifierControl);
     field.HandleEvent(home);
     EXPECT_EQ(field.HandleEvent(wordLeft), &field);
     EXPECT_EQ(field.GetCursorPosition(), 0u);
-    TestEvent backspace(DeviceKeyboard, 0, 0, 0, 0, 8);
+    TestEvent backspace(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyBackspace);
     field.HandleEvent(backspace);
     EXPECT_STREQ(field.GetText(), "zab");
 }
@@ -745,12 +745,12 @@ TEST(FieldState, WithoutAScreenTheScreenServicesAreLeftOut)
     ASSERT_TRUE(file.OpenText("Outline 6\n", true));
     ASSERT_EQ(field.DescribeAll(DescRead, file), DescEnd);
     field.RecomputeVisible();
-    TestEvent press(DeviceMouse, 0, 20, 20, ButtonLeft);
+    TestEvent press(DeviceMouse, PointerDown, 20, 20, ButtonLeft);
     EXPECT_EQ(field.HandleEvent(press), &field);
     EXPECT_TRUE(field.Draw());
     uint32_t scrolled = 0;
     for (int32_t x : { 200, 200, 0, 0 }) {
-        TestEvent drag(DeviceMouse, 2, x, 20);
+        TestEvent drag(DeviceMouse, PointerMove, x, 20);
         EXPECT_EQ(field.HandleEvent(drag), &field);
         EXPECT_TRUE(field.Draw());
         if (x == 200)
@@ -774,10 +774,11 @@ TEST(FieldState, AVeryLongLineIsEditedInOneWalkPerKey)
     struct {
         uint8_t key, modifier;
         uint32_t cursor;
-    } steps[] = { { KeyEnd, 0, length }, { KeyLeft, ModifierControl, 3 },
-        { KeyRight, ModifierControl, length }, { 'x', 0, length + 1 }, { 8, 0, length }, { KeyHome, 0, 0 } };
+    } steps[] = { { KeyEnd, 0, length }, { KeyArrowLeft, ModifierControl, 3 },
+        { KeyArrowRight, ModifierControl, length }, { 'x', 0, length + 1 }, { KeyBackspace, 0, length },
+        { KeyHome, 0, 0 } };
     for (const auto& step : steps) {
-        TestEvent press(DeviceKeyboard, 0, 0, 0, 0, step.key, step.modifier);
+        TestEvent press(DeviceKeyboard, KeyPressed, 0, 0, 0, step.key, step.modifier);
         EXPECT_EQ(field.HandleEvent(press), &field);
         EXPECT_EQ(field.GetCursorPosition(), step.cursor) << int(step.key);
     }
@@ -892,8 +893,8 @@ TEST_F(FieldDraw, SelectionIsInvertedOverItsCharacters)
 {
     ASSERT_TRUE(field.SetText("abcdef"));
     ASSERT_TRUE(field.Focus(FocusTake));
-    TestEvent right(DeviceKeyboard, 0, 0, 0, 0, KeyRight);
-    TestEvent shiftRight(DeviceKeyboard, 0, 0, 0, 0, KeyRight, ModifierShift);
+    TestEvent right(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyArrowRight);
+    TestEvent shiftRight(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyArrowRight, ModifierShift);
     field.HandleEvent(right);
     field.HandleEvent(shiftRight);
     field.HandleEvent(shiftRight);
@@ -929,7 +930,7 @@ TEST_F(FieldDraw, CaretIsAnIBeamAtTheCursor)
 {
     ASSERT_TRUE(field.SetText("ab"));
     ASSERT_TRUE(field.Focus(FocusTake));
-    TestEvent right(DeviceKeyboard, 0, 0, 0, 0, KeyRight);
+    TestEvent right(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyArrowRight);
     field.HandleEvent(right);
     ASSERT_TRUE(field.Draw());
     const int32_t cx = FX + 5 + font->TextWidth("a", 1);
@@ -981,7 +982,7 @@ TEST(FieldDescribe, ValueLineIsKeyAndTextAndReadsIntoTheText)
     // A shorter value read while the cursor stands at the end of the old
     // text: Backspace removes the new text's last character.
     ASSERT_TRUE(field.Focus(FocusTake));
-    TestEvent end(DeviceKeyboard, 0, 0, 0, 0, KeyEnd);
+    TestEvent end(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyEnd);
     field.HandleEvent(end);
     CDescFile file;
     ASSERT_TRUE(file.OpenText("Other x\nName ok\n", true));
@@ -990,7 +991,7 @@ TEST(FieldDescribe, ValueLineIsKeyAndTextAndReadsIntoTheText)
     ASSERT_TRUE(file.NextLine());
     EXPECT_EQ(field.Describe(DescReadValue, file), DescNextLine);
     EXPECT_STREQ(field.GetText(), "ok");
-    TestEvent backspace(DeviceKeyboard, 0, 0, 0, 0, 8);
+    TestEvent backspace(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyBackspace);
     field.HandleEvent(backspace);
     EXPECT_STREQ(field.GetText(), "o");
 }
