@@ -453,6 +453,24 @@ TEST_F(FieldOnWindow, DisabledFieldIgnoresEverything)
     EXPECT_EQ(dialog.lastAction, None);
 }
 
+// The field's Description is its tip after the idle time over it.
+TEST_F(FieldOnWindow, DescriptionShowsAsATip)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Open("Width 340\nHeight 80\nDlgObjects\n  CObject Field\n    X 10\n    Y 10\n    Width 300\n    "
+             "Height 24\n"
+             "    Key Name\n    Description Your name\n  CObject Field\n    X 10\n    Y 44\n    Key Other\n"
+             "EndObjectList\n"));
+    Activate(dialog);
+    dialog.MovePointer(50, MiddleY());
+    PushMotion(dialog, 50, MiddleY());
+    Pump();
+    EXPECT_EQ(dialog.GetTooltipHandle(), nullptr);
+    FakeNow() += CScreen::TooltipDelayMs;
+    Pump();
+    EXPECT_NE(dialog.GetTooltipHandle(), nullptr);
+}
+
 // A release whose press was elsewhere does not start editing a field that
 // has no focus.
 TEST_F(FieldOnWindow, ReleaseWithoutAPressInsideIsNotAClick)
