@@ -9,6 +9,7 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/field.h"
 #include "controls/list_box.h"
 #include "controls/scroll_bar.h"
 #include "controls/table.h"
@@ -380,6 +381,71 @@ TEST_F(FormOnWindow, WheelScrollsTheFormUnlessAChildUnderThePointerTakesIt)
     PushSdlWheel(IdOf(dialog), 0, 1, 10 + 170, 10 + 30);
     Pump();
     EXPECT_EQ(form->GetFormY(), 440 - CForm::WheelLines * line);
+}
+
+// Two fields far down a form: one drawing its own caret, one using the
+// window's caret.
+const std::string FieldFormText = "X 40\nY 50\nWidth 300\nHeight 220\nDlgTitle Fields\nDlgObjects\n"
+                                  "CObject Form\n X 10\n Y 10\n Width 200\n Height 150\n Key page\n"
+                                  " SlateWidth 200\n SlateHeight 600\n FormObjects\n"
+                                  " CObject Field\n  X 20\n  Y 300\n  Width 150\n  Height 24\n  Outline 2\n"
+                                  "  Key own\n"
+                                  " CObject Field\n  X 20\n  Y 340\n  Width 150\n  Height 24\n  Outline 6\n"
+                                  "  Key platform\n"
+                                  " EndObjectList\nEndObjectList\n";
+
+TEST_F(FormOnWindow, AFieldInsideTakesKeysAndDrawsItsCaretWhereItIsShown)
+{
+    dialog.Close();
+    dialog.ClearObjects();
+    CDescFile file;
+    ASSERT_TRUE(file.OpenText(FieldFormText.c_str(), true));
+    ASSERT_EQ(dialog.LoadDescription(file), DescEnd) << ReportError(ErrGet);
+    ASSERT_TRUE(dialog.OpenModal(nullptr)) << ReportError(ErrGet);
+    Activate(dialog);
+    form = ObjectAs<CForm>(dialog.FindByKey("page"));
+    auto* own = ObjectAs<CField>(dialog.FindByKey("own"));
+    auto* platform = ObjectAs<CField>(dialog.FindByKey("platform"));
+    ASSERT_TRUE(form && own && platform);
+    form->ScrollTo(0, 260);
+    ASSERT_TRUE(form->Refresh());
+    // The own-caret field shows at form row 300 - 260 = 40.
+    const int32_t shownX = 10 + 20;
+    const int32_t shownY = 10 + (300 - 260);
+    Click(shownX + 100, shownY + 10);
+    ASSERT_TRUE(own->IsEditing());
+    PushSdlText(IdOf(dialog), "abc");
+    Pump();
+    EXPECT_STREQ(own->GetText(), "abc");
+    EXPECT_EQ(own->GetCursorPosition(), 3u);
+    // The caret is a dark column in the slate after the text; the window
+    // shows the field, caret included, pixel for pixel at its place.
+    const uint32_t dark = StandardColorValue(CurrentBevel->Dark());
+    int32_t caretX = -1;
+    for (int32_t x = 20 + 5; x < 20 + 150 - 1 && caretX < 0; ++x) {
+        bool column = true;
+        for (int32_t y = 300 + 6; y < 300 + 24 - 6; ++y)
+            column = column && At(form->GetSlate(), x, y) == dark;
+        if (column)
+            caretX = x;
+    }
+    ASSERT_GT(caretX, 20 + 5 + 10) << "no caret after the text in the slate";
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 150; ++x)
+            ASSERT_EQ(At(dialog.Offscreen(), shownX + x, shownY + y), At(form->GetSlate(), 20 + x, 300 + y))
+                << x << "," << y;
+
+    // The window's caret stands where the second field is shown.
+    Click(shownX + 100, shownY + 40 + 10);
+    ASSERT_TRUE(platform->IsEditing());
+    PushSdlText(IdOf(dialog), "xy");
+    Pump();
+    EXPECT_STREQ(platform->GetText(), "xy");
+    const CaretState caret = GetCaretState();
+    EXPECT_EQ(caret.window, dialog.Handle());
+    EXPECT_EQ(caret.y, 10 + (340 - 260) + 5);
+    EXPECT_GT(caret.x, shownX + 5);
+    EXPECT_LT(caret.x, shownX + 150);
 }
 
 } // namespace

@@ -76,13 +76,14 @@ inline void PushSdlButton(uint32_t windowId, bool down, uint8_t button, int32_t 
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
-// Typed text, as the platform's text input delivers it.
+// Typed text as the platform's text input delivers it (at most 31 bytes).
 inline void PushSdlText(uint32_t windowId, const char* text)
 {
     SDL_Event event;
     std::memset(&event, 0, sizeof event);
     event.type = SDL_TEXTINPUT;
     event.text.windowID = windowId;
-    std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+    ASSERT_LT(std::strlen(text), sizeof event.text.text);
+    std::memcpy(event.text.text, text, std::strlen(text));
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
