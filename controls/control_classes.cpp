@@ -2,7 +2,10 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/drop_box.h"
 #include "controls/field.h"
+#include "controls/form.h"
+#include "controls/list_box.h"
 #include "controls/scroll_bar.h"
 #include "controls/section.h"
 #include "controls/slide.h"
@@ -35,7 +38,11 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CButton>(),
     Registered<CButtonDlg>(),
     Registered<CCheckBox>(),
+    Registered<CDropBox>(),
     Registered<CField>(),
+    Registered<CForm>(),
+    Registered<CListBox>(),
+    Registered<CMappedDropBox>(),
     Registered<CScrollBar>(),
     Registered<CSection>(),
     Registered<CSlide>(),

@@ -577,6 +577,14 @@ void CField::DragSelectTo(uint32_t position)
     UpdateSelection(position);
 }
 
+void CField::MovePointerTo(CScreen& screen, int32_t x, int32_t y) const
+{
+    int32_t originX = 0;
+    int32_t originY = 0;
+    ScreenOrigin(originX, originY);
+    screen.MovePointer(originX + x, originY + y);
+}
+
 CObject* CField::HandleDrag(const CEvent& event)
 {
     const int32_t x = event.X;
@@ -603,7 +611,7 @@ CObject* CField::HandleDrag(const CEvent& event)
         Cursor = FirstChar;
         DragSelectTo(Cursor);
         if (screen)
-            screen->MovePointer(X, y);
+            MovePointerTo(*screen, X, y);
     } else {
         // Past the right edge: the cursor goes to the end of the shown text,
         // or further by about the distance, and the text scrolls after it.
@@ -627,7 +635,7 @@ CObject* CField::HandleDrag(const CEvent& event)
                 ScrollToShow(Cursor - 1);
         }
         if (screen)
-            screen->MovePointer(right, y);
+            MovePointerTo(*screen, right, y);
     }
     NeedsRedraw = true;
     return this;
@@ -936,8 +944,14 @@ void CField::DrawCaret(CSurface& surface)
     const int32_t top = int32_t(Y) + CaretInset;
     const int32_t bottom = int32_t(Y) + Height - CaretInset - 1;
     if (Outline == PlatformCaretOutline) {
-        if (CScreen* screen = GetScreen())
-            screen->MoveCaret(cx, top);
+        if (CScreen* screen = GetScreen()) {
+            // In the screen's client area: a field in a form draws at the
+            // form's slate origin.
+            int32_t originX = 0;
+            int32_t originY = 0;
+            ScreenOrigin(originX, originY);
+            screen->MoveCaret(originX + cx, originY + top);
+        }
         return;
     }
     // A caret past the box (a cursor beyond the shown characters) is not

@@ -152,6 +152,9 @@ private:
     CObject* HandlePress(const CEvent& event);
     CObject* HandleRelease(const CEvent& event);
     CObject* HandleDrag(const CEvent& event);
+    // Puts the pointer at a point of the field's surface (in the screen's client
+    // area: a field in a form draws at the form's slate origin).
+    void MovePointerTo(CScreen& screen, int32_t x, int32_t y) const;
     void DragSelectTo(uint32_t position);
     void SelectWordAt(uint32_t position);
     void SwitchCaretOff();

@@ -243,4 +243,42 @@ TEST_F(OrvaneDialogOnX, NestedDialogRunsAndClosesBeforeTheOuterOne)
     EXPECT_EQ(program.Out(), "Okay 0\nCancel 0\n");
 }
 
+TEST_F(OrvaneDialogOnX, ListBoxPrintsTheItemChosen)
+{
+    DialogProcess program({ Example("list.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Pick a fruit")) << program.Err();
+    // The fifth row of 15-pixel lines inside the list's 2-pixel edge.
+    EXPECT_TRUE(ClickAt(100 + 10 + 30, 100 + 32 + 2 + 4 * 15 + 7));
+    EXPECT_TRUE(ClickAt(100 + 90 + 20, 100 + 166 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Fruit cherry\nOkay 0\nCancel 0\n");
+}
+
+TEST_F(OrvaneDialogOnX, DropBoxesPrintTheItemAndTheMapValue)
+{
+    DialogProcess program({ Example("drop-down.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Choose a size")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 110 + 20, 100 + 114 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Colour red\nPaper a4\nOkay 0\nCancel 0\n");
+}
+
+TEST_F(OrvaneDialogOnX, LongFormScrollsAndPrintsTheValuesOfItsChildren)
+{
+    DialogProcess program({ Example("long-form.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A long form")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 10 + 20, 100 + 10 + 60 + 10)); // "Keep a copy", near the top
+    // Six notches down scroll 6 x 3 lines of 15 pixels: "Tell me when
+    // done" (slate row 330) then stands at form row 60.
+    ASSERT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", "250", "200", "click", "--repeat", "6",
+                             "--delay", "30", "5" },
+                  server.Display().c_str()),
+        0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(ClickAt(100 + 10 + 20, 100 + 10 + 60 + 10));
+    EXPECT_TRUE(ClickAt(100 + 170 + 20, 100 + 222 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Copy 1\nNotify 1\nFolder Downloads\nOkay 0\nCancel 0\n");
+}
+
 } // namespace

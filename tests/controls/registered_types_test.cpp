@@ -37,6 +37,20 @@ const std::map<std::string, std::string> Samples = {
     { "Field",
         "X 10\nY 44\nWidth 300\nHeight 24\nOutline 6\nDescription Any text of one line\nKey Name\n"
         "FieldValue caf\xC3\xA9 au lait\n" },
+    { "DropBox",
+        "X 10\nY 20\nWidth 120\nHeight 22\nOutline 6\nKey colour\nDropSelected 2\nDropMaxHeight 120\n"
+        "DropList\n0 red\n1 green\n2 blue\n" },
+    // A form writes its children last, as a nested object list.
+    { "Form",
+        "X 5\nY 6\nWidth 200\nHeight 150\nOutline 2\nKey page\nFormX 30\nFormY 40\nSlateWidth 400\n"
+        "SlateHeight 600\nFormScrollDim 14\nFormObjects\nCObject Button\n X 10\n Y 300\n Width 80\n"
+        " Height 26\n Key inside\n Title Inside\nEndObjectList\n" },
+    { "ListBox",
+        "X 10\nY 20\nWidth 150\nHeight 80\nOutline 5\nKey fruit\nListItems\n0 apple\n1 banana\n2 cherry\n"
+        "ListSelected 2\nListMode 1\nListScrollW 16\n" },
+    { "MappedDropBox",
+        "X 10\nY 20\nWidth 120\nHeight 22\nKey level\nDropSelected 3\nDropList\n0 Low\n1 Middle\n2 High\n"
+        "MapValues\n0 1\n1 5\n2 9\n" },
     { "ScrollBar",
         "X 30\nY 40\nWidth 120\nHeight 18\nOutline 5\nKey pan\nSlideTotal 500\nSlidePartial 25\n"
         "SlideValue 499\nSlideOrient 0\n" },
