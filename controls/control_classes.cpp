@@ -5,6 +5,7 @@
 #include "controls/scroll_bar.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
+#include "controls/tabbed_pages.h"
 #include "controls/table.h"
 #include "controls/text_block.h"
 
@@ -33,6 +34,8 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CScrollBar>(),
     Registered<CSlide>(),
     Registered<CStatusBar>(),
+    Registered<CTabbedPage>(),
+    Registered<CTabbedPages>(),
     Registered<CTable>(),
     Registered<CTextBlock>(),
 };

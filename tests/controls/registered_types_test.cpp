@@ -37,6 +37,13 @@ const std::map<std::string, std::string> Samples = {
     { "StatusBar",
         "X 4\nY 250\nWidth 400\nHeight 24\nOutline 2\nKey status\n"
         "StatFields\n0 Extracted 3 attachments.\n1 Ready\n2 \nStatWidths\n0 320\n1 70\n2 5\n" },
+    // A page and a notebook read their pages and controls but write nothing.
+    { "TabbedPage",
+        "TabLabel General\nTabbedPageObjects\nCObject Button\nX 10\nY 40\nWidth 80\nHeight 24\n"
+        "Title Apply\nKey Apply\nEndObjectList\n" },
+    { "TabbedPages",
+        "X 10\nY 10\nWidth 300\nHeight 200\nOutline 5\nKey notebook\nTabActivePage 2\nTabbedPageList\n"
+        "CObject TabbedPage\nTabLabel One\nCObject TabbedPage\nTabLabel Two\nEndObjectList\n" },
     { "Table",
         "X 10\nY 20\nWidth 290\nHeight 120\nOutline 6\nKey Files\nTableScrollW 16\nTableSelMode 1\n"
         "TableCol\n  ColTitle Name\n  Width 210\n  ColRows\n  0 a.txt\n  1 b.txt\n"
