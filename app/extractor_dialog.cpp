@@ -9,9 +9,14 @@
 #include "foundation/cstring.h"
 #include "graphics/bevel.h"
 #include "graphics/image.h"
+#include "platform/desktop_open.h"
 #include "window/message_loop.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -102,8 +107,16 @@ __attribute__((format(printf, 1, 2))) std::string Formatted(const char* format, 
 
 ExtractorDialog::ExtractorDialog() = default;
 
-// The logo and the attachments go with their members, then the dialog part.
-ExtractorDialog::~ExtractorDialog() = default;
+// The logo and the attachments go with their members, then the dialog part;
+// the attachments opened for the desktop go with their folder.
+namespace {
+
+// The longest pause between the presses of a double click, as desktops set it.
+constexpr uint64_t DoubleClickMilliseconds = 500;
+
+} // namespace
+
+ExtractorDialog::~ExtractorDialog() { RemovePrivateFolder(OpenFolder); }
 
 const char* ExtractorDialog::EmbeddedDescription() { return Layout; }
 
@@ -118,7 +131,7 @@ bool ExtractorDialog::Run(const char* path)
 
 bool ExtractorDialog::Show(const char* path)
 {
-    const int read = ReadAttachments(path);
+    const int read = ReadAttachments(path, Attachments);
     if (read < 0)
         return false;
     Close();
@@ -129,25 +142,46 @@ bool ExtractorDialog::Show(const char* path)
     if (!OpenModal(nullptr))
         return false;
     LoadLogo();
-    if (read > 0)
-        SetStatus("ms-tnef data is damaged; showing what could be read.", Error);
-    else if (Attachments.Count() > 0)
-        SetStatus(ProductLine, Ready);
-    else
-        SetStatus("No attachments found in ms-tnef data.", Ready);
+    ShowReadStatus(read);
     FillTable();
     Draw();
     SetHidden(false);
     return true;
 }
 
-int ExtractorDialog::ReadAttachments(const char* path)
+void ExtractorDialog::ShowReadStatus(int read)
+{
+    if (read > 0)
+        SetStatus("ms-tnef data is damaged; showing what could be read.", Error);
+    else if (Attachments.Count() > 0)
+        SetStatus(ProductLine, Ready);
+    else
+        SetStatus("No attachments found in ms-tnef data.", Ready);
+}
+
+void ExtractorDialog::ShowDroppedFile(const char* path)
+{
+    // Tried on a list of its own first: a file that is no TNEF stream
+    // leaves what is shown alone.
+    TnefAttachmentList trial;
+    if (ReadAttachments(path, trial) < 0) {
+        SetStatus(Formatted("`%s' is not ms-tnef data.", path).c_str(), Error);
+        return;
+    }
+    while (TnefAttachment* old = Attachments.First())
+        Attachments.Delete(old);
+    ShowReadStatus(ReadAttachments(path, Attachments));
+    FillTable();
+    Draw();
+}
+
+int ExtractorDialog::ReadAttachments(const char* path, TnefAttachmentList& list)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return -1;
     TnefReader reader;
-    const int result = reader.Read(file, Attachments);
+    const int result = reader.Read(file, list);
     std::fclose(file);
     if (result == TnefOk)
         return 0;
@@ -179,13 +213,15 @@ void ExtractorDialog::LoadLogo()
     LogoHeight = std::min<uint16_t>(Logo.GetHeight(), MaxLogoHeight);
 }
 
-void ExtractorDialog::SetStatus(const char* message, const char* state)
+void ExtractorDialog::SetStatus(const char* message, const char* state, const char* reason)
 {
     auto* bar = ObjectAs<CStatusBar>(FindByKey("StatusBar"));
     if (!bar)
         return;
     bar->SetFieldText(0, message);
     bar->SetFieldText(1, state);
+    if (reason)
+        bar->SetFieldReason(0, reason);
     // Shown now, even in the middle of a long save that pumps no messages.
     Refresh();
     FlushAll();
@@ -228,7 +264,24 @@ bool ExtractorDialog::Draw()
 
 CObject* ExtractorDialog::HandleEvent(CEvent& event)
 {
+    if (event.Device == DeviceWindow && event.Type == WindowFileDropped) {
+        const std::string path(reinterpret_cast<const char*>(event.GetIpcData()), event.GetIpcLength());
+        ShowDroppedFile(path.c_str());
+        return nullptr;
+    }
     CObject* taker = CDialog::HandleEvent(event);
+    CTable* table = ObjectAs<CTable>(taker);
+    if (table && table == FindTable() && event.IsMouseDown(ButtonLeft)) {
+        PreviousTablePressAt = TablePressAt;
+        TablePressAt = CurrentMilliseconds();
+    }
+    // The table takes a second press near the first as a double click however
+    // late it comes; opening a file wants the two presses close in time.
+    if (table && table == FindTable() && table->GetLastAction() == CTable::RowActivated
+        && event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds) {
+        OpenAttachment(table->GetCurrentRow());
+        return taker;
+    }
     auto* button = ObjectAs<CButton>(taker);
     if (button && button->GetLastAction() == CButton::ActionReleased) {
         if (button->KeyIs("Extract"))
@@ -266,17 +319,57 @@ void ExtractorDialog::Extract(bool ask)
         }
         SetStatus(Formatted("Saving attachment `%s'", name.c_str()).c_str(), "Saving");
         if (!attachment->SaveTo(name.c_str())) {
-            SetStatus(Formatted("Error saving attachment `%s'", name.c_str()).c_str(), Error);
+            const int error = errno;
+            SetStatus(Formatted("Error saving attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
             return;
         }
         ++count;
+        // The save is done: while the next chooser is open the status says
+        // so, instead of claiming a save that is not happening.
+        if (ask)
+            ShowExtracted(count);
     }
+    ShowExtracted(count);
+}
+
+void ExtractorDialog::ShowExtracted(long count)
+{
     if (count == 0)
         SetStatus("Select the attachment(s) to extract, then hit `Extract'.", Ready);
     else if (count == 1)
         SetStatus("Extracted 1 attachment.", Ready);
     else
         SetStatus(Formatted("Extracted %ld attachments.", count).c_str(), Ready);
+}
+
+void ExtractorDialog::OpenAttachment(uint32_t row)
+{
+    const TnefAttachment* attachment = Attachments.At(row);
+    if (row == 0 || !attachment)
+        return;
+    std::string name = SaveNameOf(attachment->Name());
+    if (name.empty() || name == "." || name == "..")
+        name = "attachment";
+    SetStatus(Formatted("Opening `%s'", name.c_str()).c_str(), Ready);
+    std::string reason;
+    if (OpenFolder.empty() && !MakePrivateFolder(OpenFolder, reason)) {
+        SetStatus(Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, reason.c_str());
+        return;
+    }
+    const int folder = ::open(OpenFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool written = folder >= 0 && WritePrivateFile(folder, name.c_str(), attachment->Data(), attachment->Size());
+    const int error = errno;
+    if (folder >= 0)
+        ::close(folder);
+    if (!written) {
+        SetStatus(Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
+        return;
+    }
+    if (!OpenWithDesktop(OpenFolder + "/" + name, reason)) {
+        SetStatus(Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, reason.c_str());
+        return;
+    }
+    SetStatus(Formatted("Opening `%s'", name.c_str()).c_str(), Ready);
 }
 
 bool ExtractorDialog::AskForPath(const char* name, std::string& path)
@@ -286,8 +379,9 @@ bool ExtractorDialog::AskForPath(const char* name, std::string& path)
     chooser.SetFileName(name);
     chooser.SetTitle(Formatted("Extract `%s' As", name).c_str());
     // Every screen of the program takes no input while the chooser is open,
-    // so nothing of this dialog runs again meanwhile.
-    if (chooser.Run(nullptr)) {
+    // so nothing of this dialog runs again meanwhile; the chooser stays
+    // above this window.
+    if (chooser.Run(this)) {
         path = chooser.GetFileName();
         return true;
     }

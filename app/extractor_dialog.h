@@ -49,8 +49,9 @@ public:
     CObject* HandleEvent(CEvent& event) override;
 
     // Field 0 of the status bar takes the message, field 1 the state; both
-    // show on the window at once.
-    void SetStatus(const char* message, const char* state);
+    // show on the window at once. A reason (the system's word for a failure)
+    // shows in the message's tooltip.
+    void SetStatus(const char* message, const char* state, const char* reason = nullptr);
     // The table's "Name" and "Size" columns from the attachments: row n is
     // attachment n.
     void FillTable();
@@ -58,6 +59,16 @@ public:
     // for each path first when `ask` is set.
     void Extract(bool ask);
     CTable* FindTable();
+    // Saves the row's attachment into the private folder (made on first
+    // use, removed with the dialog) and has the desktop open it with its
+    // application.
+    void OpenAttachment(uint32_t row);
+    // Shows the stream in the file instead of the one shown, as a start on
+    // it would; a file that is not a TNEF stream changes nothing but the
+    // status.
+    void ShowDroppedFile(const char* path);
+    // The private folder of opened attachments; empty before the first.
+    const std::string& GetOpenFolder() const { return OpenFolder; }
 
     const TnefAttachmentList& GetAttachments() const { return Attachments; }
     bool HasLogoPicture() const { return HasLogo; }
@@ -70,16 +81,27 @@ public:
 private:
     // Reads the stream into Attachments: 0 when it read cleanly, 1 when it
     // is damaged after a valid start, -1 when it cannot be used at all.
-    int ReadAttachments(const char* path);
+    int ReadAttachments(const char* path, TnefAttachmentList& list);
+    // The status for what was just read: damaged, the product line, or no
+    // attachments.
+    void ShowReadStatus(int read);
     bool LoadLayout();
     void LoadLogo();
     // The path to save one attachment under; false when the user cancelled
     // or no chooser could run (the status then says so).
     bool AskForPath(const char* name, std::string& path);
+    // How many attachments this extraction has saved (the hint to select
+    // some when none).
+    void ShowExtracted(long count);
 
     TnefAttachmentList Attachments;
     CSurface Logo;
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;
     bool HasLogo = false;
+    std::string OpenFolder;
+    // When the two latest left presses reached the table, to tell a double
+    // click from two single clicks on one row.
+    uint64_t TablePressAt = 0;
+    uint64_t PreviousTablePressAt = 0;
 };

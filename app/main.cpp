@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/extractor_dialog.h"
+#include "app/icon_data.h"
 #include "controls/control_classes.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
     // a wrong command line ends without touching the display.
     if (count == 2) {
         RegisterControlClasses();
-        if (!RegisterWindowClasses()) {
+        const WindowIcon icon { ProgramIconPixels, ProgramIconSide, ProgramIconSide };
+        if (!RegisterWindowClasses(&icon)) {
             ShowMessageBox("ORVANE Message", "Couldn't initialize the application instance.");
             FreeArguments(count, arguments);
             return 0;

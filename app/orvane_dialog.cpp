@@ -8,6 +8,7 @@
 // on the standard error stream naming the file (and the line where reading
 // stopped) and exit code 2.
 
+#include "app/icon_data.h"
 #include "controls/control_classes.h"
 #include "controls/dialog.h"
 #include "describe/desc_file.h"
@@ -139,7 +140,8 @@ int RunDialog(const char* path)
     CDialog dialog;
     if (!LoadDialog(dialog, path))
         return ExitBadFile;
-    if (!RegisterWindowClasses()) {
+    const WindowIcon icon { ProgramIconPixels, ProgramIconSide, ProgramIconSide };
+    if (!RegisterWindowClasses(&icon)) {
         const char* stored = StoredError();
         std::fprintf(stderr, "orvane-dialog: no window system: %s\n", stored ? stored : "unknown reason");
         return ExitNotConfirmed;

@@ -1,6 +1,6 @@
-// Reading TNEF streams against plainly reading the same bytes, and
-// tobrin-cli extract against copying the same file, measured pairwise in one
-// run. The figure to read is the "ratio" counter (ours / floor).
+// Reading TNEF streams against plainly reading the same bytes, measured
+// pairwise in one run (tobrin-cli's whole processes are in cli_process.cpp).
+// The figure to read is the "ratio" counter (ours / floor).
 #include "tnef/tnef_reader.h"
 #include "bench/bench_streams.h"
 
@@ -9,14 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -65,28 +58,6 @@ double ReadAsTnef(const fs::path& path)
     return Seconds(start);
 }
 
-double RunProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = Clock::now();
-    pid_t child;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        std::abort();
-    int status;
-    waitpid(child, &status, 0);
-    double seconds = Seconds(start);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::abort();
-    return seconds;
-}
-
 template <typename Ours, typename Floor>
 void Paired(benchmark::State& state, Ours ours, Floor floor)
 {
@@ -114,21 +85,9 @@ void ReadManySmallAttachments(benchmark::State& state)
     Paired(state, [&] { return ReadAsTnef(path); }, [&] { return ReadPlainly(path); });
 }
 
-void ExtractWithCli(benchmark::State& state)
-{
-    fs::path path = MakeStream("large.tnef", 25, 1'900'000);
-    fs::path out = WorkDir / "extracted";
-    fs::create_directories(out);
-    std::string copy = (WorkDir / "copy.tnef").string();
-    Paired(
-        state, [&] { return RunProcess({TOBRIN_CLI, "extract", "-C", out.string(), path.string()}); },
-        [&] { return RunProcess({"dd", "if=" + path.string(), "of=" + copy, "bs=4M", "status=none"}); });
-}
-
 } // namespace
 
 BENCHMARK(ReadLargeAttachments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ReadManySmallAttachments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(ExtractWithCli)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 BENCHMARK_MAIN();

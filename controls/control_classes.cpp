@@ -3,11 +3,13 @@
 #include "controls/button.h"
 #include "controls/dialog.h"
 #include "controls/scroll_bar.h"
+#include "controls/section.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
 #include "controls/tabbed_pages.h"
 #include "controls/table.h"
 #include "controls/text_block.h"
+#include "controls/thermometer.h"
 
 #include <new>
 
@@ -29,15 +31,19 @@ template <class T> CObject* MakeObject() { return new (std::nothrow) T(); }
 template <class T> constexpr ControlClass Registered() { return { T::StaticTypeName(), &MakeObject<T> }; }
 
 constexpr ControlClass ControlClasses[] = {
+    Registered<CArrow>(),
     Registered<CButton>(),
     Registered<CButtonDlg>(),
+    Registered<CCheckBox>(),
     Registered<CScrollBar>(),
+    Registered<CSection>(),
     Registered<CSlide>(),
     Registered<CStatusBar>(),
     Registered<CTabbedPage>(),
     Registered<CTabbedPages>(),
     Registered<CTable>(),
     Registered<CTextBlock>(),
+    Registered<CThermometer>(),
 };
 
 } // namespace

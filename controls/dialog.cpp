@@ -10,6 +10,15 @@ namespace {
 
 constexpr uint16_t DialogDepth = 8;
 
+bool AnyHasFocus(const CObjectList& objects)
+{
+    for (CObject* child = objects.GetFirst(); child; child = child->GetNext()) {
+        if (child->GetHasFocus())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Life ----
@@ -134,6 +143,7 @@ bool CDialog::OpenModal(CScreen* parent)
     SetMaximizeBox(false);
     if (!OpenWindow(parent, X, Y, Width, Height, DialogDepth))
         return false;
+    Nested = parent != nullptr;
     SetModal(true);
     for (CObject* child = Objects.GetFirst(); child; child = child->GetNext())
         child->Attach(this);
@@ -141,6 +151,10 @@ bool CDialog::OpenModal(CScreen* parent)
         // A dialog opened again may still show the focus where it was left.
         Objects.UnfocusAll();
         OkObject->Focus(FocusTake);
+    } else if (!AnyHasFocus(Objects)) {
+        // The keyboard works from the start: Tab, Space and Enter need a
+        // focused control.
+        Objects.FocusFirst();
     }
     Draw();
     return true;
@@ -190,6 +204,15 @@ CObject* CDialog::HandleEvent(CEvent& event)
         Result = 0;
         return CancelObject;
     }
+    if (Nested && !event.Claimed && event.IsKeyDown(KeyEscape)) {
+        // Escape leaves a nested dialog the way its Cancel button does, or
+        // its OK button where it has only that one.
+        if (CButton* closer = CancelObject ? CancelObject : OkObject) {
+            Close();
+            Result = closer == CancelObject ? 0 : 1;
+            return closer;
+        }
+    }
     if (Refresh())
         FlushAll();
     return taker;
@@ -234,7 +257,8 @@ CObject* CButtonDlg::HandleEvent(CEvent& event)
 
 bool CButtonDlg::RunNested()
 {
-    if (!NestedDialog.OpenModal(nullptr))
+    // Owned by the window the button is on: it stays above that window.
+    if (!NestedDialog.OpenModal(GetScreen()))
         return true;
     const CScreen::Watch watch(&NestedDialog);
     while (!watch.IsGone() && NestedDialog.HasWindow())

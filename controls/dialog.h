@@ -42,7 +42,9 @@ public:
     // Opens the window (not sizable, no minimize or maximize box) at X, Y
     // with a Width x Height client area, owned by the parent's window when
     // there is a parent; makes it the modal screen, attaches the children,
-    // focuses an enabled OK button and draws. Does not wait. False when the
+    // focuses an enabled OK button (else, when no child has the focus, the
+    // first child that takes it) and draws. A dialog with a parent closes
+    // on Escape as its Cancel (else its OK) button would close it. Does not wait. False when the
     // window cannot be made: nothing else is done.
     bool OpenModal(CScreen* parent);
 
@@ -86,6 +88,8 @@ protected:
     CButton* OkObject = nullptr; // not owned: one of the children
     CButton* CancelObject = nullptr; // not owned: one of the children
     uint8_t Result = 0;
+    // Opened over a parent window: Escape closes it.
+    bool Nested = false;
     CString OkKey;
     CString CancelKey;
 
@@ -123,8 +127,8 @@ public:
     int Describe(int mode, CDescFile& file) override;
 
     CDialog& GetNestedDialog() { return NestedDialog; }
-    // Opens the nested dialog with no parent window and pumps messages until
-    // it is closed; nothing when it cannot be opened. False when the button
+    // Opens the nested dialog owned by the button's screen and pumps
+    // messages until it is closed; nothing when it cannot be opened. False when the button
     // itself was deleted meanwhile (nothing of it may be touched then).
     bool RunNested();
 

@@ -130,9 +130,11 @@ uint32_t CFileDialog::BuildTypeList(char (&list)[TypeListSize]) const
     return length + 1;
 }
 
-void CFileDialog::FillRequest(FileChooserRequest& request) const
+void CFileDialog::FillRequest(FileChooserRequest& request, CScreen* parent) const
 {
     request.title = Title.GetText();
+    if (parent && parent->HasWindow())
+        request.parentWindow = NativeWindowId(parent->Handle());
     request.save = SaveMode != 0;
 
     // The chooser takes the first pair of the type list.
@@ -158,7 +160,7 @@ void CFileDialog::FillRequest(FileChooserRequest& request) const
 bool CFileDialog::Run(CScreen* parent)
 {
     FileChooserRequest request;
-    FillRequest(request);
+    FillRequest(request, parent);
     std::string chosen;
     {
         ModalBlock block;

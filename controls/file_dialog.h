@@ -80,7 +80,8 @@ public:
     static void ForgetLastChoice();
 
 private:
-    void FillRequest(FileChooserRequest& request) const;
+    // The chooser is attached to the parent's window when there is one.
+    void FillRequest(FileChooserRequest& request, CScreen* parent) const;
     void Remember(const char* path);
 
     CString Title;

@@ -193,8 +193,26 @@ bool CScrollBar::HandleRepeatTimer(const Arrow& arrow, const CEvent& event)
     }
 }
 
+bool CScrollBar::HandleWheel(const CEvent& event)
+{
+    if (event.Device != DeviceMouse || event.Type != PointerWheel)
+        return false;
+    if (Slide.IsVertical() && event.Button != WheelVertical)
+        return false;
+    StepBy(int64_t(WheelNotches(event)) * WheelSteps);
+    return true;
+}
+
 CObject* CScrollBar::HandleEvent(CEvent& event)
 {
+    // The wheel over any part of the bar.
+    if (event.Device == DeviceMouse && event.Type == PointerWheel) {
+        const Box& box = DescribedBox;
+        if (event.Claimed || !PointInRect(event.X, event.Y, box.x, box.y, box.w, box.h) || !HandleWheel(event))
+            return nullptr;
+        event.Claimed = 1;
+        return this;
+    }
     // A release ends both repeats; a move off an arrow ends its own, and
     // coming back does not start it again.
     EndRepeatOnPointer(BackArrow(), event);

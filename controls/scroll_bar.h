@@ -24,6 +24,8 @@ public:
 
     static constexpr uint32_t FirstRepeatMs = 500;
     static constexpr uint32_t RepeatMs = 50;
+    // Steps of the position per notch of the wheel, as desktop lists scroll.
+    static constexpr int32_t WheelSteps = 3;
 
     // The auto-repeat states of an arrow.
     enum RepeatState : int32_t {
@@ -61,6 +63,10 @@ public:
     // PageDown and PageUp by Partial, Home goes to 0 and End to Total. True
     // for these keys even when the position cannot move.
     virtual bool HandleKey(CEvent& event);
+    // A wheel event for this bar's direction (a horizontal bar takes either
+    // wheel): WheelSteps steps per notch. True when the event was such a
+    // one, even when the position could not move.
+    bool HandleWheel(const CEvent& event);
 
     // Places the bar over the box: square arrows whose side is the bar's
     // thickness at either end, the slide between them (vertical: Back at

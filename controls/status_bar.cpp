@@ -6,6 +6,8 @@
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
+#include "window/event.h"
+#include "window/screen.h"
 
 namespace {
 
@@ -34,7 +36,70 @@ bool CStatusBar::SetFieldText(int32_t index, const char* text)
             return false;
     }
     NeedsRedraw = true;
+    if (field < Reasons.GetCount())
+        Reasons.SetAt(field, "");
     return Texts.SetAt(field, text);
+}
+
+bool CStatusBar::SetFieldReason(int32_t index, const char* reason)
+{
+    if (index < 0 || uint32_t(index) >= Texts.GetCount())
+        return false;
+    while (Reasons.GetCount() <= uint32_t(index)) {
+        if (!Reasons.Append(""))
+            return false;
+    }
+    return Reasons.SetAt(uint32_t(index), reason ? reason : "");
+}
+
+const char* CStatusBar::GetFieldReason(uint32_t index) const { return Reasons.GetAt(index); }
+
+bool CStatusBar::FieldBox(uint32_t index, int32_t& left, int32_t& width) const
+{
+    left = BoxMargin;
+    for (uint32_t i = 0; i < Texts.GetCount(); ++i) {
+        width = FieldWidth(i, left);
+        if (width < 0)
+            return false;
+        if (i == index)
+            return true;
+        left += width + BoxGap;
+    }
+    return false;
+}
+
+std::string CStatusBar::TooltipAt(int32_t x, int32_t y) const
+{
+    if (!Contains(x, y))
+        return std::string();
+    for (uint32_t i = 0; i < Texts.GetCount(); ++i) {
+        int32_t left = 0;
+        int32_t width = 0;
+        if (!FieldBox(i, left, width))
+            break;
+        if (x < int32_t(X) + left || x >= int32_t(X) + left + width)
+            continue;
+        const std::string text = Texts.GetAt(i);
+        const std::string reason = i < Reasons.GetCount() ? Reasons.GetAt(i) : "";
+        if (!reason.empty())
+            return text + ": " + reason;
+        const CFont* font = GetFont();
+        if (font && int32_t(font->StringWidth(text.c_str())) > width - 2 * BoxMargin)
+            return text;
+        return std::string();
+    }
+    return std::string();
+}
+
+CObject* CStatusBar::HandleEvent(CEvent& event)
+{
+    if (event.Device == DeviceTooltip) {
+        const std::string tip = TooltipAt(event.X, event.Y);
+        if (CScreen* screen = GetScreen(); screen && !tip.empty())
+            screen->ShowTooltip(tip.c_str());
+        return nullptr;
+    }
+    return CObject::HandleEvent(event);
 }
 
 const char* CStatusBar::GetFieldText(uint32_t index) const { return Texts.GetAt(index); }
@@ -44,6 +109,7 @@ uint32_t CStatusBar::GetFieldCount() const { return Texts.GetCount(); }
 void CStatusBar::ClearFields()
 {
     Texts.Clear();
+    Reasons.Clear();
     Widths.Clear();
 }
 

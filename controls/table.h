@@ -192,6 +192,9 @@ public:
 
     // Border dragging between two header buttons.
     bool OnColumnBorder(int32_t x, int32_t y) const;
+    // The whole text of the cell under the point when its column cuts it;
+    // null otherwise.
+    const char* CutCellTextAt(int32_t x, int32_t y) const;
     void StartResize(int32_t x, int32_t y);
     void TrackResize(int32_t x);
     bool FinishResize();

@@ -4,6 +4,7 @@
 
 #include "controls/table.h"
 
+#include "graphics/font.h"
 #include "window/event.h"
 #include "window/input.h"
 #include "window/screen.h"
@@ -237,7 +238,32 @@ CObject* CTable::PassToColumns(CEvent& event)
 CObject* CTable::HandleEvent(CEvent& event)
 {
     LastAction = ActionNone;
-    // Timers, commands, tooltips and tray icons are not the table's.
+    // A timer is one of the scroll bar's repeat steps: a held arrow or a
+    // held press on the track goes on scrolling.
+    if (event.Device == DeviceTimer) {
+        if (!ScrollBarShown || !ScrollBar.HandleEvent(event))
+            return nullptr;
+        SyncScroll();
+        return this;
+    }
+    // The wheel over the table scrolls its rows; the selection and the
+    // keyboard cursor stay where they are.
+    if (event.Device == DeviceMouse && event.Type == PointerWheel) {
+        if (event.Claimed || !Contains(event.X, event.Y) || !ScrollBarShown || !ScrollBar.HandleWheel(event))
+            return nullptr;
+        event.Claimed = 1;
+        SyncScroll();
+        NeedsRedraw = true;
+        return this;
+    }
+    // Over a cell whose text is cut, the tooltip shows it whole.
+    if (event.Device == DeviceTooltip) {
+        const char* whole = CutCellTextAt(event.X, event.Y);
+        if (CScreen* screen = GetScreen(); screen && whole)
+            screen->ShowTooltip(whole);
+        return nullptr;
+    }
+    // Commands, tooltips and tray icons are not the table's.
     if (event.Device != DeviceKeyboard && event.Device != DeviceMouse && event.Device != DeviceWindow)
         return nullptr;
     const int32_t x = event.X;
@@ -403,6 +429,30 @@ CObject* CTable::HandleKey(CEvent& event)
     default: // the cell modes select with the pointer only
         return CObject::HandleEvent(event);
     }
+}
+
+// ---- Tooltip ----
+
+const char* CTable::CutCellTextAt(int32_t x, int32_t y) const
+{
+    if (!Contains(x, y) || InHeaderRow(x, y))
+        return nullptr;
+    const int32_t fontHeight = FontHeight();
+    if (y < int32_t(Y) + fontHeight + 6)
+        return nullptr;
+    const uint32_t row = RowAt(y);
+    for (CObject* column = Columns.GetFirst(); column; column = column->GetNext()) {
+        if (x < column->GetX() || x >= column->GetX() + column->GetWidth())
+            continue;
+        const auto* cells = static_cast<const CTableColumn*>(column);
+        const char* text = cells->GetRowText(row);
+        const CFont* font = GetFont();
+        // The cell's text runs from 1 pixel in to 1 pixel before the edge.
+        if (text && font && int32_t(font->StringWidth(text)) > column->GetWidth() - 2)
+            return text;
+        return nullptr;
+    }
+    return nullptr;
 }
 
 // ---- Border dragging ----

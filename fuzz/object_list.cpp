@@ -1,10 +1,12 @@
 // Reads arbitrary text as an object list through the class registry, then
-// hands the children a click and a Tab, and writes the list back. A box type
-// whose children follow "BoxObjects" lets the input nest lists as deep as it
-// likes; the nesting cap must stop it. The sanitizers judge the rest; the
-// checks hold the reader to its result codes and the list to its links.
+// hands the children a click and a Tab, draws each of them as read and again
+// attached, and writes the list back. A box type whose children follow
+// "BoxObjects" lets the input nest lists as deep as it likes; the nesting
+// cap must stop it. The sanitizers judge the rest; the checks hold the
+// reader to its result codes and the list to its links.
 #include "controls/control_classes.h"
 #include "describe/desc_file.h"
+#include "graphics/surface.h"
 #include "object/object.h"
 #include "object/object_list.h"
 #include "object/registry.h"
@@ -77,6 +79,23 @@ void CheckLinks(const CObjectList& list)
     Check(list.GetLast() == previous);
 }
 
+// A description bypasses the setters' limits, so every child is drawn with
+// the values it read, then attached (which brings them within the limits)
+// and drawn again, into a small surface of its own.
+void DrawChildren(const CObjectList& list)
+{
+    static CSurface surface;
+    static const bool made = surface.CreateOffscreen(64, 64, 8);
+    if (!made)
+        return;
+    for (CObject* child = list.GetFirst(); child; child = child->GetNext()) {
+        child->SetSurface(&surface);
+        child->Draw();
+        child->Attach(nullptr);
+        child->Draw();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -110,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tab.Key = KeyTab;
     list.DispatchEvent(tab);
     list.FindByKey("Table");
+    DrawChildren(list);
 
     CDescFile out;
     if (out.OpenFile("/dev/null", false)) {

@@ -221,10 +221,10 @@ void CObject::DrawFocusFrame(CSurface& surface) const
         surface.DrawRect(x, y, w, h);
         return;
     }
-    // Sunken outlines get a sunken frame; every other style (side masks
-    // and the styles that draw nothing included) a raised one.
-    const bool sunken = Outline == 2 || Outline == 3 || Outline == 6;
-    CurrentBevel->DrawOutline(surface, sunken ? 2 : 1, x, y, w, h);
+    // A solid ring in the bevel's darkest colour: the bevel's own raised
+    // and sunken edges are too faint on the face to find the focus by.
+    surface.SetColor(CurrentBevel->Dark());
+    surface.DrawRect(x, y, w, h);
 }
 
 CObject* CObject::HandleEvent(CEvent& event)

@@ -164,6 +164,8 @@ protected:
 private:
     void SetDefaults();
     void DrawSideMask(CSurface& surface) const;
+    // Two pixels outside the box: a solid ring in the bevel's Dark colour
+    // with the focus, else the same ring in Face (erasing a former frame).
     void DrawFocusFrame(CSurface& surface) const;
 };
 

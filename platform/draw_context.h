@@ -119,6 +119,9 @@ private:
     void FillSpan(int64_t y, int64_t x1, int64_t x2); // x1 .. x2 inclusive, either order
     void Segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool includeLast);
     bool FillPolygon(const PixelPoint* points, std::size_t count);
+    // One pass of the even-odd fill, sampling each row at its pixels'
+    // centres (y + 0.5) or on the whole coordinates the lines are drawn on.
+    void FillPolygonRows(const PixelPoint* points, std::size_t count, int64_t* crossings, bool atCentres);
     void EllipseFigure(int32_t left, int32_t top, int32_t right, int32_t bottom, bool fill, const PixelPoint* start,
         const PixelPoint* end);
 

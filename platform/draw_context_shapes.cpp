@@ -91,17 +91,6 @@ double TurnFrom(double from, double to)
 
 bool DrawContext::FillPolygon(const PixelPoint* points, std::size_t count)
 {
-    int64_t minY = LimitForFill(points[0].y);
-    int64_t maxY = minY;
-    for (std::size_t i = 1; i < count; ++i) {
-        minY = std::min(minY, LimitForFill(points[i].y));
-        maxY = std::max(maxY, LimitForFill(points[i].y));
-    }
-    const int64_t firstRow = std::max<int64_t>(minY, clip.y);
-    const int64_t lastRow = std::min<int64_t>(maxY - 1, int64_t(clip.y) + clip.h - 1);
-    if (firstRow > lastRow || clip.w <= 0)
-        return true;
-
     // One crossing per edge at most on each row.
     int64_t local[64];
     int64_t* crossings = local;
@@ -112,10 +101,34 @@ bool DrawContext::FillPolygon(const PixelPoint* points, std::size_t count)
         if (!crossings)
             return false;
     }
+    // Every pixel whose centre lies inside, and every pixel whose whole
+    // coordinate does: the outline is drawn on whole coordinates, so the
+    // second pass makes the fill meet it on every row, without a gap
+    // between the two (a hole in a small triangle otherwise).
+    FillPolygonRows(points, count, crossings, true);
+    FillPolygonRows(points, count, crossings, false);
+    if (crossings != local)
+        HeapRelease(crossings);
+    return true;
+}
+
+void DrawContext::FillPolygonRows(const PixelPoint* points, std::size_t count, int64_t* crossings, bool atCentres)
+{
+    int64_t minY = LimitForFill(points[0].y);
+    int64_t maxY = minY;
+    for (std::size_t i = 1; i < count; ++i) {
+        minY = std::min(minY, LimitForFill(points[i].y));
+        maxY = std::max(maxY, LimitForFill(points[i].y));
+    }
+    const int64_t firstRow = std::max<int64_t>(minY, clip.y);
+    const int64_t lastRow = std::min<int64_t>(maxY - 1, int64_t(clip.y) + clip.h - 1);
+    if (firstRow > lastRow || clip.w <= 0)
+        return;
 
     for (int64_t y = firstRow; y <= lastRow; ++y) {
-        // The row's centre line y + 0.5 never passes through a vertex, so
-        // each edge it meets crosses it once.
+        // The centre line y + 0.5 never passes through a vertex, so each
+        // edge it meets crosses it once; on whole rows the edges are taken
+        // half-open (top row in, bottom row out) for the same effect.
         std::size_t found = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const PixelPoint& p = points[i];
@@ -130,19 +143,19 @@ bool DrawContext::FillPolygon(const PixelPoint* points, std::size_t count)
             }
             if (y < ya || y >= yb)
                 continue;
-            // The first pixel whose centre lies at or right of the crossing.
-            const int64_t numerator = (2 * (y - ya) + 1) * (xb - xa) - (yb - ya);
-            crossings[found++] = xa + CeilDiv(numerator, 2 * (yb - ya));
+            // The first pixel whose sample point lies at or right of the crossing.
+            if (atCentres) {
+                const int64_t numerator = (2 * (y - ya) + 1) * (xb - xa) - (yb - ya);
+                crossings[found++] = xa + CeilDiv(numerator, 2 * (yb - ya));
+            } else {
+                crossings[found++] = xa + CeilDiv((y - ya) * (xb - xa), yb - ya);
+            }
         }
         std::sort(crossings, crossings + found);
         for (std::size_t k = 0; k + 1 < found; k += 2)
             if (crossings[k] < crossings[k + 1])
                 FillSpan(y, crossings[k], crossings[k + 1] - 1);
     }
-
-    if (crossings != local)
-        HeapRelease(crossings);
-    return true;
 }
 
 bool DrawContext::Polygon(const PixelPoint* points, std::size_t count)

@@ -121,8 +121,13 @@ std::vector<std::string> ChooserArguments(const std::string& program, const File
 {
     std::vector<std::string> args;
     if (program == "kdialog") {
-        args = {"kdialog", "--title", request.title, request.save ? "--getsavefilename" : "--getopenfilename",
-            absolutePath};
+        args = {"kdialog", "--title", request.title};
+        if (request.parentWindow != 0) {
+            args.push_back("--attach");
+            args.push_back(std::to_string(request.parentWindow));
+        }
+        args.push_back(request.save ? "--getsavefilename" : "--getopenfilename");
+        args.push_back(absolutePath);
         if (!request.patterns.empty())
             args.push_back(JoinPatterns(request.patterns, " ") + "|"
                 + (request.filterName.empty() ? std::string("Filter") : request.filterName));
@@ -131,6 +136,8 @@ std::vector<std::string> ChooserArguments(const std::string& program, const File
     args = {"zenity", "--file-selection", "--title=" + request.title, "--filename=" + absolutePath};
     if (request.save)
         args.insert(args.begin() + 2, "--save");
+    if (request.parentWindow != 0)
+        args.push_back("--attach=" + std::to_string(request.parentWindow));
     if (!request.patterns.empty())
         args.push_back("--file-filter=" + (request.filterName.empty() ? std::string("Filter") : request.filterName)
             + " | " + JoinPatterns(request.patterns, " "));

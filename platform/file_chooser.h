@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct FileChooserRequest {
     bool save = false;
     std::vector<std::string> patterns;
     std::string filterName;
+    // The window the chooser belongs to, as the window system numbers it
+    // (the X11 window id), or 0: the chooser then stays above it and opens
+    // centred on it.
+    uint64_t parentWindow = 0;
 };
 
 using ChooserPump = void (*)(void* context);

@@ -311,6 +311,15 @@ void SdlInputAdapter::Translate(const SDL_Event& event, SdlInputHost& host)
         Pointer(message, event.button.windowID, event.button.x, event.button.y, 0, host);
         break;
     }
+    case SDL_MOUSEWHEEL:
+        Wheel(event.wheel, host);
+        break;
+    case SDL_DROPFILE:
+        // The path is SDL's to give and the adapter's to free.
+        if (WindowHandle target = host.FindWindow(event.drop.windowID); target && event.drop.file)
+            host.PostDroppedFile(target, event.drop.file);
+        SDL_free(event.drop.file);
+        break;
     case SDL_WINDOWEVENT:
         Window(event.window, host.FindWindow(event.window.windowID), host);
         break;
@@ -437,6 +446,19 @@ void SdlInputAdapter::Pointer(uint32_t message, uint32_t windowId, int32_t x, in
     host.PostRecord(Record(target, message, buttons, PackPointParam(x, y)));
 }
 
+void SdlInputAdapter::Wheel(const SDL_MouseWheelEvent& wheel, SdlInputHost& host)
+{
+    // SDL counts notches with up and right positive, as Win32 does, unless
+    // the system flips the direction ("natural" scrolling).
+    const int32_t sign = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    if (wheel.y != 0)
+        Pointer(WM_MOUSEWHEEL, wheel.windowID, wheel.mouseX, wheel.mouseY,
+                PackWheelParam(sign * wheel.y * WHEEL_DELTA), host);
+    if (wheel.x != 0)
+        Pointer(WM_MOUSEHWHEEL, wheel.windowID, wheel.mouseX, wheel.mouseY,
+                PackWheelParam(sign * wheel.x * WHEEL_DELTA), host);
+}
+
 void SdlInputAdapter::Window(const SDL_WindowEvent& event, WindowHandle target, SdlInputHost& host)
 {
     if (!target)
@@ -455,9 +477,8 @@ void SdlInputAdapter::Window(const SDL_WindowEvent& event, WindowHandle target, 
         host.PostRecord(Record(target, WM_SIZE, SIZE_RESTORED, PackPointParam(width, height)));
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        // Reported after the window manager has minimised the window; the
-        // command tells the framework, which then only records the state.
-        host.PostRecord(Record(target, WM_SYSCOMMAND, SC_MINIMIZE, 0));
+        // Reported after the window manager has minimised the window: a
+        // notice, never the minimize command, which would ask for it again.
         host.PostRecord(Record(target, WM_SIZE, SIZE_MINIMIZED, 0));
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:

@@ -30,6 +30,8 @@ public:
     // Where a pointer event put the pointer, in the source window's
     // client coordinates.
     virtual void NotePointer(WindowHandle source, int32_t x, int32_t y) = 0;
+    // A WM_DROPFILES record for the window, the host keeping the path.
+    virtual void PostDroppedFile(WindowHandle window, const char* path) = 0;
 
 protected:
     ~SdlInputHost() = default;
@@ -61,6 +63,7 @@ private:
     void Text(const SDL_TextInputEvent& text, WindowHandle target, SdlInputHost& host);
     void Pointer(uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons,
                  SdlInputHost& host);
+    void Wheel(const SDL_MouseWheelEvent& wheel, SdlInputHost& host);
     void Window(const SDL_WindowEvent& event, WindowHandle target, SdlInputHost& host);
     WindowHandle KeyTarget(uint32_t windowId, SdlInputHost& host);
 

@@ -56,6 +56,9 @@ constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t WM_RBUTTONUP = 0x0205;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
+constexpr uint32_t WM_DROPFILES = 0x0233; // lParam: the dropped file's path, valid during the delivery
 constexpr uint32_t WM_QUERYNEWPALETTE = 0x030F;
 constexpr uint32_t WM_PALETTECHANGED = 0x0311;
 constexpr uint32_t WM_USER = 0x0400;
@@ -68,6 +71,20 @@ constexpr uintptr_t SIZE_MAXIMIZED = 2;
 // WM_SYSCOMMAND wParam.
 constexpr uintptr_t SC_MINIMIZE = 0xF020;
 constexpr uintptr_t SC_KEYMENU = 0xF100;
+
+// Wheel messages' wParam: the turn in bits 16-31 (signed), in these units
+// per notch; positive is away from the user (up) or to the right. Their
+// lParam is the pointer's client position, as for the other pointer
+// messages.
+constexpr int32_t WHEEL_DELTA = 120;
+constexpr uintptr_t PackWheelParam(int32_t delta)
+{
+    return uintptr_t(uint32_t(uint16_t(int16_t(delta))) << 16);
+}
+constexpr int32_t WheelDeltaOf(uintptr_t wParam)
+{
+    return int16_t(uint16_t(uint32_t(wParam) >> 16));
+}
 
 // Pointer messages' wParam: buttons and modifier keys held.
 constexpr uintptr_t MK_LBUTTON = 0x0001;

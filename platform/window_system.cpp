@@ -5,6 +5,7 @@
 #include "platform/window_system_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +47,22 @@ constexpr int32_t FallbackDisplayHeight = 768;
 struct WindowClass {
     std::string name;
     WindowProcedure procedure = nullptr;
+    WindowIcon icon; // no pixels: none
 };
+
+// The window manager shows the icon; SDL keeps a copy of the pixels.
+void SetIcon(SDL_Window* window, const WindowIcon& icon)
+{
+    if (!icon.pixels || icon.width <= 0 || icon.height <= 0)
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels), icon.width,
+                                                              icon.height, 32, icon.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
 
 struct WindowTimer {
     WindowHandle window = nullptr;
@@ -68,6 +84,44 @@ struct Caret {
 uint64_t RealClock()
 {
     return SDL_GetTicks64();
+}
+
+// ---- X errors ----
+// Xlib's own handler of a protocol error prints it and ends the process
+// through exit, from wherever the error is noticed (inside the window
+// system's shutdown, for one). An error about a window that is already gone
+// (a late request for a destroyed window) is nothing to end the program
+// for: the program's handler counts it and carries on. It is installed
+// before SDL starts, so SDL's own safety net passes errors on to it and
+// puts it back when SDL stops.
+
+unsigned long windowSystemErrors = 0;
+
+struct XErrorRecord; // Xlib's XErrorEvent; only its address is passed on
+using XErrorHandler = int (*)(void* display, XErrorRecord* error);
+using SetXErrorHandler = XErrorHandler (*)(XErrorHandler handler);
+
+int CountXError(void*, XErrorRecord*)
+{
+    ++windowSystemErrors;
+    return 0;
+}
+
+// Xlib is the one SDL loads for its X11 driver (the same library, so the
+// same handler); it stays loaded to the end of the process.
+void InstallXErrorHandler()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (!xlib)
+        return;
+    auto setHandler = reinterpret_cast<SetXErrorHandler>(SDL_LoadFunction(xlib, "XSetErrorHandler"));
+    if (!setHandler)
+        return;
+    setHandler(CountXError);
+    installed = true;
 }
 
 bool IsDriver(const char* name)
@@ -114,11 +168,20 @@ PixelRect Union(const PixelRect& a, const PixelRect& b)
 // All window-system state of the program, on its one thread.
 class WindowSystem final : public SdlInputHost {
 public:
-    ~WindowSystem() { Shutdown(); }
+    // A program that ends without stopping the window system (exit from
+    // anywhere) stops it here, once; one that ends while it is stopping
+    // (exit called from inside SDL's shutdown) leaves it alone.
+    ~WindowSystem()
+    {
+        if (state == State::Running)
+            Shutdown();
+    }
 
     bool Start();
+    // Stops the window system exactly once: a second call, and a call made
+    // while the first is still under way, do nothing.
     void Shutdown();
-    bool IsRunning() const { return isRunning; }
+    bool IsRunning() const { return state == State::Running; }
 
     std::vector<WindowClass> classes;
     std::vector<PlatformWindow*> windows; // in creation order
@@ -212,6 +275,20 @@ public:
             focus = nullptr;
     }
     void NoteExposed(WindowHandle window) override { InvalidateWindow(window, nullptr); }
+    void PostDroppedFile(WindowHandle window, const char* path) override
+    {
+        droppedFiles.emplace_back(path);
+        WindowMessage record;
+        record.window = window;
+        record.message = WM_DROPFILES;
+        pending.push_back(record);
+    }
+
+    // The paths of the drop records still pending, in order, and the one
+    // being delivered (its text lives until the next message is taken; the
+    // framework copies it when it translates the message).
+    std::deque<std::string> droppedFiles;
+    std::string deliveredDrop;
     void NotePointer(WindowHandle source, int32_t x, int32_t y) override
     {
         int32_t wx, wy, ww, wh;
@@ -229,7 +306,8 @@ public:
     bool isPointerKnown = false;
 
 private:
-    bool isRunning = false;
+    enum class State : uint8_t { Stopped, Running, Stopping };
+    State state = State::Stopped;
 };
 
 WindowSystem& System()
@@ -240,8 +318,10 @@ WindowSystem& System()
 
 bool WindowSystem::Start()
 {
-    if (isRunning)
+    if (state == State::Running)
         return true;
+    if (state == State::Stopping)
+        return false;
     // Every pixel is drawn in software: no GL stack behind the surfaces.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Windows close when the program says so; SDL never quits by itself.
@@ -258,6 +338,8 @@ bool WindowSystem::Start()
     bool pinnedX11 = false;
     if (HasEnvironment("DISPLAY") && !HasEnvironment("SDL_VIDEODRIVER"))
         pinnedX11 = SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
+    if (HasEnvironment("DISPLAY"))
+        InstallXErrorHandler();
     int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (started != 0 && pinnedX11) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -278,20 +360,24 @@ bool WindowSystem::Start()
         ReportError(ErrSet, "Could not start the window system: no display.");
         return false;
     }
-    isRunning = true;
+    state = State::Running;
     return true;
 }
 
 void WindowSystem::Shutdown()
 {
+    if (state != State::Running)
+        return;
+    state = State::Stopping;
     while (!windows.empty())
         Destroy(windows.back());
     for (PlatformCursor& cursor : systemCursors) {
-        if (cursor.sdl && isRunning)
+        if (cursor.sdl)
             SDL_FreeCursor(cursor.sdl);
         cursor.sdl = nullptr;
     }
     pending.clear();
+    droppedFiles.clear();
     timers.clear();
     classes.clear();
     caret = Caret();
@@ -301,17 +387,31 @@ void WindowSystem::Shutdown()
     std::memset(keyState, 0, sizeof keyState);
     adapter.Reset();
     // Balances the start; whatever else of SDL the program uses stays up.
-    if (isRunning)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    isRunning = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    state = State::Stopped;
 }
 
 void WindowSystem::Destroy(PlatformWindow* window)
 {
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
-    pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                 [window](const WindowMessage& m) { return m.window == window; }),
-                  pending.end());
+    // Drop records keep their paths in order beside them.
+    std::deque<WindowMessage> kept;
+    std::deque<std::string> keptDrops;
+    for (const WindowMessage& m : pending) {
+        const bool isDrop = m.message == WM_DROPFILES && !droppedFiles.empty();
+        std::string path;
+        if (isDrop) {
+            path = std::move(droppedFiles.front());
+            droppedFiles.pop_front();
+        }
+        if (m.window == window)
+            continue;
+        kept.push_back(m);
+        if (isDrop)
+            keptDrops.push_back(std::move(path));
+    }
+    pending.swap(kept);
+    droppedFiles.swap(keptDrops);
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [window](const WindowTimer& t) { return t.window == window; }),
                  timers.end());
@@ -341,6 +441,11 @@ bool WindowSystem::TakeReady(WindowMessage& message)
         if (!pending.empty()) {
             message = pending.front();
             pending.pop_front();
+            if (message.message == WM_DROPFILES && !droppedFiles.empty()) {
+                deliveredDrop = std::move(droppedFiles.front());
+                droppedFiles.pop_front();
+                message.lParam = reinterpret_cast<intptr_t>(deliveredDrop.c_str());
+            }
             return true;
         }
         SDL_Event event;
@@ -421,7 +526,7 @@ SDL_Window* SdlWindowOf(WindowHandle window)
 
 // ---- Window classes ----
 
-bool RegisterWindowClass(const char* className, WindowProcedure procedure)
+bool RegisterWindowClass(const char* className, WindowProcedure procedure, const WindowIcon* icon)
 {
     WindowSystem& system = System();
     if (!className || !*className || !procedure) {
@@ -430,19 +535,26 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure)
     }
     if (!system.Start())
         return false;
+    const WindowIcon shown = icon ? *icon : WindowIcon();
     for (WindowClass& entry : system.classes) {
         if (entry.name == className) {
             entry.procedure = procedure;
+            entry.icon = shown;
             return true;
         }
     }
-    system.classes.push_back(WindowClass{className, procedure});
+    system.classes.push_back(WindowClass{className, procedure, shown});
     return true;
 }
 
 bool IsWindowSystemRunning()
 {
     return System().IsRunning();
+}
+
+unsigned long CountWindowSystemErrors()
+{
+    return windowSystemErrors;
 }
 
 void ShutdownWindowSystem()
@@ -485,6 +597,8 @@ WindowHandle CreatePlatformWindow(const WindowCreation& creation)
     }
     window->sdl = sdl;
     window->sdlId = SDL_GetWindowID(sdl);
+    if (creation.role == WindowRole::Regular && !(creation.style & WS_POPUP))
+        SetIcon(sdl, windowClass->icon);
     window->procedure = windowClass->procedure;
     window->role = creation.role;
     window->style = creation.style;
@@ -505,6 +619,18 @@ void DestroyPlatformWindow(WindowHandle window)
 bool IsPlatformWindow(WindowHandle window)
 {
     return System().Find(window) != nullptr;
+}
+
+uint64_t NativeWindowId(WindowHandle window)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(entry->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return uint64_t(info.info.x11.window);
 }
 
 bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -534,6 +660,23 @@ bool GetClientSize(WindowHandle window, int32_t& width, int32_t& height)
     return true;
 }
 
+bool GetWindowPlacement(WindowHandle window, int32_t& x, int32_t& y)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return false;
+    int sx = 0, sy = 0;
+    SDL_GetWindowPosition(entry->sdl, &sx, &sy);
+    // A window manager places a new window's frame at the position asked
+    // for; the frame's size is known once it has framed the window.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(entry->sdl, &top, &left, &bottom, &right) != 0)
+        top = left = 0;
+    x = sx - left;
+    y = sy - top;
+    return true;
+}
+
 void ShowPlatformWindow(WindowHandle window, ShowCommand command)
 {
     PlatformWindow* entry = System().Find(window);
@@ -551,6 +694,9 @@ void ShowPlatformWindow(WindowHandle window, ShowCommand command)
         SDL_RestoreWindow(entry->sdl);
         break;
     case ShowCommand::Minimize:
+        // Showing an iconified window would restore it first.
+        if (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_MINIMIZED)
+            break;
         SDL_ShowWindow(entry->sdl);
         SDL_MinimizeWindow(entry->sdl);
         break;
@@ -572,8 +718,15 @@ bool IsWindowShown(WindowHandle window)
 void BringWindowToFront(WindowHandle window)
 {
     PlatformWindow* entry = System().Find(window);
-    if (entry)
-        SDL_RaiseWindow(entry->sdl);
+    if (!entry)
+        return;
+    SDL_RaiseWindow(entry->sdl);
+    // The activation request alone may be turned down by a window manager
+    // that guards against focus stealing; a shown window of the program
+    // that takes activation asks for the keyboard focus as well.
+    if (!TakesNoActivation(*entry) && (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_SHOWN) != 0
+        && (SDL_GetWindowFlags(entry->sdl) & SDL_WINDOW_MINIMIZED) == 0)
+        SDL_SetWindowInputFocus(entry->sdl);
 }
 
 void ActivateWindow(WindowHandle window)
@@ -868,6 +1021,8 @@ void SetTimerClock(uint64_t (*clock)())
 {
     System().clock = clock ? clock : RealClock;
 }
+
+uint64_t CurrentMilliseconds() { return System().clock(); }
 
 // ---- Pointer position and shapes ----
 

@@ -13,11 +13,24 @@
 
 // ---- Window classes ----
 
-// Registers a class whose windows send their messages to the procedure. The
-// first registration starts the window system; false (with a message) when
-// that fails. Registering a name again replaces its procedure.
-bool RegisterWindowClass(const char* className, WindowProcedure procedure);
+// A window's icon for the window manager's title bar, task list and
+// switcher: width x height pixels 0xAARRGGBB, rows top down. The pixels
+// must stay valid while the class is registered.
+struct WindowIcon {
+    const uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Registers a class whose windows send their messages to the procedure and
+// show the icon (none: the window manager's own). The first registration
+// starts the window system; false (with a message) when that fails.
+// Registering a name again replaces its procedure and icon.
+bool RegisterWindowClass(const char* className, WindowProcedure procedure, const WindowIcon* icon = nullptr);
 bool IsWindowSystemRunning();
+// Protocol errors the window system reported (a request about a window that
+// is gone, say) since the program started; none of them ends the program.
+unsigned long CountWindowSystemErrors();
 // Destroys what is left (windows, cursors, timers) and stops the window
 // system; classes must be registered again afterwards.
 void ShutdownWindowSystem();
@@ -48,12 +61,20 @@ WindowHandle CreatePlatformWindow(const WindowCreation& creation);
 // caret and pointer capture end with it.
 void DestroyPlatformWindow(WindowHandle window);
 bool IsPlatformWindow(WindowHandle window);
+// The window system's own number of the window (the X11 window id), for
+// other programs that open windows of their own above it; 0 where there is
+// none to give.
+uint64_t NativeWindowId(WindowHandle window);
 
 bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 // The window's rectangle on the screen: its client origin and size (the
 // frame adds nothing, see GetSystemMetric).
 bool GetWindowBox(WindowHandle window, PixelRect& box);
 bool GetClientSize(WindowHandle window, int32_t& width, int32_t& height);
+// Where the window stands as a window is created: the top left corner of
+// its frame (the client origin less the frame the window manager added).
+// A window made at this position comes back at the same place.
+bool GetWindowPlacement(WindowHandle window, int32_t& x, int32_t& y);
 
 enum class ShowCommand : uint8_t { Hide = 0, Normal = 1, Minimize = 2 };
 
@@ -150,6 +171,8 @@ bool StopWindowTimer(WindowHandle window, uint32_t id);
 uint32_t AllocateTimerId(WindowHandle window);
 // Test seam: the millisecond clock the timers read (null: the real one).
 void SetTimerClock(uint64_t (*clock)());
+// The timers' millisecond clock now, for telling how far apart two inputs came.
+uint64_t CurrentMilliseconds();
 
 // ---- Pointer position and shapes ----
 

@@ -8,7 +8,8 @@ packages=(
   clang libclang-rt-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation2
-  xvfb xdotool zenity x11-apps netpbm
+  xvfb xdotool zenity x11-apps x11-utils netpbm openbox
+  libical-dev
 )
 
 missing=()

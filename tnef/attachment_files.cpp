@@ -1,5 +1,7 @@
 #include "tnef/attachment_files.h"
 
+#include "tnef/tnef_names.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,7 +25,8 @@ bool WriteAll(int fd, const uint8_t* data, uint32_t size)
     return true;
 }
 
-// Writes everything, then closes; a failure of either fails the whole.
+} // namespace
+
 bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
 {
     bool ok = WriteAll(fd, data, size);
@@ -33,21 +36,6 @@ bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
     errno = writeError;
     return ok;
 }
-
-// A regular file or nothing may stand under a name we write; anything else
-// is refused with ELOOP (a link) or ENXIO.
-bool MayReplace(int directoryFd, const char* name)
-{
-    struct stat info;
-    if (::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (S_ISREG(info.st_mode))
-        return true;
-    errno = S_ISLNK(info.st_mode) ? ELOOP : ENXIO;
-    return false;
-}
-
-} // namespace
 
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
 {
@@ -74,43 +62,19 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
     return WriteAndClose(fd, data, size);
 }
 
-bool WriteStagedFile(int directoryFd, const uint8_t* data, uint32_t size, std::string& stagedName)
+bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
 {
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, ".tobrin-%ld-%u.part", long(::getpid()), serial++);
-        int fd = ::openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        stagedName = name;
-        if (WriteAndClose(fd, data, size))
-            return true;
-        int error = errno;
-        ::unlinkat(directoryFd, name, 0);
-        errno = error;
+    if (::unlinkat(directoryFd, name, 0) != 0 && errno != ENOENT)
+        return false;
+    const int fd = ::openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // The mode asked for is the mode given, whatever the umask says.
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
         return false;
     }
-    errno = EEXIST;
-    return false;
-}
-
-bool CommitStagedFile(int directoryFd, const std::string& stagedName, const std::string& name)
-{
-    if (MayReplace(directoryFd, name.c_str()) && ::renameat(directoryFd, stagedName.c_str(), directoryFd, name.c_str()) == 0)
-        return true;
-    DiscardStagedFile(directoryFd, stagedName);
-    return false;
-}
-
-void DiscardStagedFile(int directoryFd, const std::string& stagedName)
-{
-    int error = errno;
-    ::unlinkat(directoryFd, stagedName.c_str(), 0);
-    errno = error;
+    return WriteAndClose(fd, data, size);
 }
 
 std::string SaveNameOf(const char* attachmentName)
@@ -121,21 +85,47 @@ std::string SaveNameOf(const char* attachmentName)
         name.erase(0, cut + 1);
     if (name == "." || name == "..")
         name.clear();
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
     return name;
+}
+
+std::string FolderNameOf(const char* attachmentName)
+{
+    std::string name = SaveNameOf(attachmentName);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    // "..." less its extension would lead out of the directory.
+    if (name == "." || name == "..")
+        name.clear();
+    return name;
+}
+
+int OpenFolder(int directoryFd, const std::string& name)
+{
+    constexpr mode_t FolderMode = 0777; // narrowed by the umask
+    if (::mkdirat(directoryFd, name.c_str(), FolderMode) != 0 && errno != EEXIST)
+        return -1;
+    int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 && ::fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+    return fd;
 }
 
 std::string RunFileNames::Claim(const std::string& name)
 {
     std::string candidate = name;
     if (used.count(candidate)) {
-        // The extension is the text from the last dot, unless the name starts there.
-        std::size_t dot = name.rfind('.');
-        if (dot == 0 || dot == std::string::npos)
-            dot = name.size();
-        std::string stem = name.substr(0, dot);
-        std::string extension = name.substr(dot);
-        for (unsigned n = 2; used.count(candidate); ++n)
-            candidate = stem + " (" + std::to_string(n) + ")" + extension;
+        // Numbers already handed out for this name are not tried again.
+        unsigned& next = nextNumber.try_emplace(name, 2).first->second;
+        do {
+            candidate = name;
+            CutNameKeepingExtension(candidate, MaxNameBytes, " (" + std::to_string(next++) + ")");
+        } while (used.count(candidate));
     }
     used.insert(candidate);
     return candidate;

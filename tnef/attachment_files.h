@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 // Writes `size` bytes to `name` relative to the directory `directoryFd`
 // (AT_FDCWD for the current one), replacing an existing regular file. A
@@ -11,26 +12,41 @@
 // regular file). Succeeds only when every byte was written and the file closed.
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
 
-// Staging: the bytes go to a new hidden file in the directory first, which
-// then replaces the file of the final name in one rename (a regular file or
-// none; a link or other kind is refused, errno as above). A failed save thus
-// never destroys the file that was there, and staged files that are not
-// wanted after all can be discarded.
-bool WriteStagedFile(int directoryFd, const uint8_t* data, uint32_t size, std::string& stagedName);
-bool CommitStagedFile(int directoryFd, const std::string& stagedName, const std::string& name);
-void DiscardStagedFile(int directoryFd, const std::string& stagedName);
+// Writes every byte to `fd`, then closes it; a failure of either fails the whole.
+bool WriteAndClose(int fd, const uint8_t* data, uint32_t size);
+
+// Writes a new file that only its owner may read or write (mode 0600, never
+// executable) in the directory, replacing what had that name before (a
+// link is removed, not followed). For files written only to be shown.
+bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
 
 // The name an attachment is saved under: the text after its last
-// backslash, slash or colon. Empty when nothing usable is left.
+// backslash, slash or colon, with every control character (below 0x20,
+// and 0x7F) made "_". Empty when nothing usable is left.
 std::string SaveNameOf(const char* attachmentName);
+
+// The folder an embedded message's own attachments are saved in: its save
+// name without the extension. Empty when nothing usable is left.
+std::string FolderNameOf(const char* attachmentName);
+
+// Opens the folder `name` in `directoryFd`, making it when it is missing;
+// answers its descriptor, or -1 with errno set. A symbolic link is never
+// followed (ELOOP), and a file of another kind is not replaced (ENOTDIR).
+int OpenFolder(int directoryFd, const std::string& name);
 
 // Hands out the names of one extraction run: a name this run already used
 // is numbered before its extension ("a.txt", "a (2).txt", "a (3).txt"), so
-// an attachment just saved is never overwritten by the next one.
+// an attachment just saved is never overwritten by the next one. A numbered
+// name is kept within 255 bytes by cutting its stem. Each name costs about
+// the same however often it repeats.
 class RunFileNames {
 public:
     std::string Claim(const std::string& name);
+    // Marks a name as taken without handing it out.
+    void Reserve(const std::string& name) { used.insert(name); }
 
 private:
-    std::set<std::string> used;
+    std::unordered_set<std::string> used;
+    // For each name asked for twice, the number its next copy tries first.
+    std::unordered_map<std::string, unsigned> nextNumber;
 };

@@ -98,6 +98,15 @@ bool IsAscii(const uint8_t* bytes, std::size_t length)
     return true;
 }
 
+constexpr uint32_t Utf8CodePage = 65001;
+
+// A text's extension: from its last dot, unless the text starts there.
+std::size_t ExtensionStart(const std::string& name)
+{
+    std::size_t dot = name.rfind('.');
+    return dot == 0 || dot == std::string::npos ? name.size() : dot;
+}
+
 } // namespace
 
 void NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePage, std::string& out)
@@ -111,8 +120,15 @@ void NameFromCodePage(const uint8_t* bytes, std::size_t length, uint32_t codePag
         out.assign(reinterpret_cast<const char*>(bytes), length);
         return;
     }
-    if (codePage != DefaultCodePage && ConvertWithIconv(bytes, length, codePage, out))
+    if (codePage == Utf8CodePage) {
+        out.assign(reinterpret_cast<const char*>(bytes), length);
+        MakeValidUtf8(out);
         return;
+    }
+    if (codePage != DefaultCodePage && ConvertWithIconv(bytes, length, codePage, out)) {
+        MakeValidUtf8(out);
+        return;
+    }
     out.clear();
     for (std::size_t i = 0; i < length; ++i)
         AppendCp1252(out, bytes[i]);
@@ -183,4 +199,37 @@ bool AppendInCodePage(uint32_t codePoint, uint32_t codePage, std::string& out)
     if (converted)
         out.append(bytes, std::size_t(to - bytes));
     return converted;
+}
+
+void MakeValidUtf8(std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        Utf8Char c = Utf8Decode(text.data(), text.size(), at);
+        bool valid = c.codePoint >= 0x80 ? c.length > 1 : true;
+        if (!valid) {
+            char bytes[4];
+            std::size_t length = Utf8Encode(c.codePoint, bytes);
+            text.replace(at, 1, bytes, length);
+            at += length;
+        } else {
+            at += c.length;
+        }
+    }
+}
+
+void CutNameKeepingExtension(std::string& name, std::size_t limit, const std::string& suffix)
+{
+    std::size_t dot = ExtensionStart(name);
+    // An extension that leaves no room for a stem is cut like the rest.
+    if (name.size() - dot + suffix.size() >= limit)
+        dot = name.size();
+    std::string extension = name.substr(dot);
+    name.resize(dot);
+    std::size_t room
+        = limit > extension.size() + suffix.size() ? limit - extension.size() - suffix.size() : 0;
+    CutAtCharacter(name, room);
+    name += suffix;
+    name += extension;
+    CutAtCharacter(name, limit);
 }

@@ -5,11 +5,13 @@
 #include "tnef/tnef_properties.h"
 #include "foundation/heap.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,17 +115,32 @@ TnefShare TnefShare::Slice(uint32_t offset, uint32_t sliceLength) const
     return TnefShare(block, data + offset, sliceLength);
 }
 
+bool TnefAttachment::ChecksumOk() const
+{
+    if (dataCheckPending) {
+        dataMatched = uint16_t(TnefChecksumAdd(0, data.Data(), data.Length())) == dataChecksum;
+        dataCheckPending = false;
+    }
+    return dataMatched && nameMatched;
+}
+
 bool TnefAttachment::SaveTo(const char* path) const
 {
+    if (!complete || (size && !Data())) {
+        errno = EIO;
+        return false;
+    }
     return WriteRegularFile(AT_FDCWD, path, Data(), Size());
 }
 
 int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
 {
     file = stream;
+    readError = 0;
+    descriptor = DirectDescriptor();
     bufferPos = bufferEnd = 0;
     sizeKnown = BytesLeftInFile(file, bytesLeft);
-    codePage = 0;
+    whole = nullptr;
 
     uint8_t header[4];
     if (!ReadBytes(header, 4))
@@ -135,7 +152,37 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
     legacyKey = ReadLe16(header);
     if (!LoadWholeStream())
         return TnefNoMemory;
+    return ReadAttributes(list);
+}
 
+int TnefReader::ReadEmbedded(const TnefAttachment& message, TnefAttachmentList& list)
+{
+    file = nullptr;
+    descriptor = -1;
+    bufferPos = bufferEnd = 0;
+    readError = 0;
+    if (!message.Data() || message.Size() < sizeof TnefSignature)
+        return TnefNoSignature;
+    if (ReadLe32(message.Data()) != TnefSignature)
+        return TnefBadSignature;
+    if (message.Size() < TnefHeaderSize)
+        return TnefNoKey;
+    // The attachment's block is the stream's: attributes share it from here.
+    whole = message.data.RetainedBlock();
+    wholeBytes = message.Data() + TnefHeaderSize;
+    wholePos = 0;
+    wholeEnd = message.Size() - TnefHeaderSize;
+    sizeKnown = true;
+    bytesLeft = wholeEnd;
+    legacyKey = ReadLe16(message.Data() + 4);
+    return ReadAttributes(list);
+}
+
+// Reads the attributes after the header, to the end of the stream.
+int TnefReader::ReadAttributes(TnefAttachmentList& list)
+{
+    codePage = 0;
+    codePageSeen = false;
     uint32_t countBefore = list.Count();
     TnefAttachment* current = nullptr;
     int result;
@@ -144,8 +191,13 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
         if (result != TnefAttributeRead)
             break;
         if (attribute.level == LevelMessage) {
-            if (attribute.tag == TagOemCodepage && attribute.length >= 4)
+            // The first code page named counts, wherever it stands.
+            if (attribute.tag == TagOemCodepage && attribute.length >= 4 && !codePageSeen) {
                 codePage = ReadLe32(attribute.data.Data());
+                codePageSeen = true;
+            }
+            if (messageHook)
+                messageHook(attribute);
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -162,6 +214,10 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
         }
         ApplyAttribute(*current);
     }
+    // The attachment a damaged stream broke off may lack bytes or a later
+    // attribute; a message-level attribute failing after it took nothing.
+    if (current && result != TnefOk && attribute.level != LevelMessage)
+        current->complete = false;
     Complete(current, list);
     attribute.data.Reset();
     if (whole)
@@ -178,6 +234,9 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
     if (!attachment)
         return;
     FinishData(*attachment);
+    // Names that cannot depend on a code page still to come are final now.
+    if (codePageSeen || attachment->pendingIsUtf16 || attachment->pendingName.Length() == 0)
+        FinishName(*attachment);
     list.Append(attachment);
     if (completionHook)
         completionHook(*attachment);
@@ -186,16 +245,16 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
 // Reads what follows the header with one read, when its size is known.
 bool TnefReader::LoadWholeStream()
 {
-    whole = nullptr;
-    if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook)
+    if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook || !keepData)
         return true;
     std::size_t size = std::size_t(bytesLeft);
     whole = TnefBlock::Create(size);
     if (!whole)
         return false;
+    wholeBytes = whole->Bytes();
     std::size_t buffered = bufferEnd - bufferPos;
     std::memcpy(whole->Bytes(), buffer + bufferPos, buffered);
-    wholeEnd = buffered + std::fread(whole->Bytes() + buffered, 1, size - buffered, file);
+    wholeEnd = buffered + ReadFromFile(whole->Bytes() + buffered, size - buffered);
     wholePos = 0;
     bufferPos = bufferEnd = 0;
     bytesLeft = wholeEnd;
@@ -208,7 +267,7 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
     if (whole) {
         if (count > wholeEnd - wholePos)
             return false;
-        std::memcpy(out, whole->Bytes() + wholePos, count);
+        std::memcpy(out, wholeBytes + wholePos, count);
         wholePos += count;
         bytesLeft -= count;
         return true;
@@ -217,11 +276,11 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
     while (count) {
         if (bufferPos == bufferEnd) {
             if (count >= BufferSize) {
-                count -= std::fread(out, 1, count, file);
+                count -= ReadFromFile(out, count);
                 break;
             }
             bufferPos = 0;
-            bufferEnd = std::fread(buffer, 1, BufferSize, file);
+            bufferEnd = ReadSome(buffer, BufferSize);
             if (bufferEnd == 0)
                 break;
         }
@@ -236,29 +295,232 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
     return count == 0;
 }
 
+// Reads what is there, up to `count` bytes, waiting only when nothing is
+// (so a pipe's bytes are taken as they come); 0 at the end of the stream or
+// on a failure, whose reason is kept.
+std::size_t TnefReader::ReadSome(void* to, std::size_t count)
+{
+    if (descriptor < 0) {
+        std::size_t got = std::fread(to, 1, count, file);
+        if (got < count && std::ferror(file) && readError == 0)
+            readError = errno ? errno : EIO;
+        return got;
+    }
+    for (;;) {
+        ssize_t got = ::read(descriptor, to, count);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno == EINTR)
+            continue;
+        if (readError == 0)
+            readError = errno;
+        return 0;
+    }
+}
+
+// Reads `count` bytes unless the stream ends first; answers how many.
+std::size_t TnefReader::ReadFromFile(void* to, std::size_t count)
+{
+    auto* out = static_cast<uint8_t*>(to);
+    std::size_t done = 0;
+    while (done < count) {
+        std::size_t got = ReadSome(out + done, count - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// The file's descriptor, when it may be read directly: it has one, and the
+// FILE holds no bytes read ahead of it (its position is the descriptor's,
+// or neither can seek).
+int TnefReader::DirectDescriptor() const
+{
+    int fd = fileno(file);
+    if (fd < 0)
+        return -1;
+    long position = std::ftell(file);
+    off_t fdPosition = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0 && fdPosition < 0)
+        return fd;
+    return position == fdPosition ? fd : -1;
+}
+
 bool TnefReader::ReadByte(uint8_t& byte)
 {
     return ReadBytes(&byte, 1);
 }
 
-// Makes `share` hold the next `length` bytes: a part of the whole stream,
-// or a block of their own.
-int TnefReader::ReadData(uint32_t length, TnefShare& share)
+// Makes `share` hold the next `length` bytes, a block of their own, and adds
+// them to `sum`.
+int TnefReader::ReadData(uint32_t length, TnefShare& share, uint32_t& sum)
 {
     if (length == 0)
         return TnefAttributeRead;
-    if (whole) {
-        whole->Retain();
-        share = TnefShare(whole, whole->Bytes() + wholePos, length);
-        wholePos += length;
-        bytesLeft -= length;
-        return TnefAttributeRead;
-    }
     TnefBlock* block = TnefBlock::Create(length);
     if (!block)
         return TnefNoMemory;
     share = TnefShare(block, block->Bytes(), length);
-    return ReadBytes(block->Bytes(), length) ? TnefAttributeRead : TnefTruncated;
+    return ReadInto(block->Bytes(), 0, length, sum);
+}
+
+// Reads bytes `done` to `length` of an attribute's data into `to`, adding
+// them to `sum`; piece by piece, so each is summed while still in the cache.
+int TnefReader::ReadInto(uint8_t* to, uint32_t done, uint32_t length, uint32_t& sum)
+{
+    while (done < length) {
+        uint32_t piece = length - done < BufferSize ? length - done : uint32_t(BufferSize);
+        if (!ReadBytes(to + done, piece))
+            return TnefTruncated;
+        sum = TnefChecksumAdd(sum, to + done, piece);
+        done += piece;
+    }
+    return TnefAttributeRead;
+}
+
+// As ReadData for bytes that are a TNEF stream; others only pass through.
+int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share, uint32_t& sum)
+{
+    uint8_t head[TnefHeaderSize];
+    if (length < TnefHeaderSize)
+        return SkipData(length, sum);
+    if (!ReadBytes(head, sizeof head))
+        return TnefTruncated;
+    sum = TnefChecksumAdd(sum, head, sizeof head);
+    if (!IsTnefStream(head, sizeof head))
+        return SkipData(length - uint32_t(sizeof head), sum);
+    TnefBlock* block = TnefBlock::Create(length);
+    if (!block)
+        return TnefNoMemory;
+    std::memcpy(block->Bytes(), head, sizeof head);
+    share = TnefShare(block, block->Bytes(), length);
+    return ReadInto(block->Bytes(), uint32_t(sizeof head), length, sum);
+}
+
+// Passes over the next `length` bytes through the buffer, adding them to `sum`.
+int TnefReader::SkipData(uint32_t length, uint32_t& sum)
+{
+    while (length) {
+        if (bufferPos == bufferEnd) {
+            bufferPos = 0;
+            bufferEnd = ReadSome(buffer, BufferSize);
+            if (bufferEnd == 0)
+                return TnefTruncated;
+        }
+        std::size_t take = bufferEnd - bufferPos < length ? bufferEnd - bufferPos : length;
+        sum = TnefChecksumAdd(sum, buffer + bufferPos, take);
+        bufferPos += take;
+        length -= uint32_t(take);
+        if (sizeKnown)
+            bytesLeft -= take;
+    }
+    return TnefAttributeRead;
+}
+
+// Makes the window hold the block's bytes [from, to) of the attribute being
+// walked; `from` never lies before what the window held last.
+int TnefReader::WindowOver(uint32_t from, uint32_t to, uint32_t& sum)
+{
+    if (from > windowEnd) {
+        int skipped = SkipData(from - windowEnd, sum);
+        if (skipped != TnefAttributeRead)
+            return skipped;
+        windowStart = windowEnd = from;
+    } else if (from > windowStart) {
+        std::memmove(window, window + (from - windowStart), windowEnd - from);
+        windowStart = from;
+    }
+    if (to > windowEnd) {
+        uint8_t* at = window + (windowEnd - windowStart);
+        if (!ReadBytes(at, to - windowEnd))
+            return TnefTruncated;
+        sum = TnefChecksumAdd(sum, at, to - windowEnd);
+        windowEnd = to;
+    }
+    return TnefAttributeRead;
+}
+
+// The property walks of FindProperties, made over a block of `length` bytes
+// as it streams past: the long name's walk (limit length - 16) and the
+// data's walk (limit length) visit the same offsets while both go on.
+int TnefReader::WalkStreamedProperties(uint32_t length, uint32_t& sum)
+{
+    finds = TnefPropertyFinds();
+    windowStart = windowEnd = 0;
+    const uint32_t nameLimit = length - 16;
+    bool nameWalk = length > LongNameGuard;
+    bool dataWalk = true;
+    uint32_t p = 4;
+    int result = TnefAttributeRead;
+    while (result == TnefAttributeRead) {
+        nameWalk = nameWalk && p < nameLimit && nameLimit - p >= 4;
+        dataWalk = dataWalk && p < length && length - p >= 4;
+        if (!nameWalk && !dataWalk)
+            break;
+        const uint32_t top = dataWalk ? length : nameLimit;
+        const uint32_t headEnd = top - p < 12 ? top : p + 12;
+        result = WindowOver(p, headEnd, sum);
+        if (result != TnefAttributeRead)
+            break;
+        uint64_t nameStep = 0;
+        uint64_t dataStep = 0;
+        if (nameWalk)
+            nameWalk = StepStreamedWalk(p, nameLimit, PropLongFilename, nameStep, sum, result);
+        if (dataWalk && result == TnefAttributeRead)
+            dataWalk = StepStreamedWalk(p, length, PropAttachData, dataStep, sum, result);
+        p += uint32_t(dataWalk ? dataStep : nameStep);
+    }
+    if (result == TnefAttributeRead && windowEnd < length)
+        result = SkipData(length - windowEnd, sum);
+    return result;
+}
+
+// One step of a streamed walk at offset p (its header is in the window):
+// notes a find, or answers the step to the next property; false when this
+// walk is over.
+bool TnefReader::StepStreamedWalk(
+    uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result)
+{
+    const uint8_t* head = window + (p - windowStart);
+    if (ReadLe16(head + 2) == id) {
+        if (limit - p < 12)
+            return false;
+        uint32_t n = ReadLe32(head + 8);
+        if (n != 0) {
+            if (uint64_t(p) + 12 + n > limit)
+                return false;
+            TnefPropertyValue value { ReadLe16(head), p + 12, n };
+            if (id == PropAttachData) {
+                finds.hasData = true;
+                finds.data = value;
+                return false;
+            }
+            uint32_t kept = n < MaxRawNameBytes ? n : MaxRawNameBytes;
+            result = WindowOver(p, p + 12 + kept, sum);
+            TnefBlock* copy = result == TnefAttributeRead ? TnefBlock::Create(kept) : nullptr;
+            if (copy) {
+                std::memcpy(copy->Bytes(), window + (p + 12 - windowStart), kept);
+                finds.hasName = true;
+                finds.nameType = value.type;
+                finds.nameBytes = TnefShare(copy, copy->Bytes(), kept);
+            } else if (result == TnefAttributeRead) {
+                result = TnefNoMemory;
+            }
+            return false;
+        }
+    }
+    uint64_t size = TnefEncodedSize(head, p, limit);
+    step = size == 0 ? 4 : size;
+    return step <= limit - p;
+}
+
+// The attributes whose data the reader uses; the others only pass through.
+bool TnefReader::IsKept(uint8_t level, uint16_t tag) const
+{
+    if (level == LevelMessage)
+        return tag == TagOemCodepage || messageHook;
+    return tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData);
 }
 
 int TnefReader::ReadAttribute()
@@ -266,12 +528,16 @@ int TnefReader::ReadAttribute()
     attribute.data.Reset();
     attribute.length = 0;
 
+    attribute.checksumOk = true;
+    attribute.checksumPending = false;
+    attribute.streamed = false;
+
     uint8_t level;
     if (!ReadByte(level))
         return TnefOk;
+    attribute.level = level;
     if (level != LevelMessage && level != LevelAttachment)
         return TrailingPaddingOnly(level) ? TnefOk : TnefBadLevel;
-    attribute.level = level;
 
     uint8_t head[8];
     if (!ReadBytes(head, 8))
@@ -285,7 +551,32 @@ int TnefReader::ReadAttribute()
     if (sizeKnown && uint64_t(length) + 2 > bytesLeft)
         return TnefTruncated;
 
-    int result = ReadData(length, attribute.data);
+    uint32_t sum = 0;
+    int result = TnefAttributeRead;
+    if (whole && length) {
+        // Shared from the stream read whole: no copy; attachment bytes are
+        // summed only when their checksum is asked for.
+        whole->Retain();
+        attribute.data = TnefShare(whole, wholeBytes + wholePos, length);
+        wholePos += length;
+        bytesLeft -= length;
+        if (level == LevelAttachment && attribute.tag == TagAttachData)
+            attribute.checksumPending = true;
+        else
+            sum = TnefChecksumAdd(0, attribute.data.Data(), length);
+    } else if (!keepData && !keepMessages && level == LevelAttachment && attribute.tag == TagAttachment
+        && length > streamedBlockLimit) {
+        // Only counted, so the block is walked as it streams past. (A message
+        // in a block is only found when the block is held.)
+        attribute.streamed = true;
+        result = WalkStreamedProperties(length, sum);
+    } else if (IsKept(level, attribute.tag)) {
+        result = ReadData(length, attribute.data, sum);
+    } else if (keepMessages && level == LevelAttachment && attribute.tag == TagAttachData) {
+        result = ReadDataIfMessage(length, attribute.data, sum);
+    } else {
+        result = SkipData(length, sum);
+    }
     if (result != TnefAttributeRead)
         return result;
     attribute.length = length;
@@ -293,6 +584,7 @@ int TnefReader::ReadAttribute()
     if (!ReadBytes(checksum, 2))
         return TnefTruncated;
     attribute.checksum = ReadLe16(checksum);
+    attribute.checksumOk = attribute.checksumPending || uint16_t(sum) == attribute.checksum;
     return TnefAttributeRead;
 }
 
@@ -316,8 +608,12 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
     switch (attribute.tag) {
     case TagAttachData:
         attachment.data = std::move(attribute.data);
+        attachment.size = attribute.length;
         attachment.hasAttachData = true;
-        attachment.properties.Reset();
+        attachment.dataMatched = attribute.checksumOk;
+        attachment.dataCheckPending = attribute.checksumPending;
+        attachment.dataChecksum = attribute.checksum;
+        attachment.propertyData.Reset();
         break;
     case TagAttachTitle: {
         const uint8_t* bytes = attribute.data.Data();
@@ -326,6 +622,7 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
             ++length;
         attachment.pendingName = attribute.data.Slice(0, length);
         attachment.pendingIsUtf16 = false;
+        attachment.nameMatched = attribute.checksumOk;
         break;
     }
     case TagAttachment:
@@ -336,40 +633,79 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
     }
 }
 
-// Looks for the long file name, and keeps the block when the attachment has
-// no data yet, since its bytes may be a property of the block.
-void TnefReader::TakeProperties(TnefAttachment& attachment)
+// Finds the long file name and the attachment's bytes in a property block
+// held whole.
+void TnefReader::FindProperties()
 {
+    finds = TnefPropertyFinds();
     const uint8_t* block = attribute.data.Data();
     uint32_t length = attribute.length;
     TnefPropertyValue value;
     if (length > LongNameGuard && FindTnefProperty(block, length - 16, PropLongFilename, value)) {
-        const uint8_t* bytes = block + value.offset;
-        uint32_t n = value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes;
-        bool isUtf16 = value.type == PropTypeUnicode;
+        finds.hasName = true;
+        finds.nameType = value.type;
+        finds.nameBytes = attribute.data.Slice(
+            value.offset, value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes);
+    }
+    if (FindTnefProperty(block, length, PropAttachData, value)) {
+        finds.hasData = true;
+        finds.data = value;
+    }
+}
+
+// Takes the long file name, and, when the attachment has no data yet, the
+// block's PR_ATTACH_DATA value (the bytes of an object without its 16-byte
+// interface id), since its bytes may be a property of the block.
+void TnefReader::TakeProperties(TnefAttachment& attachment)
+{
+    if (!attribute.streamed)
+        FindProperties();
+    if (finds.hasName) {
+        const uint8_t* bytes = finds.nameBytes.Data();
+        uint32_t n = finds.nameBytes.Length();
+        bool isUtf16 = finds.nameType == PropTypeUnicode;
         // An empty long name would only hide the title.
         bool isEmpty = isUtf16 ? (n < 2 || (bytes[0] == 0 && bytes[1] == 0)) : bytes[0] == 0;
         if (!isEmpty) {
-            attachment.pendingName = attribute.data.Slice(value.offset, n);
+            attachment.pendingName = std::move(finds.nameBytes);
             attachment.pendingIsUtf16 = isUtf16;
+            attachment.nameMatched = attribute.checksumOk;
         }
     }
+    finds.nameBytes.Reset();
     if (!attachment.hasAttachData)
-        attachment.properties = std::move(attribute.data);
+        TakePropertyData(attachment);
+}
+
+void TnefReader::TakePropertyData(TnefAttachment& attachment)
+{
+    attachment.hasPropertyData = false;
+    attachment.propertyData.Reset();
+    if (!finds.hasData)
+        return;
+    TnefPropertyValue value = finds.data;
+    if (value.type == PropTypeObject && value.length >= 16) {
+        value.offset += 16;
+        value.length -= 16;
+    } else if (value.type != PropTypeBinary) {
+        return;
+    }
+    attachment.hasPropertyData = true;
+    attachment.propertyDataSize = value.length;
+    attachment.propertyDataMatched = attribute.checksumOk;
+    const uint8_t* bytes = attribute.data.Data() ? attribute.data.Data() + value.offset : nullptr;
+    if (keepData || (keepMessages && IsTnefStream(bytes, value.length)))
+        attachment.propertyData = attribute.data.Slice(value.offset, value.length);
 }
 
 void TnefReader::FinishData(TnefAttachment& attachment)
 {
-    const TnefShare& properties = attachment.properties;
-    TnefPropertyValue value;
-    if (!attachment.hasAttachData && properties.Data()
-        && FindTnefProperty(properties.Data(), properties.Length(), PropAttachData, value)) {
-        if (value.type == PropTypeBinary)
-            attachment.data = properties.Slice(value.offset, value.length);
-        else if (value.type == PropTypeObject && value.length >= 16)
-            attachment.data = properties.Slice(value.offset + 16, value.length - 16);
+    if (!attachment.hasAttachData && attachment.hasPropertyData) {
+        attachment.data = std::move(attachment.propertyData);
+        attachment.size = attachment.propertyDataSize;
+        attachment.dataMatched = attachment.propertyDataMatched;
     }
-    attachment.properties.Reset();
+    attachment.propertyData.Reset();
 }
 
 // Names are converted once the whole stream is read, since the code page
@@ -377,15 +713,23 @@ void TnefReader::FinishData(TnefAttachment& attachment)
 void TnefReader::FinishName(TnefAttachment& attachment)
 {
     const TnefShare& pending = attachment.pendingName;
-    if (pending.Length() == 0)
+    if (pending.Length() == 0) {
+        attachment.nameFinal = true;
         return;
+    }
     if (attachment.pendingIsUtf16)
         NameFromUtf16(pending.Data(), pending.Length(), name);
     else
         NameFromCodePage(pending.Data(), pending.Length(), codePage ? codePage : DefaultCodePage, name);
-    CutAtCharacter(name, MaxNameBytes);
+    CutNameKeepingExtension(name, MaxNameBytes);
     attachment.name.Set(name.c_str(), uint32_t(name.size()));
     attachment.pendingName.Reset();
+    attachment.nameFinal = true;
+}
+
+bool IsTnefStream(const uint8_t* data, std::size_t size)
+{
+    return data && size >= TnefHeaderSize && ReadLe32(data) == TnefSignature;
 }
 
 const char* TnefResultText(int code)

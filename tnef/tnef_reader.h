@@ -1,7 +1,8 @@
 #pragma once
 
-#include "tnef/node_list.h"
 #include "foundation/cstring.h"
+#include "tnef/node_list.h"
+#include "tnef/tnef_properties.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,8 @@ enum TnefResult : int {
 };
 
 constexpr uint32_t TnefSignature = 0x223E9F78;
+// The signature and the legacy key that open every stream.
+constexpr std::size_t TnefHeaderSize = 6;
 // Attributes longer than this are refused; shorter ones are checked against
 // the bytes the file still holds before anything is allocated.
 constexpr uint32_t TnefMaxAttributeLength = 512u * 1024 * 1024;
@@ -56,6 +59,13 @@ public:
     TnefShare Slice(uint32_t offset, uint32_t length) const;
     const uint8_t* Data() const { return data; }
     uint32_t Length() const { return length; }
+    // The block, with one more reference for the caller; null when empty.
+    TnefBlock* RetainedBlock() const
+    {
+        if (block)
+            block->Retain();
+        return block;
+    }
 
 private:
     TnefBlock* block = nullptr;
@@ -71,24 +81,46 @@ public:
     TnefAttachment() = default;
 
     const char* Name() const { return name.GetText(); }
-    uint32_t Size() const { return data.Length(); }
+    uint32_t Size() const { return size; }
+    // Null when the reader was told not to keep bytes, or they were released.
     const uint8_t* Data() const { return data.Data(); }
+    // Whether the stream held all of this attachment's attributes (false for
+    // the one a damaged stream broke off).
+    bool IsComplete() const { return complete; }
+    // Whether the attributes its bytes and its name came from matched their
+    // checksums.
+    bool ChecksumOk() const;
+    // Whether Name() is final; otherwise it is set when the stream ends.
+    bool HasFinalName() const { return nameFinal; }
+    // Writes the bytes to `path`; refuses (EIO) an incomplete attachment or
+    // one whose bytes are not held.
     bool SaveTo(const char* path) const;
-    // Lets go of the bytes once they have been used (Size becomes 0).
+    // Lets go of the bytes once they have been used (Size stays).
     void ReleaseData() { data.Reset(); }
 
 private:
     friend class TnefReader;
 
     TnefShare data;
+    uint32_t size = 0;
     CString name;
+    bool complete = true;
+    bool nameFinal = false;
+    bool nameMatched = true;
+    mutable bool dataMatched = true;
+    // A stream read whole checks its attachments' bytes only when asked.
+    mutable bool dataCheckPending = false;
+    uint16_t dataChecksum = 0;
 
-    // Reader state kept until the stream ends, when names are converted with
-    // the stream's code page and property-only data is found.
+    // Reader state kept until the attachment ends (property-only data) or
+    // the stream ends (names wait for the stream's code page).
     TnefShare pendingName; // raw bytes of the title or long name
     bool pendingIsUtf16 = false;
     bool hasAttachData = false;
-    TnefShare properties; // the attAttachment block, kept while no data arrived
+    bool hasPropertyData = false;
+    bool propertyDataMatched = true;
+    uint32_t propertyDataSize = 0;
+    TnefShare propertyData; // PR_ATTACH_DATA from the last property block
 };
 
 class TnefAttachmentList : public CNodeList {
@@ -109,12 +141,41 @@ struct TnefAttribute {
     uint32_t length = 0;
     TnefShare data;
     uint16_t checksum = 0;
+    bool checksumOk = true;
+    bool checksumPending = false; // data shared from a whole stream, not summed yet
+    bool streamed = false; // a property block walked as it streamed past, not kept
 };
+
+// What the reader takes from a property block: the long name's first bytes
+// and where the attachment's own bytes lie.
+struct TnefPropertyFinds {
+    bool hasName = false;
+    uint16_t nameType = 0;
+    TnefShare nameBytes;
+    bool hasData = false;
+    TnefPropertyValue data;
+};
+
+// Whether the bytes begin as a TNEF stream does (an embedded message).
+bool IsTnefStream(const uint8_t* data, std::size_t size);
+
+// Whether the attachment's bytes are held and are a TNEF stream themselves.
+inline bool IsEmbeddedMessage(const TnefAttachment& attachment)
+{
+    return IsTnefStream(attachment.Data(), attachment.Size());
+}
 
 class TnefReader {
 public:
     // Reads a whole stream from a file open for binary reading at its start.
+    // A file with a descriptor is read through it (bytes from a pipe are
+    // taken as they arrive) unless the FILE has read ahead.
     int Read(std::FILE* file, TnefAttachmentList& list);
+
+    // Reads the stream an attachment's held bytes are (an embedded message).
+    // Its attachments' bytes are shares of the same block, never copies, so
+    // reading it takes no more memory than the attachment already does.
+    int ReadEmbedded(const TnefAttachment& message, TnefAttachmentList& list);
 
     // Called with each attachment as soon as its bytes are complete, before
     // the rest of the stream is read (its name is set only when Read ends).
@@ -122,42 +183,95 @@ public:
     // releases the bytes keeps memory to one attachment at a time.
     void SetCompletionHook(std::function<void(TnefAttachment&)> hook) { completionHook = std::move(hook); }
 
+    // With false, attachments' bytes are counted and checked as they stream
+    // through a small buffer but not kept (Data() stays null), so listing a
+    // stream of any size takes little memory. Kept by default.
+    void SetDataKept(bool keep) { keepData = keep; }
+    // Without kept data, still keep the bytes of the attachments that are
+    // TNEF streams themselves, so their own attachments can be read in turn.
+    // Property blocks are then held while they are read, not walked.
+    void SetMessagesKept(bool keep) { keepMessages = keep; }
+    // Without kept data, property blocks longer than this are walked as
+    // they stream past instead of being held (a seam for tests).
+    void SetStreamedBlockLimit(uint32_t limit) { streamedBlockLimit = limit; }
+
+    // Called with each message-level attribute as it is read, its data held
+    // for the call; without a hook their data only passes through.
+    void SetMessageAttributeHook(std::function<void(const TnefAttribute&)> hook)
+    {
+        messageHook = std::move(hook);
+    }
+
+    // The errno of a failed read from the file (0 when none): the stream then
+    // looks cut short, and this names the real reason.
+    int ReadError() const { return readError; }
+
     uint16_t LegacyKey() const { return legacyKey; }
     uint32_t CodePage() const { return codePage; }
 
 private:
+    int ReadAttributes(TnefAttachmentList& list);
     int ReadAttribute();
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
+    void TakePropertyData(TnefAttachment& attachment);
+    void FindProperties();
+    int WalkStreamedProperties(uint32_t length, uint32_t& sum);
+    bool StepStreamedWalk(
+        uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result);
+    int WindowOver(uint32_t from, uint32_t to, uint32_t& sum);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
     void FinishName(TnefAttachment& attachment);
     bool LoadWholeStream();
     bool ReadBytes(void* to, std::size_t count);
     bool ReadByte(uint8_t& byte);
-    int ReadData(uint32_t length, TnefShare& share);
+    std::size_t ReadSome(void* to, std::size_t count);
+    std::size_t ReadFromFile(void* to, std::size_t count);
+    int DirectDescriptor() const;
+    int ReadData(uint32_t length, TnefShare& share, uint32_t& sum);
+    int ReadDataIfMessage(uint32_t length, TnefShare& share, uint32_t& sum);
+    int ReadInto(uint8_t* to, uint32_t done, uint32_t length, uint32_t& sum);
+    int SkipData(uint32_t length, uint32_t& sum);
+    bool IsKept(uint8_t level, uint16_t tag) const;
     bool TrailingPaddingOnly(uint8_t first);
 
     // A stream whose size is known is read with one read into one block
     // that its attributes share. Otherwise small fields are served from a
     // buffer and each attribute's data is read into a block of its own.
     TnefBlock* whole = nullptr;
+    const uint8_t* wholeBytes = nullptr; // where the stream starts in it
     std::size_t wholePos = 0;
     std::size_t wholeEnd = 0;
 
-    static constexpr std::size_t BufferSize = 32 * 1024;
+    static constexpr std::size_t BufferSize = 128 * 1024;
     uint8_t buffer[BufferSize];
     std::size_t bufferPos = 0;
     std::size_t bufferEnd = 0;
 
     std::FILE* file = nullptr;
+    int descriptor = -1; // read directly when the FILE buffers nothing
     uint64_t bytesLeft = 0;
     bool sizeKnown = false;
     TnefAttribute attribute;
     uint16_t legacyKey = 0;
     uint32_t codePage = 0;
+    bool codePageSeen = false;
+    bool keepData = true;
+    bool keepMessages = false;
+    static constexpr uint32_t DefaultStreamedBlockLimit = 1024 * 1024;
+    uint32_t streamedBlockLimit = DefaultStreamedBlockLimit;
+    TnefPropertyFinds finds;
+    // The bytes of a streamed property block that a walk still looks at:
+    // a property's header and at most the first bytes of a long name.
+    static constexpr std::size_t WindowSize = 2048;
+    uint8_t window[WindowSize];
+    uint32_t windowStart = 0;
+    uint32_t windowEnd = 0;
+    int readError = 0;
     std::string name; // reused while names are converted
     std::function<void(TnefAttachment&)> completionHook;
+    std::function<void(const TnefAttribute&)> messageHook;
 };
 
 // Answers a plain-words reason for a reader result code.

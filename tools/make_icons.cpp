@@ -1,8 +1,10 @@
 // Draws the desktop icon of Tobrin (an envelope with a paper clip, a sheet
 // sticking out and an arrow giving out the attachment, like the logo) in the
 // hicolor sizes and writes them as PNG files:
-//   make_icons packaging/icons
-// gives packaging/icons/hicolor/<n>x<n>/apps/tobrin.png.
+//   make_icons packaging/icons [app/icon_data.cpp]
+// gives packaging/icons/hicolor/<n>x<n>/apps/tobrin.png and, when named, the
+// C++ source that builds the 48 x 48 one into the programs as their window
+// icon.
 #include "tests/support/png_writer.h"
 
 #include <algorithm>
@@ -142,13 +144,40 @@ std::vector<uint32_t> Draw(int size)
     return pixels;
 }
 
+constexpr int WindowIconSide = 48;
+
+// The pixels as 0xAARRGGBB words, opaque, eight to a line.
+bool WriteIconSource(const char* path, const std::vector<uint32_t>& pixels)
+{
+    std::FILE* out = std::fopen(path, "w");
+    if (!out)
+        return false;
+    std::fprintf(out,
+        "// The programs' window icon: %d x %d pixels 0xAARRGGBB, rows top down, the\n"
+        "// same picture as packaging/icons/hicolor/%dx%d/apps/tobrin.png. Written by\n"
+        "// tools/make_icons.cpp.\n"
+        "#include \"app/icon_data.h\"\n\n"
+        "const uint32_t ProgramIconPixels[ProgramIconSide * ProgramIconSide] = {\n",
+        WindowIconSide, WindowIconSide, WindowIconSide, WindowIconSide);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        std::fprintf(out, "%s0x%08x,%s", i % 8 == 0 ? "    " : " ", unsigned(0xFF000000u | pixels[i]),
+            i % 8 == 7 || i + 1 == pixels.size() ? "\n" : "");
+    }
+    std::fprintf(out, "};\n");
+    return std::fclose(out) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_icons OUTPUT_DIR [ICON_SOURCE]\n");
         return 2;
+    }
+    if (argc == 3 && !WriteIconSource(argv[2], Draw(WindowIconSide))) {
+        std::fprintf(stderr, "make_icons: cannot write %s\n", argv[2]);
+        return 1;
     }
     for (int size : { 16, 32, 48, 64, 128, 256 }) {
         std::string side = std::to_string(size);

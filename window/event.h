@@ -6,6 +6,9 @@
 
 class CDescFile;
 
+// The notches of a wheel event, forward positive.
+inline int32_t WheelNotches(const class CEvent& event);
+
 // One input event. The fields are plain data set by whoever makes the
 // event; the bytes of a data block are held through the IPC operations,
 // which keep track of whether the event owns them.
@@ -73,6 +76,11 @@ private:
     const uint8_t* IpcData = nullptr;
     uint8_t IpcOwned = 0;
 };
+
+inline int32_t WheelNotches(const CEvent& event)
+{
+    return int32_t(event.ID);
+}
 
 // A screen's pending events, oldest first, with the input state that
 // translation keeps: the modifier bits and the last pointer position.

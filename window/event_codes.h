@@ -31,6 +31,11 @@ enum PointerEventType : uint8_t {
     PointerUp = 1, // a button went up
     PointerMove = 2,
     PointerLeave = 3, // the pointer has left the window
+    // A wheel turned: X and Y are the pointer's position, Button the wheel,
+    // ID the notches as a signed count, positive forward (down, or to the
+    // right). Controls that scroll take it when it is over them; the others
+    // leave it alone.
+    PointerWheel = 4,
 };
 
 // Types of the timer, command and tooltip events.
@@ -45,6 +50,7 @@ enum WindowEventType : uint8_t {
     WindowFocusGained = 3,
     WindowClickedElsewhere = 4, // a click on another window of the program while this screen is modal
     WindowDataBlock = 5, // a data block arrived from another program
+    WindowFileDropped = 6, // a file was dropped on the window: the data block holds its path (no end zero)
 };
 
 // Types of DeviceTrayIcon events.
@@ -53,11 +59,13 @@ enum TrayEventType : uint8_t {
     TrayOther = 1, // anything but a button going down
 };
 
-// Pointer buttons as events number them.
+// Pointer buttons as events number them; a wheel event names its wheel.
 enum EventButton : uint8_t {
     ButtonLeft = 1,
     ButtonOther = 2,
     ButtonRight = 3,
+    WheelVertical = 4,
+    WheelHorizontal = 5,
 };
 
 // Key codes of keyboard events. Events made from key messages carry the

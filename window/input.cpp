@@ -4,6 +4,8 @@
 #include "platform/window_system.h"
 #include "window/event.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t TooltipTimerId = 1;
@@ -97,12 +99,40 @@ int TranslateDataBlock(CEventQueue& queue, const char* title, uintptr_t sender, 
     return PushOne(queue, title, event);
 }
 
+int TranslateDrop(CEventQueue& queue, const char* title, intptr_t lParam)
+{
+    const char* path = reinterpret_cast<const char*>(lParam);
+    if (!path)
+        return InputQueued;
+    CEvent event;
+    StartEvent(event, queue, DeviceWindow, WindowFileDropped);
+    if (!event.SetIpcData(reinterpret_cast<const uint8_t*>(path), uint32_t(std::strlen(path))))
+        return InputFailed;
+    return PushOne(queue, title, event);
+}
+
 int TranslatePointer(CEventQueue& queue, const char* title, uint8_t type, uint8_t button, intptr_t lParam)
 {
     SetPointer(queue, lParam);
     CEvent event;
     StartEvent(event, queue, DeviceMouse, type);
     event.Button = button;
+    return PushOne(queue, title, event);
+}
+
+// Win32 counts a turn away from the user (up) as positive; the event counts
+// forward (down, right) as positive.
+int TranslateWheel(CEventQueue& queue, const char* title, bool horizontal, uintptr_t wParam, intptr_t lParam)
+{
+    SetPointer(queue, lParam);
+    const int32_t delta = WheelDeltaOf(wParam);
+    const int32_t notches = delta / WHEEL_DELTA;
+    if (notches == 0)
+        return InputQueued;
+    CEvent event;
+    StartEvent(event, queue, DeviceMouse, PointerWheel);
+    event.Button = horizontal ? WheelHorizontal : WheelVertical;
+    event.ID = uint32_t(horizontal ? notches : -notches);
     return PushOne(queue, title, event);
 }
 
@@ -185,7 +215,9 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
         StartEvent(event, queue, DeviceWindow, WindowMoved);
         return queue.Push(screenTitle, event) ? InputMoved : InputFailed;
     case WM_SIZE:
-        return wParam == SIZE_RESTORED ? InputRestored : InputQueued;
+        if (wParam == SIZE_RESTORED)
+            return InputRestored;
+        return wParam == SIZE_MINIMIZED ? InputMinimized : InputQueued;
     case WM_SETFOCUS:
         StartEvent(event, queue, DeviceWindow, WindowFocusGained);
         return PushOne(queue, screenTitle, event);
@@ -226,6 +258,12 @@ int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message
         return TranslatePointer(queue, screenTitle, PointerDown, ButtonRight, lParam);
     case WM_RBUTTONUP:
         return TranslatePointer(queue, screenTitle, PointerUp, ButtonRight, lParam);
+    case WM_DROPFILES:
+        return TranslateDrop(queue, screenTitle, lParam);
+    case WM_MOUSEWHEEL:
+        return TranslateWheel(queue, screenTitle, false, wParam, lParam);
+    case WM_MOUSEHWHEEL:
+        return TranslateWheel(queue, screenTitle, true, wParam, lParam);
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:
         return InputPalette;

@@ -16,6 +16,7 @@ enum InputResult : int {
     InputRestored = 5, // the window was restored
     InputPalette = 6, // palette message
     InputMinimize = 7, // minimize requested
+    InputMinimized = 8, // the window manager minimized the window (a notice)
 };
 
 // Turns one window message into the events it means, appended to the

@@ -68,6 +68,11 @@ bool DivertToModal(CScreen* modal, uint32_t message, intptr_t& answer)
         answer = 0;
         return true;
     }
+    // The window under a modal one does not scroll or take files either.
+    if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL || message == WM_DROPFILES) {
+        answer = 0;
+        return true;
+    }
     return false;
 }
 
@@ -107,10 +112,10 @@ CScreen* ModalScreen() { return modalScreen; }
 
 void SetModalScreen(CScreen* screen) { modalScreen = screen; }
 
-bool RegisterWindowClasses()
+bool RegisterWindowClasses(const WindowIcon* icon)
 {
     for (const char* name : WindowClassNames) {
-        if (!RegisterWindowClass(name, ScreenWindowProcedure))
+        if (!RegisterWindowClass(name, ScreenWindowProcedure, icon))
             return false;
     }
     return true;

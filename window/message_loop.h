@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/window_messages.h"
+#include "platform/window_system.h"
 
 #include <cstdint>
 
@@ -29,9 +30,10 @@ CScreen* ModalScreen();
 void SetModalScreen(CScreen* screen);
 
 // Registers the window classes "orvaneWindow", "orvaneWindow2" and
-// "orvaneWindow3" with the screen window procedure, starting the window
-// system. The program entry calls it once before opening any window.
-bool RegisterWindowClasses();
+// "orvaneWindow3" with the screen window procedure and the program's icon
+// (none: the window manager's), starting the window system. The program
+// entry calls it once before opening any window.
+bool RegisterWindowClasses(const WindowIcon* icon = nullptr);
 
 // The procedure of every window of the program: finds the window's screen,
 // diverts clicks and focus to the modal screen, has the screen translate

@@ -448,7 +448,10 @@ void CScreen::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
         Close();
         break;
     case InputRestored:
-        Restore();
+        // The window manager restored the window: the state is recorded,
+        // the window is not asked to show itself again (asking would undo
+        // a later minimize, and the two would chase each other).
+        WindowState = 0;
         break;
     case InputPalette:
         // A true-colour display has no palette to realize.
@@ -457,6 +460,10 @@ void CScreen::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
         break;
     case InputMinimize:
         Minimize();
+        break;
+    case InputMinimized:
+        WindowState = 1;
+        HideTooltip();
         break;
     default: // InputFailed: the message's events are lost
         break;
@@ -490,11 +497,14 @@ void CScreen::PaintWindow()
 
 void CScreen::NoteMoved()
 {
-    PixelRect box;
-    if (IsWindowMinimized(WindowHandleValue) || !GetWindowBox(WindowHandleValue, box))
+    // The placement, not the client origin: opening again at X, Y must put
+    // the window where it is now, not one frame further down and right.
+    int32_t x = 0;
+    int32_t y = 0;
+    if (IsWindowMinimized(WindowHandleValue) || !GetWindowPlacement(WindowHandleValue, x, y))
         return;
-    X = int16_t(box.x);
-    Y = int16_t(box.y);
+    X = int16_t(x);
+    Y = int16_t(y);
 }
 
 // ---- Pointer shapes ----

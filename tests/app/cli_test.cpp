@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -49,11 +51,19 @@ protected:
     // Runs tobrin-cli in `dir` with the arguments, optionally feeding stdin.
     Result Run(const std::vector<std::string>& args, const std::string& input = "")
     {
+        return RunRedirected(args, "<stdin >stdout 2>stderr", input);
+    }
+
+    // The same with the shell redirections given (files stdin, stdout and stderr in `dir`).
+    Result RunRedirected(
+        const std::vector<std::string>& args, const std::string& redirections, const std::string& input = "")
+    {
         std::ofstream(dir / "stdin", std::ios::binary) << input;
+        std::ofstream(dir / "stdout");
         std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
         for (const std::string& arg : args)
             command += " " + Quote(arg);
-        command += " <stdin >stdout 2>stderr";
+        command += " " + redirections;
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr")};
     }
@@ -83,13 +93,14 @@ TEST_F(CliTest, ListPlainAndJson)
     Write("mail.dat", TnefWriter().File("a \"quoted\"\\name\t.txt", "12345").File("b.txt", "").Bytes());
     Result plain = Run({"list", "mail.dat"});
     EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.out, "5\ta \"quoted\"\\name\t.txt\n0\tb.txt\n");
+    EXPECT_EQ(plain.out, "5\ta \"quoted\"\\\\name\\t.txt\n0\tb.txt\n");
     EXPECT_EQ(plain.err, "");
 
     Result json = Run({"list", "--json", "mail.dat"});
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out, "[\n  {\"name\": \"a \\\"quoted\\\"\\\\name\\t.txt\", \"size\": 5},\n"
-                        "  {\"name\": \"b.txt\", \"size\": 0}\n]\n");
+    EXPECT_EQ(json.out,
+        "[\n  {\"name\": \"a \\\"quoted\\\"\\\\name\\t.txt\", \"size\": 5, \"checksum\": \"ok\"},\n"
+        "  {\"name\": \"b.txt\", \"size\": 0, \"checksum\": \"ok\"}\n]\n");
 
     Write("empty.dat", TnefWriter().Bytes());
     EXPECT_EQ(Run({"list", "--json", "empty.dat"}).out, "[]\n");
@@ -104,16 +115,19 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason)
         int status;
         std::string errorPart;
     } cases[] = {
-        {{"list", "missing.dat"}, 1, "tobrin-cli: missing.dat: No such file or directory"},
-        {{"list", "text.txt"}, 1, "tobrin-cli: text.txt: not a TNEF stream\n"},
-        {{"list", "cut.dat"}, 1, "tobrin-cli: cut.dat: the file ends inside an attribute\n"},
-        {{"extract", "cut.dat"}, 1, "the file ends inside an attribute"},
-        {{}, 2, "no command given"},
-        {{"frobnicate", "x"}, 2, "unknown command frobnicate"},
-        {{"list"}, 2, "no FILE given"},
-        {{"list", "--bogus", "x"}, 2, "unknown option --bogus"},
-        {{"list", "a", "b"}, 2, "list takes one FILE"},
-        {{"extract", "-C"}, 2, "-C needs a directory"},
+        { { "list", "missing.dat" }, 1, "tobrin-cli: missing.dat: No such file or directory" },
+        { { "list", "text.txt" }, 1, "tobrin-cli: text.txt: not a TNEF stream\n" },
+        { { "list", "cut.dat" }, 1, "tobrin-cli: cut.dat: the file ends inside an attribute\n" },
+        { { "extract", "cut.dat" }, 1, "the file ends inside an attribute" },
+        { {}, 2, "no command given" },
+        { { "frobnicate", "x" }, 2, "unknown command frobnicate" },
+        { { "list" }, 2, "no FILE given" },
+        { { "list", "--bogus", "x" }, 2, "unknown option --bogus" },
+        { { "list", "a", "b" }, 2, "list takes one FILE" },
+        { { "extract", "-C" }, 2, "-C needs a directory" },
+        { { "extract", "-C", "", "cut.dat" }, 2, "-C needs a directory" },
+        { { "list", "/" }, 1, "tobrin-cli: /: Is a directory\n" },
+        { { "list", "--strict", "missing.dat" }, 1, "No such file or directory" },
     };
     for (const auto& c : cases) {
         Result r = Run(c.args);
@@ -128,7 +142,7 @@ TEST_F(CliTest, ListShowsWhatWasReadBeforeDamage)
     Write("cut.dat", ThreeFiles().substr(0, ThreeFiles().size() - 3));
     Result r = Run({"list", "cut.dat"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "11\tnotes.txt\n12\tC:\\Temp\\notes.txt\n0\tpic.png\n");
+    EXPECT_EQ(r.out, "11\tnotes.txt\n12\tC:\\\\Temp\\\\notes.txt\n0\tpic.png\n");
 }
 
 TEST_F(CliTest, ExtractNumbersRepeatedNamesInsideTheDirectory)
@@ -165,13 +179,38 @@ TEST_F(CliTest, ExtractChosenNamesFromStandardInput)
 
 TEST_F(CliTest, DamagedStreamsExtractOnlyWithPartial)
 {
-    Write("cut.dat", ThreeFiles().substr(0, ThreeFiles().size() - 3));
-    EXPECT_EQ(Run({"extract", "-C", "out", "cut.dat"}).status, 1);
-    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    // Each cut ends inside the last attachment (pic.png): its bytes, its
+    // checksum, or an attribute after its data.
+    const std::string whole = ThreeFiles();
+    const std::string withTail
+        = whole + TnefWriter().Attribute(2, TnefWriter::Attachment, std::string(100, 'p')).Bytes().substr(6);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cuts[] = {
+        { "inside the data", whole.substr(0, whole.size() - 4) },
+        { "inside the checksum", whole.substr(0, whole.size() - 1) },
+        { "in an attribute after the data", withTail.substr(0, withTail.size() - 10) },
+    };
+    for (const auto& cut : cuts) {
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        std::ofstream(dir / "out" / "notes.txt") << "old notes";
+        std::ofstream(dir / "out" / "pic.png") << "old picture";
+        Write("cut.dat", cut.bytes);
+        EXPECT_EQ(Run({ "extract", "-C", "out", "cut.dat" }).status, 1) << cut.what;
+        EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "old notes") << cut.what;
 
-    Result r = Run({"extract", "--partial", "-C", "out", "cut.dat"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "out/notes.txt\nout/notes (2).txt\nout/pic.png\n");
+        Result r = Run({ "extract", "--partial", "-C", "out", "cut.dat" });
+        EXPECT_EQ(r.status, 1) << cut.what;
+        EXPECT_EQ(r.out, "out/notes.txt\nout/notes (2).txt\n") << cut.what;
+        EXPECT_NE(r.err.find("pic.png: the stream ends inside this attachment: not saved"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "some notes\n") << cut.what;
+        EXPECT_EQ(Slurp(dir / "out" / "pic.png"), "old picture") << cut.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3)
+            << cut.what;
+    }
 }
 
 TEST_F(CliTest, NothingIsWrittenOutsideTheDirectory)
@@ -200,4 +239,178 @@ TEST_F(CliTest, HelpAndVersion)
     Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tobrin-cli ", 0), 0u);
+}
+
+TEST_F(CliTest, HostileNamesAreEscapedWhenShownAndTamedOnDisk)
+{
+    const struct {
+        uint32_t codePage;
+        std::string stored;
+        std::string listed;
+        std::string json;
+        std::string onDisk;
+    } cases[] = {
+        { 1252, "a\nb.txt", "a\\nb.txt", "a\\nb.txt", "a_b.txt" },
+        { 1252, "x.txt\n999\tfake.exe", "x.txt\\n999\\tfake.exe", "x.txt\\n999\\tfake.exe",
+            "x.txt_999_fake.exe" },
+        { 1252, "\x1b]0;owned\x07.txt", "\\x1b]0;owned\\x07.txt", "\\u001b]0;owned\\u0007.txt",
+            "_]0;owned_.txt" },
+        { 1252, "cr\r.txt", "cr\\r.txt", "cr\\r.txt", "cr_.txt" },
+        { 1252, "del\x7f.txt", "del\\x7f.txt", "del\\u007f.txt", "del_.txt" },
+        { 1252, "C:\\dir\\f.txt", "C:\\\\dir\\\\f.txt", "C:\\\\dir\\\\f.txt", "f.txt" },
+        { 1252,
+            "Gr\xfc\xdf"
+            "e.txt",
+            "Gr\xc3\xbc\xc3\x9f"
+            "e.txt",
+            "Gr\xc3\xbc\xc3\x9f"
+            "e.txt",
+            "Gr\xc3\xbc\xc3\x9f"
+            "e.txt" },
+        { 65001, "caf\xe9\xc3\xa9.txt", "caf\xc3\xa9\xc3\xa9.txt", "caf\xc3\xa9\xc3\xa9.txt",
+            "caf\xc3\xa9\xc3\xa9.txt" },
+    };
+    for (const auto& c : cases) {
+        Write("mail.dat", TnefWriter().MessageHeader(c.codePage).File(c.stored, "bytes").Bytes());
+        Result plain = Run({ "list", "mail.dat" });
+        EXPECT_EQ(plain.out, "5\t" + c.listed + "\n") << c.listed;
+        Result json = Run({ "list", "--json", "mail.dat" });
+        EXPECT_EQ(json.out, "[\n  {\"name\": \"" + c.json + "\", \"size\": 5, \"checksum\": \"ok\"}\n]\n");
+
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        Result extract = Run({ "extract", "-C", "out", "mail.dat" });
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        EXPECT_EQ(extract.out, "out/" + c.onDisk + "\n");
+        EXPECT_EQ(Slurp(dir / "out" / c.onDisk), "bytes") << c.onDisk;
+    }
+}
+
+TEST_F(CliTest, ChecksumMismatchesAreReportedAndStrictTreatsThemAsDamage)
+{
+    Write("mail.dat",
+        TnefWriter()
+            .File("good.txt", "good")
+            .BeginAttachment()
+            .Title("bad\n.txt")
+            .AttributeWithChecksum(2, TnefWriter::AttachData, "bad", 0xBEEF)
+            .Bytes());
+    const std::string warning = "tobrin-cli: bad\\n.txt: checksum mismatch: the data may be damaged\n";
+    Result list = Run({ "list", "mail.dat" });
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "4\tgood.txt\n3\tbad\\n.txt\n");
+    EXPECT_EQ(list.err, warning);
+    Result json = Run({ "list", "--json", "mail.dat" });
+    EXPECT_NE(json.out.find("\"size\": 3, \"checksum\": \"mismatch\"}"), std::string::npos) << json.out;
+    EXPECT_EQ(Run({ "list", "--strict", "mail.dat" }).status, 1);
+
+    Result extract = Run({ "extract", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0);
+    EXPECT_EQ(extract.err, warning);
+    EXPECT_EQ(Slurp(dir / "out" / "bad_.txt"), "bad");
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+
+    EXPECT_EQ(Run({ "extract", "--strict", "-C", "out", "mail.dat" }).status, 1);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    Result partial = Run({ "extract", "--strict", "--partial", "-C", "out", "mail.dat" });
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_EQ(partial.out, "out/good.txt\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
+
+TEST_F(CliTest, FailuresOfTheStandardStreamsAreNamed)
+{
+    Write("mail.dat", ThreeFiles());
+    Result full = RunRedirected({ "list", "mail.dat" }, "<stdin >/dev/full 2>stderr");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "tobrin-cli: standard output: No space left on device\n");
+
+    Result closedInput = RunRedirected({ "list", "-" }, "<&- >stdout 2>stderr");
+    EXPECT_EQ(closedInput.status, 1);
+    EXPECT_EQ(closedInput.err, "tobrin-cli: standard input: Bad file descriptor\n");
+
+    // With standard output closed, no file opened later may take its place.
+    Result closedOutput = RunRedirected({ "extract", "-C", "out", "mail.dat" }, "<stdin >&- 2>stderr");
+    EXPECT_EQ(closedOutput.status, 1);
+    EXPECT_EQ(closedOutput.err, "tobrin-cli: standard output: Bad file descriptor\n");
+    EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "some notes\n");
+    EXPECT_EQ(Slurp(dir / "out" / "pic.png"), std::string("\x89PNG", 4));
+}
+
+TEST_F(CliTest, EveryNameNotFoundIsReported)
+{
+    Write("cut.dat", ThreeFiles().substr(0, ThreeFiles().size() - 3));
+    Write("mail.dat", ThreeFiles());
+    for (const char* file : { "mail.dat", "cut.dat" }) {
+        for (bool partial : { false, true }) {
+            std::vector<std::string> args
+                = { "extract", "-C", "out", file, "notes.txt", "no\tsuch", "missing" };
+            if (partial)
+                args.insert(args.begin() + 1, "--partial");
+            Result r = Run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("no attachment named no\\tsuch\n"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("no attachment named missing\n"), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(CliTest, ReplacedFilesKeepTheirPermissions)
+{
+    Write("mail.dat", ThreeFiles());
+    std::ofstream(dir / "out" / "notes.txt") << "private";
+    fs::permissions(dir / "out" / "notes.txt", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Run({ "extract", "-C", "out", "mail.dat" }).status, 0);
+    EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "some notes\n");
+    EXPECT_EQ(
+        fs::status(dir / "out" / "notes.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(CliTest, SignalsRemoveStagedFilesAndExitWith128PlusTheSignal)
+{
+    // Two attachments complete (and staged), the third begun; then the signal.
+    const std::string part = TnefWriter().File("a.txt", "aaa").File("b.txt", "bbb").BeginAttachment().Bytes();
+    for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(fds[0], STDIN_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::signal(signal, SIG_DFL);
+            if (chdir(dir.c_str()) != 0)
+                _exit(126);
+            execl(TOBRIN_CLI, TOBRIN_CLI, "extract", "-C", "out", "-", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[0]);
+        ASSERT_EQ(write(fds[1], part.data(), part.size()), ssize_t(part.size()));
+        auto staged
+            = [&] { return std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()); };
+        for (int wait = 0; wait < 500 && staged() < 2; ++wait)
+            usleep(10'000);
+        EXPECT_EQ(staged(), 2);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fds[1]);
+        ASSERT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_TRUE(fs::is_empty(dir / "out")) << signal;
+    }
+}
+
+TEST_F(CliTest, ANameKnownOnlyAtTheEndIsStillFound)
+{
+    // The code page comes after the attachments, so their names are final
+    // only when the stream ends.
+    Write(
+        "mail.dat", TnefWriter().File("caf\xe9.txt", "cafe").File("b.txt", "b").MessageHeader(1251).Bytes());
+    Result r = Run({ "extract", "-C", "out", "mail.dat", "caf\xd0\xb9.txt" });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "out/caf\xd0\xb9.txt\n");
+    EXPECT_EQ(Slurp(dir / "out" / "caf\xd0\xb9.txt"), "cafe");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
 }

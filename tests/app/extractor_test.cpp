@@ -556,6 +556,24 @@ TEST_F(ExtractorTest, ExtractAsSavesWhereverChosenAndCounts)
     EXPECT_EQ(Status(0), "Extracted 2 attachments.");
 }
 
+// While the chooser for the second attachment is open, the status tells
+// that the first is saved, not that a save is under way.
+TEST_F(ExtractorTest, StatusClaimsNoSaveWhileTheNextChooserIsOpen)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" } });
+    chooser.answers = { ChooserResult::Chosen, ChooserResult::Cancelled };
+    chooser.paths = { (base / "one").string() };
+    std::vector<std::pair<std::string, std::string>> seen;
+    chooser.whileOpen = [&] { seen.emplace_back(Status(0), Status(1)); };
+    Table().SelectRow(1);
+    Table().SelectRow(2);
+    Click("ExtractAs");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, "Extracted 1 attachment.");
+    EXPECT_EQ(seen[1].second, "Ready");
+    EXPECT_EQ(ReadWholeFile(base / "one"), "alpha");
+}
+
 TEST_F(ExtractorTest, ExtractAsWithoutAChooserSaysWhatToInstall)
 {
     ShowFiles({ { "a.txt", "alpha" } });
@@ -634,6 +652,216 @@ TEST_F(ExtractorTest, AboutOpensItsBoxAndOkayClosesIt)
     EXPECT_TRUE(dialog->HasWindow());
     EXPECT_EQ(ModalScreen(), dialog.get());
     EXPECT_EQ(Status(0), ProductLine);
+}
+
+// The wheel through the real event path: over the table one notch scrolls
+// three rows, the selection and the cursor row stay; over a button nothing
+// scrolls.
+TEST_F(ExtractorTest, WheelOverTheTableScrollsItsRows)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 1; i <= 40; ++i)
+        files.emplace_back("file" + std::to_string(i) + ".txt", "x");
+    ShowFiles(files);
+    ClickRow(2);
+    ASSERT_EQ(Table().GetCurrentRow(), 2u);
+    const uint32_t id = SDL_GetWindowID(SdlWindowOf(dialog->Handle()));
+    const int32_t x = Table().GetX() + 50;
+    const int32_t y = RowY(5);
+    PushSdlWheel(id, 0, -2, x, y);
+    Pump();
+    EXPECT_EQ(Table().GetScrollBar().GetValue(), 6u);
+    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 7u);
+    EXPECT_EQ(Table().GetCurrentRow(), 2u);
+    EXPECT_TRUE(Table().IsRowSelected(2));
+    EXPECT_EQ(Table().GetNthSelectedRow(2), 0u);
+    PushSdlWheel(id, 0, 1, x, y);
+    Pump();
+    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 4u);
+    PushSdlWheel(id, 0, -1, 50, 23); // over "Extract"
+    Pump();
+    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 4u);
+}
+
+// ---- Opening with the desktop, dropping, tooltips ----------------------------
+
+// A stand-in xdg-open on the PATH that writes its arguments, one a line.
+class ExtractorDesktopTest : public ExtractorTest {
+protected:
+    void SetUp() override
+    {
+        ExtractorTest::SetUp();
+        fs::create_directories(base / "bin");
+        fs::create_directories(base / "run");
+        fs::permissions(base / "run", fs::perms::owner_all);
+        WriteWholeFile(base / "bin" / "xdg-open",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (base / "opened.part").string()
+                + "'\nmv '" + (base / "opened.part").string() + "' '" + (base / "opened").string() + "'\n");
+        fs::permissions(base / "bin" / "xdg-open", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", ((base / "bin").string() + ":" + oldPath).c_str(), 1);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        oldRuntime = runtime ? runtime : "";
+        setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", oldPath.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        ExtractorTest::TearDown();
+    }
+    std::string Opened()
+    {
+        for (int i = 0; i < 200 && !fs::exists(base / "opened"); ++i)
+            usleep(10000);
+        return fs::exists(base / "opened") ? ReadWholeFile(base / "opened") : std::string();
+    }
+    CStatusBar& Bar() { return *ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar")); }
+    std::string oldPath;
+    std::string oldRuntime;
+};
+
+TEST_F(ExtractorDesktopTest, DoubleClickOpensTheRowFromAPrivateFolder)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "..\\b.sh", "#!/bin/sh\n" } });
+    ClickRow(2);
+    ClickRow(2);
+    const std::string opened = Opened();
+    ASSERT_FALSE(opened.empty()) << "xdg-open was not started";
+    const fs::path file = opened.substr(0, opened.size() - 1);
+    const fs::path folder = dialog->GetOpenFolder();
+    EXPECT_EQ(file, folder / "b.sh");
+    EXPECT_EQ(folder.parent_path(), base / "run");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadWholeFile(file), "#!/bin/sh\n");
+    EXPECT_EQ(Status(0), "Opening `b.sh'");
+    EXPECT_EQ(Status(1), "Ready");
+    EXPECT_TRUE(Entries(base / "out").empty());
+    dialog.reset();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(ExtractorDesktopTest, TwoSlowClicksOnARowOpenNothing)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    ClickRow(1);
+    FakeNow() += 800;
+    ClickRow(1);
+    EXPECT_NE(Status(0), "Opening `a.txt'");
+    EXPECT_TRUE(dialog->GetOpenFolder().empty()) << "nothing was saved to be opened";
+}
+
+TEST_F(ExtractorDesktopTest, OpenerMissingNamesTheFailure)
+{
+    ShowFiles({ { "z.txt", "zeta" }, { "a.txt", "alpha" } });
+    setenv("PATH", (base / "out").c_str(), 1);
+    ClickRow(2);
+    ClickRow(2);
+    EXPECT_EQ(Status(0), "Error opening attachment `a.txt'");
+    EXPECT_EQ(Status(1), "Error");
+    EXPECT_EQ(Bar().GetFieldReason(0), std::string("xdg-open is not installed"));
+}
+
+TEST_F(ExtractorDesktopTest, DroppedFileReplacesTheListUnlessItIsNoTnefStream)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    const uint32_t id = SDL_GetWindowID(SdlWindowOf(dialog->Handle()));
+    auto drop = [&](const fs::path& path) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_DROPFILE;
+        event.drop.windowID = id;
+        event.drop.file = SDL_strdup(path.c_str());
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        Pump();
+    };
+    WriteWholeFile(base / "notes.txt", "not a stream");
+    drop(base / "notes.txt");
+    EXPECT_EQ(Status(0), "`" + (base / "notes.txt").string() + "' is not ms-tnef data.");
+    EXPECT_EQ(Status(1), "Error");
+    ASSERT_EQ(Table().GetRowCount(), 1u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "a.txt");
+
+    TnefWriter writer;
+    writer.MessageHeader().File("x.doc", "xx").File("y.doc", "yyy");
+    WriteWholeFile(base / "other.dat", writer.Bytes());
+    drop(base / "other.dat");
+    ASSERT_EQ(Table().GetRowCount(), 2u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), "y.doc");
+    EXPECT_STREQ(Table().GetColumn(2)->GetRowText(2), "3");
+    EXPECT_EQ(Status(0), ProductLine);
+    Table().SelectRow(2);
+    Click("Extract");
+    EXPECT_EQ(ReadWholeFile(base / "out" / "y.doc"), "yyy");
+}
+
+TEST_F(ExtractorDesktopTest, TooltipsShowCutTextsAndReasons)
+{
+    const std::string longName = std::string(60, 'n') + ".txt";
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" }, { longName, "x" } });
+    const int32_t statusY = 288;
+    EXPECT_EQ(Bar().TooltipAt(100, statusY), ""); // the product line fits
+    EXPECT_EQ(Bar().TooltipAt(360, statusY), "");
+    const int32_t nameX = Table().GetX() + 50;
+    EXPECT_EQ(Table().CutCellTextAt(nameX, RowY(2)), nullptr);
+    ASSERT_NE(Table().CutCellTextAt(nameX, RowY(3)), nullptr);
+    EXPECT_EQ(Table().CutCellTextAt(nameX, RowY(3)), longName);
+    // A save into a folder that does not exist: the reason is the system's.
+    chooser.answers = { ChooserResult::Chosen };
+    chooser.paths = { (base / "missing" / "a.txt").string() };
+    Table().SelectRow(1);
+    Click("ExtractAs");
+    const std::string message = "Error saving attachment `" + (base / "missing" / "a.txt").string() + "'";
+    EXPECT_EQ(Status(0), message);
+    EXPECT_EQ(Bar().TooltipAt(100, statusY), message + ": " + std::strerror(ENOENT));
+}
+
+// The about box's child that presses Escape as soon as the box opens.
+class CEscapePresser : public CObject {
+public:
+    bool Attach(CScreen* owner) override
+    {
+        if (owner && owner->HasWindow()) {
+            const uint32_t id = SDL_GetWindowID(SdlWindowOf(owner->Handle()));
+            PushSdlWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
+            PushSdlKey(id, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+            PushSdlKey(id, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        }
+        return CObject::Attach(owner);
+    }
+    bool Focus(int) override { return false; }
+};
+
+// The about box opens with the focus on "Okay" and Escape closes it as
+// "Okay" does; the main window opens with the focus on its first button,
+// which Enter presses.
+TEST_F(ExtractorTest, KeyboardWorksFromTheStart)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    EXPECT_TRUE(dialog->FindByKey("Extract")->GetHasFocus());
+    auto* about = ObjectAs<CButtonDlg>(dialog->FindByKey("About"));
+    ASSERT_NE(about, nullptr);
+    CDialog& box = about->GetNestedDialog();
+    box.GetObjects().Insert(new CEscapePresser, CObjectList::AtEnd);
+    Click("About");
+    EXPECT_FALSE(box.HasWindow());
+    EXPECT_EQ(box.GetResult(), 1);
+    EXPECT_TRUE(box.GetOkObject()->GetHasFocus());
+    EXPECT_TRUE(dialog->HasWindow());
+    // Escape on the main window closes nothing.
+    dialog->GetObjects().UnfocusAll();
+    dialog->FindByKey("Extract")->Focus(FocusTake);
+    Activate(*dialog);
+    PushKey(*dialog, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PushKey(*dialog, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Pump();
+    EXPECT_TRUE(dialog->HasWindow());
+    PushKey(*dialog, true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    PushKey(*dialog, false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    Pump();
+    EXPECT_EQ(Status(0), SelectHint);
 }
 
 // A dialog whose first drawing asks for something to end the run.

@@ -3,7 +3,8 @@
 // where reading stopped; on an X server of the test's own, the example
 // dialogs are clicked with xdotool: OK prints the values and exits 0, Cancel
 // exits 1 with nothing printed, a dialog button's nested dialog runs and
-// closes. The X server checks skip, saying why, without Xvfb or xdotool.
+// closes, and the yes/no and choice examples print their check boxes. The X
+// server checks skip, saying why, without Xvfb or xdotool.
 
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
@@ -156,6 +157,27 @@ TEST_F(OrvaneDialogOnX, OkPrintsTheValuesAndExitsZero)
     EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 134 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(program.Out(), "Notify 1\nOkay 0\nCancel 0\n");
+}
+
+// The examples that ask a yes/no and a choice with check boxes.
+TEST_F(OrvaneDialogOnX, YesNoPrintsTheCheckBoxTicked)
+{
+    DialogProcess program({ Example("yesno.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A question")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 10 + 3, 100 + 58 + 10)); // the check box's square
+    EXPECT_TRUE(ClickAt(100 + 120 + 20, 100 + 94 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Replace 1\nOkay 0\nCancel 0\n");
+}
+
+TEST_F(OrvaneDialogOnX, ChoicePrintsEveryCheckBox)
+{
+    DialogProcess program({ Example("choice.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A choice")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 20 + 40, 100 + 84 + 10)); // "Pictures", on its title
+    EXPECT_TRUE(ClickAt(100 + 120 + 20, 100 + 154 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Documents 1\nPictures 1\nOthers 0\nOkay 0\nCancel 0\n");
 }
 
 TEST_F(OrvaneDialogOnX, CancelExitsOneWithoutValues)

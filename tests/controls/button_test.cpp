@@ -390,14 +390,15 @@ std::ostream& operator<<(std::ostream& out, const LookCase& c) { return out << c
 constexpr CBevel Bevel;
 
 const LookCase LookCases[] = {
-    // Style 5: Highlight top-left, Dark bottom-right; raised focus frame.
-    { "Outline5Released", 5, false, true, Bevel.Highlight(), Bevel.Dark(), Bevel.Face(), Bevel.Light() },
-    // Pressed: the dark sunken style 3 on Shadow, and a sunken frame.
-    { "Outline5Pressed", 5, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow() },
-    { "Outline1Released", 1, false, true, Bevel.Light(), Bevel.Shadow(), Bevel.Face(), Bevel.Light() },
-    { "Outline1Pressed", 1, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Shadow() },
+    // Style 5: Highlight top-left, Dark bottom-right; the focus frame is a
+    // solid Dark ring whatever the style.
+    { "Outline5Released", 5, false, true, Bevel.Highlight(), Bevel.Dark(), Bevel.Face(), Bevel.Dark() },
+    // Pressed: the dark sunken style 3 on Shadow.
+    { "Outline5Pressed", 5, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Dark() },
+    { "Outline1Released", 1, false, true, Bevel.Light(), Bevel.Shadow(), Bevel.Face(), Bevel.Dark() },
+    { "Outline1Pressed", 1, true, true, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Dark() },
     // Outline 0 stays 0 when pressed: the Face rectangle over the Shadow.
-    { "Outline0Pressed", 0, true, true, Bevel.Face(), Bevel.Face(), Bevel.Shadow(), Bevel.Light() },
+    { "Outline0Pressed", 0, true, true, Bevel.Face(), Bevel.Face(), Bevel.Shadow(), Bevel.Dark() },
     { "Outline5PressedUnfocused", 5, true, false, Bevel.Dark(), Bevel.Light(), Bevel.Shadow(), Bevel.Face() },
 };
 
@@ -546,6 +547,59 @@ TEST(ButtonGlyph, CommandBytesOfTheThreeForms)
     EXPECT_EQ(FaceBytes(button),
         (Bytes { GrobExtent, 99, 99, GrobColor, dark, GrobPolygon, 3, 82, 45, 16, 16, 16, 82, GrobLine, 82,
             16, 82, 82, GrobLine, 81, 16, 81, 82, GrobEnd }));
+}
+
+// Every arrow is a solid triangle: on each row and each column inside the
+// button, the pixels between the first and the last of the triangle's
+// colours are all the triangle's, whatever the size and outline.
+TEST(ButtonGlyph, ArrowTrianglesHaveNoHoles)
+{
+    const uint32_t dark = Color(CurrentBevel->Dark());
+    const uint32_t white = Color(CurrentBevel->Highlight());
+    for (uint8_t outline : { uint8_t(1), CButton::PushOutline }) {
+        for (int32_t glyph = CButton::GlyphLeft; glyph <= CButton::GlyphUp; ++glyph) {
+            for (int16_t side = 8; side <= 40; ++side) {
+                SCOPED_TRACE("outline " + std::to_string(outline) + " glyph " + std::to_string(glyph) + " side "
+                    + std::to_string(side));
+                CSurface surface;
+                ASSERT_TRUE(MakePaper(surface, uint16_t(side + 4), uint16_t(side + 4)));
+                CButtonProbe button;
+                button.SetSurface(&surface);
+                button.SetOutline(outline);
+                ASSERT_TRUE(button.PlaceGlyph(nullptr, glyph, 2, 2, side, side));
+                button.SetSurface(&surface);
+                ASSERT_TRUE(button.Draw());
+                auto isFigure = [&](int32_t x, int32_t y) {
+                    const uint32_t pixel = At(surface, x, y);
+                    return pixel == dark || (outline != CButton::PushOutline && pixel == white);
+                };
+                // Inside the bevel and its one-pixel edge.
+                const int32_t low = 2 + 3;
+                const int32_t high = 2 + side - 4;
+                int holes = 0;
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (int32_t line = low; line <= high; ++line) {
+                        int32_t first = -1, last = -1;
+                        for (int32_t along = low; along <= high; ++along) {
+                            const bool figure = pass == 0 ? isFigure(along, line) : isFigure(line, along);
+                            if (figure) {
+                                if (first < 0)
+                                    first = along;
+                                last = along;
+                            }
+                        }
+                        for (int32_t along = first; first >= 0 && along <= last; ++along)
+                            holes += (pass == 0 ? isFigure(along, line) : isFigure(line, along)) ? 0 : 1;
+                    }
+                }
+                EXPECT_EQ(holes, 0);
+                if (holes)
+                    WritePng(std::string(TOBRIN_BINARY_DIR) + "/glyph-" + std::to_string(outline) + "-"
+                            + std::to_string(glyph) + "-" + std::to_string(side) + ".png",
+                        surface.GetPixels());
+            }
+        }
+    }
 }
 
 TEST(ButtonGlyph, ListLengthsAndTheFormChosenWhenSet)

@@ -49,29 +49,6 @@ std::string Joined(const Lines& lines)
     return text;
 }
 
-// A Space press as a keyboard makes it: the key, its character (typed text),
-// the release.
-void PushSpacePress(const CScreen& screen)
-{
-    const uint32_t id = SDL_GetWindowID(SdlWindowOf(screen.Handle()));
-    SDL_Event event;
-    for (int step = 0; step < 3; ++step) {
-        std::memset(&event, 0, sizeof event);
-        if (step == 1) {
-            event.type = SDL_TEXTINPUT;
-            event.text.windowID = id;
-            std::strcpy(event.text.text, " ");
-        } else {
-            event.type = step == 0 ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.windowID = id;
-            event.key.state = step == 0 ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.scancode = SDL_SCANCODE_SPACE;
-            event.key.keysym.sym = SDLK_SPACE;
-        }
-        SDL_PushEvent(&event);
-    }
-}
-
 bool HasKeyword(const Lines& lines, const std::string& keyword)
 {
     for (const std::string& line : lines) {
@@ -400,7 +377,9 @@ TEST_F(DialogOnWindow, SpaceConfirmsAFreshlyOpenedDialog)
     EXPECT_EQ(dialog.GetResult(), 1);
 }
 
-TEST_F(DialogOnWindow, DisabledOkTakesNoFocusAndSpaceDoesNothing)
+// A disabled OK button takes no focus: the first child that takes it does
+// (the Cancel button here), so Space cancels instead of confirming.
+TEST_F(DialogOnWindow, DisabledOkTakesNoFocusAndTheFirstOtherChildDoes)
 {
     CDialog dialog;
     std::string text = FormDialog;
@@ -408,12 +387,12 @@ TEST_F(DialogOnWindow, DisabledOkTakesNoFocusAndSpaceDoesNothing)
     text.replace(text.find("Key Okay\n"), 9, "Key Okay\nEnabled 0\n");
     Open(dialog, text);
     EXPECT_FALSE(dialog.GetOkObject()->GetHasFocus());
+    ASSERT_TRUE(dialog.GetCancelObject()->GetHasFocus());
     Activate(dialog);
     PushSpacePress(dialog);
     Pump();
-    EXPECT_TRUE(dialog.HasWindow());
-    Click(dialog, "Okay");
-    EXPECT_TRUE(dialog.HasWindow());
+    EXPECT_FALSE(dialog.HasWindow());
+    EXPECT_EQ(dialog.GetResult(), 0);
 }
 
 TEST_F(DialogOnWindow, OtherButtonKeepsTheDialogOpenAndIsAnswered)

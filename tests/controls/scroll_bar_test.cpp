@@ -286,6 +286,35 @@ protected:
     CScrollBar bar;
 };
 
+// Three steps per notch over the bar, forward or back; a vertical bar
+// leaves the horizontal wheel alone, a horizontal bar takes both.
+TEST(ScrollBarWheel, ThreeStepsPerNotchOverTheBar)
+{
+    struct WheelCase {
+        bool vertical;
+        uint8_t wheel;
+        int32_t notches;
+        bool inside;
+        uint32_t value; // from 10
+    };
+    const WheelCase cases[] = { { true, WheelVertical, 1, true, 13 }, { true, WheelVertical, -2, true, 4 },
+        { true, WheelVertical, -5, true, 0 }, { true, WheelHorizontal, 1, true, 10 },
+        { true, WheelVertical, 1, false, 10 }, { false, WheelHorizontal, 2, true, 16 },
+        { false, WheelVertical, 1, true, 13 }, { true, WheelVertical, 30, true, 50 } };
+    for (const WheelCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vertical) + " " + std::to_string(c.wheel) + " " + std::to_string(c.notches));
+        CScrollBar bar;
+        ASSERT_TRUE(bar.Create(nullptr, 10, 10, c.vertical ? 16 : 200, c.vertical ? 200 : 16, c.vertical));
+        bar.SetTotal(50);
+        bar.SetValue(10);
+        TestEvent wheel(DeviceMouse, PointerWheel, c.inside ? 15 : 300, c.inside ? 15 : 300, c.wheel);
+        wheel.ID = uint32_t(c.notches);
+        const bool taken = bar.HandleEvent(wheel) == &bar;
+        EXPECT_EQ(bar.GetValue(), c.value);
+        EXPECT_EQ(taken, c.inside && (!c.vertical || c.wheel == WheelVertical));
+    }
+}
+
 TEST_F(ScrollBarInput, HoldingTheDownArrowStepsAtOnceThenOnEachTimerUpToTotal)
 {
     Make(5, 1, 0);

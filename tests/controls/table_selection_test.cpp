@@ -488,6 +488,46 @@ TEST_F(TableInput, PressOnTheDownArrowScrollsTheColumns)
     EXPECT_EQ(Selected(), (Rows { 2 }));
 }
 
+// The table hands timer events to its scroll bar: a held arrow goes on
+// stepping and a held press on the track goes on paging until the thumb
+// reaches the pointer.
+TEST_F(TableInput, HeldArrowAndTrackRepeatThroughTheTimers)
+{
+    Build(CTable::MultiRow, 60);
+    const CScrollBar& bar = table.GetScrollBar();
+    const int32_t arrowX = bar.GetX() + 8;
+    const int32_t arrowY = bar.GetY() + bar.GetHeight() - 8;
+    TestEvent press(DeviceMouse, PointerDown, arrowX, arrowY, ButtonLeft);
+    table.HandleEvent(press);
+    ASSERT_EQ(bar.GetValue(), 1u);
+    ASSERT_NE(bar.GetForwardTimerId(), 0u);
+    for (int i = 0; i < 12; ++i) {
+        TestEvent tick(DeviceTimer, TimerFired, arrowX, arrowY, ButtonLeft);
+        tick.ID = bar.GetForwardTimerId();
+        EXPECT_EQ(table.HandleEvent(tick), &table);
+    }
+    EXPECT_EQ(bar.GetValue(), 13u);
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), 14u);
+    TestEvent release(DeviceMouse, PointerUp, arrowX, arrowY, ButtonLeft);
+    table.HandleEvent(release);
+    EXPECT_TRUE(Selected().empty());
+
+    // The track just above the down arrow: pages down until the thumb is
+    // there, then stays.
+    const int32_t trackY = arrowY - 16 - 2;
+    TestEvent trackPress(DeviceMouse, PointerDown, arrowX, trackY, ButtonLeft);
+    table.HandleEvent(trackPress);
+    const uint32_t afterFirstPage = bar.GetValue();
+    EXPECT_EQ(afterFirstPage, 13u + bar.GetPartial());
+    for (int i = 0; i < 20; ++i) {
+        TestEvent tick(DeviceTimer, TimerFired, arrowX, trackY, ButtonLeft);
+        tick.ID = bar.GetSlide().GetTimerId();
+        table.HandleEvent(tick);
+    }
+    EXPECT_EQ(bar.GetValue(), bar.GetTotal());
+    EXPECT_EQ(table.GetColumn(1)->GetFirstVisible(), bar.GetTotal() + 1);
+}
+
 // ---- Headers and border dragging ----
 
 TEST_F(TableInput, HeaderPressIsClaimedBeforeTheHeader)

@@ -125,17 +125,13 @@ TEST_F(ObjectDraw, SideMasksDrawTheirEdgesInLight)
     }
 }
 
+// The frame is a solid Dark ring, plainly visible on the face whatever the
+// outline.
 TEST_F(ObjectDraw, FocusFrameTwoPixelsOutside)
 {
-    struct FrameCase {
-        uint8_t outline;
-        bool sunken; // the frame's style: sunken (2) or raised (1)
-    };
-    const FrameCase cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {5, false}, {6, true},
-        {9, false}, {20, false}};
-    for (const FrameCase& c : cases) {
-        SCOPED_TRACE(int(c.outline));
-        DrawWith(c.outline, true, true);
+    for (uint8_t outline : { 0, 1, 2, 3, 4, 5, 6, 9, 20 }) {
+        SCOPED_TRACE(int(outline));
+        DrawWith(outline, true, true);
         EXPECT_TRUE(PixelsFollow(
             surface,
             [&](int32_t x, int32_t y) {
@@ -143,15 +139,13 @@ TEST_F(ObjectDraw, FocusFrameTwoPixelsOutside)
                     return Paper; // the gap between box and frame, and all beyond the frame
                 return At(surface, x, y);
             },
-            "object-focus-" + std::to_string(c.outline)));
+            "object-focus-" + std::to_string(outline)));
         for (int32_t y = 0; y < 34; ++y)
             for (int32_t x = 0; x < 40; ++x) {
                 if (OnRing(x, y, 2)) {
-                    EXPECT_NE(At(surface, x, y), Paper) << "(" << x << "," << y << ")";
+                    EXPECT_EQ(At(surface, x, y), Color(CurrentBevel->Dark())) << "(" << x << "," << y << ")";
                 }
             }
-        const uint16_t topLeft = c.sunken ? CurrentBevel->Shadow() : CurrentBevel->Light();
-        EXPECT_EQ(At(surface, BoxX - 2, BoxY - 2), Color(topLeft));
     }
 }
 

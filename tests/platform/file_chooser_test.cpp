@@ -106,6 +106,24 @@ TEST_F(FakeChooser, KdialogWhenZenityIsMissing)
     EXPECT_EQ(Args(), "--title\nOpen\n--getopenfilename\n/srv/in.doc\n*.doc *.txt|Documents\n");
 }
 
+// A chooser with a parent window is attached to it, in each program's own
+// spelling of the option.
+TEST_F(FakeChooser, ParentWindowIsNamedToEitherChooser)
+{
+    FileChooserRequest request;
+    request.title = "Save";
+    request.proposedName = "/srv/out.txt";
+    request.save = true;
+    request.parentWindow = 4194306;
+    std::string chosen;
+    Install("kdialog", "/tmp/k.txt\\n", 0);
+    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Chosen);
+    EXPECT_EQ(Args(), "--title\nSave\n--attach\n4194306\n--getsavefilename\n/srv/out.txt\n");
+    Install("zenity", "/tmp/z.txt\\n", 0);
+    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Chosen);
+    EXPECT_EQ(Args(), "--file-selection\n--save\n--title=Save\n--filename=/srv/out.txt\n--attach=4194306\n");
+}
+
 TEST(FileChooser, OverrideAnswersInsteadOfAProgram)
 {
     SetFileChooserOverride([](const FileChooserRequest& request, std::string& chosen) {

@@ -47,6 +47,21 @@ inline void PushSdlMotion(uint32_t windowId, int32_t x, int32_t y)
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
+// Notches up (y > 0) or right (x > 0) with the pointer at x, y.
+inline void PushSdlWheel(uint32_t windowId, int32_t notchesX, int32_t notchesY, int32_t x, int32_t y)
+{
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = windowId;
+    event.wheel.x = notchesX;
+    event.wheel.y = notchesY;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
 inline void PushSdlButton(uint32_t windowId, bool down, uint8_t button, int32_t x, int32_t y)
 {
     SDL_Event event;

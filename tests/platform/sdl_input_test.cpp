@@ -220,6 +220,21 @@ TEST_F(SdlAdapter, KeyRepeatRepeatsKeyAndCharacter)
                                                        {WM_KEYUP, VK_BACK}}));
 }
 
+TEST_F(SdlAdapter, WheelsBecomeWheelMessagesAtThePointer)
+{
+    const uint32_t id = SDL_GetWindowID(SdlWindowOf(window));
+    PushSdlWheel(id, 0, -2, 30, 40); // two notches toward the user
+    PushSdlWheel(id, 1, 0, 5, 6); // one to the right
+    std::vector<WindowMessage> records = Pump();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].message, WM_MOUSEWHEEL);
+    EXPECT_EQ(WheelDeltaOf(records[0].wParam), -2 * WHEEL_DELTA);
+    EXPECT_EQ(records[0].lParam, PackPointParam(30, 40));
+    EXPECT_EQ(records[1].message, WM_MOUSEHWHEEL);
+    EXPECT_EQ(WheelDeltaOf(records[1].wParam), WHEEL_DELTA);
+    EXPECT_EQ(records[1].lParam, PackPointParam(5, 6));
+}
+
 TEST_F(SdlAdapter, WindowEventsBecomeWindowMessages)
 {
     PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
@@ -234,7 +249,6 @@ TEST_F(SdlAdapter, WindowEventsBecomeWindowMessages)
     EXPECT_EQ(shapes, (std::vector<Expected>{{WM_CLOSE, 0},
                                              {WM_MOVE, 0},
                                              {WM_SETFOCUS, 0},
-                                             {WM_SYSCOMMAND, SC_MINIMIZE},
                                              {WM_SIZE, SIZE_MINIMIZED},
                                              {WM_SIZE, SIZE_RESTORED},
                                              {WM_KILLFOCUS, 0}}));

@@ -219,6 +219,65 @@ bool XvfbServer::Start(int width, int height, int depth, int timeoutMs)
     return true;
 }
 
+bool WindowManager::Start(const std::string& display, int timeoutMs)
+{
+    Stop();
+    reason.clear();
+    for (const char* program : { "openbox", "xprop" }) {
+        if (!IsProgramInstalled(program)) {
+            reason = std::string(program) + " is not installed (run scripts/setup.sh)";
+            return false;
+        }
+    }
+    std::vector<std::string> argv = { "openbox", "--sm-disable" };
+    std::vector<std::string> environment = EnvironmentWithDisplay(display.c_str());
+    std::vector<char*> argPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned
+        = posix_spawnp(&child, "openbox", &actions, nullptr, argPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        reason = std::string("openbox could not be started: ") + std::strerror(spawned);
+        return false;
+    }
+    pid = child;
+    // Running once it names itself on the root window.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (MillisecondsLeft(deadline) > 0) {
+        if (CommandOutput(display, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Stop();
+    reason = "openbox did not take the display within " + std::to_string(timeoutMs) + " ms";
+    return false;
+}
+
+void WindowManager::Stop()
+{
+    if (pid > 0)
+        EndChild(pid);
+    pid = -1;
+}
+
+std::string CommandOutput(const std::string& display, const std::string& command)
+{
+    const std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    std::string text;
+    if (std::FILE* pipe = popen(line.c_str(), "r")) {
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            text += chunk;
+        pclose(pipe);
+    }
+    return text;
+}
+
 void XvfbServer::Stop()
 {
     if (pid > 0)

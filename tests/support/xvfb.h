@@ -35,6 +35,31 @@ private:
     std::string reason;
 };
 
+// A window manager (openbox) on a display, for the checks that need framed
+// windows: minimizing, transient dialogs, focus handed to new windows. It is
+// ended when the object goes.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager() { Stop(); }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // False, with Reason() saying why, when openbox or xprop is not installed
+    // or openbox has not taken the display within timeoutMs.
+    bool Start(const std::string& display, int timeoutMs = 10000);
+    void Stop();
+    const std::string& Reason() const { return reason; }
+
+private:
+    pid_t pid = -1;
+    std::string reason;
+};
+
+// What a shell command prints on its standard output, run with DISPLAY set
+// to the display.
+std::string CommandOutput(const std::string& display, const std::string& command);
+
 // Sets an environment variable for the test and puts the old value back.
 class ScopedEnvironment {
 public:

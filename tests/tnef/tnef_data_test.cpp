@@ -139,14 +139,17 @@ TEST(AttachmentFiles, SaveNames)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"report.pdf", "report.pdf"},
-        {"C:\\Users\\me\\report.pdf", "report.pdf"},
-        {"../../etc/passwd", "passwd"},
-        {"D:name.txt", "name.txt"},
-        {"dir/", ""},
-        {"..", ""},
-        {"a\\..", ""},
-        {"", ""},
+        { "report.pdf", "report.pdf" },
+        { "C:\\Users\\me\\report.pdf", "report.pdf" },
+        { "../../etc/passwd", "passwd" },
+        { "D:name.txt", "name.txt" },
+        { "dir/", "" },
+        { "..", "" },
+        { "a\\..", "" },
+        { "", "" },
+        { "tab\tline\nreturn\r.txt", "tab_line_return_.txt" },
+        { "\x1b[31mred\x7f.txt", "_[31mred_.txt" },
+        { "caf\xc3\xa9.txt", "caf\xc3\xa9.txt" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaveNameOf(c.name), c.expected) << c.name;
@@ -172,6 +175,25 @@ TEST(AttachmentFiles, RunNamesAreNumberedBeforeTheExtension)
     };
     for (const auto& step : sequence)
         EXPECT_EQ(names.Claim(step.asked), step.given) << step.asked;
+}
+
+TEST(AttachmentFiles, NumberedLongNamesKeepTheirExtensionWithin255Bytes)
+{
+    // 249 bytes of stem, then ".pdf": 253 bytes; " (2)" no longer fits.
+    const std::string stem(249, 's');
+    RunFileNames names;
+    EXPECT_EQ(names.Claim(stem + ".pdf"), stem + ".pdf");
+    EXPECT_EQ(names.Claim(stem + ".pdf"), stem.substr(0, 247) + " (2).pdf");
+    EXPECT_EQ(names.Claim(stem + ".pdf"), stem.substr(0, 247) + " (3).pdf");
+
+    // The stem is cut at a character boundary: 125 two-byte characters.
+    std::string wide;
+    for (int i = 0; i < 125; ++i)
+        wide += "\xc3\xa9";
+    EXPECT_EQ(names.Claim(wide + ".txt"), wide + ".txt");
+    std::string second = names.Claim(wide + ".txt");
+    EXPECT_LE(second.size(), 255u);
+    EXPECT_EQ(second, wide.substr(0, 246) + " (2).txt");
 }
 
 TEST(CNodeList, RingOperations)

@@ -50,10 +50,11 @@ TEST(TnefNames, LongNameFromThePropertyBlock)
         std::string longName;
         std::string expected;
     } cases[] = {
-        {"replaces the title", "allproductsmar2000.dat", "allproductsmar2000.dat"},
-        {"kept whole at 100 characters", hundred, hundred},
-        {"cut to 255 bytes", std::string(300, 'a'), std::string(255, 'a')},
-        {"empty keeps the title", "", "ALLPRO~1.DAT"},
+        { "replaces the title", "allproductsmar2000.dat", "allproductsmar2000.dat" },
+        { "kept whole at 100 characters", hundred, hundred },
+        { "cut to 255 bytes", std::string(300, 'a'), std::string(255, 'a') },
+        { "cut keeping its extension", std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf" },
+        { "empty keeps the title", "", "ALLPRO~1.DAT" },
     };
     for (const auto& c : cases) {
         TnefPropertyBlock block = Usual();
@@ -116,13 +117,21 @@ TEST(TnefNames, EightBitNamesFollowTheStreamCodePage)
         std::string title;
         std::string expected;
     } cases[] = {
-        {"no code page reads as 1252", 0, "caf\xe9 \x80.txt", "caf\xc3\xa9 \xe2\x82\xac.txt"},
-        {"1252", 1252, "\x93q\x94.txt", "\xe2\x80\x9cq\xe2\x80\x9d.txt"},
-        {"1251", 1251, "\xf4\xe0\xe9\xeb.txt", "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.txt"},
-        {"932", 932, "\x83\x65\x83\x58\x83\x67.txt", "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88.txt"},
-        {"932 with a byte that does not convert", 932, "a\x80" "b", "a\xe2\x82\xac" "b"},
-        {"unknown code page reads as 1252", 99999, "\xe9", "\xc3\xa9"},
-        {"UTF-8 code page", 65001, "\xc3\xa9t\xe9", "\xc3\xa9t\xc3\xa9"},
+        { "no code page reads as 1252", 0, "caf\xe9 \x80.txt", "caf\xc3\xa9 \xe2\x82\xac.txt" },
+        { "1252", 1252, "\x93q\x94.txt", "\xe2\x80\x9cq\xe2\x80\x9d.txt" },
+        { "1251", 1251, "\xf4\xe0\xe9\xeb.txt", "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.txt" },
+        { "932", 932, "\x83\x65\x83\x58\x83\x67.txt", "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88.txt" },
+        { "932 with a byte that does not convert", 932,
+            "a\x80"
+            "b",
+            "a\xe2\x82\xac"
+            "b" },
+        { "unknown code page reads as 1252", 99999, "\xe9", "\xc3\xa9" },
+        { "UTF-8 code page", 65001, "\xc3\xa9t\xe9", "\xc3\xa9t\xc3\xa9" },
+        { "UTF-8 code page, lone continuation and overlong", 65001, "\x80\xc0\xaf.txt",
+            "\xe2\x82\xac\xc3\x80\xc2\xaf.txt" },
+        { "UTF-8 code page, encoded surrogate", 65001, "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac" },
+        { "UTF-8 code page, sequence cut at the end", 65001, "a\xe2\x82", "a\xc3\xa2\xe2\x80\x9a" },
     };
     for (const auto& c : cases) {
         TnefWriter writer;

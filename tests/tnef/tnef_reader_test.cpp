@@ -188,7 +188,7 @@ TEST(TnefReader, EmptyAndUnnamedAttachments)
     EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"empty.txt", 0, ""}, {"", 0, ""}}));
 }
 
-TEST(TnefReader, ChecksumsAreNotVerified)
+TEST(TnefReader, ChecksumMismatchesStillRead)
 {
     std::string bytes = TnefWriter()
                             .BeginAttachment()

@@ -156,7 +156,7 @@ const std::vector<Case>& Cases()
           {WM_SYSCOMMAND, 0xF060, 0, InputQueued}},
          {{DeviceCommand, CommandChosen, 0, 0, 0, 0xA5, 0, 0}, {DeviceCommand, CommandChosen, 0, 0, 0, 0xFF, 0, 0}}},
         {"minimize command, then the restore after it",
-         {{WM_SYSCOMMAND, SC_MINIMIZE, 0, InputMinimize}, {WM_SIZE, SIZE_MINIMIZED, 0, InputQueued},
+         {{WM_SYSCOMMAND, SC_MINIMIZE, 0, InputMinimize}, {WM_SIZE, SIZE_MINIMIZED, 0, InputMinimized},
           {WM_SIZE, SIZE_RESTORED, PackPointParam(400, 300), InputRestored},
           {WM_SIZE, SIZE_MAXIMIZED, 0, InputQueued}},
          {}},

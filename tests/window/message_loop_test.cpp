@@ -26,10 +26,10 @@ TEST_F(WaitingMessages, FilterDropsWhatItRefusesAndDispatchesTheRest)
     PushButton(window, false, 20, 20);
 
     EXPECT_GE(PumpWaitingMessages(IsNoKey, 64), 4u);
-    EXPECT_EQ(window.Count(DeviceKeyboard, 0), 0);
-    EXPECT_EQ(window.Count(DeviceKeyboard, 1), 0);
-    EXPECT_EQ(window.Count(DeviceMouse, 0), 1);
-    EXPECT_EQ(window.Count(DeviceMouse, 1), 1);
+    EXPECT_EQ(window.Count(DeviceKeyboard, KeyPressed), 0);
+    EXPECT_EQ(window.Count(DeviceKeyboard, KeyReleased), 0);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerDown), 1);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerUp), 1);
     // Nothing was left waiting, and nothing is waited for.
     EXPECT_EQ(PumpWaitingMessages(IsNoKey, 64), 0u);
 }
@@ -43,10 +43,10 @@ TEST_F(WaitingMessages, TakesNoMoreThanAsked)
     PushButton(window, true, 20, 20);
     PushButton(window, false, 20, 20);
     EXPECT_EQ(PumpWaitingMessages(IsNoKey, 1), 1u);
-    EXPECT_EQ(window.Count(DeviceMouse, 0), 1);
-    EXPECT_EQ(window.Count(DeviceMouse, 1), 0);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerDown), 1);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerUp), 0);
     Pump();
-    EXPECT_EQ(window.Count(DeviceMouse, 1), 1);
+    EXPECT_EQ(window.Count(DeviceMouse, PointerUp), 1);
 }
 
 } // namespace

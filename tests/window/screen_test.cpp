@@ -365,6 +365,22 @@ TEST_F(ScreenTest, MinimizeAndRestoreFollowTheWindowManager)
     EXPECT_TRUE(IsWindowShown(window.Handle()));
 }
 
+// The notices of what the window manager did are recorded and never
+// answered: a window the manager hid while minimizing it stays hidden (a
+// show would restore it, and the two would chase each other).
+TEST_F(ScreenTest, NoticesOfMinimizeAndRestoreAskTheWindowSystemForNothing)
+{
+    CRecordingWindow window;
+    ASSERT_TRUE(window.Open(50, 50, 8));
+    ShowPlatformWindow(window.Handle(), ShowCommand::Hide);
+    SendWindowMessage(window.Handle(), WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_EQ(window.GetWindowState(), 1u);
+    EXPECT_FALSE(IsWindowShown(window.Handle()));
+    SendWindowMessage(window.Handle(), WM_SIZE, SIZE_RESTORED, 0);
+    EXPECT_EQ(window.GetWindowState(), 0u);
+    EXPECT_FALSE(IsWindowShown(window.Handle()));
+}
+
 TEST_F(ScreenTest, CursorShapesOutsideTheSixChangeNothing)
 {
     CWindow window;

@@ -5,7 +5,11 @@
 #include "platform/system.h"
 #include "platform/window_system.h"
 #include "screen_test_support.h"
+#include "tests/platform/x11_errors.h"
 #include "tests/support/xvfb.h"
+#include "window/window.h"
+
+#include <cstdlib>
 
 #include <string>
 
@@ -57,6 +61,44 @@ TEST(X11Window, PointerClickReachesTheScreen)
         }
     }
     EXPECT_GT(window.Count(DeviceMouse, PointerMove), 0); // the move came first
+}
+
+} // namespace
+
+namespace {
+
+// A protocol error (a request about a window that does not exist) does not
+// end the program through Xlib's default handler; the program may then end
+// through exit with windows still open, and the window system shuts down
+// once, from its static destructor. In a loop, as the fault came and went.
+TEST(X11WindowDeathTest, ProtocolErrorAndExitWithOpenWindowsEndCleanly)
+{
+    XvfbServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "no X server for the real-window check: " << server.Reason();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int run = 0; run < 5; ++run) {
+        EXPECT_EXIT(
+            {
+                ShutdownWindowSystem();
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+                setenv("DISPLAY", server.Display().c_str(), 1);
+                if (!RegisterWindowClasses())
+                    std::_Exit(10);
+                CWindow window;
+                if (!window.OpenAt(50, 50, 120, 80, 8))
+                    std::_Exit(11);
+                if (!ProvokeBadWindowError(window.Handle()))
+                    std::_Exit(12);
+                PumpMessage(50);
+                if (CountWindowSystemErrors() == 0)
+                    std::_Exit(13);
+                CWindow second;
+                second.OpenAt(80, 80, 100, 60, 8);
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(3), "");
+    }
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// Handing files to the desktop: a private folder for files the program
+// writes only to show them, and the desktop's "open with the application for
+// this type" (xdg-open), started with an argument vector, never a shell.
+
+// Makes a new folder that only this user can enter (mode 0700) under
+// $XDG_RUNTIME_DIR, else under the temporary folder ($TMPDIR, else /tmp).
+// False, with the system's reason, when it cannot be made.
+bool MakePrivateFolder(std::string& path, std::string& reason);
+
+// Removes the folder and everything in it; links in it are removed, never
+// followed.
+void RemovePrivateFolder(const std::string& path);
+
+// Starts xdg-open on the path and does not wait for it (it ends by itself;
+// finished ones are collected on later calls). False, with the reason, when
+// it cannot be started.
+bool OpenWithDesktop(const std::string& path, std::string& reason);
