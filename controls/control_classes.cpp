@@ -10,6 +10,7 @@
 #include "controls/table.h"
 #include "controls/text_block.h"
 #include "controls/thermometer.h"
+#include "controls/turn_page.h"
 
 #include <new>
 
@@ -44,6 +45,7 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CTable>(),
     Registered<CTextBlock>(),
     Registered<CThermometer>(),
+    Registered<CTurnPage>(),
 };
 
 } // namespace

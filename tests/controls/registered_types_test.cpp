@@ -64,6 +64,11 @@ const std::map<std::string, std::string> Samples = {
     { "Thermometer",
         "X 10\nY 20\nWidth 200\nHeight 14\nOutline 6\nDescription Progress\nBgColor 3\nKey Level\n"
         "ThermTotal 4294967295\nThermValue 123456789\nThermOrient 0\n" },
+    // A turn page reads its pages but writes nothing.
+    { "TurnPage",
+        "X 10\nY 10\nWidth 300\nHeight 200\nOutline 5\nKey steps\nNumTurnPages 2\nTurnPageObjects\n"
+        "CObject Button\nX 20\nY 40\nWidth 80\nHeight 24\nTitle Go\nKey Go\nEndObjectList\nTurnPageObjects\n"
+        "EndObjectList\n" },
 };
 
 Lines Split(const std::string& text)
