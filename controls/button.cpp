@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint8_t DarkSunkenOutline = 3;
-constexpr uint8_t RaisedOutline = 1;
 
 struct Point {
     uint8_t x;
@@ -564,7 +563,9 @@ bool CCheckBox::DrawTitleArea(CSurface& surface)
     surface.FillRect(int32_t(X) + TitleOffset, Y, TitleAreaWidth(Width), Height);
     if (ShowFocus) {
         if (HasFocus) {
-            CurrentBevel->DrawOutline(surface, RaisedOutline, frameX, Y, frameWidth, Height);
+            // The same solid ring as every other control's focus frame.
+            surface.SetColor(CurrentBevel->Dark());
+            surface.DrawRect(frameX, Y, frameWidth, Height);
         } else {
             surface.SetColor(BgColor);
             surface.DrawRect(frameX, Y, frameWidth, Height);

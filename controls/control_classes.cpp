@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/field.h"
 #include "controls/scroll_bar.h"
 #include "controls/section.h"
 #include "controls/slide.h"
@@ -36,6 +37,7 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CButton>(),
     Registered<CButtonDlg>(),
     Registered<CCheckBox>(),
+    Registered<CField>(),
     Registered<CScrollBar>(),
     Registered<CSection>(),
     Registered<CSlide>(),

@@ -3,10 +3,11 @@
 // where reading stopped; on an X server of the test's own, the example
 // dialogs are clicked with xdotool: OK prints the values and exits 0, Cancel
 // exits 1 with nothing printed, a dialog button's nested dialog runs and
-// closes, the yes/no and choice examples print their check boxes, the
-// settings example prints the controls of both its tabs and the assistant
-// its choices after Finish (nothing after Cancel). The X server checks skip,
-// saying why, without Xvfb or xdotool.
+// closes, the yes/no and choice examples print their check boxes, a text
+// typed into the field example is printed, the settings example prints the
+// controls of both its tabs and the assistant its choices after Finish
+// (nothing after Cancel). The X server checks skip, saying why, without Xvfb
+// or xdotool.
 
 #include "graphics/font.h"
 #include "tests/support/whole_file.h"
@@ -181,6 +182,25 @@ TEST_F(OrvaneDialogOnX, ChoicePrintsEveryCheckBox)
     EXPECT_TRUE(ClickAt(100 + 120 + 20, 100 + 154 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(program.Out(), "Documents 1\nPictures 1\nOthers 0\nOkay 0\nCancel 0\n");
+}
+
+// A shell script asking for a line of text: a triple click selects the
+// prefilled text, typing replaces it, OK prints it as the Name line.
+TEST_F(OrvaneDialogOnX, FieldExamplePrintsTheTypedText)
+{
+    DialogProcess program({ Example("field.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Your name")) << program.Err();
+    const std::string x = std::to_string(100 + 10 + 40), y = std::to_string(100 + 44 + 12);
+    const std::string display = server.Display();
+    const std::vector<std::string> tripleClick
+        = { "xdotool", "mousemove", "--sync", x, y, "click", "--repeat", "3", "--delay", "40", "1" };
+    ASSERT_EQ(RunProgram(tripleClick, display.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(RunProgram({ "xdotool", "type", "--delay", "20", "Ada Lovelace" }, display.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 94 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Name Ada Lovelace\nOkay 0\nCancel 0\n");
 }
 
 // The settings dialog's second tab; its place follows from the labels'

@@ -401,9 +401,9 @@ TEST(CheckBoxDraw, TitleAreaFocusFrameAndSquareCentredOnTheTitle)
     EXPECT_EQ(Hex(At(surface, X, top)), Hex(Color(CBevel::DefaultShadow)));
     EXPECT_EQ(At(surface, X, top - 1), Paper);
     EXPECT_EQ(At(surface, X, top + 7), Paper);
-    // The focus frame: (X + 11, Y, W - 11, H), raised.
-    EXPECT_EQ(Hex(At(surface, X + 11, Y)), Hex(Color(CBevel::DefaultLight)));
-    EXPECT_EQ(Hex(At(surface, X + W - 1, Y + H - 1)), Hex(Color(CBevel::DefaultShadow)));
+    // The focus frame: (X + 11, Y, W - 11, H), the solid dark ring.
+    EXPECT_EQ(Hex(At(surface, X + 11, Y)), Hex(Color(CBevel::DefaultDark)));
+    EXPECT_EQ(Hex(At(surface, X + W - 1, Y + H - 1)), Hex(Color(CBevel::DefaultDark)));
     EXPECT_EQ(At(surface, X + W, Y + H - 1), Paper);
     // The title's ink: right of the frame's edge, inside the check box,
     // within the first line.

@@ -34,6 +34,9 @@ const std::map<std::string, std::string> Samples = {
     { "CheckBox",
         "X 10\nY 20\nWidth 150\nHeight 22\nOutline 1\nEnabled 0\nDescription Replaces files\nBgColor 13\n"
         "Key Replace\nTitle Replace them\nCheckBoxSize 12\nCheckBoxOutline 3\nIsChecked 1\n" },
+    { "Field",
+        "X 10\nY 44\nWidth 300\nHeight 24\nOutline 6\nDescription Any text of one line\nKey Name\n"
+        "FieldValue caf\xC3\xA9 au lait\n" },
     { "ScrollBar",
         "X 30\nY 40\nWidth 120\nHeight 18\nOutline 5\nKey pan\nSlideTotal 500\nSlidePartial 25\n"
         "SlideValue 499\nSlideOrient 0\n" },
