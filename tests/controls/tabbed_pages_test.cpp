@@ -1,7 +1,7 @@
 // The notebook and its pages, on SDL's headless driver through the real
 // window procedure: the tab row's geometry, tabs chosen by pointer, Tab,
 // Left/Right and Control+Page Down/Up (which page's controls get the events
-// and are drawn, and that a hidden page's controls take no keys), the
+// and are drawn, and that a hidden page's field and buttons take no keys), the
 // chosen tab standing taller, a full redraw after a change of page; and the
 // description: only pages in the page list, a page number that names no
 // page, nothing written, the controls' values passed through.
@@ -10,6 +10,7 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/field.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
@@ -57,15 +58,15 @@ std::string Toggle(const char* key, int x, int y, bool pressed)
         + (pressed ? "1" : "0") + "\n";
 }
 
-// The notebook at (10, 20), 300 x 200. "General" holds G1 (pressed) and
-// G2; "Advanced" holds A1 over G1's place and A2 (pressed) elsewhere;
+// The notebook at (10, 20), 300 x 200. "General" holds G1 (pressed), G2
+// and the field Name; "Advanced" holds A1 over G1's place and A2 (pressed) elsewhere;
 // "Empty" holds nothing. A button outside the notebook follows it.
 constexpr int32_t BookX = 10, BookY = 20;
 const std::string Notebook = "CObject TabbedPages\nX 10\nY 20\nWidth 300\nHeight 200\nOutline 5\nKey Book\n"
                              "TabActivePage 2\nTabbedPageList\n"
                              "CObject TabbedPage\nTabLabel General\nTabbedPageObjects\n"
     + Toggle("G1", 20, 60, true) + Toggle("G2", 100, 60, false)
-    + "EndObjectList\n"
+    + "CObject Field\nX 20\nY 150\nWidth 120\nHeight 22\nKey Name\nFieldValue abc\nEndObjectList\n"
       "CObject TabbedPage\nTabLabel Advanced\nTabbedPageObjects\n"
     + Toggle("A1", 20, 60, false) + Toggle("A2", 150, 120, true)
     + "EndObjectList\n"
@@ -136,6 +137,17 @@ protected:
     {
         KeyWith(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, down ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP,
             down ? SDLK_PAGEDOWN : SDLK_PAGEUP);
+    }
+    // Typed text, as the platform's text input delivers it.
+    void Type(const char* text)
+    {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = IdOf(dialog);
+        std::strcpy(event.text.text, text);
+        SDL_PushEvent(&event);
+        Pump();
     }
     // Space as a keyboard makes it: the key, its typed text, the release.
     void Space()
@@ -345,6 +357,28 @@ TEST_F(TabbedPagesOnWindow, ControlsOfAHiddenPageTakeNoKeys)
     EXPECT_TRUE(Control("A1").IsPressed());
 }
 
+TEST_F(TabbedPagesOnWindow, FieldOnAHiddenPageTakesNoKeys)
+{
+    CField* field = ObjectAs<CField>(dialog.FindByKey("Name"));
+    ASSERT_NE(field, nullptr);
+    ClickTab(1);
+    ClickAt(field->GetX() + 100, field->GetY() + 5); // the field's end
+    ASSERT_TRUE(field->GetHasFocus());
+    Type("x");
+    EXPECT_STREQ(field->GetText(), "abcx");
+    ControlPage(true);
+    ExpectShown(2);
+    EXPECT_FALSE(field->GetHasFocus());
+    Type("y");
+    Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    EXPECT_STREQ(field->GetText(), "abcx");
+    // Shown again, it edits again once focused.
+    ControlPage(false);
+    ClickAt(field->GetX() + 100, field->GetY() + 5);
+    Type("z");
+    EXPECT_STREQ(field->GetText(), "abcxz");
+}
+
 // A probe on each page counts the events that reach it.
 TEST_F(TabbedPagesOnWindow, EventsReachOnlyTheFocusedPagesControls)
 {
@@ -459,7 +493,7 @@ TEST(TabbedPagesDescription, DialogWritesTheNotebookWithoutLinesAndItsControlsVa
     // The values of the pages' controls, in page order, then the outside one.
     const Lines values = WrittenLines("notebook-values",
         [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWriteValue, file), DescDone); });
-    EXPECT_EQ(values, (Lines { "G1 1", "G2 0", "A1 0", "A2 1", "Outside 0" }));
+    EXPECT_EQ(values, (Lines { "G1 1", "G2 0", "Name abc", "A1 0", "A2 1", "Outside 0" }));
     CDescFile file;
     const std::string valueText = "A1 1\nG1 0\n";
     ASSERT_TRUE(file.OpenText(valueText.c_str(), true));
