@@ -271,9 +271,13 @@ bool CTabbedPage::InsideBody(const CEvent& event) const
 }
 
 // Without the focus only a left click matters: on the tab it selects the
-// page, on a selected page's body it reaches the controls.
+// page, on a selected page's body it reaches the controls. A wheel turned
+// over the selected page's body reaches its controls too, which scroll
+// whether focused or not.
 CObject* CTabbedPage::HandleUnfocused(CEvent& event)
 {
+    if (event.Device == DeviceMouse && event.Type == PointerWheel)
+        return Selected && InsideBody(event) ? PageObjects.DispatchEvent(event) : nullptr;
     if (!event.IsMouseDown(ButtonLeft))
         return nullptr;
     if (InsideTab(event)) {

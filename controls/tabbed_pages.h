@@ -18,7 +18,8 @@ class CTabbedPages;
 //
 // Only the selected page draws its body and controls, and only it holds the
 // focus: a page that is deselected loses it, so the controls of a hidden
-// page take no keys. A page reads only its own keys and writes nothing; its
+// page take no keys. The wheel over the selected page's body reaches its
+// controls even while the page lacks the focus. A page reads only its own keys and writes nothing; its
 // value lines are those of its controls.
 class CTabbedPage : public CObject {
 public:

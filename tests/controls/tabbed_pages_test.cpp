@@ -379,7 +379,8 @@ TEST_F(TabbedPagesOnWindow, FieldOnAHiddenPageTakesNoKeys)
     EXPECT_STREQ(field->GetText(), "abcxz");
 }
 
-// A probe on each page counts the events that reach it.
+// A probe on each page counts the events that reach it: keys while its page
+// has the focus, the wheel over the shown page.
 TEST_F(TabbedPagesOnWindow, EventsReachOnlyTheFocusedPagesControls)
 {
     auto* first = new CProbe;
@@ -396,6 +397,20 @@ TEST_F(TabbedPagesOnWindow, EventsReachOnlyTheFocusedPagesControls)
     Space();
     EXPECT_EQ(first->eventsSeen, firstSeen);
     EXPECT_GT(second->eventsSeen, secondSeen);
+
+    // Without the focus in the notebook, the wheel over the shown page still
+    // reaches its controls, and only its.
+    ClickAt(40, 240);
+    ASSERT_FALSE(Page(2).GetHasFocus());
+    const int firstBefore = first->eventsSeen;
+    const int secondBefore = second->eventsSeen;
+    PushSdlWheel(IdOf(dialog), 0, -1, 210, 65);
+    Pump();
+    EXPECT_EQ(first->eventsSeen, firstBefore);
+    EXPECT_EQ(second->eventsSeen, secondBefore + 1);
+    PushSdlWheel(IdOf(dialog), 0, -1, 40, 240); // outside the notebook
+    Pump();
+    EXPECT_EQ(second->eventsSeen, secondBefore + 1);
 }
 
 // ---- Description and drawing without a window ---------------------------------
