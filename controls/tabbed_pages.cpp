@@ -26,8 +26,8 @@ constexpr uint8_t NoOutline = 7;
 
 int16_t ToCoordinate(int32_t value)
 {
-    return int16_t(std::clamp<int32_t>(
-        value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+    return int16_t(
+        std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 bool IsPress(const CEvent& event) { return event.Device == DeviceMouse && event.Type == PointerDown; }

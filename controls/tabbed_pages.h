@@ -55,7 +55,8 @@ public:
     // Places the page and its tab, then attaches every control to the owner
     // in order, stopping at the first that fails (false). The controls stay
     // on the page whatever happens.
-    bool PlaceWithChildren(CScreen* owner, int16_t offset, int16_t x, int16_t y, int16_t width, int16_t height);
+    bool PlaceWithChildren(
+        CScreen* owner, int16_t offset, int16_t x, int16_t y, int16_t width, int16_t height);
     int16_t GetTabWidth() const { return TabButton.GetWidth(); }
     int16_t GetTabHeight() const { return TabButton.GetHeight(); }
     // Makes this the selected page: every other page of the same list is

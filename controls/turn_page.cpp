@@ -29,8 +29,8 @@ constexpr int16_t DividerHeight = 3;
 
 int16_t ToCoordinate(int32_t value)
 {
-    return int16_t(std::clamp<int32_t>(
-        value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+    return int16_t(
+        std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 bool Released(const CButton& button) { return button.GetLastAction() == CButton::ActionReleased; }

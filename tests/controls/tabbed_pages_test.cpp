@@ -121,8 +121,8 @@ protected:
         Pump();
     }
     // The key with a modifier key held around it.
-    void KeyWith(SDL_Scancode modifierScancode, SDL_Keycode modifierKeycode, uint16_t mod, SDL_Scancode scancode,
-        SDL_Keycode keycode)
+    void KeyWith(SDL_Scancode modifierScancode, SDL_Keycode modifierKeycode, uint16_t mod,
+        SDL_Scancode scancode, SDL_Keycode keycode)
     {
         PushSdlKey(IdOf(dialog), true, modifierScancode, modifierKeycode, mod);
         Key(scancode, keycode, mod);
@@ -135,8 +135,8 @@ protected:
     void Right() { Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT); }
     void ControlPage(bool down)
     {
-        KeyWith(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, down ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP,
-            down ? SDLK_PAGEDOWN : SDLK_PAGEUP);
+        KeyWith(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL,
+            down ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP, down ? SDLK_PAGEDOWN : SDLK_PAGEUP);
     }
     // Typed text, as the platform's text input delivers it.
     void Type(const char* text)
@@ -520,7 +520,8 @@ TEST(TabbedPagesDescription, DialogWritesTheNotebookWithoutLinesAndItsControlsVa
 TEST(TabbedPagesDescription, NotebookReturnsNullWhenNoPageTakesTheEvent)
 {
     CTabbedPages notebook;
-    ASSERT_EQ(ReadInto(notebook, std::string("TabbedPageList\nCObject TabbedPage\nTabLabel One\nEndObjectList\n")),
+    ASSERT_EQ(
+        ReadInto(notebook, std::string("TabbedPageList\nCObject TabbedPage\nTabLabel One\nEndObjectList\n")),
         DescEnd);
     TestEvent key(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyArrowRight);
     EXPECT_EQ(notebook.HandleEvent(key), nullptr);

@@ -63,13 +63,14 @@ std::string Toggle(const char* key, int x, int y)
 }
 
 // Three pages: P1 and Q1, P2, P3, each P at the same place.
-const std::string ThreePages = "NumTurnPages 3\nTurnPageObjects\n" + Toggle("P1", 20, 40) + Toggle("Q1", 100, 40)
-    + "EndObjectList\nTurnPageObjects\n" + Toggle("P2", 20, 40) + "EndObjectList\nTurnPageObjects\n"
-    + Toggle("P3", 20, 40) + "EndObjectList\n";
+const std::string ThreePages = "NumTurnPages 3\nTurnPageObjects\n" + Toggle("P1", 20, 40)
+    + Toggle("Q1", 100, 40) + "EndObjectList\nTurnPageObjects\n" + Toggle("P2", 20, 40)
+    + "EndObjectList\nTurnPageObjects\n" + Toggle("P3", 20, 40) + "EndObjectList\n";
 // The turn page 300 x 200 at (0, 0), then a button outside it.
 const std::string TurnDialog = "Width 300\nHeight 240\nDlgTitle Steps\nDlgObjects\n"
                                "CObject TurnPage\nX 0\nY 0\nWidth 300\nHeight 200\nKey Steps\n"
-    + ThreePages + "CObject Button\nX 10\nY 210\nWidth 60\nHeight 24\nTitle Outside\nKey Outside\nEndObjectList\n";
+    + ThreePages
+    + "CObject Button\nX 10\nY 210\nWidth 60\nHeight 24\nTitle Outside\nKey Outside\nEndObjectList\n";
 
 TEST(TurnPageLayout, ButtonsAndGrooveAlongTheBottom)
 {
@@ -292,7 +293,8 @@ TEST(TurnPageDescription, PageCountComesFirstAndIsCapped)
     } cases[] = {
         { "pages before their count", "TurnPageObjects\nEndObjectList\nNumTurnPages 2\n", DescFailed, 0 },
         { "more pages than counted",
-            "NumTurnPages 1\nTurnPageObjects\nEndObjectList\nTurnPageObjects\nEndObjectList\n", DescFailed, 1 },
+            "NumTurnPages 1\nTurnPageObjects\nEndObjectList\nTurnPageObjects\nEndObjectList\n", DescFailed,
+            1 },
         { "above the cap", "NumTurnPages 1001\n", DescFailed, 0 },
         { "the largest count", "NumTurnPages 4294967295\n", DescFailed, 0 },
         { "at the cap", "NumTurnPages 1000\n", DescEnd, 1000 },
