@@ -16,6 +16,24 @@ namespace {
 
 constexpr uint8_t DarkSunkenOutline = 3;
 
+// The value line of a button-family control, "Key n" with n its one-byte
+// state; none without a key. A changed state redraws the control.
+int DescribeStateValue(CObject& object, int mode, CDescFile& file, uint8_t& state)
+{
+    const bool hasKey = object.GetKey()[0] != '\0';
+    if (mode == DescWriteValue)
+        return hasKey ? WriteDescValue(file, object.GetKey(), state) : DescDone;
+    if (!hasKey || !file.KeywordIs(object.GetKey()))
+        return DescNotMine;
+    uint8_t value = state;
+    const int result = ReadDescValue(file, value);
+    if (result != DescFailed && value != state) {
+        state = value;
+        object.Invalidate();
+    }
+    return result;
+}
+
 struct Point {
     uint8_t x;
     uint8_t y;
@@ -342,20 +360,8 @@ int CButton::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
-        if (Key.GetLength() == 0)
-            return DescDone;
-        return WriteDescValue(file, GetKey(), Pressed);
-    case DescReadValue: {
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
-            return DescNotMine;
-        uint8_t value = Pressed;
-        const int result = ReadDescValue(file, value);
-        if (result != DescFailed && value != Pressed) {
-            Pressed = value;
-            NeedsRedraw = true;
-        }
-        return result;
-    }
+    case DescReadValue:
+        return DescribeStateValue(*this, mode, file, Pressed);
     default:
         return DescDone;
     }
@@ -652,20 +658,8 @@ int CCheckBox::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
-        if (Key.GetLength() == 0)
-            return DescDone;
-        return WriteDescValue(file, GetKey(), Checked);
-    case DescReadValue: {
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
-            return DescNotMine;
-        uint8_t value = Checked;
-        const int result = ReadDescValue(file, value);
-        if (result != DescFailed && value != Checked) {
-            Checked = value;
-            NeedsRedraw = true;
-        }
-        return result;
-    }
+    case DescReadValue:
+        return DescribeStateValue(*this, mode, file, Checked);
     default:
         return DescDone;
     }

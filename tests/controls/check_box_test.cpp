@@ -7,6 +7,7 @@
 #include "controls/button.h"
 
 #include "controls/dialog.h"
+#include "controls/thermometer.h"
 #include "describe/desc_file.h"
 #include "graphics/bevel.h"
 #include "graphics/colors.h"
@@ -573,6 +574,24 @@ TEST_F(CheckBoxExamples, ChoiceOffersCheckBoxesInASection)
     EXPECT_EQ(dialog.GetResult(), 1);
     EXPECT_EQ(Values(dialog, "choice-values"),
         (Lines { "Documents 0", "Pictures 0", "Others 1", "Okay 0", "Cancel 0" }));
+}
+
+// A step of a shell script's assistant: a thermometer shows how far it is,
+// the right arrow confirms (exit 0), the left arrow goes back (exit 1).
+TEST_F(CheckBoxExamples, StepsShowProgressAndArrowsChooseTheWay)
+{
+    for (const char* key : { "Forward", "Back" }) {
+        SCOPED_TRACE(key);
+        CDialog dialog;
+        Open(dialog, "steps.desc");
+        auto* gauge = ObjectAs<CThermometer>(dialog.GetObjects().GetFirst()->GetNext());
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_EQ(gauge->GetValue(), 2u);
+        EXPECT_EQ(gauge->GetTotal(), 4u);
+        Click(dialog, key);
+        EXPECT_FALSE(dialog.HasWindow());
+        EXPECT_EQ(dialog.GetResult(), std::string(key) == "Forward" ? 1 : 0);
+    }
 }
 
 } // namespace
