@@ -6,11 +6,13 @@
 // exits 0; closed any other way (Cancel, the window frame) it exits 1. A
 // file that cannot be opened or read as a dialog description gives one line
 // on the standard error stream naming the file (and the line where reading
-// stopped) and exit code 2.
+// stopped) and exit code 2. A turn page among the dialog's children ends it
+// as its OK and Cancel buttons would: Finish confirms, Cancel does not.
 
 #include "app/icon_data.h"
 #include "controls/control_classes.h"
 #include "controls/dialog.h"
+#include "controls/turn_page.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "platform/window_system.h"
@@ -36,6 +38,29 @@ const char* StoredError()
     const char* text = ReportError(ErrGet);
     return text && *text ? text : nullptr;
 }
+
+// A dialog that an assistant's turn page may end: Finish closes it with the
+// result of OK, Cancel with the result of its Cancel button.
+class CProgramDialog : public CDialog {
+public:
+    CObject* HandleEvent(CEvent& event) override
+    {
+        const Watch watch(this);
+        CObject* taker = CDialog::HandleEvent(event);
+        if (watch.IsGone() || !HasWindow())
+            return taker;
+        for (CObject* child = Objects.GetFirst(); child; child = child->GetNext()) {
+            CTurnPage* turn = ObjectAs<CTurnPage>(child);
+            const uint32_t action = turn ? turn->GetLastAction() : CTurnPage::ActionNone;
+            if (action == CTurnPage::ActionFinish || action == CTurnPage::ActionCancel) {
+                Close();
+                Result = action == CTurnPage::ActionFinish ? 1 : 0;
+                return turn;
+            }
+        }
+        return taker;
+    }
+};
 
 // Opens the file for reading as a description; false with the reason.
 bool OpenDescription(CDescFile& file, const char* path, std::string& reason)
@@ -137,7 +162,7 @@ bool WriteValues(CDialog& dialog)
 
 int RunDialog(const char* path)
 {
-    CDialog dialog;
+    CProgramDialog dialog;
     if (!LoadDialog(dialog, path))
         return ExitBadFile;
     const WindowIcon icon { ProgramIconPixels, ProgramIconSide, ProgramIconSide };

@@ -10,9 +10,11 @@
 #include "controls/section.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
+#include "controls/tabbed_pages.h"
 #include "controls/table.h"
 #include "controls/text_block.h"
 #include "controls/thermometer.h"
+#include "controls/turn_page.h"
 
 #include <new>
 
@@ -47,9 +49,12 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CSection>(),
     Registered<CSlide>(),
     Registered<CStatusBar>(),
+    Registered<CTabbedPage>(),
+    Registered<CTabbedPages>(),
     Registered<CTable>(),
     Registered<CTextBlock>(),
     Registered<CThermometer>(),
+    Registered<CTurnPage>(),
 };
 
 } // namespace

@@ -3,10 +3,13 @@
 // where reading stopped; on an X server of the test's own, the example
 // dialogs are clicked with xdotool: OK prints the values and exits 0, Cancel
 // exits 1 with nothing printed, a dialog button's nested dialog runs and
-// closes, the yes/no and choice examples print their check boxes, and a text
-// typed into the field example is printed. The X server checks skip, saying
-// why, without Xvfb or xdotool.
+// closes, the yes/no and choice examples print their check boxes, a text
+// typed into the field example is printed, the settings example prints the
+// controls of both its tabs and the assistant its choices after Finish
+// (nothing after Cancel). The X server checks skip, saying why, without Xvfb
+// or xdotool.
 
+#include "graphics/font.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
 
@@ -198,6 +201,50 @@ TEST_F(OrvaneDialogOnX, FieldExamplePrintsTheTypedText)
     EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 94 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(program.Out(), "Name Ada Lovelace\nOkay 0\nCancel 0\n");
+}
+
+// The settings dialog's second tab; its place follows from the labels'
+// widths in the program's font.
+TEST_F(OrvaneDialogOnX, SettingsPrintTheControlsOfBothTabs)
+{
+    const CFont font;
+    const int first = font.TextWidth("General", 7) + 16;
+    const int second = font.TextWidth("Extracting", 10) + 16;
+    DialogProcess program({ Example("settings.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Settings")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 10 + 5 + 2 + first + 5 + second / 2, 100 + 10 + 8)); // "Extracting"
+    EXPECT_TRUE(ClickAt(100 + 20 + 3, 100 + 75 + 10)); // "Replace", on the second tab's page
+    EXPECT_TRUE(ClickAt(100 + 180 + 20, 100 + 222 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "OpenLast 1\nEmbedded 0\nReplace 1\nAskFolder 1\nOkay 0\nCancel 0\n");
+}
+
+// The assistant's buttons stand along its bottom: Next at 200, Cancel at 300.
+TEST_F(OrvaneDialogOnX, AssistantFinishesAfterThreeSteps)
+{
+    DialogProcess program({ Example("assistant.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("An assistant")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 200 + 40, 100 + 227 + 11)); // Next
+    EXPECT_TRUE(ClickAt(100 + 20 + 3, 100 + 100 + 10)); // "Replace", on the second page
+    EXPECT_TRUE(ClickAt(100 + 200 + 40, 100 + 227 + 11)); // Next
+    // A click on the last page's empty area ends nothing (and moves the
+    // pointer, which xdotool needs before it clicks at the same place again).
+    EXPECT_TRUE(ClickAt(100 + 200, 100 + 150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(program.IsRunning());
+    EXPECT_TRUE(ClickAt(100 + 200 + 40, 100 + 227 + 11)); // Finish
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Documents 1\nPictures 0\nReplace 1\n");
+}
+
+TEST_F(OrvaneDialogOnX, AssistantCancelExitsOneWithoutValues)
+{
+    DialogProcess program({ Example("assistant.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("An assistant")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 200 + 40, 100 + 227 + 11)); // Next
+    EXPECT_TRUE(ClickAt(100 + 300 + 40, 100 + 227 + 11)); // Cancel
+    EXPECT_EQ(program.Wait(), 1) << program.Err();
+    EXPECT_EQ(program.Out(), "");
 }
 
 TEST_F(OrvaneDialogOnX, CancelExitsOneWithoutValues)

@@ -63,6 +63,13 @@ const std::map<std::string, std::string> Samples = {
     { "StatusBar",
         "X 4\nY 250\nWidth 400\nHeight 24\nOutline 2\nKey status\n"
         "StatFields\n0 Extracted 3 attachments.\n1 Ready\n2 \nStatWidths\n0 320\n1 70\n2 5\n" },
+    // A page and a notebook read their pages and controls but write nothing.
+    { "TabbedPage",
+        "TabLabel General\nTabbedPageObjects\nCObject Button\nX 10\nY 40\nWidth 80\nHeight 24\n"
+        "Title Apply\nKey Apply\nEndObjectList\n" },
+    { "TabbedPages",
+        "X 10\nY 10\nWidth 300\nHeight 200\nOutline 5\nKey notebook\nTabActivePage 2\nTabbedPageList\n"
+        "CObject TabbedPage\nTabLabel One\nCObject TabbedPage\nTabLabel Two\nEndObjectList\n" },
     { "Table",
         "X 10\nY 20\nWidth 290\nHeight 120\nOutline 6\nKey Files\nTableScrollW 16\nTableSelMode 1\n"
         "TableCol\n  ColTitle Name\n  Width 210\n  ColRows\n  0 a.txt\n  1 b.txt\n"
@@ -74,6 +81,11 @@ const std::map<std::string, std::string> Samples = {
     { "Thermometer",
         "X 10\nY 20\nWidth 200\nHeight 14\nOutline 6\nDescription Progress\nBgColor 3\nKey Level\n"
         "ThermTotal 4294967295\nThermValue 123456789\nThermOrient 0\n" },
+    // A turn page reads its pages but writes nothing.
+    { "TurnPage",
+        "X 10\nY 10\nWidth 300\nHeight 200\nOutline 5\nKey steps\nNumTurnPages 2\nTurnPageObjects\n"
+        "CObject Button\nX 20\nY 40\nWidth 80\nHeight 24\nTitle Go\nKey Go\nEndObjectList\nTurnPageObjects\n"
+        "EndObjectList\n" },
 };
 
 Lines Split(const std::string& text)

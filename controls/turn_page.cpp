@@ -1,0 +1,440 @@
+#include "controls/turn_page.h"
+
+#include "describe/desc_file.h"
+#include "describe/desc_keys.h"
+#include "foundation/report_error.h"
+#include "graphics/bevel.h"
+#include "graphics/font.h"
+#include "graphics/surface.h"
+#include "window/event.h"
+#include "window/screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr const char* NextTitle = "Next";
+constexpr const char* FinishTitle = "Finish";
+constexpr const char* PreviousTitle = "Previous";
+constexpr const char* CancelTitle = "Cancel";
+
+// The buttons are a third of the width less this, and at most MaxButtonWidth.
+constexpr int32_t ButtonWidthLess = 10;
+constexpr int32_t MaxButtonWidth = 80;
+constexpr int16_t DividerHeight = 3;
+
+int16_t ToCoordinate(int32_t value)
+{
+    return int16_t(
+        std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+bool Released(const CButton& button) { return button.GetLastAction() == CButton::ActionReleased; }
+
+} // namespace
+
+CTurnPage::CTurnPage()
+{
+    TypeName = StaticTypeName();
+    // The shown page's controls shape the pointer through the control.
+    HasCursor = true;
+}
+
+CTurnPage::~CTurnPage()
+{
+    // The buttons and the groove are members: the list only links them.
+    OwnControls.RemoveAll();
+    delete[] PageLists;
+}
+
+CObjectList* CTurnPage::GetPage(uint32_t number) const
+{
+    if (number == 0 || number > PageCount)
+        return nullptr;
+    return &PageLists[number - 1];
+}
+
+// ---- Pages ----
+
+bool CTurnPage::SetPageCount(uint32_t count)
+{
+    if (count > MaxPages) {
+        ReportError(ErrSet, "Too many pages in CTurnPage.");
+        return false;
+    }
+    CObjectList* lists = nullptr;
+    if (count != 0) {
+        lists = new (std::nothrow) CObjectList[count];
+        if (!lists) {
+            ReportError(ErrSet, "Insufficient memory in CTurnPage.");
+            return false;
+        }
+    }
+    const uint32_t kept = std::min(count, PageCount);
+    for (uint32_t i = 0; i < kept; ++i)
+        PageLists[i].MoveAllTo(lists[i]);
+    delete[] PageLists; // with the controls of the pages above the new count
+    PageLists = lists;
+    PageCount = count;
+    ShowPage(CurrentPage == 0 ? 1 : std::min(count, CurrentPage));
+    return true;
+}
+
+void CTurnPage::ShowPage(uint32_t number)
+{
+    if (number == 0 || number > PageCount)
+        return;
+    if (number != CurrentPage)
+        NeedsRedraw = true;
+    if (CObjectList* page = Current())
+        page->UnfocusAll();
+    OwnControls.UnfocusAll();
+    CurrentPage = number;
+    // The buttons follow the page shown, whatever page was shown before (the
+    // page count may have changed under it). A label of the application's
+    // own on Next stays until the last page needs "Finish".
+    PrevButton.SetEnabled(number > 1);
+    const bool last = number == PageCount;
+    const bool saysFinish = std::strcmp(NextButton.GetTitle(), FinishTitle) == 0;
+    if (last && !saysFinish)
+        NextButton.SetTitle(FinishTitle);
+    else if (!last && saysFinish)
+        NextButton.SetTitle(NextTitle);
+    Focus(FocusForward);
+}
+
+// ---- Placing ----
+
+bool CTurnPage::Create(CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    const int32_t m = Margin;
+    const int32_t buttonWidth = std::min(int32_t(width) / 3 - ButtonWidthLess, MaxButtonWidth);
+    const int32_t buttonY = int32_t(y) + height - ButtonHeight - m;
+    const int32_t cancelX = int32_t(x) + width - buttonWidth - 2 * m;
+    const int32_t nextX = cancelX - buttonWidth - 2 * m;
+    const int32_t previousX = nextX - buttonWidth - m;
+    const int16_t bw = ToCoordinate(buttonWidth);
+    const int16_t by = ToCoordinate(buttonY);
+    const int16_t bh = ToCoordinate(ButtonHeight);
+
+    bool placed = Place(owner, x, y, width, height);
+    placed = NextButton.Place(owner, NextTitle, ToCoordinate(nextX), by, bw, bh) && placed;
+    placed = PrevButton.Place(owner, PreviousTitle, ToCoordinate(previousX), by, bw, bh) && placed;
+    placed = CancelButton.Place(owner, CancelTitle, ToCoordinate(cancelX), by, bw, bh) && placed;
+    placed = Divider.Place(owner, "", ToCoordinate(int32_t(x) + 2 * m), ToCoordinate(buttonY - m),
+                 ToCoordinate(int32_t(width) - 4 * m), DividerHeight)
+        && placed;
+    if (!placed)
+        return false;
+
+    OwnControls.RemoveAll();
+    OwnControls.Insert(&PrevButton, CObjectList::AtEnd);
+    OwnControls.Insert(&NextButton, CObjectList::AtEnd);
+    OwnControls.Insert(&CancelButton, CObjectList::AtEnd);
+    OwnControls.Insert(&Divider, CObjectList::AtEnd);
+    ShowPage(1);
+    return true;
+}
+
+void CTurnPage::SetPartsOutline(uint8_t style)
+{
+    Outline = style;
+    NeedsRedraw = true;
+    PrevButton.SetOutline(style);
+    NextButton.SetOutline(style);
+    CancelButton.SetOutline(style);
+}
+
+bool CTurnPage::Attach(CScreen* owner)
+{
+    if (!Create(owner, X, Y, Width, Height))
+        return false;
+    SetPartsOutline(Outline);
+    for (uint32_t i = 0; i < PageCount; ++i) {
+        for (CObject* child = PageLists[i].GetFirst(); child; child = child->GetNext()) {
+            if (!child->Attach(owner))
+                return false;
+        }
+    }
+    ShowPage(1);
+    return true;
+}
+
+// ---- Drawing ----
+
+bool CTurnPage::Draw()
+{
+    CSurface* surface = GetSurface();
+    if (!CurrentBevel || !surface)
+        return CObject::Draw(); // reports what is missing
+    surface->SetColor(CurrentBevel->Face());
+    surface->FillRect(X, Y, Width, Height);
+    CObject::Draw();
+    DrawCounter(*surface);
+    OwnControls.DrawAll();
+    if (CObjectList* page = Current())
+        page->DrawAll();
+    NeedsRedraw = false;
+    return true;
+}
+
+void CTurnPage::GetCounterText(char (&text)[CounterSize]) const
+{
+    std::snprintf(text, CounterSize, "%ld of %ld", long(CurrentPage), long(PageCount));
+}
+
+// "n of m" in the top right corner, inside the margin.
+void CTurnPage::DrawCounter(CSurface& surface) const
+{
+    char counter[CounterSize];
+    GetCounterText(counter);
+    const bool ownFont = Font != nullptr;
+    if (ownFont)
+        surface.SetFont(Font);
+    const CFont* font = surface.CurrentFont();
+    const int32_t right = int32_t(X) + Width - Margin;
+    surface.SetColor(CurrentBevel->Dark());
+    surface.DrawString(right - font->StringWidth(counter), int32_t(Y) + Margin, counter);
+    if (ownFont)
+        surface.SetFont(nullptr);
+}
+
+bool CTurnPage::Refresh()
+{
+    if (NeedsRedraw) {
+        Draw();
+        return true;
+    }
+    bool drew = PrevButton.Refresh();
+    drew = NextButton.Refresh() || drew;
+    drew = CancelButton.Refresh() || drew;
+    if (CObjectList* page = Current())
+        drew = page->RefreshAll() || drew;
+    return drew;
+}
+
+// ---- Input ----
+
+CObject* CTurnPage::HandleTabPast(CEvent& event)
+{
+    CObjectList* page = Current();
+    if (page && page->TabPastLast(event)) {
+        page->UnfocusAll();
+        if (OwnControls.FocusFirst())
+            return this; // left unclaimed
+        FocusNext();
+        event.Claimed = 1;
+        return this;
+    }
+    if (page && page->TabPastFirst(event)) {
+        page->UnfocusAll();
+        FocusPrevious();
+        event.Claimed = 1;
+        return this;
+    }
+    if (OwnControls.TabPastLast(event)) {
+        OwnControls.UnfocusAll();
+        FocusNext();
+        event.Claimed = 1;
+        return this;
+    }
+    if (OwnControls.TabPastFirst(event)) {
+        OwnControls.UnfocusAll();
+        if (page && page->FocusLast())
+            return this; // left unclaimed
+        FocusPrevious();
+        event.Claimed = 1;
+        return this;
+    }
+    return nullptr;
+}
+
+CObject* CTurnPage::HandleEvent(CEvent& event)
+{
+    LastAction = ActionNone;
+    if (HasFocus) {
+        if (CObject* moved = HandleTabPast(event))
+            return moved;
+    }
+
+    // The buttons: a release turns the page or ends the sequence.
+    CObject* result = nullptr;
+    if (NextButton.HandleEvent(event)) {
+        if (Released(NextButton)) {
+            if (CurrentPage < PageCount) {
+                LastAction = ActionNext;
+                ShowPage(CurrentPage + 1);
+            } else {
+                LastAction = ActionFinish;
+            }
+            return this;
+        }
+        result = this;
+    }
+    if (PrevButton.HandleEvent(event)) {
+        if (Released(PrevButton)) {
+            LastAction = ActionPrevious;
+            if (CurrentPage > 1)
+                ShowPage(CurrentPage - 1);
+            return this;
+        }
+        result = this;
+    }
+    if (CancelButton.HandleEvent(event)) {
+        if (Released(CancelButton)) {
+            LastAction = ActionCancel;
+            return this;
+        }
+        result = this;
+    }
+
+    // The shown page's controls.
+    if (CObjectList* page = Current()) {
+        if (CObject* taker = page->DispatchEvent(event))
+            result = taker;
+    }
+    return result;
+}
+
+bool CTurnPage::PassFocusOn(const CObjectList& list, int request)
+{
+    const bool forward = request == FocusPastLast;
+    CObject* child = forward ? list.GetLast() : list.GetFirst();
+    for (; child; child = forward ? child->GetPrev() : child->GetNext()) {
+        if (child->Focus(FocusQuery))
+            return child->GetHasFocus() && child->Focus(request);
+    }
+    return false;
+}
+
+bool CTurnPage::Focus(int request)
+{
+    CObjectList* page = Current();
+    switch (request) {
+    case FocusForward: {
+        const bool accepted = (page && page->FocusFirst()) || OwnControls.FocusFirst();
+        if (accepted)
+            CObject::Focus(FocusTake);
+        return accepted;
+    }
+    case FocusBackward: {
+        const bool accepted = OwnControls.FocusLast() || (page && page->FocusLast());
+        if (accepted)
+            CObject::Focus(FocusTake);
+        return accepted;
+    }
+    case FocusTake:
+        return Focus(FocusForward);
+    case FocusLose:
+        CObject::Focus(FocusLose);
+        if (page)
+            page->UnfocusAll();
+        OwnControls.UnfocusAll();
+        return true;
+    case FocusQuery:
+        return (page && page->HasFocusable()) || OwnControls.HasFocusable();
+    case FocusPastLast:
+        if (OwnControls.HasFocusable())
+            return PassFocusOn(OwnControls, FocusPastLast);
+        return page && PassFocusOn(*page, FocusPastLast);
+    case FocusPastFirst:
+        if (page && page->HasFocusable())
+            return PassFocusOn(*page, FocusPastFirst);
+        return PassFocusOn(OwnControls, FocusPastFirst);
+    default:
+        return false;
+    }
+}
+
+void CTurnPage::TrackPointer(int32_t x, int32_t y)
+{
+    CObjectList* page = Current();
+    if (page && Contains(x, y))
+        page->TrackPointer(Owner, x, y);
+}
+
+CObject* CTurnPage::FindByKey(const char* key)
+{
+    if (CObject* self = CObject::FindByKey(key))
+        return self;
+    for (uint32_t i = 0; i < PageCount; ++i) {
+        if (CObject* found = PageLists[i].FindByKey(key))
+            return found;
+    }
+    return nullptr;
+}
+
+// ---- Description ----
+
+int CTurnPage::ReadNumberOfPages(CDescFile& file)
+{
+    uint32_t count = 0;
+    const int code = file.ReadULong(count);
+    if (code == DescFailed || !SetPageCount(count))
+        return DescFailed;
+    return code;
+}
+
+// Each list fills the current page and moves on to the next one.
+int CTurnPage::ReadPageObjects(CDescFile& file)
+{
+    CObjectList* page = Current();
+    if (!page) {
+        ReportError(ErrSet, "TurnPageObjects without a page: NumTurnPages comes first.");
+        return DescFailed;
+    }
+    const int code = page->ReadFrom(file);
+    ++CurrentPage;
+    return code;
+}
+
+// Attaching gives the buttons their standard titles again.
+int CTurnPage::ReadButtonLabel(CButton& button, CDescFile& file)
+{
+    CString label;
+    const int code = file.ReadString(label);
+    if (code != DescFailed && GetSurface())
+        button.SetTitle(label.GetText());
+    return code;
+}
+
+int CTurnPage::Describe(int mode, CDescFile& file)
+{
+    // Read only: a turn page writes nothing, not even the base lines.
+    static constexpr CDescKey<CTurnPage> Keys[] = {
+        { "NumTurnPages", [](CTurnPage& turn, CDescFile& reader) { return turn.ReadNumberOfPages(reader); },
+            nullptr },
+        { "TurnPageObjects", [](CTurnPage& turn, CDescFile& reader) { return turn.ReadPageObjects(reader); },
+            nullptr },
+        { "TurnNextLabel",
+            [](CTurnPage& turn, CDescFile& reader) { return turn.ReadButtonLabel(turn.NextButton, reader); },
+            nullptr },
+        { "TurnPrevLabel",
+            [](CTurnPage& turn, CDescFile& reader) { return turn.ReadButtonLabel(turn.PrevButton, reader); },
+            nullptr },
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
+    switch (mode) {
+    case DescRead:
+        return DescribeKeys(Keys, *this, mode, file, base);
+    case DescWriteValue:
+        for (uint32_t i = 0; i < PageCount; ++i) {
+            if (PageLists[i].WriteValues(file) == DescFailed)
+                return DescFailed;
+        }
+        return DescDone;
+    case DescReadValue:
+        for (uint32_t i = 0; i < PageCount; ++i) {
+            const int code = PageLists[i].ReadValue(file);
+            if (code != DescNotMine)
+                return code;
+        }
+        return DescNotMine;
+    default:
+        return DescDone;
+    }
+}
