@@ -1,4 +1,5 @@
 // tobrin-cli show and body run as a process.
+#include "tests/app/cli_test_support.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 fs::path CorpusDir()
 {
     if (const char* dir = std::getenv("TOBRIN_CORPUS"))
@@ -38,39 +23,7 @@ fs::path CorpusDir()
     return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
 }
 
-class CliMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tobrin-cli-message-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    Result Run(const std::vector<std::string>& args, const std::string& input = "")
-    {
-        std::ofstream(dir / "stdin", std::ios::binary) << input;
-        std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " <stdin >stdout 2>stderr";
-        int status = std::system(command.c_str());
-        return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr") };
-    }
-
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-
-    fs::path dir;
-};
+class CliMessageTest : public CliProcessTest {};
 
 const char* const WrappedHtml = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0 Arial;}}"
                                 "{\\*\\htmltag19 <html>}\\htmlrtf {\\b x}\\htmlrtf0 caf\\'e9\\par"
