@@ -1,5 +1,6 @@
 // tobrin-cli show and body run as a process.
 #include "tests/app/cli_test_support.h"
+#include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path CorpusDir()
-{
-    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
-        return fs::path(dir) / "tnef";
-    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
-}
 
 class CliMessageTest : public CliProcessTest {};
 
@@ -222,15 +216,15 @@ TEST_F(CliMessageTest, UsageErrors)
 
 TEST_F(CliMessageTest, CorpusBodies)
 {
-    if (!fs::is_directory(CorpusDir()))
-        GTEST_SKIP() << "no sample streams at " << CorpusDir();
-    std::string sample = (CorpusDir() / "body.tnef").string();
+    if (!fs::is_directory(TnefCorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << TnefCorpusDir();
+    std::string sample = (TnefCorpusDir() / "body.tnef").string();
     Result best = Run({ "body", sample });
     EXPECT_EQ(best.status, 0);
     EXPECT_EQ(best.out, Run({ "body", "--html", sample }).out);
     EXPECT_NE(best.out.find("charset=us-ascii"), std::string::npos);
-    Result rtf = Run({ "body", (CorpusDir() / "rtf.tnef").string() });
+    Result rtf = Run({ "body", (TnefCorpusDir() / "rtf.tnef").string() });
     EXPECT_EQ(rtf.status, 0);
     EXPECT_EQ(rtf.out.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u);
-    EXPECT_EQ(Run({ "body", "--html", (CorpusDir() / "rtf.tnef").string() }).status, 1);
+    EXPECT_EQ(Run({ "body", "--html", (TnefCorpusDir() / "rtf.tnef").string() }).status, 1);
 }

@@ -1,6 +1,7 @@
 // tobrin-cli list -r, extract -r and show -r run as processes: attachments
 // that are messages of their own, as deep as they go.
 #include "tests/app/cli_test_support.h"
+#include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned DepthCap = 16;
-
-fs::path CorpusDir()
-{
-    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
-        return fs::path(dir) / "tnef";
-    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
-}
 
 class CliRecursiveTest : public CliProcessTest {
 protected:
@@ -391,11 +385,11 @@ TEST_F(CliRecursiveTest, ASignalRemovesTheStagedFilesOfEmbeddedMessagesToo)
 
 TEST_F(CliRecursiveTest, CorpusSamples)
 {
-    if (!fs::is_directory(CorpusDir()))
-        GTEST_SKIP() << "no sample streams at " << CorpusDir();
+    if (!fs::is_directory(TnefCorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << TnefCorpusDir();
     // No sample holds a TNEF stream as an attachment (MAPI_OBJECT's object
     // is an OLE compound file): -r lists and extracts them as without it.
-    for (const auto& entry : fs::directory_iterator(CorpusDir())) {
+    for (const auto& entry : fs::directory_iterator(TnefCorpusDir())) {
         if (entry.path().extension() != ".tnef")
             continue;
         const std::string sample = entry.path().string();
@@ -405,7 +399,7 @@ TEST_F(CliRecursiveTest, CorpusSamples)
         EXPECT_EQ(recursive.out, flat.out) << sample;
         EXPECT_EQ(recursive.err, flat.err) << sample;
     }
-    const std::string object = (CorpusDir() / "MAPI_OBJECT.tnef").string();
+    const std::string object = (TnefCorpusDir() / "MAPI_OBJECT.tnef").string();
     Result extract = Run({ "extract", "-r", "-C", "out", object });
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(extract.out, "out/Untitled_Attachment\n");
