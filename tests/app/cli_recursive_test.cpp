@@ -355,29 +355,10 @@ TEST_F(CliRecursiveTest, ASignalRemovesTheStagedFilesOfEmbeddedMessagesToo)
                                  .File("fwd.dat", Message({ { "a.txt", "aaa" }, { "b.txt", "bbb" } }))
                                  .BeginAttachment()
                                  .Bytes();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        execl(TOBRIN_CLI, TOBRIN_CLI, "extract", "-r", "-C", "out", "-", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[0]);
-    ASSERT_EQ(write(fds[1], part.data(), part.size()), ssize_t(part.size()));
-    auto staged
-        = [&] { return std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()); };
-    for (int wait = 0; wait < 500 && staged() < 3; ++wait)
-        usleep(10'000);
-    EXPECT_EQ(staged(), 3);
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(fds[1]);
+    Interrupted run;
+    ASSERT_NO_FATAL_FAILURE(InterruptWhenStaged({ "extract", "-r", "-C", "out", "-" }, part, 3, SIGTERM, run));
+    EXPECT_EQ(run.staged, 3);
+    int status = run.status;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_TRUE(fs::is_empty(dir / "out"));

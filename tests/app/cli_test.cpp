@@ -315,30 +315,10 @@ TEST_F(CliTest, SignalsRemoveStagedFilesAndExitWith128PlusTheSignal)
     // Two attachments complete (and staged), the third begun; then the signal.
     const std::string part = TnefWriter().File("a.txt", "aaa").File("b.txt", "bbb").BeginAttachment().Bytes();
     for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(fds[0], STDIN_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            std::signal(signal, SIG_DFL);
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            execl(TOBRIN_CLI, TOBRIN_CLI, "extract", "-C", "out", "-", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[0]);
-        ASSERT_EQ(write(fds[1], part.data(), part.size()), ssize_t(part.size()));
-        auto staged
-            = [&] { return std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()); };
-        for (int wait = 0; wait < 500 && staged() < 2; ++wait)
-            usleep(10'000);
-        EXPECT_EQ(staged(), 2);
-        kill(child, signal);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(fds[1]);
+        Interrupted run;
+        ASSERT_NO_FATAL_FAILURE(InterruptWhenStaged({ "extract", "-C", "out", "-" }, part, 2, signal, run));
+        EXPECT_EQ(run.staged, 2);
+        int status = run.status;
         ASSERT_TRUE(WIFEXITED(status)) << signal;
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_TRUE(fs::is_empty(dir / "out")) << signal;

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +56,49 @@ protected:
     }
 
     void Write(const std::string& name, const std::string& bytes) { WriteWholeFile(dir / name, bytes); }
+
+    // What became of a run cut short by a signal.
+    struct Interrupted {
+        long staged = 0; // entries in out/ when the signal was sent
+        int status = 0; // as waitpid gives it
+    };
+
+    // Runs tobrin-cli in `dir` with stdin a pipe that stays open after
+    // `input`; once `staged` entries stand in out/ (or after five seconds)
+    // sends `signal` and waits for the child's end.
+    void InterruptWhenStaged(const std::vector<std::string>& args, const std::string& input, long staged,
+        int signal, Interrupted& result)
+    {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(fds[0], STDIN_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::signal(signal, SIG_DFL);
+            if (chdir(dir.c_str()) != 0)
+                _exit(126);
+            std::vector<char*> argv { const_cast<char*>(TOBRIN_CLI) };
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(TOBRIN_CLI, argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        ASSERT_EQ(write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+        auto inOut = [&] {
+            return long(std::distance(
+                std::filesystem::directory_iterator(dir / "out"), std::filesystem::directory_iterator()));
+        };
+        for (int wait = 0; wait < 500 && inOut() < staged; ++wait)
+            usleep(10'000);
+        result.staged = inOut();
+        kill(child, signal);
+        waitpid(child, &result.status, 0);
+        close(fds[1]);
+    }
 
     std::filesystem::path dir;
 
