@@ -1,7 +1,10 @@
 #pragma once
 
 // Pairwise timing for the benchmarks: in each iteration ours runs, then the
-// floor, back to back, so both see the same caches and clock speed.
+// floor, back to back, so both see the same caches and clock speed; and the
+// run of a program's benchmarks before it prints its ratios.
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 
@@ -29,4 +32,16 @@ template <class Ours, class Floor> double TimePair(PairTimes& times, Ours ours, 
     times.ours += SecondsOf(middle - start);
     times.floor += SecondsOf(end - middle);
     return SecondsOf(middle - start);
+}
+
+// Runs the benchmarks the command line selects; false for arguments it does
+// not know (already reported). A program's main then prints its ratios.
+inline bool RunBenchmarks(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return true;
 }

@@ -87,11 +87,8 @@ BENCHMARK(BM_Blit400x300VsMemcpy)->UseManualTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("\nFillRect 400x300 / memset of the rows: ratio %.2f (target <= 1.5)\n", fillRatio);
     std::printf("Blit 400x300 copy / memcpy of the rows: ratio %.2f (target <= 1.3)\n", blitRatio);
     return 0;

@@ -75,11 +75,8 @@ BENCHMARK(DecompressVsMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("\nDecompress 10 MB RTF body / memcpy of 10 MB: ratio %.2f (target <= 3)\n", ratio);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "tnef/calendar_time.h"
 #include "tnef/mapi_properties.h"
+#include "tnef/mapi_values.h"
 #include "tnef/message.h"
 #include "tnef/tnef_names.h"
 #include "tnef/tnef_properties.h"
@@ -14,12 +15,6 @@
 
 namespace {
 
-constexpr uint8_t LevelMessage = 1;
-constexpr uint8_t LevelAttachment = 2;
-constexpr std::size_t StreamHeaderSize = 6;
-constexpr std::size_t AttributeHeaderSize = 9; // level, identifier, length
-constexpr std::size_t ChecksumSize = 2;
-
 // Message-level attributes read here.
 constexpr uint16_t TagDateStart = 0x0006;
 constexpr uint16_t TagDateEnd = 0x0007;
@@ -27,7 +22,6 @@ constexpr uint16_t TagDateSent = 0x8005;
 constexpr uint16_t TagDateModified = 0x8020;
 constexpr uint16_t TagMessageProperties = 0x9003;
 constexpr uint16_t TagRecipientTable = 0x9004;
-constexpr uint16_t TagAttachRenddata = 0x9002;
 
 // The property sets of appointments and meetings, GUIDs as stored.
 constexpr uint8_t AppointmentSet[MapiGuidSize]
@@ -154,22 +148,13 @@ private:
 
 std::optional<std::string> CalendarPass::TextValue(const uint8_t* list, const MapiProperty& property) const
 {
-    const uint8_t* value = list + property.valueOffset;
-    std::string text;
-    if (property.type == MapiTypeUnicode)
-        NameFromUtf16(value, property.valueLength, text);
-    else if (property.type == MapiTypeString8)
-        NameFromCodePage(value, property.valueLength, codePage, text);
-    else
-        return std::nullopt;
-    return text;
+    return MapiTextValue(list, property, codePage);
 }
 
 std::optional<int64_t> TimeValue(const uint8_t* list, const MapiProperty& property)
 {
-    if (property.type != MapiTypeSystime || property.valueLength != 8)
-        return std::nullopt;
-    return UnixFromFileTime(MapiFixedValue(list, property));
+    std::optional<uint64_t> ticks = MapiFileTimeValue(list, property);
+    return ticks ? UnixFromFileTime(*ticks) : std::nullopt;
 }
 
 std::optional<uint32_t> LongValue(const uint8_t* list, const MapiProperty& property)
@@ -179,36 +164,10 @@ std::optional<uint32_t> LongValue(const uint8_t* list, const MapiProperty& prope
     return uint32_t(MapiFixedValue(list, property));
 }
 
-std::string BinaryValue(const uint8_t* list, const MapiProperty& property)
-{
-    return std::string(reinterpret_cast<const char*>(list + property.valueOffset), property.valueLength);
-}
-
 void CalendarPass::Read(const uint8_t* bytes, std::size_t size)
 {
-    if (size < StreamHeaderSize || ReadLe32(bytes) != TnefSignature)
-        return;
-    std::size_t pos = StreamHeaderSize;
-    bool inAttachment = false;
-    while (size - pos >= AttributeHeaderSize) {
-        uint8_t level = bytes[pos];
-        if (level != LevelMessage && level != LevelAttachment)
-            break;
-        uint16_t tag = ReadLe16(bytes + pos + 1);
-        uint32_t length = ReadLe32(bytes + pos + 5);
-        if (length > size - pos - AttributeHeaderSize
-            || size - pos - AttributeHeaderSize - length < ChecksumSize)
-            break;
-        // Message attributes may follow attachments too; an attachment's
-        // attribute before any attachment began ends the stream, as it
-        // ends the attachment reader.
-        inAttachment = inAttachment || (level == LevelAttachment && tag == TagAttachRenddata);
-        if (level == LevelAttachment && !inAttachment)
-            break;
-        if (level == LevelMessage)
-            Attribute(tag, bytes + pos + AttributeHeaderSize, length);
-        pos += AttributeHeaderSize + length + ChecksumSize;
-    }
+    ForEachMessageAttribute(
+        bytes, size, [this](uint16_t tag, const uint8_t* data, uint32_t length) { Attribute(tag, data, length); });
 }
 
 void CalendarPass::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)
@@ -273,17 +232,17 @@ void CalendarPass::NamedProperty(const uint8_t* list, const MapiProperty& proper
     else if (appointment(NameAllDay) && property.type == MapiTypeBoolean)
         found.allDay = MapiFixedValue(list, property) != 0;
     else if (appointment(NameRecurrence) && binary) {
-        found.recurrence = BinaryValue(list, property);
+        found.recurrence = MapiBinaryValue(list, property);
         found.hasRecurrence = true;
     } else if (appointment(NameTimeZone) && binary)
-        found.timeZone = BinaryValue(list, property);
+        found.timeZone = MapiBinaryValue(list, property);
     else if (meeting(NameWhere))
         found.where = TextValue(list, property);
     else if (meeting(NameGlobalObjectId) && binary) {
-        found.globalObjectId = BinaryValue(list, property);
+        found.globalObjectId = MapiBinaryValue(list, property);
         found.hasGlobalObjectId = true;
     } else if (meeting(NameCleanGlobalObjectId) && binary) {
-        found.cleanGlobalObjectId = BinaryValue(list, property);
+        found.cleanGlobalObjectId = MapiBinaryValue(list, property);
         found.hasCleanGlobalObjectId = true;
     }
 }

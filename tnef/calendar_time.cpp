@@ -52,22 +52,41 @@ void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
     year = int64_t(yearOfEra) + era * 400 + (month <= 2);
 }
 
+int64_t SecondsFromFileTime(uint64_t ticks)
+{
+    return int64_t(ticks / FileTimeTicksPerSecond) - SecondsFrom1601To1970;
+}
+
 std::optional<int64_t> UnixFromFileTime(uint64_t ticks)
 {
     if (ticks == 0)
         return std::nullopt;
-    int64_t seconds = int64_t(ticks / FileTimeTicksPerSecond) - SecondsFrom1601To1970;
+    int64_t seconds = SecondsFromFileTime(ticks);
     if (seconds > LastSecondOf9999)
         return std::nullopt; // "never", as some items write it
     return seconds;
 }
 
-std::optional<int64_t> UnixFromDateAttribute(const uint8_t* data, std::size_t length)
+std::optional<DateAttribute> ReadDateAttribute(const uint8_t* data, std::size_t length)
 {
     if (length < DateAttributeSize)
         return std::nullopt;
-    unsigned year = ReadLe16(data), month = ReadLe16(data + 2), day = ReadLe16(data + 4);
-    unsigned hour = ReadLe16(data + 6), minute = ReadLe16(data + 8), second = ReadLe16(data + 10);
+    DateAttribute date;
+    date.year = ReadLe16(data);
+    date.month = ReadLe16(data + 2);
+    date.day = ReadLe16(data + 4);
+    date.hour = ReadLe16(data + 6);
+    date.minute = ReadLe16(data + 8);
+    date.second = ReadLe16(data + 10);
+    return date;
+}
+
+std::optional<int64_t> UnixFromDateAttribute(const uint8_t* data, std::size_t length)
+{
+    std::optional<DateAttribute> date = ReadDateAttribute(data, length);
+    if (!date)
+        return std::nullopt;
+    auto [year, month, day, hour, minute, second] = *date;
     if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)
         || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;

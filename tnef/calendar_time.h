@@ -22,10 +22,18 @@ constexpr int64_t FloorDiv(int64_t value, int64_t divisor)
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
 void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day);
 
+// A file time as seconds since 1970, whatever its value.
+int64_t SecondsFromFileTime(uint64_t ticks);
 // Seconds since 1970; nothing for a file time of 0 (never set) or one past
 // the year 9999.
 std::optional<int64_t> UnixFromFileTime(uint64_t ticks);
 // A TNEF date attribute: year, month, day, hour, minute, second, weekday.
+struct DateAttribute {
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// Its fields as they stand; nothing for one too short to hold them.
+std::optional<DateAttribute> ReadDateAttribute(const uint8_t* data, std::size_t length);
+// Seconds since 1970; nothing for a date that is not one.
 std::optional<int64_t> UnixFromDateAttribute(const uint8_t* data, std::size_t length);
 // Minutes since 1601 as seconds since 1970 (the same clock, local or UTC).
 int64_t SecondsFromMinutes1601(uint32_t minutes);

@@ -1,6 +1,8 @@
 #include "tnef/message.h"
 
+#include "tnef/calendar_time.h"
 #include "tnef/mapi_properties.h"
+#include "tnef/mapi_values.h"
 #include "tnef/tnef_names.h"
 #include "tnef/tnef_properties.h"
 #include "tnef/tnef_reader.h"
@@ -11,12 +13,6 @@
 
 namespace {
 
-constexpr uint8_t LevelMessage = 1;
-constexpr uint8_t LevelAttachment = 2;
-constexpr std::size_t StreamHeaderSize = 6;
-constexpr std::size_t AttributeHeaderSize = 9; // level, identifier, length
-constexpr std::size_t ChecksumSize = 2;
-
 // Message-level attributes.
 constexpr uint16_t TagFrom = 0x8000;
 constexpr uint16_t TagSubject = 0x8004;
@@ -26,7 +22,6 @@ constexpr uint16_t TagMessageClass = 0x8008;
 constexpr uint16_t TagBody = 0x800C;
 constexpr uint16_t TagMessageProperties = 0x9003;
 constexpr uint16_t TagOemCodepage = 0x9007;
-constexpr uint16_t TagAttachRenddata = 0x9002;
 
 // MAPI properties of the message.
 constexpr uint16_t PropMessageClass = 0x001A;
@@ -50,11 +45,6 @@ constexpr uint16_t PropSentRepresentingSmtpAddress = 0x5D02;
 // the name and the address as "TYPE:address", both NUL-ended.
 constexpr std::size_t TripleHeaderSize = 8;
 
-// Windows file times count 100 ns from 1601; Unix seconds from 1970.
-constexpr uint64_t FileTimeTicksPerSecond = 10000000;
-constexpr int64_t FileTimeToUnixSeconds = 11644473600;
-constexpr int64_t SecondsPerDay = 86400;
-
 // The sender's address by how much it says: an SMTP address beats an
 // address of another kind, which beats an Exchange directory name.
 enum AddressRank { NoAddress, DirectoryAddress, OtherAddress, SmtpAddress };
@@ -74,20 +64,6 @@ struct Candidates {
     std::optional<std::string> attributeAddress; // "TYPE:address"
 };
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
-{
-    days += 719468;
-    int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    unsigned dayOfEra = unsigned(days - era * 146097);
-    unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    year = int64_t(yearOfEra) + era * 400 + (month <= 2);
-}
-
 std::string IsoTime(
     int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second)
 {
@@ -101,8 +77,8 @@ std::optional<std::string> IsoFromFileTime(uint64_t ticks)
 {
     if (ticks == 0)
         return std::nullopt; // never set
-    int64_t seconds = int64_t(ticks / FileTimeTicksPerSecond) - FileTimeToUnixSeconds;
-    int64_t days = seconds >= 0 ? seconds / SecondsPerDay : (seconds - SecondsPerDay + 1) / SecondsPerDay;
+    int64_t seconds = SecondsFromFileTime(ticks);
+    int64_t days = FloorDiv(seconds, SecondsPerDay);
     int64_t inDay = seconds - days * SecondsPerDay;
     int64_t year;
     unsigned month, day;
@@ -113,11 +89,10 @@ std::optional<std::string> IsoFromFileTime(uint64_t ticks)
 // A TNEF date: year, month, day, hour, minute, second, weekday as u16s.
 std::optional<std::string> IsoFromDateAttribute(const uint8_t* data, uint32_t length)
 {
-    constexpr uint32_t DateSize = 12;
-    if (length < DateSize)
+    std::optional<DateAttribute> date = ReadDateAttribute(data, length);
+    if (!date)
         return std::nullopt;
-    unsigned year = ReadLe16(data), month = ReadLe16(data + 2), day = ReadLe16(data + 4);
-    unsigned hour = ReadLe16(data + 6), minute = ReadLe16(data + 8), second = ReadLe16(data + 10);
+    auto [year, month, day, hour, minute, second] = *date;
     if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23
         || minute > 59 || second > 60)
         return std::nullopt;
@@ -155,48 +130,19 @@ std::string MessagePass::Text8(const uint8_t* data, std::size_t length) const
 
 std::optional<std::string> MessagePass::TextValue(const uint8_t* list, const MapiProperty& property) const
 {
-    const uint8_t* value = list + property.valueOffset;
-    std::string text;
-    if (property.type == MapiTypeUnicode)
-        NameFromUtf16(value, property.valueLength, text);
-    else if (property.type == MapiTypeString8)
-        text = Text8(value, property.valueLength);
-    else
-        return std::nullopt;
-    return text;
+    return MapiTextValue(list, property, message.codePage.value_or(DefaultCodePage));
 }
 
 void MessagePass::Read(const uint8_t* bytes, std::size_t size)
 {
-    if (size < StreamHeaderSize || ReadLe32(bytes) != TnefSignature)
-        return;
     // The code page may be named anywhere: find it first, as the attachment
     // reader does before it converts names.
-    for (int round = 0; round < 2; ++round) {
-        std::size_t pos = StreamHeaderSize;
-        bool inAttachment = false;
-        while (size - pos >= AttributeHeaderSize) {
-            uint8_t level = bytes[pos];
-            if (level != LevelMessage && level != LevelAttachment)
-                break;
-            uint16_t tag = ReadLe16(bytes + pos + 1);
-            uint32_t length = ReadLe32(bytes + pos + 5);
-            if (length > size - pos - AttributeHeaderSize
-                || size - pos - AttributeHeaderSize - length < ChecksumSize)
-                break;
-            const uint8_t* data = bytes + pos + AttributeHeaderSize;
-            if (level == LevelAttachment) {
-                inAttachment = inAttachment || tag == TagAttachRenddata;
-                if (!inAttachment)
-                    break; // the attachment reader stops here too
-            } else if (round == 0 && tag == TagOemCodepage && length >= 4) {
-                message.codePage = ReadLe32(data);
-            } else if (round == 1) {
-                MessageAttribute(tag, data, length);
-            }
-            pos += AttributeHeaderSize + length + ChecksumSize;
-        }
-    }
+    ForEachMessageAttribute(bytes, size, [this](uint16_t tag, const uint8_t* data, uint32_t length) {
+        if (tag == TagOemCodepage && length >= 4)
+            message.codePage = ReadLe32(data);
+    });
+    ForEachMessageAttribute(bytes, size,
+        [this](uint16_t tag, const uint8_t* data, uint32_t length) { MessageAttribute(tag, data, length); });
 }
 
 void MessagePass::MessageAttribute(uint16_t tag, const uint8_t* data, uint32_t length)
@@ -271,7 +217,7 @@ void MessagePass::Properties(const uint8_t* list, uint32_t length)
 void MessagePass::Property(const uint8_t* list, const MapiProperty& property)
 {
     const uint8_t* value = list + property.valueOffset;
-    bool isTime = property.type == MapiTypeSystime && property.valueLength == 8;
+    std::optional<uint64_t> time = MapiFileTimeValue(list, property);
     switch (property.id) {
     case PropMessageClass:
         found.propertyClass = TextValue(list, property);
@@ -302,12 +248,12 @@ void MessagePass::Property(const uint8_t* list, const MapiProperty& property)
         found.representingAddrType = TextValue(list, property);
         break;
     case PropClientSubmitTime:
-        if (isTime)
-            found.propertySent = IsoFromFileTime(MapiFixedValue(list, property));
+        if (time)
+            found.propertySent = IsoFromFileTime(*time);
         break;
     case PropDeliveryTime:
-        if (isTime)
-            found.propertyReceived = IsoFromFileTime(MapiFixedValue(list, property));
+        if (time)
+            found.propertyReceived = IsoFromFileTime(*time);
         break;
     case PropBody:
         found.propertyBody = TextValue(list, property);
@@ -315,7 +261,7 @@ void MessagePass::Property(const uint8_t* list, const MapiProperty& property)
         break;
     case PropHtml:
         if (property.type == MapiTypeBinary || property.type == MapiTypeString8)
-            message.htmlBody = std::string(reinterpret_cast<const char*>(value), property.valueLength);
+            message.htmlBody = MapiBinaryValue(list, property);
         else if (property.type == MapiTypeUnicode)
             message.htmlBody = TextValue(list, property);
         break;

@@ -1,6 +1,7 @@
 // tobrin-cli calendar, and the calendar file list and extract add, run as a
 // process; every object is read back by libical.
 #include "tests/support/recurrence_writer.h"
+#include "tests/app/cli_test_support.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -22,54 +23,8 @@ constexpr uint16_t PropSentRepresentingName = 0x0042;
 constexpr uint16_t PropSentRepresentingAddrType = 0x0064;
 constexpr uint16_t PropSentRepresentingEmail = 0x0065;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-class CliCalendarTest : public ::testing::Test {
+class CliCalendarTest : public CliProcessTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tobrin-cli-calendar-XXXXXX";
-        dir = mkdtemp(pattern);
-        fs::create_directory(dir / "out");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    Result Run(const std::vector<std::string>& args, const std::string& input = "")
-    {
-        std::ofstream(dir / "stdin", std::ios::binary) << input;
-        std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " <stdin >stdout 2>stderr";
-        int status = std::system(command.c_str());
-        return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr") };
-    }
-
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-
     std::vector<std::string> Files(const fs::path& folder)
     {
         std::vector<std::string> names;
@@ -79,7 +34,6 @@ protected:
         return names;
     }
 
-    fs::path dir;
 };
 
 TnefPropertyBlock MeetingProperties(const std::optional<std::string>& recurrence = std::nullopt)
@@ -207,7 +161,7 @@ TEST_F(CliCalendarTest, ListAndExtractAddTheCalendarFile)
     Result extract = Run({ "extract", "-C", "out", "invite.dat" });
     EXPECT_EQ(extract.status, 0);
     EXPECT_EQ(extract.out, "out/invite.ics\n");
-    EXPECT_EQ(Slurp(dir / "out" / "invite.ics"), object);
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "invite.ics"), object);
 
     EXPECT_EQ(Run({ "list", "--no-calendar", "invite.dat" }).out, "");
     EXPECT_EQ(Run({ "list", "--json", "--no-calendar", "invite.dat" }).out, "[]\n");
@@ -241,8 +195,8 @@ TEST_F(CliCalendarTest, TheCalendarFileIsNumberedAfterTheAttachments)
     Result extract = Run({ "extract", "-C", "out", "invite.dat" });
     EXPECT_EQ(extract.status, 0);
     EXPECT_EQ(extract.out, "out/agenda.txt\nout/invite.ics\nout/invite (2).ics\n");
-    EXPECT_EQ(Slurp(dir / "out" / "invite.ics"), "attached");
-    EXPECT_EQ(Slurp(dir / "out" / "invite (2).ics"), object);
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "invite.ics"), "attached");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "invite (2).ics"), object);
 
     // Asked for by name, both files of that name are written.
     fs::remove_all(dir / "out");
@@ -278,7 +232,7 @@ TEST_F(CliCalendarTest, DamagedStreamWritesTheCalendarFileOnlyWithPartial)
     Result partial = Run({ "extract", "--partial", "-C", "out", "cut.dat" });
     EXPECT_EQ(partial.status, 1);
     EXPECT_EQ(partial.out, "out/agenda.txt\nout/invite.ics\n");
-    EXPECT_EQ(SummaryOf(Slurp(dir / "out" / "invite.ics")), "Budget, 2027");
+    EXPECT_EQ(SummaryOf(ReadWholeFile(dir / "out" / "invite.ics")), "Budget, 2027");
 }
 
 TEST_F(CliCalendarTest, ChecksumMismatchInTheMessageCountsForTheCalendarFile)
@@ -324,7 +278,7 @@ TEST_F(CliCalendarTest, MessagePropertiesAfterTheAttachmentsCountAlike)
     EXPECT_EQ(Run({ "list", "late.dat" }).out,
         "8\tagenda.txt\n" + std::to_string(calendar.out.size()) + "\tinvite.ics\n");
     EXPECT_EQ(Run({ "extract", "-C", "out", "late.dat", "invite.ics" }).status, 0);
-    EXPECT_EQ(SummaryOf(Slurp(dir / "out" / "invite.ics")), "Budget, 2027");
+    EXPECT_EQ(SummaryOf(ReadWholeFile(dir / "out" / "invite.ics")), "Budget, 2027");
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // tobrin-cli show and body run as a process.
+#include "tests/app/cli_test_support.h"
+#include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -15,62 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-fs::path CorpusDir()
-{
-    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
-        return fs::path(dir) / "tnef";
-    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
-}
-
-class CliMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tobrin-cli-message-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    Result Run(const std::vector<std::string>& args, const std::string& input = "")
-    {
-        std::ofstream(dir / "stdin", std::ios::binary) << input;
-        std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " <stdin >stdout 2>stderr";
-        int status = std::system(command.c_str());
-        return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr") };
-    }
-
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-
-    fs::path dir;
-};
+class CliMessageTest : public CliProcessTest {};
 
 const char* const WrappedHtml = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0 Arial;}}"
                                 "{\\*\\htmltag19 <html>}\\htmlrtf {\\b x}\\htmlrtf0 caf\\'e9\\par"
@@ -269,15 +216,15 @@ TEST_F(CliMessageTest, UsageErrors)
 
 TEST_F(CliMessageTest, CorpusBodies)
 {
-    if (!fs::is_directory(CorpusDir()))
-        GTEST_SKIP() << "no sample streams at " << CorpusDir();
-    std::string sample = (CorpusDir() / "body.tnef").string();
+    if (!fs::is_directory(TnefCorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << TnefCorpusDir();
+    std::string sample = (TnefCorpusDir() / "body.tnef").string();
     Result best = Run({ "body", sample });
     EXPECT_EQ(best.status, 0);
     EXPECT_EQ(best.out, Run({ "body", "--html", sample }).out);
     EXPECT_NE(best.out.find("charset=us-ascii"), std::string::npos);
-    Result rtf = Run({ "body", (CorpusDir() / "rtf.tnef").string() });
+    Result rtf = Run({ "body", (TnefCorpusDir() / "rtf.tnef").string() });
     EXPECT_EQ(rtf.status, 0);
     EXPECT_EQ(rtf.out.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u);
-    EXPECT_EQ(Run({ "body", "--html", (CorpusDir() / "rtf.tnef").string() }).status, 1);
+    EXPECT_EQ(Run({ "body", "--html", (TnefCorpusDir() / "rtf.tnef").string() }).status, 1);
 }

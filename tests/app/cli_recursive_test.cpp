@@ -1,5 +1,7 @@
 // tobrin-cli list -r, extract -r and show -r run as processes: attachments
 // that are messages of their own, as deep as they go.
+#include "tests/app/cli_test_support.h"
+#include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -22,59 +24,10 @@ namespace {
 
 constexpr unsigned DepthCap = 16;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-fs::path CorpusDir()
-{
-    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
-        return fs::path(dir) / "tnef";
-    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
-}
-
-class CliRecursiveTest : public ::testing::Test {
+class CliRecursiveTest : public CliProcessTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tobrin-cli-recursive-XXXXXX";
-        dir = mkdtemp(pattern);
-        fs::create_directory(dir / "out");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    Result Run(const std::vector<std::string>& args)
-    {
-        std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " </dev/null >stdout 2>stderr";
-        int status = std::system(command.c_str());
-        return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr") };
-    }
-
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
+    // No stdin file: it would stand among the files the tests compare.
+    Result Run(const std::vector<std::string>& args) { return RunWithoutInput(args); }
 
     void EmptyOut()
     {
@@ -93,8 +46,6 @@ protected:
         }
         return paths;
     }
-
-    fs::path dir;
 };
 
 // A message holding the files given, by name and bytes.
@@ -169,10 +120,10 @@ TEST_F(CliRecursiveTest, TwoLevelsListedAndExtracted)
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(
         extract.out, "out/top.txt\nout/fwd.dat\nout/fwd/a.txt\nout/fwd/msg2.dat\nout/fwd/msg2/deep.txt\n");
-    EXPECT_EQ(Slurp(dir / "out" / "fwd.dat"), streams.fwd);
-    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "aaa");
-    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "msg2.dat"), streams.msg2);
-    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "msg2" / "deep.txt"), "deep");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd.dat"), streams.fwd);
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd" / "a.txt"), "aaa");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd" / "msg2.dat"), streams.msg2);
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd" / "msg2" / "deep.txt"), "deep");
     const std::set<std::string> expected = { "out", "out/top.txt", "out/fwd.dat", "out/fwd", "out/fwd/a.txt",
         "out/fwd/msg2.dat", "out/fwd/msg2", "out/fwd/msg2/deep.txt" };
     EXPECT_EQ(Tree(), expected);
@@ -180,7 +131,7 @@ TEST_F(CliRecursiveTest, TwoLevelsListedAndExtracted)
     // A second run replaces what the first wrote, folders included.
     std::ofstream(dir / "out" / "fwd" / "a.txt") << "changed";
     EXPECT_EQ(Run({ "extract", "-r", "-C", "out", "mail.dat" }).status, 0);
-    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "aaa");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd" / "a.txt"), "aaa");
     EXPECT_EQ(Tree(), expected);
 
     // Without -r, or for an attachment not asked for, no folder.
@@ -226,7 +177,7 @@ TEST_F(CliRecursiveTest, FolderNamesAreNumberedLikeFiles)
     EXPECT_EQ(r.out,
         "out/notes\nout/notes (2)/x.txt\nout/fwd.dat\nout/fwd/x.txt\nout/fwd.msg\nout/fwd (2)/x.txt\n"
         "out/fwd (3)\n");
-    EXPECT_EQ(Slurp(dir / "out" / "fwd (3)"), "plain");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd (3)"), "plain");
 
     // What stands under a folder's name and is no folder is left alone.
     EmptyOut();
@@ -240,8 +191,8 @@ TEST_F(CliRecursiveTest, FolderNamesAreNumberedLikeFiles)
     EXPECT_NE(r.err.find("tobrin-cli: out/notes (2): is not a directory, not replaced\n"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
-    EXPECT_EQ(Slurp(dir / "out" / "notes (2)"), "a file");
-    EXPECT_EQ(Slurp(dir / "out" / "fwd (2)" / "x.txt"), "x");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "notes (2)"), "a file");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd (2)" / "x.txt"), "x");
 }
 
 TEST_F(CliRecursiveTest, DepthIsCappedAndSaid)
@@ -271,7 +222,7 @@ TEST_F(CliRecursiveTest, DepthIsCappedAndSaid)
     fs::path folder = dir / "out";
     for (unsigned k = 1; k <= DepthCap; ++k)
         folder /= "m" + std::to_string(k);
-    EXPECT_EQ(Slurp(folder / ("f" + std::to_string(DepthCap) + ".txt")), "f");
+    EXPECT_EQ(ReadWholeFile(folder / ("f" + std::to_string(DepthCap) + ".txt")), "f");
     EXPECT_TRUE(fs::is_regular_file(folder / ("m" + std::to_string(DepthCap + 1) + ".dat")));
     EXPECT_FALSE(fs::exists(folder / ("m" + std::to_string(DepthCap + 1))));
 
@@ -323,7 +274,7 @@ TEST_F(CliRecursiveTest, HostileNamesInEmbeddedStreamsStayInsideTheDirectory)
               "out/evil/escape/x.txt", "out/evil/...", "out/evil/message", "out/evil/message/y.txt" };
     for (const auto& c : cases) {
         expected.insert("out/evil/" + c.onDisk);
-        EXPECT_EQ(Slurp(dir / "out" / "evil" / c.onDisk), c.stored) << c.onDisk;
+        EXPECT_EQ(ReadWholeFile(dir / "out" / "evil" / c.onDisk), c.stored) << c.onDisk;
     }
     EXPECT_EQ(Tree(), expected);
     EXPECT_FALSE(fs::exists("/tmp/absolute-tobrin-r.txt"));
@@ -349,16 +300,16 @@ TEST_F(CliRecursiveTest, DamagedEmbeddedStreamsReplaceNothing)
     Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
     EXPECT_EQ(extract.status, 1);
     EXPECT_EQ(extract.out, "out/top.txt\nout/fwd.dat\n");
-    EXPECT_EQ(Slurp(dir / "out" / "top.txt"), "t");
-    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "old a");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "top.txt"), "t");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd" / "a.txt"), "old a");
     Result partial = Run({ "extract", "-r", "--partial", "-C", "out", "mail.dat" });
     EXPECT_EQ(partial.status, 1);
     EXPECT_EQ(partial.out, "out/top.txt\nout/fwd.dat\nout/fwd/a.txt\n");
     EXPECT_NE(partial.err.find("fwd.dat/b.txt: the stream ends inside this attachment: not saved"),
         std::string::npos)
         << partial.err;
-    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "aaa");
-    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "b.txt"), "old b");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd" / "a.txt"), "aaa");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "fwd" / "b.txt"), "old b");
     for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) // no staged files left
         EXPECT_EQ(entry.path().filename().string().find(".tobrin-"), std::string::npos) << entry.path();
 
@@ -404,29 +355,10 @@ TEST_F(CliRecursiveTest, ASignalRemovesTheStagedFilesOfEmbeddedMessagesToo)
                                  .File("fwd.dat", Message({ { "a.txt", "aaa" }, { "b.txt", "bbb" } }))
                                  .BeginAttachment()
                                  .Bytes();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        execl(TOBRIN_CLI, TOBRIN_CLI, "extract", "-r", "-C", "out", "-", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[0]);
-    ASSERT_EQ(write(fds[1], part.data(), part.size()), ssize_t(part.size()));
-    auto staged
-        = [&] { return std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()); };
-    for (int wait = 0; wait < 500 && staged() < 3; ++wait)
-        usleep(10'000);
-    EXPECT_EQ(staged(), 3);
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(fds[1]);
+    Interrupted run;
+    ASSERT_NO_FATAL_FAILURE(InterruptWhenStaged({ "extract", "-r", "-C", "out", "-" }, part, 3, SIGTERM, run));
+    EXPECT_EQ(run.staged, 3);
+    int status = run.status;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_TRUE(fs::is_empty(dir / "out"));
@@ -434,11 +366,11 @@ TEST_F(CliRecursiveTest, ASignalRemovesTheStagedFilesOfEmbeddedMessagesToo)
 
 TEST_F(CliRecursiveTest, CorpusSamples)
 {
-    if (!fs::is_directory(CorpusDir()))
-        GTEST_SKIP() << "no sample streams at " << CorpusDir();
+    if (!fs::is_directory(TnefCorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << TnefCorpusDir();
     // No sample holds a TNEF stream as an attachment (MAPI_OBJECT's object
     // is an OLE compound file): -r lists and extracts them as without it.
-    for (const auto& entry : fs::directory_iterator(CorpusDir())) {
+    for (const auto& entry : fs::directory_iterator(TnefCorpusDir())) {
         if (entry.path().extension() != ".tnef")
             continue;
         const std::string sample = entry.path().string();
@@ -448,7 +380,7 @@ TEST_F(CliRecursiveTest, CorpusSamples)
         EXPECT_EQ(recursive.out, flat.out) << sample;
         EXPECT_EQ(recursive.err, flat.err) << sample;
     }
-    const std::string object = (CorpusDir() / "MAPI_OBJECT.tnef").string();
+    const std::string object = (TnefCorpusDir() / "MAPI_OBJECT.tnef").string();
     Result extract = Run({ "extract", "-r", "-C", "out", object });
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(extract.out, "out/Untitled_Attachment\n");

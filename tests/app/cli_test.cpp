@@ -1,4 +1,5 @@
 // tobrin-cli run as a process: exit codes, messages, files written.
+#include "tests/app/cli_test_support.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -16,65 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tobrin-cli-XXXXXX";
-        dir = mkdtemp(pattern);
-        fs::create_directory(dir / "out");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    // Runs tobrin-cli in `dir` with the arguments, optionally feeding stdin.
-    Result Run(const std::vector<std::string>& args, const std::string& input = "")
-    {
-        return RunRedirected(args, "<stdin >stdout 2>stderr", input);
-    }
-
-    // The same with the shell redirections given (files stdin, stdout and stderr in `dir`).
-    Result RunRedirected(
-        const std::vector<std::string>& args, const std::string& redirections, const std::string& input = "")
-    {
-        std::ofstream(dir / "stdin", std::ios::binary) << input;
-        std::ofstream(dir / "stdout");
-        std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " " + redirections;
-        int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr")};
-    }
-
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-
-    fs::path dir;
-};
+class CliTest : public CliProcessTest {};
 
 std::string ThreeFiles()
 {
@@ -152,9 +95,9 @@ TEST_F(CliTest, ExtractNumbersRepeatedNamesInsideTheDirectory)
     Result r = Run({"extract", "-C", "out", "mail.dat"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "out/notes.txt\nout/notes (2).txt\nout/pic.png\n");
-    EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "some notes\n");
-    EXPECT_EQ(Slurp(dir / "out" / "notes (2).txt"), "other notes\n");
-    EXPECT_EQ(Slurp(dir / "out" / "pic.png"), std::string("\x89PNG", 4));
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "some notes\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "notes (2).txt"), "other notes\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "pic.png"), std::string("\x89PNG", 4));
 
     // A second run replaces the files of the first instead of numbering on.
     r = Run({"extract", "-C", "out", "mail.dat"});
@@ -199,15 +142,15 @@ TEST_F(CliTest, DamagedStreamsExtractOnlyWithPartial)
         std::ofstream(dir / "out" / "pic.png") << "old picture";
         Write("cut.dat", cut.bytes);
         EXPECT_EQ(Run({ "extract", "-C", "out", "cut.dat" }).status, 1) << cut.what;
-        EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "old notes") << cut.what;
+        EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "old notes") << cut.what;
 
         Result r = Run({ "extract", "--partial", "-C", "out", "cut.dat" });
         EXPECT_EQ(r.status, 1) << cut.what;
         EXPECT_EQ(r.out, "out/notes.txt\nout/notes (2).txt\n") << cut.what;
         EXPECT_NE(r.err.find("pic.png: the stream ends inside this attachment: not saved"), std::string::npos)
             << r.err;
-        EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "some notes\n") << cut.what;
-        EXPECT_EQ(Slurp(dir / "out" / "pic.png"), "old picture") << cut.what;
+        EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "some notes\n") << cut.what;
+        EXPECT_EQ(ReadWholeFile(dir / "out" / "pic.png"), "old picture") << cut.what;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3)
             << cut.what;
     }
@@ -282,7 +225,7 @@ TEST_F(CliTest, HostileNamesAreEscapedWhenShownAndTamedOnDisk)
         Result extract = Run({ "extract", "-C", "out", "mail.dat" });
         EXPECT_EQ(extract.status, 0) << extract.err;
         EXPECT_EQ(extract.out, "out/" + c.onDisk + "\n");
-        EXPECT_EQ(Slurp(dir / "out" / c.onDisk), "bytes") << c.onDisk;
+        EXPECT_EQ(ReadWholeFile(dir / "out" / c.onDisk), "bytes") << c.onDisk;
     }
 }
 
@@ -307,7 +250,7 @@ TEST_F(CliTest, ChecksumMismatchesAreReportedAndStrictTreatsThemAsDamage)
     Result extract = Run({ "extract", "-C", "out", "mail.dat" });
     EXPECT_EQ(extract.status, 0);
     EXPECT_EQ(extract.err, warning);
-    EXPECT_EQ(Slurp(dir / "out" / "bad_.txt"), "bad");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "bad_.txt"), "bad");
     fs::remove_all(dir / "out");
     fs::create_directory(dir / "out");
 
@@ -334,8 +277,8 @@ TEST_F(CliTest, FailuresOfTheStandardStreamsAreNamed)
     Result closedOutput = RunRedirected({ "extract", "-C", "out", "mail.dat" }, "<stdin >&- 2>stderr");
     EXPECT_EQ(closedOutput.status, 1);
     EXPECT_EQ(closedOutput.err, "tobrin-cli: standard output: Bad file descriptor\n");
-    EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "some notes\n");
-    EXPECT_EQ(Slurp(dir / "out" / "pic.png"), std::string("\x89PNG", 4));
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "some notes\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "pic.png"), std::string("\x89PNG", 4));
 }
 
 TEST_F(CliTest, EveryNameNotFoundIsReported)
@@ -362,7 +305,7 @@ TEST_F(CliTest, ReplacedFilesKeepTheirPermissions)
     std::ofstream(dir / "out" / "notes.txt") << "private";
     fs::permissions(dir / "out" / "notes.txt", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Run({ "extract", "-C", "out", "mail.dat" }).status, 0);
-    EXPECT_EQ(Slurp(dir / "out" / "notes.txt"), "some notes\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "some notes\n");
     EXPECT_EQ(
         fs::status(dir / "out" / "notes.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -372,30 +315,10 @@ TEST_F(CliTest, SignalsRemoveStagedFilesAndExitWith128PlusTheSignal)
     // Two attachments complete (and staged), the third begun; then the signal.
     const std::string part = TnefWriter().File("a.txt", "aaa").File("b.txt", "bbb").BeginAttachment().Bytes();
     for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(fds[0], STDIN_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            std::signal(signal, SIG_DFL);
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            execl(TOBRIN_CLI, TOBRIN_CLI, "extract", "-C", "out", "-", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[0]);
-        ASSERT_EQ(write(fds[1], part.data(), part.size()), ssize_t(part.size()));
-        auto staged
-            = [&] { return std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()); };
-        for (int wait = 0; wait < 500 && staged() < 2; ++wait)
-            usleep(10'000);
-        EXPECT_EQ(staged(), 2);
-        kill(child, signal);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(fds[1]);
+        Interrupted run;
+        ASSERT_NO_FATAL_FAILURE(InterruptWhenStaged({ "extract", "-C", "out", "-" }, part, 2, signal, run));
+        EXPECT_EQ(run.staged, 2);
+        int status = run.status;
         ASSERT_TRUE(WIFEXITED(status)) << signal;
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_TRUE(fs::is_empty(dir / "out")) << signal;
@@ -411,6 +334,6 @@ TEST_F(CliTest, ANameKnownOnlyAtTheEndIsStillFound)
     Result r = Run({ "extract", "-C", "out", "mail.dat", "caf\xd0\xb9.txt" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "out/caf\xd0\xb9.txt\n");
-    EXPECT_EQ(Slurp(dir / "out" / "caf\xd0\xb9.txt"), "cafe");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "caf\xd0\xb9.txt"), "cafe");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
 }

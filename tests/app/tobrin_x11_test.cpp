@@ -163,18 +163,7 @@ protected:
         return XdotoolFindsWindow(server.Display(), options, "Tobrin v" TOBRIN_VERSION, timeoutMs);
     }
     // What an xdotool command prints.
-    std::string Output(const std::string& command)
-    {
-        const std::string line = "DISPLAY=" + server.Display() + " " + command + " 2>/dev/null";
-        std::string text;
-        if (std::FILE* pipe = popen(line.c_str(), "r")) {
-            char chunk[256];
-            while (std::fgets(chunk, sizeof chunk, pipe))
-                text += chunk;
-            pclose(pipe);
-        }
-        return text;
-    }
+    std::string Output(const std::string& command) { return CommandOutput(server.Display(), command); }
     // Without a window manager the window's client area starts at the
     // dialog's X, Y (100, 50).
     bool ClickAt(int x, int y, bool control = false)

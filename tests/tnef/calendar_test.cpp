@@ -4,6 +4,7 @@
 #include "tnef/calendar_time.h"
 #include "tnef/recurrence.h"
 
+#include "tests/support/corpus.h"
 #include "tests/support/recurrence_writer.h"
 #include "tests/support/tnef_writer.h"
 
@@ -953,17 +954,10 @@ TEST(RecurrencePattern, ReadsTheBlobAndRefusesOneCutShort)
         ReadRecurrencePattern(reinterpret_cast<const uint8_t*>(lying.data()), lying.size(), 1252, pattern));
 }
 
-fs::path CorpusDir()
-{
-    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
-        return fs::path(dir) / "tnef";
-    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
-}
-
 TEST(CalendarCorpus, AppointmentSamples)
 {
-    if (!fs::is_directory(CorpusDir()))
-        GTEST_SKIP() << "no sample streams at " << CorpusDir();
+    if (!fs::is_directory(TnefCorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << TnefCorpusDir();
     struct Sample {
         const char* name;
         const char* summary;
@@ -980,7 +974,7 @@ TEST(CalendarCorpus, AppointmentSamples)
             "mailto:info@sitec-owl.de", ICAL_TRANSP_TRANSPARENT },
     };
     for (const Sample& sample : samples) {
-        std::ifstream in(CorpusDir() / (std::string(sample.name) + ".tnef"), std::ios::binary);
+        std::ifstream in(TnefCorpusDir() / (std::string(sample.name) + ".tnef"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << sample.name;
         Converted c = Convert(bytes);

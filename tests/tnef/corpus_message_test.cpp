@@ -1,4 +1,5 @@
 // The messages of the public sample streams, when they are present.
+#include "tests/support/corpus.h"
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 
@@ -15,16 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FindCorpus()
-{
-    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
-        return fs::path(dir) / "tnef";
-    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
-}
-
 TnefMessage ReadSample(const std::string& sample)
 {
-    std::ifstream in(FindCorpus() / (sample + ".tnef"), std::ios::binary);
+    std::ifstream in(TnefCorpusDir() / (sample + ".tnef"), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TnefMessage message;
     EXPECT_FALSE(bytes.empty()) << sample;
@@ -72,8 +66,8 @@ const Expected Samples[] = {
 
 TEST(CorpusMessage, SummariesAndBodies)
 {
-    if (!fs::is_directory(FindCorpus()))
-        GTEST_SKIP() << "no sample streams at " << FindCorpus();
+    if (!fs::is_directory(TnefCorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << TnefCorpusDir();
     for (const Expected& expected : Samples) {
         SCOPED_TRACE(expected.sample);
         TnefMessage message = ReadSample(expected.sample);
@@ -98,8 +92,8 @@ TEST(CorpusMessage, SummariesAndBodies)
 // An RTF body written from plain text is the message's only text body.
 TEST(CorpusMessage, TextRecoveredFromTheRtfBody)
 {
-    if (!fs::is_directory(FindCorpus()))
-        GTEST_SKIP() << "no sample streams at " << FindCorpus();
+    if (!fs::is_directory(TnefCorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << TnefCorpusDir();
     TnefMessage message = ReadSample("long-filename");
     EXPECT_FALSE(message.textBody);
     EXPECT_EQ(message.rtfWraps, RtfWrapped::Text);

@@ -1,4 +1,5 @@
 // The public sample streams, when they are present beside the project.
+#include "tests/support/corpus.h"
 #include "tnef/tnef_reader.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Beside the project, or where TOBRIN_CORPUS points.
-fs::path FindCorpus()
-{
-    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
-        return fs::path(dir) / "tnef";
-    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
-}
-
-const fs::path CorpusDir = FindCorpus();
+const fs::path CorpusDir = TnefCorpusDir();
 
 struct Expected {
     const char* sample;
