@@ -18,6 +18,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The calendar object without its DTSTAMP line: a message without a sent
+// time is stamped with the time the object is made, which two runs need
+// not share.
+std::string WithoutStamp(const std::string& object)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < object.size()) {
+        std::size_t end = object.find('\n', at);
+        end = end == std::string::npos ? object.size() : end + 1;
+        if (object.compare(at, 8, "DTSTAMP:") != 0)
+            out.append(object, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 constexpr uint16_t PropSubject = 0x0037;
 constexpr uint16_t PropSentRepresentingName = 0x0042;
 constexpr uint16_t PropSentRepresentingAddrType = 0x0064;
@@ -161,7 +178,7 @@ TEST_F(CliCalendarTest, ListAndExtractAddTheCalendarFile)
     Result extract = Run({ "extract", "-C", "out", "invite.dat" });
     EXPECT_EQ(extract.status, 0);
     EXPECT_EQ(extract.out, "out/invite.ics\n");
-    EXPECT_EQ(ReadWholeFile(dir / "out" / "invite.ics"), object);
+    EXPECT_EQ(WithoutStamp(ReadWholeFile(dir / "out" / "invite.ics")), WithoutStamp(object));
 
     EXPECT_EQ(Run({ "list", "--no-calendar", "invite.dat" }).out, "");
     EXPECT_EQ(Run({ "list", "--json", "--no-calendar", "invite.dat" }).out, "[]\n");
@@ -196,7 +213,7 @@ TEST_F(CliCalendarTest, TheCalendarFileIsNumberedAfterTheAttachments)
     EXPECT_EQ(extract.status, 0);
     EXPECT_EQ(extract.out, "out/agenda.txt\nout/invite.ics\nout/invite (2).ics\n");
     EXPECT_EQ(ReadWholeFile(dir / "out" / "invite.ics"), "attached");
-    EXPECT_EQ(ReadWholeFile(dir / "out" / "invite (2).ics"), object);
+    EXPECT_EQ(WithoutStamp(ReadWholeFile(dir / "out" / "invite (2).ics")), WithoutStamp(object));
 
     // Asked for by name, both files of that name are written.
     fs::remove_all(dir / "out");
