@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/folder_entries.h"
+
+#include <string>
+#include <vector>
+
+// The file chooser made of the framework's own controls, for desktops with
+// neither a portal nor a chooser program.
+//
+// ChooserFolder is what it shows and how typed names are read: one folder's
+// rows (".." first, then the folders, then the files that match the type
+// list, each sorted by name; hidden entries only while the typed name starts
+// with "."), and what a name typed into the name field means.
+class ChooserFolder {
+public:
+    // What a typed name comes to: a folder to go into, a file to answer,
+    // or nothing (Reason() then says why).
+    enum class Outcome { EnterFolder, Choose, Refused };
+
+    // Shows the folder (made absolute and tidied): true when it was read;
+    // false when it could not be, the rows then empty but for "..", and
+    // Reason() telling why.
+    bool Enter(const std::string& folder);
+    // Enters the folder above (nothing at "/").
+    bool GoUp();
+    // Reads the current folder again.
+    bool Reload() { return Enter(Folder); }
+
+    // Patterns of the type list ("*.dat"), matched without regard to case;
+    // none, or "*", shows every file.
+    void SetPatterns(const std::vector<std::string>& patterns);
+    // Hidden entries show while `typedName` starts with ".".
+    void FollowTypedName(const std::string& typedName);
+
+    const std::string& GetFolder() const { return Folder; }
+    const std::vector<FolderEntry>& GetRows() const { return Rows; }
+    const std::string& Reason() const { return Why; }
+
+    // What the name typed into the name field means in save or open mode:
+    // a name (or a path, absolute or from the current folder) that names a
+    // folder is entered; otherwise it is chosen when, in save mode, its
+    // folder exists, and in open mode, it is an existing file. `path`
+    // receives the tidied absolute path of either.
+    Outcome Resolve(const std::string& typedName, bool save, std::string& path);
+
+    // The absolute form of the path, "." and ".." steps and doubled
+    // slashes taken out, with no slash at the end (but for "/").
+    static std::string TidyPath(const std::string& path, const std::string& base);
+
+private:
+    bool Matches(const std::string& name) const;
+    void BuildRows();
+
+    std::string Folder = "/";
+    std::vector<FolderEntry> Entries;
+    std::vector<FolderEntry> Rows;
+    std::vector<std::string> Patterns;
+    bool ShowHidden = false;
+    std::string Why;
+};
