@@ -406,11 +406,15 @@ private:
         Accepted = true;
         HandlePath = handle;
         PortalName = sender;
-        // A portal that goes away will never answer.
+        // A portal that goes away will never answer: watched from here on,
+        // and one gone already ends the wait at once.
         AddMatch(Connection,
             "type='signal',sender='" + std::string(BusService) + "',interface='" + BusService
                 + "',member='NameOwnerChanged',arg0='" + PortalName + "'");
-        return false;
+        if (dbus_bus_name_has_owner(Connection, PortalName.c_str(), nullptr))
+            return false;
+        Result = ChooserResult::Failed;
+        return true;
     }
 
     // Only the portal that took the request answers it.
