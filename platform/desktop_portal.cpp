@@ -466,7 +466,7 @@ std::string PathOfFileUri(const std::string& uri)
     std::string path;
     for (std::size_t i = pathStart; i < uri.size(); ++i) {
         char c = uri[i];
-        if (c == '#')
+        if (c == '#' || c == '\0')
             return {};
         if (c != '%') {
             path += c;
@@ -480,6 +480,17 @@ std::string PathOfFileUri(const std::string& uri)
         i += 2;
     }
     return path;
+}
+
+ChooserResult ReadPortalResponse(const char* wire, std::size_t size, std::string& chosen)
+{
+    if (size > std::size_t(DBUS_MAXIMUM_MESSAGE_LENGTH)
+        || dbus_message_demarshal_bytes_needed(wire, int(size)) != int(size))
+        return ChooserResult::Failed;
+    Message message(dbus_message_demarshal(wire, int(size), nullptr));
+    if (!message)
+        return ChooserResult::Failed;
+    return ReadResponse(message.get(), chosen);
 }
 
 ChooserResult RunPortalChooser(const FileChooserRequest& request, const std::string& absolutePath,

@@ -2,6 +2,7 @@
 
 #include "platform/file_chooser.h"
 
+#include <cstddef>
 #include <string>
 
 // The desktop portal's file chooser (org.freedesktop.portal.FileChooser on
@@ -25,6 +26,12 @@ ChooserResult RunPortalChooser(const FileChooserRequest& request, const std::str
 // Test seam: the time the portal has to take a request (PortalReplyTimeoutMs
 // by default).
 void SetPortalReplyTimeout(int milliseconds);
+
+// What a Response signal answers, read from the message's bytes as they
+// travel on the bus (the portal's outside input): Chosen with the path of its
+// first file: URI, Cancelled, or Failed for any other code, any other value,
+// and bytes that are no message at all.
+ChooserResult ReadPortalResponse(const char* wire, std::size_t size, std::string& chosen);
 
 // The local path a file: URI names, its escapes decoded; empty for any other
 // URI (another scheme, a remote host, a bad escape, a zero byte).

@@ -280,6 +280,7 @@ TEST(FileUri, PathOfFileUri)
     };
     for (const auto& [uri, path] : cases)
         EXPECT_EQ(PathOfFileUri(uri), path) << uri;
+    EXPECT_EQ(PathOfFileUri(std::string("file:///a\0b", 11)), "");
 }
 
 } // namespace
