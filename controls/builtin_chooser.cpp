@@ -133,7 +133,7 @@ void ChooserFolder::BuildRows()
 ChooserFolder::Outcome ChooserFolder::Resolve(const std::string& typedName, bool save, std::string& path)
 {
     if (typedName.empty()) {
-        Why = "Type a file name.";
+        WhyRefused = "Type a file name.";
         return Outcome::Refused;
     }
     path = TidyPath(typedName, Folder);
@@ -141,11 +141,11 @@ ChooserFolder::Outcome ChooserFolder::Resolve(const std::string& typedName, bool
     if (kind == PathKind::Folder)
         return Outcome::EnterFolder;
     if (typedName.back() == '/') {
-        Why = "No such folder.";
+        WhyRefused = "No such folder.";
         return Outcome::Refused;
     }
     if (save ? KindOfPath(FolderOf(path)) == PathKind::Folder : kind == PathKind::File)
         return Outcome::Choose;
-    Why = save ? "No such folder." : "No such file.";
+    WhyRefused = save ? "No such folder." : "No such file.";
     return Outcome::Refused;
 }

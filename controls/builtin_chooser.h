@@ -15,7 +15,7 @@
 class ChooserFolder {
 public:
     // What a typed name comes to: a folder to go into, a file to answer,
-    // or nothing (Reason() then says why).
+    // or nothing (Refusal() then says why).
     enum class Outcome { EnterFolder, Choose, Refused };
 
     // Shows the folder (made absolute and tidied): true when it was read;
@@ -35,7 +35,10 @@ public:
 
     const std::string& GetFolder() const { return Folder; }
     const std::vector<FolderEntry>& GetRows() const { return Rows; }
+    // Why the folder could not be read; empty when it was.
     const std::string& Reason() const { return Why; }
+    // Why the last typed name was refused.
+    const std::string& Refusal() const { return WhyRefused; }
 
     // What the name typed into the name field means in save or open mode:
     // a name (or a path, absolute or from the current folder) that names a
@@ -58,4 +61,5 @@ private:
     std::vector<std::string> Patterns;
     bool ShowHidden = false;
     std::string Why;
+    std::string WhyRefused;
 };

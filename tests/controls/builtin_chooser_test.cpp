@@ -116,7 +116,7 @@ TEST_F(ChooserFolderTest, WhatATypedNameComesTo)
         std::string path;
         EXPECT_EQ(folder.Resolve(c.typed, c.save, path), c.outcome);
         if (c.outcome == Outcome::Refused)
-            EXPECT_EQ(folder.Reason(), c.path);
+            EXPECT_EQ(folder.Refusal(), c.path);
         else if (c.path == "..")
             EXPECT_EQ(path, root.parent_path().string());
         else
