@@ -41,18 +41,6 @@ std::string FindProgram(const char* name)
     return {};
 }
 
-std::string AbsolutePath(const std::string& name)
-{
-    if (!name.empty() && name[0] == '/')
-        return name;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd))
-        return name;
-    std::string dir = cwd;
-    if (dir.back() != '/')
-        dir += '/';
-    return dir + name;
-}
 
 std::string JoinPatterns(const std::vector<std::string>& patterns, const char* separator)
 {
@@ -200,7 +188,7 @@ ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& cho
     if (chooserOverride)
         return chooserOverride(request, chosen);
 
-    const std::string absolutePath = AbsolutePath(request.proposedName);
+    const std::string absolutePath = ProposedAbsolutePath(request.proposedName);
     for (ChooserKind kind : ChooserOrder()) {
         ChooserResult result = ChooserResult::NotInstalled;
         if (kind == ChooserKind::Portal)
@@ -214,6 +202,21 @@ ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& cho
     }
     return ChooserResult::NotInstalled;
 }
+
+std::string ProposedAbsolutePath(const std::string& name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return name;
+    std::string dir = cwd;
+    if (dir.back() != '/')
+        dir += '/';
+    return dir + name;
+}
+
+bool IsFileChooserOverridden() { return chooserOverride != nullptr; }
 
 void SetFileChooserOverride(FileChooserOverride chooser)
 {

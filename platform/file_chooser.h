@@ -42,6 +42,10 @@ using ChooserPump = void (*)(void* context);
 ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen, ChooserPump pump = nullptr,
     void* pumpContext = nullptr);
 
+// The proposed name as the choosers see it: a bare or relative name is taken
+// from the current directory.
+std::string ProposedAbsolutePath(const std::string& name);
+
 // The argument vector RunFileChooser would start for a chooser program
 // ("zenity" or "kdialog"), with `absolutePath` as the proposed file.
 std::vector<std::string> ChooserArguments(const std::string& program, const FileChooserRequest& request,
@@ -51,3 +55,4 @@ std::vector<std::string> ChooserArguments(const std::string& program, const File
 // instead of starting a program.
 using FileChooserOverride = ChooserResult (*)(const FileChooserRequest& request, std::string& chosen);
 void SetFileChooserOverride(FileChooserOverride chooser);
+bool IsFileChooserOverridden();
