@@ -41,7 +41,6 @@ std::string FindProgram(const char* name)
     return {};
 }
 
-
 std::string JoinPatterns(const std::vector<std::string>& patterns, const char* separator)
 {
     std::string joined;
