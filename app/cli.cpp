@@ -1,7 +1,10 @@
 #include "app/cli.h"
+#include "app/cli_calendar.h"
 #include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
+#include "tnef/message.h"
+#include "tnef/calendar.h"
 #include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
 
@@ -10,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,9 +27,10 @@ constexpr int ExitUsage = 2;
 
 const char* Program = "tobrin-cli";
 
-const char* UsageText = "Usage: tobrin-cli list [--json] [--strict] FILE\n"
-                        "       tobrin-cli extract [-C DIR] [--partial] [--strict] FILE [NAME...]\n"
-                        "       tobrin-cli --help | --version\n";
+const char* UsageText
+    = "Usage: tobrin-cli list [-r] [--json] [--strict] [--no-calendar] FILE\n"
+      "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n";
+const char* VersionUsageText = "       tobrin-cli --help | --version\n";
 
 const char* HelpText
     = "List and extract the attachments of a TNEF stream (winmail.dat).\n"
@@ -38,6 +44,11 @@ const char* HelpText
       "    -C DIR           write into DIR instead of the current directory\n"
       "    --partial        from a damaged stream, still write the attachments read whole\n"
       "  --strict           an attachment whose checksum does not match counts as damage\n"
+      "  -r, --recursive    also the attachments of attachments that are messages:\n"
+      "                     listed as MESSAGE/NAME, extracted into a folder MESSAGE\n"
+      "                     (the message's name without its extension)\n"
+      "  --no-calendar      leave out the invite.ics made for a meeting request or\n"
+      "                     appointment (\"generated\": true in list --json)\n"
       "\n"
       "FILE - reads the stream from standard input.\n"
       "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
@@ -48,6 +59,8 @@ struct Options {
     bool json = false;
     bool partial = false;
     bool strict = false;
+    bool recursive = false;
+    bool calendar = true; // the calendar file beside the attachments
     bool hasDirectory = false;
     std::string directory;
     std::string file;
@@ -142,7 +155,8 @@ private:
 
 int UsageError(const char* message)
 {
-    std::fprintf(stderr, "%s: %s\n%s%s", Program, message, UsageText, MessageUsageText);
+    std::fprintf(stderr, "%s: %s\n%s%s%s%s", Program, message, UsageText, MessageUsageText, CalendarUsageText,
+        VersionUsageText);
     return ExitUsage;
 }
 
@@ -160,6 +174,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             options.json = true;
         } else if (!endOfOptions && arg == "--strict") {
             options.strict = true;
+        } else if (!endOfOptions && (arg == "-r" || arg == "--recursive")) {
+            options.recursive = true;
+        } else if (!endOfOptions && arg == "--no-calendar") {
+            options.calendar = false;
         } else if (!endOfOptions && arg == "--partial" && options.command == "extract") {
             options.partial = true;
         } else if (!endOfOptions && arg == "-C" && options.command == "extract") {
@@ -228,40 +246,212 @@ void WarnChecksumMismatch(const TnefAttachment& attachment)
     Report(attachment.Name(), "checksum mismatch: the data may be damaged");
 }
 
+// What an embedded message holds: read while its parent's bytes are held,
+// kept as names and sizes once they are let go.
+struct EmbeddedStream;
+
+struct EmbeddedEntry {
+    std::string name;
+    uint32_t size = 0;
+    bool complete = true;
+    bool checksumOk = true;
+    long staged = -1; // index in the staged files, or -1
+    int error = 0; // why staging failed, or 0
+    bool cut = false; // a message nested too deep to be read
+    std::unique_ptr<EmbeddedStream> message; // when it is a message read in turn
+};
+
+struct EmbeddedStream {
+    int result = TnefOk;
+    std::vector<EmbeddedEntry> entries;
+};
+
+// Sees each attachment of an embedded message while its bytes are held;
+// answers whether a message among them is to be read in turn.
+using EntryHook = std::function<bool(TnefAttachment&, EmbeddedEntry&)>;
+
+// Reads the message an attachment is; `depth` counts the messages it lies
+// in, itself included. Messages inside it are read down to MaxEmbeddedDepth.
+std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
+    const TnefAttachment& message, unsigned depth, const EntryHook& take)
+{
+    auto stream = std::make_unique<EmbeddedStream>();
+    // Readers hold a large buffer: not on the stack, however deep.
+    auto reader = std::make_unique<TnefReader>();
+    reader->SetCompletionHook([&](TnefAttachment& attachment) {
+        EmbeddedEntry entry;
+        entry.size = attachment.Size();
+        entry.complete = attachment.IsComplete();
+        entry.checksumOk = attachment.ChecksumOk(); // while the bytes are held
+        bool descend = take ? take(attachment, entry) : entry.complete;
+        if (descend && IsEmbeddedMessage(attachment)) {
+            if (depth >= MaxEmbeddedDepth)
+                entry.cut = true;
+            else
+                entry.message = ReadEmbeddedStream(attachment, depth + 1, take);
+        }
+        attachment.ReleaseData();
+        stream->entries.push_back(std::move(entry));
+    });
+    TnefAttachmentList list;
+    stream->result = reader->ReadEmbedded(message, list);
+    // Names are final once the stream is read.
+    std::size_t index = 0;
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a))
+        stream->entries[index++].name = a->Name();
+    return stream;
+}
+
+// Reports what an embedded message's attachments need said, down to the
+// deepest: checksum mismatches, damage, messages too deep to read. `path`
+// is the message's own, as listed. Answers whether a stream was damaged
+// (or, with `strict`, had a mismatch).
+bool ReportEmbedded(const std::string& path, const EmbeddedStream& stream, bool strict)
+{
+    bool damaged = stream.result != TnefOk;
+    for (const EmbeddedEntry& entry : stream.entries) {
+        const std::string entryPath = path + "/" + entry.name;
+        if (!entry.checksumOk) {
+            Report(entryPath, "checksum mismatch: the data may be damaged");
+            damaged = damaged || strict;
+        }
+        if (entry.cut)
+            Report(entryPath,
+                "messages nested deeper than " + std::to_string(MaxEmbeddedDepth) + " levels are not read");
+        if (entry.message && ReportEmbedded(entryPath, *entry.message, strict))
+            damaged = true;
+    }
+    if (stream.result != TnefOk)
+        Report(path, std::string("embedded message: ") + TnefResultText(stream.result));
+    return damaged;
+}
+
+std::string JsonFields(const std::string& name, uint32_t size, bool checksumOk)
+{
+    return "{\"name\": " + JsonString(name) + ", \"size\": " + std::to_string(size)
+        + ", \"checksum\": " + (checksumOk ? "\"ok\"" : "\"mismatch\"");
+}
+
+// The lines of an embedded message's attachments, each name after its
+// message's `path` and "/"; as JSON, an "attachments" array of the same
+// objects, indented to `level`.
+void ListEmbedded(
+    Output& out, const std::string& path, const EmbeddedStream& stream, bool json, unsigned level)
+{
+    const std::string indent(2 * level, ' ');
+    if (json)
+        out.Write(", \"attachments\": [");
+    bool first = true;
+    for (const EmbeddedEntry& entry : stream.entries) {
+        const std::string entryPath = path + "/" + entry.name;
+        if (json) {
+            out.Write((first ? "\n" : ",\n") + indent + "  "
+                + JsonFields(entry.name, entry.size, entry.checksumOk));
+        } else {
+            out.Write(std::to_string(entry.size) + "\t" + Escaped(entryPath) + "\n");
+        }
+        if (entry.message)
+            ListEmbedded(out, entryPath, *entry.message, json, level + 1);
+        if (json)
+            out.Write("}");
+        first = false;
+    }
+    if (json)
+        out.Write(stream.entries.empty() ? "]" : "\n" + indent + "]");
+}
+
+// Hands the reader's message-level attributes to the calendar file, unless
+// --no-calendar leaves it out.
+void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalendar& calendar)
+{
+    if (options.calendar)
+        reader.SetMessageAttributeHook(
+            [&calendar](const TnefAttribute& attribute) { calendar.Take(attribute); });
+}
+
+std::optional<std::string> CalendarText(const Options& options, const GeneratedCalendar& calendar)
+{
+    std::vector<std::string> warnings;
+    std::optional<std::string> text = calendar.Make(warnings);
+    for (const std::string& warning : warnings)
+        Report(DisplayName(options), "warning: " + warning);
+    if (text && !calendar.ChecksumOk())
+        Report(CalendarFileName, "checksum mismatch: the message it is made from may be damaged");
+    return text;
+}
+
 int List(const Options& options)
 {
     TnefAttachmentList list;
     TnefReader reader;
     reader.SetDataKept(false);
+    // With -r, each message among the attachments is read as soon as its
+    // bytes are complete, then let go; one is held at a time.
+    std::vector<std::unique_ptr<EmbeddedStream>> embedded;
+    if (options.recursive) {
+        reader.SetMessagesKept(true);
+        reader.SetCompletionHook([&](TnefAttachment& a) {
+            bool isMessage = a.IsComplete() && IsEmbeddedMessage(a);
+            embedded.push_back(isMessage ? ReadEmbeddedStream(a, 1, nullptr) : nullptr);
+            a.ReleaseData();
+        });
+    }
+    GeneratedCalendar calendar;
+    CollectCalendar(options, reader, calendar);
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
     Output out;
     bool mismatch = false;
+    bool embeddedDamage = false;
     if (options.json)
         out.Write("[");
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+    std::size_t index = 0;
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a), ++index) {
         const bool ok = a->ChecksumOk();
-        const std::string size = std::to_string(a->Size());
+        const EmbeddedStream* message = index < embedded.size() ? embedded[index].get() : nullptr;
         if (options.json) {
             out.Write(a == list.First() ? "\n  " : ",\n  ");
-            out.Write("{\"name\": " + JsonString(a->Name()) + ", \"size\": " + size
-                + ", \"checksum\": " + (ok ? "\"ok\"}" : "\"mismatch\"}"));
+            out.Write(JsonFields(a->Name(), a->Size(), ok));
+            if (message)
+                ListEmbedded(out, a->Name(), *message, true, 1);
+            out.Write("}");
         } else {
-            out.Write(size + "\t" + Escaped(a->Name()) + "\n");
+            out.Write(std::to_string(a->Size()) + "\t" + Escaped(a->Name()) + "\n");
+            if (message)
+                ListEmbedded(out, a->Name(), *message, false, 1);
         }
         if (!ok) {
             WarnChecksumMismatch(*a);
             mismatch = true;
         }
+        if (message && ReportEmbedded(a->Name(), *message, options.strict))
+            embeddedDamage = true;
+    }
+    bool generated = false;
+    if (std::optional<std::string> text = CalendarText(options, calendar)) {
+        generated = true;
+        const std::string size = std::to_string(text->size());
+        if (options.json) {
+            out.Write(list.Count() ? ",\n  " : "\n  ");
+            out.Write("{\"name\": " + JsonString(CalendarFileName) + ", \"size\": " + size
+                + ", \"checksum\": " + (calendar.ChecksumOk() ? "\"ok\"" : "\"mismatch\"")
+                + ", \"generated\": true}");
+        } else {
+            out.Write(size + "\t" + CalendarFileName + "\n");
+        }
+        mismatch = mismatch || !calendar.ChecksumOk();
     }
     if (options.json)
-        out.Write(list.Count() ? "\n]\n" : "]\n");
+        out.Write(list.Count() || generated ? "\n]\n" : "]\n");
     if (!out.Finish())
         return ExitFailure;
-    bool damaged = result != TnefOk || (options.strict && mismatch);
+    bool damaged = result != TnefOk || (options.strict && mismatch) || embeddedDamage;
     return damaged ? ExitFailure : ExitOk;
 }
+
+// The folder of an embedded message whose name gives none.
+const char* const UnnamedFolder = "message";
 
 const char* WriteFailureText(int error)
 {
@@ -288,12 +478,24 @@ bool IsRequested(const Options& options, const TnefAttachment& attachment)
     return false;
 }
 
-// Reports each NAME that matches no attachment; answers whether all matched.
-bool AllNamesFound(const Options& options, const TnefAttachmentList& list)
+bool IsCalendarRequested(const Options& options)
+{
+    if (options.names.empty())
+        return true;
+    for (const std::string& name : options.names) {
+        if (name == CalendarFileName)
+            return true;
+    }
+    return false;
+}
+
+// Reports each NAME that matches no attachment (nor the calendar file, when
+// one is made); answers whether all matched.
+bool AllNamesFound(const Options& options, const TnefAttachmentList& list, bool hasCalendar)
 {
     bool allFound = true;
     for (const std::string& name : options.names) {
-        bool found = false;
+        bool found = hasCalendar && name == CalendarFileName;
         for (TnefAttachment* a = list.First(); a && !found; a = list.Next(a))
             found = NameMatches(name, *a);
         if (!found) {
@@ -319,6 +521,7 @@ struct ReadAttachment {
     TnefAttachment* attachment;
     long staged; // index in the staged files, or -1
     int error; // why staging failed, or 0
+    std::unique_ptr<EmbeddedStream> embedded; // with -r, when it is a message
 };
 
 // The extraction of one run: what each attachment needs, and the files
@@ -338,7 +541,7 @@ public:
     // be saved to staged files, then lets go of the bytes.
     void Take(TnefAttachment& attachment)
     {
-        ReadAttachment read { &attachment, -1, 0 };
+        ReadAttachment read { &attachment, -1, 0, nullptr };
         if (!attachment.ChecksumOk())
             mismatch = true;
         // A name not final yet may still turn out to be asked for.
@@ -348,44 +551,216 @@ public:
             read.staged = staged.Stage(attachment.Data(), attachment.Size());
             read.error = read.staged < 0 ? errno : 0;
         }
+        if (options.recursive && mayBeWanted && mayBeSaved && IsEmbeddedMessage(attachment))
+            read.embedded = ReadEmbeddedStream(attachment, 1,
+                [this](TnefAttachment& inner, EmbeddedEntry& entry) { return TakeEmbedded(inner, entry); });
         attachment.ReleaseData();
-        attachments.push_back(read);
+        attachments.push_back(std::move(read));
     }
 
     // Once the stream is read: names the staged files, or discards them all
-    // when the stream is damaged and --partial was not given.
-    bool Finish(int result)
+    // when the stream is damaged and --partial was not given. The calendar
+    // file, when there is one, comes after the attachments and is numbered
+    // as they are.
+    bool Finish(int result, const std::optional<std::string>& calendar, bool calendarChecksumOk)
     {
         streamResult = result;
+        if (calendar && !calendarChecksumOk)
+            mismatch = true;
         // Warned once the names are final.
         for (const ReadAttachment& read : attachments) {
             if (!read.attachment->ChecksumOk())
                 WarnChecksumMismatch(*read.attachment);
+            if (read.embedded && ReportEmbedded(read.attachment->Name(), *read.embedded, options.strict))
+                embeddedDamage = true;
         }
         if (Doomed() && !options.partial) {
             staged.DiscardAll();
             return false;
         }
+        ReadCalendar generated;
+        if (calendar && IsCalendarRequested(options)) {
+            generated.wanted = true;
+            generated.checksumOk = calendarChecksumOk;
+            if (calendarChecksumOk || !options.strict) {
+                generated.staged = staged.Stage(
+                    reinterpret_cast<const uint8_t*>(calendar->data()), uint32_t(calendar->size()));
+                generated.error = generated.staged < 0 ? errno : 0;
+            }
+        }
         RunFileNames names;
         for (const ReadAttachment& read : attachments) {
             if (read.staged >= 0)
                 names.Reserve(staged.StagedName(read.staged));
+            if (read.embedded)
+                ReserveStagedNames(*read.embedded, names);
         }
-        bool ok = !Doomed();
+        if (generated.staged >= 0)
+            names.Reserve(staged.StagedName(generated.staged));
+        bool ok = !Doomed() && !embeddedDamage;
         for (const ReadAttachment& read : attachments) {
             if (!IsRequested(options, *read.attachment)) {
                 if (read.staged >= 0)
                     staged.Discard(read.staged);
+                if (read.embedded)
+                    DiscardEmbedded(*read.embedded);
                 continue;
             }
             if (!Save(read, names))
                 ok = false;
+            if (read.embedded
+                && !SaveEmbedded(read.attachment->Name(), *read.embedded, staged.Directory(), prefix, names))
+                ok = false;
         }
+        if (generated.wanted && !SaveCalendar(generated, names))
+            ok = false;
         return out.Finish() && ok;
     }
 
 private:
+    // What became of the calendar file.
+    struct ReadCalendar {
+        bool wanted = false;
+        bool checksumOk = true;
+        long staged = -1;
+        int error = 0;
+    };
+
     bool Doomed() const { return streamResult != TnefOk || (options.strict && mismatch); }
+
+    // Stages an attachment of an embedded message as Take does; answers
+    // whether a message among them is read in turn (only one that may be saved).
+    bool TakeEmbedded(TnefAttachment& attachment, EmbeddedEntry& entry)
+    {
+        bool mayBeSaved = attachment.IsComplete() && (entry.checksumOk || !options.strict);
+        if (mayBeSaved && !(Doomed() && !options.partial)) {
+            entry.staged = staged.Stage(attachment.Data(), attachment.Size());
+            entry.error = entry.staged < 0 ? errno : 0;
+        }
+        return mayBeSaved;
+    }
+
+    void ReserveStagedNames(const EmbeddedStream& stream, RunFileNames& names)
+    {
+        for (const EmbeddedEntry& entry : stream.entries) {
+            if (entry.staged >= 0)
+                names.Reserve(staged.StagedName(entry.staged));
+            if (entry.message)
+                ReserveStagedNames(*entry.message, names);
+        }
+    }
+
+    void DiscardEmbedded(const EmbeddedStream& stream)
+    {
+        for (const EmbeddedEntry& entry : stream.entries) {
+            if (entry.staged >= 0)
+                staged.Discard(entry.staged);
+            if (entry.message)
+                DiscardEmbedded(*entry.message);
+        }
+    }
+
+    // Whether the stream counts as damaged: not read cleanly, or with
+    // --strict holding a mismatch.
+    bool StreamDoomed(const EmbeddedStream& stream) const
+    {
+        if (stream.result != TnefOk)
+            return true;
+        for (const EmbeddedEntry& entry : stream.entries) {
+            if (options.strict && !entry.checksumOk)
+                return true;
+        }
+        return false;
+    }
+
+    // Saves the attachments of the message `path` into a folder of
+    // `directory` named after the message, numbered among `names` (the
+    // names of that directory in this run), and the messages among them in
+    // folders of their own. `shown` is how the directory is printed.
+    bool SaveEmbedded(const std::string& path, const EmbeddedStream& stream, int directory,
+        const std::string& shown, RunFileNames& names)
+    {
+        // A damaged embedded message gives nothing unless --partial.
+        if (stream.entries.empty())
+            return true;
+        if (StreamDoomed(stream) && !options.partial) {
+            DiscardEmbedded(stream);
+            return false;
+        }
+        std::string base = FolderNameOf(path.c_str());
+        std::string folderName = names.Claim(base.empty() ? UnnamedFolder : base);
+        int folder = OpenFolder(directory, folderName);
+        if (folder < 0) {
+            Report(shown + folderName,
+                errno == ENOTDIR ? "is not a directory, not replaced" : WriteFailureText(errno));
+            DiscardEmbedded(stream);
+            return false;
+        }
+        const std::string folderShown = shown + folderName + "/";
+        RunFileNames folderNames;
+        bool ok = true;
+        for (const EmbeddedEntry& entry : stream.entries) {
+            const std::string entryPath = path + "/" + entry.name;
+            if (!SaveEntry(entryPath, entry, folder, folderShown, folderNames))
+                ok = false;
+            if (entry.message && !SaveEmbedded(entryPath, *entry.message, folder, folderShown, folderNames))
+                ok = false;
+        }
+        ::close(folder);
+        return ok;
+    }
+
+    // Save for an attachment of an embedded message.
+    bool SaveEntry(const std::string& path, const EmbeddedEntry& entry, int folder, const std::string& shown,
+        RunFileNames& names)
+    {
+        std::string saveName = SaveNameOf(entry.name.c_str());
+        if (!entry.complete) {
+            Report(path, "the stream ends inside this attachment: not saved");
+            return false;
+        }
+        if (options.strict && !entry.checksumOk) {
+            Report(path, "checksum mismatch: not saved");
+            return false;
+        }
+        if (saveName.empty()) {
+            Report(path,
+                "skipped an attachment of " + std::to_string(entry.size) + " bytes without a usable name");
+            if (entry.staged >= 0)
+                staged.Discard(entry.staged);
+            return false;
+        }
+        if (entry.staged < 0) {
+            Report(shown + saveName, WriteFailureText(entry.error));
+            return false;
+        }
+        std::string name = names.Claim(saveName);
+        if (!staged.CommitInto(entry.staged, folder, name)) {
+            Report(shown + name, WriteFailureText(errno));
+            return false;
+        }
+        out.Write(Escaped(shown + name) + "\n");
+        return true;
+    }
+
+    bool SaveCalendar(const ReadCalendar& generated, RunFileNames& names)
+    {
+        if (options.strict && !generated.checksumOk) {
+            Report(CalendarFileName, "checksum mismatch: not saved");
+            return false;
+        }
+        if (generated.staged < 0) {
+            Report(prefix + CalendarFileName, WriteFailureText(generated.error));
+            return false;
+        }
+        std::string name = names.Claim(CalendarFileName);
+        if (!staged.Commit(generated.staged, name)) {
+            Report(prefix + name, WriteFailureText(errno));
+            return false;
+        }
+        out.Write(Escaped(prefix + name) + "\n");
+        return true;
+    }
 
     bool Save(const ReadAttachment& read, RunFileNames& names)
     {
@@ -424,6 +799,7 @@ private:
     std::string prefix;
     std::vector<ReadAttachment> attachments;
     bool mismatch = false;
+    bool embeddedDamage = false; // found in a message among the attachments
     int streamResult = TnefOk; // known once the stream is read
     Output out;
 };
@@ -444,11 +820,16 @@ int Extract(const Options& options)
         Extraction extraction(options, directory);
         TnefReader reader;
         reader.SetCompletionHook([&](TnefAttachment& attachment) { extraction.Take(attachment); });
+        GeneratedCalendar calendar;
+        CollectCalendar(options, reader, calendar);
         TnefAttachmentList list;
         int result = ReadStream(options, list, reader);
+        std::optional<std::string> text;
+        if (result >= 0)
+            text = CalendarText(options, calendar);
         // Every name asked for and not found is reported, damaged stream or not.
-        bool found = result < 0 || AllNamesFound(options, list);
-        ok = result >= 0 && extraction.Finish(result) && found;
+        bool found = result < 0 || AllNamesFound(options, list, text.has_value());
+        ok = result >= 0 && extraction.Finish(result, text, calendar.ChecksumOk()) && found;
     }
     if (directory != AT_FDCWD)
         ::close(directory);
@@ -476,8 +857,11 @@ int RunCli(int argc, char** argv)
     if (command == "--help" || command == "-h") {
         std::fputs(UsageText, stdout);
         std::fputs(MessageUsageText, stdout);
+        std::fputs(CalendarUsageText, stdout);
+        std::fputs(VersionUsageText, stdout);
         std::fputs(HelpText, stdout);
         std::fputs(MessageHelpText, stdout);
+        std::fputs(CalendarHelpText, stdout);
         return ExitOk;
     }
     if (command == "--version") {
@@ -486,6 +870,8 @@ int RunCli(int argc, char** argv)
     }
     if (IsMessageCommand(command))
         return RunMessageCommand(argc, argv);
+    if (IsCalendarCommand(command))
+        return RunCalendarCommand(argc, argv);
     for (const Command& known : Commands) {
         if (command != known.name)
             continue;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-const char* const MessageUsageText = "       tobrin-cli show [--json] FILE\n"
+const char* const MessageUsageText = "       tobrin-cli show [-r] [--json] FILE\n"
                                      "       tobrin-cli body [--text | --html | --rtf] FILE\n";
 
 const char* const MessageHelpText
@@ -16,6 +16,8 @@ const char* const MessageHelpText
       "  show FILE          the message: class, subject, sender, dates, code page,\n"
       "                     bodies present, number of attachments\n"
       "  show --json FILE   the same as a JSON object\n"
+      "    -r, --recursive  also the summaries of the embedded messages, as deep\n"
+      "                     as they go (JSON: an array \"embedded\")\n"
       "  body FILE          write the message body to standard output: HTML if\n"
       "                     there is any, else RTF, else text\n"
       "    --text | --html | --rtf   the body in that form\n";
@@ -31,6 +33,7 @@ const char* const Program = "tobrin-cli";
 struct MessageOptions {
     std::string command;
     bool json = false;
+    bool recursive = false;
     std::optional<MessageBody> body; // none: the best one there is
     std::string file;
 };
@@ -66,6 +69,8 @@ bool ParseMessageOptions(int argc, char** argv, MessageOptions& options, std::st
             endOfOptions = true;
         } else if (!endOfOptions && isShow && arg == "--json") {
             options.json = true;
+        } else if (!endOfOptions && isShow && (arg == "-r" || arg == "--recursive")) {
+            options.recursive = true;
         } else if (!endOfOptions && !isShow && BodyOption(arg, kind)) {
             if (options.body && *options.body != kind) {
                 error = "give one of --text, --html and --rtf";
@@ -92,34 +97,6 @@ bool ParseMessageOptions(int argc, char** argv, MessageOptions& options, std::st
 const char* DisplayName(const MessageOptions& options)
 {
     return options.file == "-" ? "standard input" : options.file.c_str();
-}
-
-// The whole stream in memory, from the file or standard input.
-bool ReadWholeStream(const MessageOptions& options, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
-    if (!file) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), std::strerror(errno));
-        return false;
-    }
-    constexpr std::size_t Chunk = 64 * 1024;
-    bool failed = false;
-    for (;;) {
-        std::size_t had = bytes.size();
-        bytes.resize(had + Chunk);
-        std::size_t got = std::fread(bytes.data() + had, 1, Chunk, file);
-        bytes.resize(had + got);
-        if (got < Chunk) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    int error = errno;
-    if (file != stdin)
-        std::fclose(file);
-    if (failed)
-        std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), std::strerror(error));
-    return !failed;
 }
 
 // A stream whose header could not be read has no message to speak of.
@@ -203,64 +180,109 @@ std::vector<const char*> PresentBodies(const TnefMessage& message)
     return keys;
 }
 
-void PrintJsonSummary(const TnefMessage& message)
+// The summary as a JSON object whose members are indented by `indent`;
+// with `recursive`, "embedded" is the array of the embedded messages'
+// summaries, otherwise their number.
+void PrintJsonSummary(const TnefMessage& message, bool recursive, const std::string& indent)
 {
-    std::fputs("{\n  \"class\": ", stdout);
+    const char* in = indent.c_str();
+    std::printf("{\n%s\"class\": ", in);
     PrintJsonText(message.messageClass);
-    std::fputs(",\n  \"subject\": ", stdout);
+    std::printf(",\n%s\"subject\": ", in);
     PrintJsonText(message.subject);
-    std::fputs(",\n  \"from\": ", stdout);
+    std::printf(",\n%s\"from\": ", in);
     PrintJsonText(MessageSender(message));
-    std::fputs(",\n  \"sent\": ", stdout);
+    std::printf(",\n%s\"sent\": ", in);
     PrintJsonText(message.sent);
-    std::fputs(",\n  \"received\": ", stdout);
+    std::printf(",\n%s\"received\": ", in);
     PrintJsonText(message.received);
-    std::fputs(",\n  \"codepage\": ", stdout);
+    std::printf(",\n%s\"codepage\": ", in);
     if (message.codePage)
         std::printf("%lu", static_cast<unsigned long>(*message.codePage));
     else
         std::fputs("null", stdout);
-    std::fputs(",\n  \"bodies\": [", stdout);
+    std::printf(",\n%s\"bodies\": [", in);
     const char* separator = "";
     for (const char* key : PresentBodies(message)) {
         std::printf("%s\"%s\"", separator, key);
         separator = ", ";
     }
-    std::printf("],\n  \"attachments\": %lu,\n  \"embedded\": %lu\n}\n",
-        static_cast<unsigned long>(message.attachments), static_cast<unsigned long>(message.embedded.size()));
+    std::printf("],\n%s\"attachments\": %lu,\n%s\"embedded\": ", in,
+        static_cast<unsigned long>(message.attachments), in);
+    if (!recursive) {
+        std::printf("%lu", static_cast<unsigned long>(message.embedded.size()));
+    } else if (message.embedded.empty()) {
+        std::fputs("[]", stdout);
+    } else {
+        const std::string inner = indent + "    ";
+        separator = "[\n";
+        for (const TnefMessage& embedded : message.embedded) {
+            std::printf("%s%s  ", separator, in);
+            PrintJsonSummary(embedded, true, inner);
+            separator = ",\n";
+        }
+        std::printf("\n%s]", in);
+    }
+    std::printf("\n%s}", indent.substr(2).c_str());
 }
 
-void PrintPlainSummary(const TnefMessage& message)
+// The summary, one field a line, each line after `indent`; with
+// `recursive` the embedded messages' summaries follow, indented further.
+void PrintPlainSummary(const TnefMessage& message, bool recursive, const std::string& indent)
 {
     if (message.messageClass)
-        PrintPlainLine("Class", *message.messageClass);
+        PrintPlainLine((indent + "Class").c_str(), *message.messageClass);
     if (message.subject)
-        PrintPlainLine("Subject", *message.subject);
+        PrintPlainLine((indent + "Subject").c_str(), *message.subject);
     if (std::optional<std::string> sender = MessageSender(message))
-        PrintPlainLine("From", *sender);
+        PrintPlainLine((indent + "From").c_str(), *sender);
     if (message.sent)
-        PrintPlainLine("Sent", *message.sent);
+        PrintPlainLine((indent + "Sent").c_str(), *message.sent);
     if (message.received)
-        PrintPlainLine("Received", *message.received);
+        PrintPlainLine((indent + "Received").c_str(), *message.received);
+    const char* in = indent.c_str();
     if (message.codePage)
-        std::printf("Code page: %lu\n", static_cast<unsigned long>(*message.codePage));
+        std::printf("%sCode page: %lu\n", in, static_cast<unsigned long>(*message.codePage));
     if (message.internetCodePage)
-        std::printf("HTML code page: %lu\n", static_cast<unsigned long>(*message.internetCodePage));
+        std::printf("%sHTML code page: %lu\n", in, static_cast<unsigned long>(*message.internetCodePage));
     std::string bodies;
     for (const char* key : PresentBodies(message))
         bodies += (bodies.empty() ? "" : ", ") + std::string(key);
-    std::printf("Bodies: %s\n", bodies.empty() ? "none" : bodies.c_str());
-    std::printf("Attachments: %lu\n", static_cast<unsigned long>(message.attachments));
-    std::printf("Embedded messages: %lu\n", static_cast<unsigned long>(message.embedded.size()));
+    std::printf("%sBodies: %s\n", in, bodies.empty() ? "none" : bodies.c_str());
+    std::printf("%sAttachments: %lu\n", in, static_cast<unsigned long>(message.attachments));
+    std::printf("%sEmbedded messages: %lu\n", in, static_cast<unsigned long>(message.embedded.size()));
+    if (!recursive)
+        return;
+    for (const TnefMessage& embedded : message.embedded) {
+        std::printf("\n%sEmbedded message:\n", in);
+        PrintPlainSummary(embedded, true, indent + "  ");
+    }
+}
+
+// Whether embedded messages lie deeper than they are read.
+bool AnyEmbeddedCut(const TnefMessage& message)
+{
+    if (message.embeddedCut)
+        return true;
+    for (const TnefMessage& embedded : message.embedded) {
+        if (AnyEmbeddedCut(embedded))
+            return true;
+    }
+    return false;
 }
 
 int Show(const MessageOptions& options, const TnefMessage& message)
 {
     if (HasMessage(message.result)) {
-        if (options.json)
-            PrintJsonSummary(message);
-        else
-            PrintPlainSummary(message);
+        if (options.json) {
+            PrintJsonSummary(message, options.recursive, "  ");
+            std::putchar('\n');
+        } else {
+            PrintPlainSummary(message, options.recursive, "");
+        }
+        if (options.recursive && AnyEmbeddedCut(message))
+            std::fprintf(stderr, "%s: %s: messages nested deeper than %u levels are not read\n", Program,
+                DisplayName(options), MaxEmbeddedDepth);
     }
     ReportDamage(options, message.result);
     if (std::fflush(stdout) != 0)
@@ -328,6 +350,34 @@ int Body(const MessageOptions& options, const TnefMessage& message)
 
 } // namespace
 
+bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    const char* shown = path == "-" ? "standard input" : path.c_str();
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, std::strerror(errno));
+        return false;
+    }
+    constexpr std::size_t Chunk = 64 * 1024;
+    bool failed = false;
+    for (;;) {
+        std::size_t had = bytes.size();
+        bytes.resize(had + Chunk);
+        std::size_t got = std::fread(bytes.data() + had, 1, Chunk, file);
+        bytes.resize(had + got);
+        if (got < Chunk) {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+    }
+    int error = errno;
+    if (file != stdin)
+        std::fclose(file);
+    if (failed)
+        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, std::strerror(error));
+    return !failed;
+}
+
 bool IsMessageCommand(const std::string& command) { return command == "show" || command == "body"; }
 
 int RunMessageCommand(int argc, char** argv)
@@ -337,7 +387,7 @@ int RunMessageCommand(int argc, char** argv)
     if (!ParseMessageOptions(argc, argv, options, error))
         return UsageError(error);
     std::vector<uint8_t> bytes;
-    if (!ReadWholeStream(options, bytes))
+    if (!ReadWholeStream(options.file, bytes))
         return ExitFailure;
     TnefMessage message;
     ReadTnefMessage(bytes.data(), bytes.size(), message);

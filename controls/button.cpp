@@ -16,6 +16,24 @@ namespace {
 
 constexpr uint8_t DarkSunkenOutline = 3;
 
+// The value line of a button-family control, "Key n" with n its one-byte
+// state; none without a key. A changed state redraws the control.
+int DescribeStateValue(CObject& object, int mode, CDescFile& file, uint8_t& state)
+{
+    const bool hasKey = object.GetKey()[0] != '\0';
+    if (mode == DescWriteValue)
+        return hasKey ? WriteDescValue(file, object.GetKey(), state) : DescDone;
+    if (!hasKey || !file.KeywordIs(object.GetKey()))
+        return DescNotMine;
+    uint8_t value = state;
+    const int result = ReadDescValue(file, value);
+    if (result != DescFailed && value != state) {
+        state = value;
+        object.Invalidate();
+    }
+    return result;
+}
+
 struct Point {
     uint8_t x;
     uint8_t y;
@@ -342,20 +360,306 @@ int CButton::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
-        if (Key.GetLength() == 0)
-            return DescDone;
-        return WriteDescValue(file, GetKey(), Pressed);
-    case DescReadValue: {
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
-            return DescNotMine;
-        uint8_t value = Pressed;
-        const int result = ReadDescValue(file, value);
-        if (result != DescFailed && value != Pressed) {
-            Pressed = value;
-            NeedsRedraw = true;
-        }
-        return result;
+    case DescReadValue:
+        return DescribeStateValue(*this, mode, file, Pressed);
+    default:
+        return DescDone;
     }
+}
+
+// ---- Arrow ----
+
+namespace {
+
+// Indexed by direction.
+constexpr int32_t DirectionGlyphs[] = {
+    CButton::GlyphUp,
+    CButton::GlyphDown,
+    CButton::GlyphLeft,
+    CButton::GlyphRight,
+    CButton::GlyphFirst,
+    CButton::GlyphLast,
+};
+
+constexpr uint32_t DirectionCount = sizeof(DirectionGlyphs) / sizeof(DirectionGlyphs[0]);
+
+// The simple arrows change their form with the outline; the bar arrows do not.
+constexpr bool HasOutlineForm(uint32_t direction) { return direction <= CArrow::DirectionRight; }
+
+} // namespace
+
+CArrow::CArrow()
+{
+    TypeName = StaticTypeName();
+    Direction = DefaultDirection;
+}
+
+CArrow::~CArrow() = default;
+
+int32_t CArrow::GlyphOf(uint32_t direction)
+{
+    return direction < DirectionCount ? DirectionGlyphs[direction] : 0;
+}
+
+bool CArrow::PlaceArrow(
+    CScreen* owner, uint32_t direction, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    Direction = direction;
+    const int32_t glyph = GlyphOf(direction);
+    if (glyph == 0) {
+        char message[48];
+        std::snprintf(
+            message, sizeof message, "No direction %lu in CArrow.", static_cast<unsigned long>(direction));
+        ReportError(ErrSet, message);
+        return false;
+    }
+    return PlaceGlyph(owner, glyph, x, y, width, height);
+}
+
+void CArrow::SetArrowOutline(uint8_t outline)
+{
+    SetOutline(outline);
+    if (HasOutlineForm(Direction))
+        SetGlyph(GlyphOf(Direction));
+}
+
+bool CArrow::Attach(CScreen* owner) { return PlaceArrow(owner, Direction, X, Y, Width, Height); }
+
+int CArrow::Describe(int mode, CDescFile& file)
+{
+    // Over the button's and the titled object's keys: the base object's
+    // lines and the direction only.
+    static constexpr CDescKey<CArrow> Keys[] = {
+        DescField<&CArrow::Direction>("ArrowDir"),
+    };
+    const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
+    switch (mode) {
+    case DescRead:
+    case DescWrite:
+        return DescribeKeys(Keys, *this, mode, file, base);
+    case DescReadValue:
+        return DescNotMine;
+    default:
+        return DescDone;
+    }
+}
+
+// ---- Check box ----
+
+namespace {
+
+struct TickLine {
+    uint8_t x1, y1, x2, y2;
+};
+
+// The ticks, relative to the square's corner; they reach beyond the square
+// to the right.
+constexpr TickLine SmallTick[] = {
+    { 2, 3, 3, 4 },
+    { 2, 4, 3, 5 },
+    { 4, 4, 8, 0 },
+    { 4, 5, 9, 0 },
+};
+constexpr TickLine LargeTick[] = {
+    { 3, 6, 5, 8 },
+    { 3, 7, 5, 9 },
+    { 3, 8, 5, 10 },
+    { 6, 8, 12, 2 },
+    { 6, 9, 13, 2 },
+    { 6, 10, 14, 2 },
+    { 15, 0, 17, 0 },
+    { 13, 1, 16, 1 },
+};
+constexpr uint8_t SmallTickSize = 7;
+constexpr uint8_t LargeTickSize = 12;
+
+// The focus frame's box starts one pixel left of the title area.
+constexpr int16_t FocusFrameOffset = CCheckBox::TitleOffset - 1;
+
+int16_t TitleAreaWidth(int16_t width) { return int16_t(width - CCheckBox::TitleOffset - 1); }
+
+} // namespace
+
+CCheckBox::CCheckBox()
+{
+    TypeName = StaticTypeName();
+    Checked = 0;
+    Armed = 0;
+    LastAction = ActionNone;
+    BoxSize = DefaultBoxSize;
+    BoxOutline = DefaultBoxOutline;
+    Outline = NoOutline;
+    BgColor = CurrentBevel ? CurrentBevel->Face() : CBevel::DefaultFace;
+}
+
+CCheckBox::~CCheckBox() = default;
+
+bool CCheckBox::Place(CScreen* owner, const char* title, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    if (!CObject::Place(owner, x, y, width, height))
+        return false;
+    Checked = 0;
+    Armed = 0;
+    SetScaled(false);
+    // The title is cut to the title area, not to the whole box, so that it
+    // never runs past the check box's right edge.
+    Width = TitleAreaWidth(width);
+    const bool built = SetTitleLeft(title);
+    Width = width;
+    return built;
+}
+
+bool CCheckBox::Attach(CScreen* owner)
+{
+    const uint8_t checked = Checked; // as it was read, whatever non-zero value
+    const bool placed = Place(owner, Title.GetText(), X, Y, Width, Height);
+    Checked = checked;
+    NeedsRedraw = true;
+    return placed;
+}
+
+void CCheckBox::Toggle()
+{
+    Checked = Checked ? 0 : 1;
+    NeedsRedraw = true;
+    LastAction = Checked ? ActionChecked : ActionUnchecked;
+}
+
+void CCheckBox::SetChecked(bool checked)
+{
+    if (IsChecked() == checked)
+        return;
+    Checked = checked ? 1 : 0;
+    NeedsRedraw = true;
+}
+
+bool CCheckBox::Focus(int request) { return CObject::Focus(request); }
+
+// ---- Check box: drawing ----
+
+int32_t CCheckBox::SquareTop(CSurface& surface)
+{
+    const int32_t height = Title.GetLength() != 0 ? FaceList.GetHeight(&surface) : Height;
+    return int32_t(Y) + (height - int32_t(BoxSize)) / 2;
+}
+
+void CCheckBox::DrawTick(CSurface& surface, int32_t x, int32_t squareTop) const
+{
+    const TickLine* lines = nullptr;
+    std::size_t count = 0;
+    if (BoxSize == SmallTickSize) {
+        lines = SmallTick;
+        count = sizeof SmallTick / sizeof SmallTick[0];
+    } else if (BoxSize == LargeTickSize) {
+        lines = LargeTick;
+        count = sizeof LargeTick / sizeof LargeTick[0];
+    }
+    surface.SetColor(CurrentBevel->Dark());
+    for (std::size_t i = 0; i < count; ++i)
+        surface.DrawLine(x + lines[i].x1, squareTop + lines[i].y1, x + lines[i].x2, squareTop + lines[i].y2);
+}
+
+bool CCheckBox::DrawTitleArea(CSurface& surface)
+{
+    const int32_t frameX = int32_t(X) + FocusFrameOffset;
+    const int32_t frameWidth = int32_t(Width) - FocusFrameOffset;
+    // Text is blended with what lies below it: drawn again over itself (every
+    // toggle redraws), it would grow darker.
+    surface.SetColor(BgColor);
+    surface.FillRect(int32_t(X) + TitleOffset, Y, TitleAreaWidth(Width), Height);
+    if (ShowFocus) {
+        if (HasFocus) {
+            // The same solid ring as every other control's focus frame.
+            surface.SetColor(CurrentBevel->Dark());
+            surface.DrawRect(frameX, Y, frameWidth, Height);
+        } else {
+            surface.SetColor(BgColor);
+            surface.DrawRect(frameX, Y, frameWidth, Height);
+        }
+    }
+    // The titled object draws its face (and Outline) in the title area; its
+    // own focus frame would be a second one.
+    const int16_t x = X;
+    const int16_t width = Width;
+    const bool showFocus = ShowFocus;
+    X = int16_t(x + TitleOffset);
+    Width = TitleAreaWidth(width);
+    ShowFocus = false;
+    const bool drawn = CTitledObject::Draw();
+    X = x;
+    Width = width;
+    ShowFocus = showFocus;
+    return drawn;
+}
+
+bool CCheckBox::Draw()
+{
+    CSurface* surface = GetSurface();
+    if (!CurrentBevel || !surface)
+        return CObject::Draw(); // reports what is missing
+    const int32_t x = X;
+    const int32_t squareTop = SquareTop(*surface);
+    surface->SetColor(BgColor);
+    surface->FillRect(x, squareTop, Width, BoxSize);
+    surface->SetColor(CurrentBevel->Highlight());
+    surface->FillRect(x, squareTop, BoxSize, BoxSize);
+    CurrentBevel->DrawOutline(*surface, BoxOutline, x, squareTop, BoxSize, BoxSize);
+    if (Checked)
+        DrawTick(*surface, x, squareTop);
+    bool drawn = true;
+    if (Title.GetLength() != 0)
+        drawn = DrawTitleArea(*surface);
+    NeedsRedraw = false;
+    return drawn;
+}
+
+// ---- Check box: input ----
+
+CObject* CCheckBox::HandleEvent(CEvent& event)
+{
+    LastAction = ActionNone;
+    if (!IsEnabled())
+        return CObject::HandleEvent(event);
+    const bool inside = Contains(event.X, event.Y);
+    if (event.Device == DeviceMouse) {
+        if (Armed && event.Type == PointerUp) {
+            Armed = 0;
+            if (inside) {
+                event.Claimed = 1;
+                Focus(FocusTake);
+                Toggle();
+                return this;
+            }
+        } else if (event.Type == PointerDown && inside) {
+            Armed = 1;
+            event.Claimed = 1;
+            Focus(FocusTake);
+        }
+    } else if (HasFocus && event.IsKeyUp(KeySpace)) {
+        event.Claimed = 1;
+        Toggle();
+        return this;
+    }
+    return CObject::HandleEvent(event);
+}
+
+// ---- Check box: description ----
+
+int CCheckBox::Describe(int mode, CDescFile& file)
+{
+    static constexpr CDescKey<CCheckBox> Keys[] = {
+        DescField<&CCheckBox::BoxSize>("CheckBoxSize"),
+        DescField<&CCheckBox::BoxOutline>("CheckBoxOutline"),
+        DescField<&CCheckBox::Checked>("IsChecked"),
+    };
+    const auto base = [&](int baseMode) { return CTitledObject::Describe(baseMode, file); };
+    switch (mode) {
+    case DescRead:
+    case DescWrite:
+        return DescribeKeys(Keys, *this, mode, file, base);
+    case DescWriteValue:
+    case DescReadValue:
+        return DescribeStateValue(*this, mode, file, Checked);
     default:
         return DescDone;
     }

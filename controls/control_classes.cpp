@@ -2,11 +2,17 @@
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/drop_box.h"
+#include "controls/field.h"
+#include "controls/form.h"
+#include "controls/list_box.h"
 #include "controls/scroll_bar.h"
+#include "controls/section.h"
 #include "controls/slide.h"
 #include "controls/status_bar.h"
 #include "controls/table.h"
 #include "controls/text_block.h"
+#include "controls/thermometer.h"
 
 #include <new>
 
@@ -28,13 +34,22 @@ template <class T> CObject* MakeObject() { return new (std::nothrow) T(); }
 template <class T> constexpr ControlClass Registered() { return { T::StaticTypeName(), &MakeObject<T> }; }
 
 constexpr ControlClass ControlClasses[] = {
+    Registered<CArrow>(),
     Registered<CButton>(),
     Registered<CButtonDlg>(),
+    Registered<CCheckBox>(),
+    Registered<CDropBox>(),
+    Registered<CField>(),
+    Registered<CForm>(),
+    Registered<CListBox>(),
+    Registered<CMappedDropBox>(),
     Registered<CScrollBar>(),
+    Registered<CSection>(),
     Registered<CSlide>(),
     Registered<CStatusBar>(),
     Registered<CTable>(),
     Registered<CTextBlock>(),
+    Registered<CThermometer>(),
 };
 
 } // namespace

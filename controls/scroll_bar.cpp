@@ -19,6 +19,10 @@ CScrollBar::CScrollBar()
     BackRepeat = RepeatOff;
     ForwardTimerId = 0;
     BackTimerId = 0;
+    // The parts draw wherever the bar draws (a form's slate, say).
+    Slide.SetContainer(this);
+    Forward.SetContainer(this);
+    Back.SetContainer(this);
 }
 
 // The screen may be gone already: a timer left running is killed when its

@@ -84,6 +84,7 @@ bool CTableColumn::MakeHeader(int16_t x, int16_t width, uint8_t outline)
     }
     header->SetShowFocus(false);
     header->SetOutline(outline);
+    header->SetContainer(this);
     Header = header;
     return true;
 }
@@ -323,6 +324,7 @@ CTable::CTable()
 {
     TypeName = StaticTypeName();
     CursorId = CursorSizeWE;
+    ScrollBar.SetContainer(this);
 }
 
 CTable::~CTable() { ClearColumns(); }
@@ -421,6 +423,7 @@ bool CTable::AddColumn(const char* title, int16_t width, const CStringList& rows
     }
     if (Surface)
         column->SetSurface(Surface);
+    column->SetContainer(this);
     if (!column->Create(Owner, title, Narrow(X + offset), Narrow(Y + 2), granted, Narrow(Height - 4), rows)) {
         delete column;
         return false;

@@ -1,10 +1,12 @@
 // Reads arbitrary text as an object list through the class registry, then
-// hands the children a click and a Tab, and writes the list back. A box type
-// whose children follow "BoxObjects" lets the input nest lists as deep as it
-// likes; the nesting cap must stop it. The sanitizers judge the rest; the
-// checks hold the reader to its result codes and the list to its links.
+// hands the children a click, editing keys, a drag and a Tab, draws each of
+// them as read and again attached, and writes the list back. A box type whose
+// children follow "BoxObjects" lets the input nest lists as deep as it likes;
+// the nesting cap must stop it. The sanitizers judge the rest; the checks
+// hold the reader to its result codes and the list to its links.
 #include "controls/control_classes.h"
 #include "describe/desc_file.h"
+#include "graphics/surface.h"
 #include "object/object.h"
 #include "object/object_list.h"
 #include "object/registry.h"
@@ -77,6 +79,23 @@ void CheckLinks(const CObjectList& list)
     Check(list.GetLast() == previous);
 }
 
+// A description bypasses the setters' limits, so every child is drawn with
+// the values it read, then attached (which brings them within the limits)
+// and drawn again, into a small surface of its own.
+void DrawChildren(const CObjectList& list)
+{
+    static CSurface surface;
+    static const bool made = surface.CreateOffscreen(64, 64, 8);
+    if (!made)
+        return;
+    for (CObject* child = list.GetFirst(); child; child = child->GetNext()) {
+        child->SetSurface(&surface);
+        child->Draw();
+        child->Attach(nullptr);
+        child->Draw();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -104,12 +123,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     click.X = 5;
     click.Y = 5;
     list.DispatchEvent(click);
+    // Keys a focused text field edits with: a typed byte of a two-byte
+    // character, word left, Shift+End, Backspace, Delete; then a drag out to
+    // the right and the release.
+    const uint8_t keys[][2] = { { 0xC3, 0 }, { 0xA9, 0 }, { KeyArrowLeft, ModifierControl },
+        { KeyEnd, ModifierShift }, { KeyBackspace, 0 }, { KeyDelete, 0 }, { 'x', 0 } };
+    for (const auto& key : keys) {
+        CEvent press;
+        press.Device = DeviceKeyboard;
+        press.Type = KeyPressed;
+        press.Key = key[0];
+        press.Modifier = key[1];
+        list.DispatchEvent(press);
+    }
+    CEvent drag;
+    drag.Device = DeviceMouse;
+    drag.Type = PointerMove;
+    drag.X = 500;
+    drag.Y = 5;
+    list.DispatchEvent(drag);
+    click.Type = PointerUp;
+    list.DispatchEvent(click);
     CEvent tab;
     tab.Device = DeviceKeyboard;
     tab.Type = KeyReleased;
     tab.Key = KeyTab;
     list.DispatchEvent(tab);
     list.FindByKey("Table");
+    DrawChildren(list);
 
     CDescFile out;
     if (out.OpenFile("/dev/null", false)) {

@@ -1,5 +1,8 @@
 // Any byte string as a whole message: its summary, every body (stored or
-// recovered from RTF) and its embedded messages, with no sanitizer report.
+// recovered from RTF) and its embedded messages, and the calendar item it
+// may be, written as iCalendar in lines of at most 75 octets; with no
+// sanitizer report.
+#include "tnef/calendar.h"
 #include "tnef/message.h"
 
 #include <cstdlib>
@@ -22,6 +25,21 @@ void Walk(const TnefMessage& message, unsigned depth)
         Walk(embedded, depth + 1);
 }
 
+void CheckCalendar(const uint8_t* data, size_t size)
+{
+    constexpr std::size_t LineOctets = 75;
+    CalendarItem item;
+    if (!ReadCalendarItem(data, size, item))
+        return;
+    std::string text = ICalendarText(item);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos || end - at > LineOctets)
+            std::abort();
+        at = end + 2;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TnefMessage message;
     ReadTnefMessage(data, size, message);
     Walk(message, 0);
+    CheckCalendar(data, size);
     return 0;
 }

@@ -94,6 +94,10 @@ public:
     bool DrawString(int32_t x, int32_t y, const char* text);
     // The same, with nothing drawn outside the box.
     bool DrawStringClipped(int32_t x, int32_t y, int32_t w, int32_t h, const char* text);
+    // `count` bytes as one run in the current font, its top-left corner at
+    // (x, y): no style codes are read (bytes 1 to 31 are characters too), and
+    // nothing outside the box changes.
+    void DrawRunClipped(int32_t x, int32_t y, const char* text, uint32_t count, const PixelRect& box);
 
     // The font is not owned and must outlive its use here; null returns to
     // the surface's own default font.

@@ -47,3 +47,11 @@ bool CSurface::DrawStringClipped(int32_t x, int32_t y, int32_t w, int32_t h, con
         return true;
     return font->DrawString(GetPixels(), clip, x, y, text, colorValue);
 }
+
+void CSurface::DrawRunClipped(int32_t x, int32_t y, const char* text, uint32_t count, const PixelRect& box)
+{
+    const PixelRect clip = Intersect(box, context.GetClip());
+    if (!text || count == 0 || clip.w <= 0 || clip.h <= 0)
+        return;
+    CurrentFont()->DrawRun(GetPixels(), clip, x, y, text, count, colorValue);
+}

@@ -34,6 +34,7 @@ CObject::CObject()
     Next = nullptr;
     Prev = nullptr;
     Font = nullptr;
+    Container = nullptr;
     SetDefaults();
 }
 
@@ -53,6 +54,7 @@ void CObject::SetDefaults()
     BgColor = FaceColor();
     CursorId = 0;
     Surface = nullptr;
+    Host = nullptr;
     NeedsRedraw = false;
     HasFocus = false;
     ShowFocus = true;
@@ -114,9 +116,10 @@ bool CObject::Contains(int32_t x, int32_t y) const
 
 // ---- Drawing target ----
 
-void CObject::SetSurface(CSurface* surface)
+void CObject::SetSurface(CSurface* surface, const CSurfaceHost* host)
 {
     Surface = surface;
+    Host = host;
     Owner = nullptr;
 }
 
@@ -124,7 +127,28 @@ CSurface* CObject::GetSurface() const
 {
     if (Surface)
         return Surface;
+    if (Container)
+        return Container->GetSurface();
     return Owner ? &Owner->Offscreen() : nullptr;
+}
+
+CScreen* CObject::GetScreen() const
+{
+    if (Container)
+        return Container->GetScreen();
+    if (Owner)
+        return Owner;
+    return Host ? Host->HostScreen() : nullptr;
+}
+
+void CObject::ScreenOrigin(int32_t& x, int32_t& y) const
+{
+    x = 0;
+    y = 0;
+    if (Container)
+        Container->ScreenOrigin(x, y);
+    else if (!Owner && Host)
+        Host->HostOrigin(x, y);
 }
 
 CFont* CObject::GetFont() const
@@ -277,7 +301,9 @@ bool CObject::Refresh()
 
 bool CObject::Focus(int request)
 {
-    if (request == FocusLose) {
+    // Only a former focus frame needs erasing: every object sees every
+    // click, and the ones that had no focus stay as they are.
+    if (request == FocusLose && HasFocus) {
         HasFocus = false;
         NeedsRedraw = true;
     }

@@ -10,6 +10,20 @@ class CFont;
 class CScreen;
 class CSurface;
 
+// What places a surface of its own on a screen: a container whose children
+// draw into an off-screen surface it owns (a form's slate). The children
+// use the host's screen for its services, and their coordinates lie at the
+// host's origin in that screen's client area.
+class CSurfaceHost {
+public:
+    virtual CScreen* HostScreen() const = 0;
+    // Where the surface's (0, 0) lies in the screen's client area now.
+    virtual void HostOrigin(int32_t& x, int32_t& y) const = 0;
+
+protected:
+    ~CSurfaceHost() = default;
+};
+
 // What a container asks of an object's Focus.
 enum FocusRequest : int {
     FocusLose = 0,
@@ -39,7 +53,10 @@ enum OutlineSide : uint8_t {
 // order of the virtual operations is fixed; subclasses append after it.
 //
 // An object draws into the surface set with SetSurface, else into the
-// off-screen surface of the screen it is attached to.
+// off-screen surface of the screen it is attached to. A part that a control
+// holds (a scroll bar's arrows, a list box's bar) names that control as its
+// container and always draws where the control draws and uses its screen,
+// so a control moved onto a surface of its own takes its parts along.
 class CObject {
 public:
     CObject();
@@ -81,17 +98,25 @@ public:
 
     // ---- Drawing target ----
     // From now on the object draws only into this surface (it has no owner
-    // until the next Attach or Place).
-    void SetSurface(CSurface* surface);
+    // until the next Attach or Place); the host, when given, places that
+    // surface on a screen.
+    void SetSurface(CSurface* surface, const CSurfaceHost* host = nullptr);
     CSurface* GetSurface() const;
+    // For the parts a control holds: they draw where it draws.
+    void SetContainer(const CObject* container) { Container = container; }
     // The object's own font, else the current font of its surface; null
     // without a surface.
     CFont* GetFont() const;
     // The screen whose services (tooltip, pointer capture, timers, caret)
-    // the object uses: its owner. Null for an object drawing into a surface
-    // of its own; every caller treats a null screen as "do nothing".
-    CScreen* GetScreen() const { return Owner; }
+    // the object uses: its container's, else its owner, else its surface
+    // host's. Null for an object drawing into a surface nobody shows; every
+    // caller treats a null screen as "do nothing".
+    CScreen* GetScreen() const;
     CScreen* GetOwner() const { return Owner; }
+    // Where the object's coordinates have their origin in the client area
+    // of GetScreen(): (0, 0) unless it draws into a hosted surface. The
+    // screen's pointer and caret positions are the object's plus this.
+    void ScreenOrigin(int32_t& x, int32_t& y) const;
 
     uint8_t GetOutline() const { return Outline; }
     // Pixels the outline takes on every side; containers inset their
@@ -154,6 +179,8 @@ protected:
     CFont* Font; // owned
     CString Description;
     CSurface* Surface;
+    const CSurfaceHost* Host; // places Surface on a screen; not owned
+    const CObject* Container; // the control this object is a part of; not owned
     bool NeedsRedraw;
     bool HasFocus;
     bool ShowFocus;
@@ -161,12 +188,14 @@ protected:
     uint8_t Enabled;
     CString Key;
 
+    // Two pixels outside the box: a solid ring in the bevel's Dark colour
+    // with the focus, else the same ring in Face (erasing a former frame).
+    // For controls that draw their own outline.
+    void DrawFocusFrame(CSurface& surface) const;
+
 private:
     void SetDefaults();
     void DrawSideMask(CSurface& surface) const;
-    // Two pixels outside the box: a solid ring in the bevel's Dark colour
-    // with the focus, else the same ring in Face (erasing a former frame).
-    void DrawFocusFrame(CSurface& surface) const;
 };
 
 // Creates the object whose type the current line's value names (through the

@@ -111,6 +111,22 @@ void DrawContext::Segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool i
     if (clip.w <= 0 || clip.h <= 0)
         return;
     const uint64_t lastStep = includeLast ? steps : steps - 1;
+    // Rows and columns, which outlines and bevels are made of, without the
+    // stepping: the same pixels.
+    if (dy == 0) {
+        FillSpan(y1, x1, x1 + (dx < 0 ? -1 : 1) * int64_t(lastStep));
+        return;
+    }
+    if (dx == 0) {
+        if (x1 < clip.x || x1 >= int64_t(clip.x) + clip.w)
+            return;
+        const int64_t end = y1 + (dy < 0 ? -1 : 1) * int64_t(lastStep);
+        const int64_t top = std::max<int64_t>(std::min(y1, end), clip.y);
+        const int64_t bottom = std::min<int64_t>(std::max(y1, end), int64_t(clip.y) + clip.h - 1);
+        for (int64_t y = top; y <= bottom; ++y)
+            target.Row(int32_t(y))[x1] = color;
+        return;
+    }
 
     const bool xMajor = adx >= ady;
     const int64_t majorStart = xMajor ? x1 : y1;

@@ -18,6 +18,9 @@ run_tests() {
   ctest --test-dir "$folder" --output-on-failure -j "$jobs" -L x11 --repeat until-pass:2
 }
 
+step "check the formatting"
+bash scripts/check-format.sh
+
 step "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
@@ -37,20 +40,33 @@ CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DTOBRIN_FUZZ=ON -DTOBRIN_TESTS=OFF -DTOBRIN_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
 shopt -s nullglob
-for target in build-fuzz/fuzz/fuzz_*; do
-  [[ -x "$target" ]] || continue
+# The targets are independent: they run side by side, each on its own corpus.
+fuzz_one() {
+  local target=$1 name corpus seeds
   name=$(basename "$target")
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/${name#fuzz_}"
-  args=("$corpus")
+  local args=("$corpus")
   [[ -d "$seeds" ]] && args+=("$seeds")
-  echo "-- $name"
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "${args[@]}" 2>"build-fuzz/$name.log" \
-    || { tail -n 40 "build-fuzz/$name.log"; echo "fuzz target $name failed" >&2; exit 1; }
+  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "${args[@]}" >/dev/null 2>"build-fuzz/$name.log"
+}
+declare -A running=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  [[ -x "$target" ]] || continue
+  echo "-- $(basename "$target")"
+  fuzz_one "$target" &
+  running[$!]=$(basename "$target")
 done
-
-step "check the formatting"
-bash scripts/check-format.sh
+failed=0
+for pid in "${!running[@]}"; do
+  if ! wait "$pid"; then
+    name=${running[$pid]}
+    tail -n 40 "build-fuzz/$name.log"
+    echo "fuzz target $name failed" >&2
+    failed=1
+  fi
+done
+[[ $failed -eq 0 ]] || exit 1
 
 step "all tests passed"

@@ -92,6 +92,30 @@ std::string SaveNameOf(const char* attachmentName)
     return name;
 }
 
+std::string FolderNameOf(const char* attachmentName)
+{
+    std::string name = SaveNameOf(attachmentName);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    // "..." less its extension would lead out of the directory.
+    if (name == "." || name == "..")
+        name.clear();
+    return name;
+}
+
+int OpenFolder(int directoryFd, const std::string& name)
+{
+    constexpr mode_t FolderMode = 0777; // narrowed by the umask
+    if (::mkdirat(directoryFd, name.c_str(), FolderMode) != 0 && errno != EEXIST)
+        return -1;
+    int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 && ::fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+    return fd;
+}
+
 std::string RunFileNames::Claim(const std::string& name)
 {
     std::string candidate = name;

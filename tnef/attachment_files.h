@@ -25,6 +25,15 @@ bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, ui
 // and 0x7F) made "_". Empty when nothing usable is left.
 std::string SaveNameOf(const char* attachmentName);
 
+// The folder an embedded message's own attachments are saved in: its save
+// name without the extension. Empty when nothing usable is left.
+std::string FolderNameOf(const char* attachmentName);
+
+// Opens the folder `name` in `directoryFd`, making it when it is missing;
+// answers its descriptor, or -1 with errno set. A symbolic link is never
+// followed (ELOOP), and a file of another kind is not replaced (ENOTDIR).
+int OpenFolder(int directoryFd, const std::string& name);
+
 // Hands out the names of one extraction run: a name this run already used
 // is numbered before its extension ("a.txt", "a (2).txt", "a (3).txt"), so
 // an attachment just saved is never overwritten by the next one. A numbered

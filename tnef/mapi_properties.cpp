@@ -2,9 +2,10 @@
 
 #include "tnef/tnef_properties.h"
 
+#include <cstring>
+
 namespace {
 
-constexpr uint32_t GuidSize = 16;
 constexpr uint32_t NameKindNumber = 0;
 constexpr uint32_t NameKindString = 1;
 
@@ -46,8 +47,10 @@ MapiPropertyReader::MapiPropertyReader(const uint8_t* block, uint32_t blockLengt
     : list(block)
     , length(blockLength)
 {
-    if (!TakeLe32(remaining))
+    if (!TakeLe32(remaining)) {
         remaining = 0;
+        failed = true;
+    }
 }
 
 bool MapiPropertyReader::Take(uint32_t count, uint32_t& offset)
@@ -68,17 +71,21 @@ bool MapiPropertyReader::TakeLe32(uint32_t& value)
     return true;
 }
 
-bool MapiPropertyReader::SkipName()
+bool MapiPropertyReader::ReadName(MapiProperty& property)
 {
     uint32_t at;
     uint32_t kind;
-    if (!Take(GuidSize, at) || !TakeLe32(kind))
+    if (!Take(MapiGuidSize, at) || !TakeLe32(kind))
         return false;
+    property.nameGuidOffset = at;
     uint32_t value;
     if (!TakeLe32(value))
         return false;
-    if (kind == NameKindNumber)
+    if (kind == NameKindNumber) {
+        property.nameIsNumber = true;
+        property.nameNumber = value;
         return true;
+    }
     // A string name: `value` is its length in bytes, padded in the list.
     return kind == NameKindString && value <= length - position && Take(Padded(value), at);
 }
@@ -118,6 +125,7 @@ bool MapiPropertyReader::Next(MapiProperty& property)
     uint32_t at;
     if (!Take(4, at)) {
         remaining = 0;
+        failed = true;
         return false;
     }
     property = MapiProperty {};
@@ -126,8 +134,9 @@ bool MapiPropertyReader::Next(MapiProperty& property)
     property.multiValued = (type & MapiMultiValued) != 0;
     property.id = ReadLe16(list + at + 2);
     property.named = property.id >= MapiFirstNamedId;
-    if ((property.named && !SkipName()) || !ReadValues(property)) {
+    if ((property.named && !ReadName(property)) || !ReadValues(property)) {
         remaining = 0;
+        failed = true;
         return false;
     }
     return true;
@@ -144,4 +153,10 @@ uint64_t MapiFixedValue(const uint8_t* list, const MapiProperty& property)
     default:
         return 0;
     }
+}
+
+bool MapiNameIs(const uint8_t* list, const MapiProperty& property, const uint8_t* guid, uint32_t number)
+{
+    return property.named && property.nameIsNumber && property.nameNumber == number
+        && std::memcmp(list + property.nameGuidOffset, guid, MapiGuidSize) == 0;
 }

@@ -11,6 +11,7 @@
 
 constexpr uint16_t MapiTypeShort = 0x0002;
 constexpr uint16_t MapiTypeLong = 0x0003;
+constexpr uint16_t MapiTypeBoolean = 0x000B;
 constexpr uint16_t MapiTypeSystime = 0x0040;
 constexpr uint16_t MapiTypeString8 = 0x001E;
 constexpr uint16_t MapiTypeUnicode = 0x001F;
@@ -28,7 +29,14 @@ struct MapiProperty {
     uint32_t valueCount = 0;
     uint32_t valueOffset = 0; // first value's bytes
     uint32_t valueLength = 0;
+    // A named property's name: where its set GUID lies, and its number
+    // (for a name given as a number; a string name leaves it 0).
+    uint32_t nameGuidOffset = 0;
+    bool nameIsNumber = false;
+    uint32_t nameNumber = 0;
 };
+
+constexpr uint32_t MapiGuidSize = 16;
 
 class MapiPropertyReader {
 public:
@@ -37,9 +45,13 @@ public:
     // Moves to the next property; false at the end of the list or where it
     // stops making sense (a count, length or name running past its end).
     bool Next(MapiProperty& property);
+    // Whether every property the count promised was read; then Position()
+    // is where the list ends (the next row of a table begins there).
+    bool Complete() const { return remaining == 0 && !failed; }
+    uint32_t Position() const { return position; }
 
 private:
-    bool SkipName();
+    bool ReadName(MapiProperty& property);
     bool ReadValues(MapiProperty& property);
     bool Take(uint32_t count, uint32_t& offset);
     bool TakeLe32(uint32_t& value);
@@ -48,8 +60,13 @@ private:
     uint32_t length;
     uint32_t position = 0;
     uint32_t remaining = 0; // properties the count still promises
+    bool failed = false;
 };
 
 // The value of a fixed-size property read as an unsigned integer of its
 // width (a short, long, boolean or 64-bit time).
 uint64_t MapiFixedValue(const uint8_t* list, const MapiProperty& property);
+
+// Whether a named property's name is `number` in the set `guid` (16 bytes
+// in their stored order).
+bool MapiNameIs(const uint8_t* list, const MapiProperty& property, const uint8_t* guid, uint32_t number);

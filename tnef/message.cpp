@@ -6,6 +6,7 @@
 #include "tnef/tnef_reader.h"
 
 #include <cstdio>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -372,12 +373,32 @@ void MessagePass::Finish()
         message.rtfWraps = RtfWrapsWhat(message.rtfBody->data(), message.rtfBody->size());
 }
 
-bool IsTnefStream(const uint8_t* data, uint32_t size)
+// The messages among the attachments, read from the attachments' own bytes
+// (shared, never copied), each with the messages inside it.
+void ReadEmbeddedMessages(const TnefAttachmentList& list, TnefMessage& message, unsigned depth)
 {
-    return data && size >= StreamHeaderSize && ReadLe32(data) == TnefSignature;
+    message.attachments = list.Count();
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+        if (!IsEmbeddedMessage(*a))
+            continue;
+        if (depth >= MaxEmbeddedDepth) {
+            message.embeddedCut = true;
+            continue;
+        }
+        TnefMessage& embedded = message.embedded.emplace_back();
+        TnefAttachmentList inner;
+        // Readers hold a large buffer: not on the stack, however deep.
+        auto reader = std::make_unique<TnefReader>();
+        embedded.result = reader->ReadEmbedded(*a, inner);
+        reader.reset();
+        ReadEmbeddedMessages(inner, embedded, depth + 1);
+        MessagePass pass(embedded);
+        pass.Read(a->Data(), a->Size());
+        pass.Finish();
+    }
 }
 
-int ReadAttachments(const uint8_t* bytes, std::size_t size, TnefMessage& message, unsigned depth)
+int ReadAttachments(const uint8_t* bytes, std::size_t size, TnefMessage& message)
 {
     std::FILE* file = size ? fmemopen(const_cast<uint8_t*>(bytes), size, "rb") : nullptr;
     if (!file) {
@@ -385,25 +406,12 @@ int ReadAttachments(const uint8_t* bytes, std::size_t size, TnefMessage& message
         return message.result;
     }
     TnefAttachmentList list;
-    TnefReader reader;
-    int result = reader.Read(file, list);
+    auto reader = std::make_unique<TnefReader>();
+    message.result = reader->Read(file, list);
     std::fclose(file);
-    message.attachments = list.Count();
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
-        if (!IsTnefStream(a->Data(), a->Size()))
-            continue;
-        if (depth >= MaxEmbeddedDepth) {
-            message.embeddedCut = true;
-            continue;
-        }
-        message.embedded.emplace_back();
-        ReadAttachments(a->Data(), a->Size(), message.embedded.back(), depth + 1);
-        MessagePass pass(message.embedded.back());
-        pass.Read(a->Data(), a->Size());
-        pass.Finish();
-    }
-    message.result = result;
-    return result;
+    reader.reset();
+    ReadEmbeddedMessages(list, message, 0);
+    return message.result;
 }
 
 } // namespace
@@ -411,7 +419,7 @@ int ReadAttachments(const uint8_t* bytes, std::size_t size, TnefMessage& message
 int ReadTnefMessage(const uint8_t* bytes, std::size_t size, TnefMessage& message)
 {
     message = TnefMessage {};
-    int result = ReadAttachments(bytes, size, message, 0);
+    int result = ReadAttachments(bytes, size, message);
     MessagePass pass(message);
     pass.Read(bytes, size);
     pass.Finish();

@@ -168,20 +168,22 @@ bool MayReplace(int directory, const std::string& name, struct stat& existing, b
 
 } // namespace
 
-bool StagedFiles::Commit(long index, const std::string& name)
+bool StagedFiles::Commit(long index, const std::string& name) { return CommitInto(index, directory, name); }
+
+bool StagedFiles::CommitInto(long index, int target, const std::string& name)
 {
     Entry& entry = entries[std::size_t(index)];
     if (!entry.staged)
         return false;
     // Never over another file of the set still waiting for its name.
-    if (stagedNames.count(name)) {
+    if (target == directory && stagedNames.count(name)) {
         Discard(index);
         errno = EEXIST;
         return false;
     }
     struct stat existing;
     bool replaces;
-    bool ok = MayReplace(directory, name, existing, replaces);
+    bool ok = MayReplace(target, name, existing, replaces);
     if (ok && replaces && (existing.st_mode & PermissionBits) != creationMode)
         ok = ::fchmodat(directory, entry.name, existing.st_mode & PermissionBits, AT_SYMLINK_NOFOLLOW) == 0;
     if (ok) {
@@ -189,10 +191,10 @@ bool StagedFiles::Commit(long index, const std::string& name)
         // Swapping the two names replaces the file as one step too, and
         // spares the flush some file systems make when a rename replaces a
         // file; the old file, now under the staged name, is then removed.
-        if (replaces && ::renameat2(directory, entry.name, directory, name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (replaces && ::renameat2(directory, entry.name, target, name.c_str(), RENAME_EXCHANGE) == 0) {
             ::unlinkat(directory, entry.name, 0);
         } else {
-            ok = ::renameat(directory, entry.name, directory, name.c_str()) == 0;
+            ok = ::renameat(directory, entry.name, target, name.c_str()) == 0;
         }
         if (ok)
             entry.staged = false;

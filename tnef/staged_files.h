@@ -27,12 +27,16 @@ public:
     // with errno set (nothing is left behind then).
     long Stage(const uint8_t* data, uint32_t size);
     const char* StagedName(long index) const { return entries[std::size_t(index)].name; }
+    int Directory() const { return directory; }
 
     // Gives a staged file its final name, replacing a regular file of that
     // name (whose permission bits it takes) or none. A link or another kind
     // of file is refused (ELOOP, ENXIO), and so is the name of a file still
     // staged (EEXIST); the staged file is then discarded.
     bool Commit(long index, const std::string& name);
+    // The same into another directory on the same file system (a folder
+    // inside this set's directory).
+    bool CommitInto(long index, int targetDirectoryFd, const std::string& name);
     void Discard(long index);
     void DiscardAll();
 

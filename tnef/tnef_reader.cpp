@@ -136,12 +136,11 @@ bool TnefAttachment::SaveTo(const char* path) const
 int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
 {
     file = stream;
+    readError = 0;
     descriptor = DirectDescriptor();
     bufferPos = bufferEnd = 0;
     sizeKnown = BytesLeftInFile(file, bytesLeft);
-    codePage = 0;
-    codePageSeen = false;
-    readError = 0;
+    whole = nullptr;
 
     uint8_t header[4];
     if (!ReadBytes(header, 4))
@@ -153,7 +152,37 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
     legacyKey = ReadLe16(header);
     if (!LoadWholeStream())
         return TnefNoMemory;
+    return ReadAttributes(list);
+}
 
+int TnefReader::ReadEmbedded(const TnefAttachment& message, TnefAttachmentList& list)
+{
+    file = nullptr;
+    descriptor = -1;
+    bufferPos = bufferEnd = 0;
+    readError = 0;
+    if (!message.Data() || message.Size() < sizeof TnefSignature)
+        return TnefNoSignature;
+    if (ReadLe32(message.Data()) != TnefSignature)
+        return TnefBadSignature;
+    if (message.Size() < TnefHeaderSize)
+        return TnefNoKey;
+    // The attachment's block is the stream's: attributes share it from here.
+    whole = message.data.RetainedBlock();
+    wholeBytes = message.Data() + TnefHeaderSize;
+    wholePos = 0;
+    wholeEnd = message.Size() - TnefHeaderSize;
+    sizeKnown = true;
+    bytesLeft = wholeEnd;
+    legacyKey = ReadLe16(message.Data() + 4);
+    return ReadAttributes(list);
+}
+
+// Reads the attributes after the header, to the end of the stream.
+int TnefReader::ReadAttributes(TnefAttachmentList& list)
+{
+    codePage = 0;
+    codePageSeen = false;
     uint32_t countBefore = list.Count();
     TnefAttachment* current = nullptr;
     int result;
@@ -167,6 +196,8 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
                 codePage = ReadLe32(attribute.data.Data());
                 codePageSeen = true;
             }
+            if (messageHook)
+                messageHook(attribute);
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -214,13 +245,13 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
 // Reads what follows the header with one read, when its size is known.
 bool TnefReader::LoadWholeStream()
 {
-    whole = nullptr;
     if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook || !keepData)
         return true;
     std::size_t size = std::size_t(bytesLeft);
     whole = TnefBlock::Create(size);
     if (!whole)
         return false;
+    wholeBytes = whole->Bytes();
     std::size_t buffered = bufferEnd - bufferPos;
     std::memcpy(whole->Bytes(), buffer + bufferPos, buffered);
     wholeEnd = buffered + ReadFromFile(whole->Bytes() + buffered, size - buffered);
@@ -236,7 +267,7 @@ bool TnefReader::ReadBytes(void* to, std::size_t count)
     if (whole) {
         if (count > wholeEnd - wholePos)
             return false;
-        std::memcpy(out, whole->Bytes() + wholePos, count);
+        std::memcpy(out, wholeBytes + wholePos, count);
         wholePos += count;
         bytesLeft -= count;
         return true;
@@ -331,15 +362,40 @@ int TnefReader::ReadData(uint32_t length, TnefShare& share, uint32_t& sum)
     if (!block)
         return TnefNoMemory;
     share = TnefShare(block, block->Bytes(), length);
-    // Summed piece by piece while each piece is still in the cache.
-    for (uint32_t done = 0; done < length;) {
+    return ReadInto(block->Bytes(), 0, length, sum);
+}
+
+// Reads bytes `done` to `length` of an attribute's data into `to`, adding
+// them to `sum`; piece by piece, so each is summed while still in the cache.
+int TnefReader::ReadInto(uint8_t* to, uint32_t done, uint32_t length, uint32_t& sum)
+{
+    while (done < length) {
         uint32_t piece = length - done < BufferSize ? length - done : uint32_t(BufferSize);
-        if (!ReadBytes(block->Bytes() + done, piece))
+        if (!ReadBytes(to + done, piece))
             return TnefTruncated;
-        sum = TnefChecksumAdd(sum, block->Bytes() + done, piece);
+        sum = TnefChecksumAdd(sum, to + done, piece);
         done += piece;
     }
     return TnefAttributeRead;
+}
+
+// As ReadData for bytes that are a TNEF stream; others only pass through.
+int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share, uint32_t& sum)
+{
+    uint8_t head[TnefHeaderSize];
+    if (length < TnefHeaderSize)
+        return SkipData(length, sum);
+    if (!ReadBytes(head, sizeof head))
+        return TnefTruncated;
+    sum = TnefChecksumAdd(sum, head, sizeof head);
+    if (!IsTnefStream(head, sizeof head))
+        return SkipData(length - uint32_t(sizeof head), sum);
+    TnefBlock* block = TnefBlock::Create(length);
+    if (!block)
+        return TnefNoMemory;
+    std::memcpy(block->Bytes(), head, sizeof head);
+    share = TnefShare(block, block->Bytes(), length);
+    return ReadInto(block->Bytes(), uint32_t(sizeof head), length, sum);
 }
 
 // Passes over the next `length` bytes through the buffer, adding them to `sum`.
@@ -463,7 +519,7 @@ bool TnefReader::StepStreamedWalk(
 bool TnefReader::IsKept(uint8_t level, uint16_t tag) const
 {
     if (level == LevelMessage)
-        return tag == TagOemCodepage;
+        return tag == TagOemCodepage || messageHook;
     return tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData);
 }
 
@@ -501,20 +557,23 @@ int TnefReader::ReadAttribute()
         // Shared from the stream read whole: no copy; attachment bytes are
         // summed only when their checksum is asked for.
         whole->Retain();
-        attribute.data = TnefShare(whole, whole->Bytes() + wholePos, length);
+        attribute.data = TnefShare(whole, wholeBytes + wholePos, length);
         wholePos += length;
         bytesLeft -= length;
         if (level == LevelAttachment && attribute.tag == TagAttachData)
             attribute.checksumPending = true;
         else
             sum = TnefChecksumAdd(0, attribute.data.Data(), length);
-    } else if (!keepData && level == LevelAttachment && attribute.tag == TagAttachment
+    } else if (!keepData && !keepMessages && level == LevelAttachment && attribute.tag == TagAttachment
         && length > streamedBlockLimit) {
-        // Only counted, so the block is walked as it streams past.
+        // Only counted, so the block is walked as it streams past. (A message
+        // in a block is only found when the block is held.)
         attribute.streamed = true;
         result = WalkStreamedProperties(length, sum);
     } else if (IsKept(level, attribute.tag)) {
         result = ReadData(length, attribute.data, sum);
+    } else if (keepMessages && level == LevelAttachment && attribute.tag == TagAttachData) {
+        result = ReadDataIfMessage(length, attribute.data, sum);
     } else {
         result = SkipData(length, sum);
     }
@@ -634,7 +693,8 @@ void TnefReader::TakePropertyData(TnefAttachment& attachment)
     attachment.hasPropertyData = true;
     attachment.propertyDataSize = value.length;
     attachment.propertyDataMatched = attribute.checksumOk;
-    if (keepData)
+    const uint8_t* bytes = attribute.data.Data() ? attribute.data.Data() + value.offset : nullptr;
+    if (keepData || (keepMessages && IsTnefStream(bytes, value.length)))
         attachment.propertyData = attribute.data.Slice(value.offset, value.length);
 }
 
@@ -665,6 +725,11 @@ void TnefReader::FinishName(TnefAttachment& attachment)
     attachment.name.Set(name.c_str(), uint32_t(name.size()));
     attachment.pendingName.Reset();
     attachment.nameFinal = true;
+}
+
+bool IsTnefStream(const uint8_t* data, std::size_t size)
+{
+    return data && size >= TnefHeaderSize && ReadLe32(data) == TnefSignature;
 }
 
 const char* TnefResultText(int code)

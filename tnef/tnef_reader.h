@@ -24,6 +24,8 @@ enum TnefResult : int {
 };
 
 constexpr uint32_t TnefSignature = 0x223E9F78;
+// The signature and the legacy key that open every stream.
+constexpr std::size_t TnefHeaderSize = 6;
 // Attributes longer than this are refused; shorter ones are checked against
 // the bytes the file still holds before anything is allocated.
 constexpr uint32_t TnefMaxAttributeLength = 512u * 1024 * 1024;
@@ -57,6 +59,13 @@ public:
     TnefShare Slice(uint32_t offset, uint32_t length) const;
     const uint8_t* Data() const { return data; }
     uint32_t Length() const { return length; }
+    // The block, with one more reference for the caller; null when empty.
+    TnefBlock* RetainedBlock() const
+    {
+        if (block)
+            block->Retain();
+        return block;
+    }
 
 private:
     TnefBlock* block = nullptr;
@@ -147,12 +156,26 @@ struct TnefPropertyFinds {
     TnefPropertyValue data;
 };
 
+// Whether the bytes begin as a TNEF stream does (an embedded message).
+bool IsTnefStream(const uint8_t* data, std::size_t size);
+
+// Whether the attachment's bytes are held and are a TNEF stream themselves.
+inline bool IsEmbeddedMessage(const TnefAttachment& attachment)
+{
+    return IsTnefStream(attachment.Data(), attachment.Size());
+}
+
 class TnefReader {
 public:
     // Reads a whole stream from a file open for binary reading at its start.
     // A file with a descriptor is read through it (bytes from a pipe are
     // taken as they arrive) unless the FILE has read ahead.
     int Read(std::FILE* file, TnefAttachmentList& list);
+
+    // Reads the stream an attachment's held bytes are (an embedded message).
+    // Its attachments' bytes are shares of the same block, never copies, so
+    // reading it takes no more memory than the attachment already does.
+    int ReadEmbedded(const TnefAttachment& message, TnefAttachmentList& list);
 
     // Called with each attachment as soon as its bytes are complete, before
     // the rest of the stream is read (its name is set only when Read ends).
@@ -164,9 +187,20 @@ public:
     // through a small buffer but not kept (Data() stays null), so listing a
     // stream of any size takes little memory. Kept by default.
     void SetDataKept(bool keep) { keepData = keep; }
+    // Without kept data, still keep the bytes of the attachments that are
+    // TNEF streams themselves, so their own attachments can be read in turn.
+    // Property blocks are then held while they are read, not walked.
+    void SetMessagesKept(bool keep) { keepMessages = keep; }
     // Without kept data, property blocks longer than this are walked as
     // they stream past instead of being held (a seam for tests).
     void SetStreamedBlockLimit(uint32_t limit) { streamedBlockLimit = limit; }
+
+    // Called with each message-level attribute as it is read, its data held
+    // for the call; without a hook their data only passes through.
+    void SetMessageAttributeHook(std::function<void(const TnefAttribute&)> hook)
+    {
+        messageHook = std::move(hook);
+    }
 
     // The errno of a failed read from the file (0 when none): the stream then
     // looks cut short, and this names the real reason.
@@ -176,6 +210,7 @@ public:
     uint32_t CodePage() const { return codePage; }
 
 private:
+    int ReadAttributes(TnefAttachmentList& list);
     int ReadAttribute();
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
@@ -195,6 +230,8 @@ private:
     std::size_t ReadFromFile(void* to, std::size_t count);
     int DirectDescriptor() const;
     int ReadData(uint32_t length, TnefShare& share, uint32_t& sum);
+    int ReadDataIfMessage(uint32_t length, TnefShare& share, uint32_t& sum);
+    int ReadInto(uint8_t* to, uint32_t done, uint32_t length, uint32_t& sum);
     int SkipData(uint32_t length, uint32_t& sum);
     bool IsKept(uint8_t level, uint16_t tag) const;
     bool TrailingPaddingOnly(uint8_t first);
@@ -203,6 +240,7 @@ private:
     // that its attributes share. Otherwise small fields are served from a
     // buffer and each attribute's data is read into a block of its own.
     TnefBlock* whole = nullptr;
+    const uint8_t* wholeBytes = nullptr; // where the stream starts in it
     std::size_t wholePos = 0;
     std::size_t wholeEnd = 0;
 
@@ -220,6 +258,7 @@ private:
     uint32_t codePage = 0;
     bool codePageSeen = false;
     bool keepData = true;
+    bool keepMessages = false;
     static constexpr uint32_t DefaultStreamedBlockLimit = 1024 * 1024;
     uint32_t streamedBlockLimit = DefaultStreamedBlockLimit;
     TnefPropertyFinds finds;
@@ -232,6 +271,7 @@ private:
     int readError = 0;
     std::string name; // reused while names are converted
     std::function<void(TnefAttachment&)> completionHook;
+    std::function<void(const TnefAttribute&)> messageHook;
 };
 
 // Answers a plain-words reason for a reader result code.

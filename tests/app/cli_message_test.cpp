@@ -264,7 +264,7 @@ TEST_F(CliMessageTest, UsageErrors)
         EXPECT_NE(r.err.find("tobrin-cli body [--text | --html | --rtf] FILE"), std::string::npos);
     }
     Result help = Run({ "--help" });
-    EXPECT_NE(help.out.find("tobrin-cli show [--json] FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("tobrin-cli show [-r] [--json] FILE"), std::string::npos);
 }
 
 TEST_F(CliMessageTest, CorpusBodies)

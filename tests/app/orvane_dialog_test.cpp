@@ -3,7 +3,9 @@
 // where reading stopped; on an X server of the test's own, the example
 // dialogs are clicked with xdotool: OK prints the values and exits 0, Cancel
 // exits 1 with nothing printed, a dialog button's nested dialog runs and
-// closes. The X server checks skip, saying why, without Xvfb or xdotool.
+// closes, the yes/no and choice examples print their check boxes, and a text
+// typed into the field example is printed. The X server checks skip, saying
+// why, without Xvfb or xdotool.
 
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
@@ -158,6 +160,46 @@ TEST_F(OrvaneDialogOnX, OkPrintsTheValuesAndExitsZero)
     EXPECT_EQ(program.Out(), "Notify 1\nOkay 0\nCancel 0\n");
 }
 
+// The examples that ask a yes/no and a choice with check boxes.
+TEST_F(OrvaneDialogOnX, YesNoPrintsTheCheckBoxTicked)
+{
+    DialogProcess program({ Example("yesno.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A question")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 10 + 3, 100 + 58 + 10)); // the check box's square
+    EXPECT_TRUE(ClickAt(100 + 120 + 20, 100 + 94 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Replace 1\nOkay 0\nCancel 0\n");
+}
+
+TEST_F(OrvaneDialogOnX, ChoicePrintsEveryCheckBox)
+{
+    DialogProcess program({ Example("choice.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A choice")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 20 + 40, 100 + 84 + 10)); // "Pictures", on its title
+    EXPECT_TRUE(ClickAt(100 + 120 + 20, 100 + 154 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Documents 1\nPictures 1\nOthers 0\nOkay 0\nCancel 0\n");
+}
+
+// A shell script asking for a line of text: a triple click selects the
+// prefilled text, typing replaces it, OK prints it as the Name line.
+TEST_F(OrvaneDialogOnX, FieldExamplePrintsTheTypedText)
+{
+    DialogProcess program({ Example("field.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Your name")) << program.Err();
+    const std::string x = std::to_string(100 + 10 + 40), y = std::to_string(100 + 44 + 12);
+    const std::string display = server.Display();
+    const std::vector<std::string> tripleClick
+        = { "xdotool", "mousemove", "--sync", x, y, "click", "--repeat", "3", "--delay", "40", "1" };
+    ASSERT_EQ(RunProgram(tripleClick, display.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(RunProgram({ "xdotool", "type", "--delay", "20", "Ada Lovelace" }, display.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 94 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Name Ada Lovelace\nOkay 0\nCancel 0\n");
+}
+
 TEST_F(OrvaneDialogOnX, CancelExitsOneWithoutValues)
 {
     DialogProcess program({ Example("form.desc") }, environment);
@@ -199,6 +241,44 @@ TEST_F(OrvaneDialogOnX, NestedDialogRunsAndClosesBeforeTheOuterOne)
     EXPECT_TRUE(ClickAt(120 + 120 + 20, 120 + 110 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(program.Out(), "Okay 0\nCancel 0\n");
+}
+
+TEST_F(OrvaneDialogOnX, ListBoxPrintsTheItemChosen)
+{
+    DialogProcess program({ Example("list.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Pick a fruit")) << program.Err();
+    // The fifth row of 15-pixel lines inside the list's 2-pixel edge.
+    EXPECT_TRUE(ClickAt(100 + 10 + 30, 100 + 32 + 2 + 4 * 15 + 7));
+    EXPECT_TRUE(ClickAt(100 + 90 + 20, 100 + 166 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Fruit cherry\nOkay 0\nCancel 0\n");
+}
+
+TEST_F(OrvaneDialogOnX, DropBoxesPrintTheItemAndTheMapValue)
+{
+    DialogProcess program({ Example("drop-down.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Choose a size")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 110 + 20, 100 + 114 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Colour red\nPaper a4\nOkay 0\nCancel 0\n");
+}
+
+TEST_F(OrvaneDialogOnX, LongFormScrollsAndPrintsTheValuesOfItsChildren)
+{
+    DialogProcess program({ Example("long-form.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A long form")) << program.Err();
+    EXPECT_TRUE(ClickAt(100 + 10 + 20, 100 + 10 + 60 + 10)); // "Keep a copy", near the top
+    // Six notches down scroll 6 x 3 lines of 15 pixels: "Tell me when
+    // done" (slate row 330) then stands at form row 60.
+    ASSERT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", "250", "200", "click", "--repeat", "6",
+                             "--delay", "30", "5" },
+                  server.Display().c_str()),
+        0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(ClickAt(100 + 10 + 20, 100 + 10 + 60 + 10));
+    EXPECT_TRUE(ClickAt(100 + 170 + 20, 100 + 222 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Copy 1\nNotify 1\nFolder Downloads\nOkay 0\nCancel 0\n");
 }
 
 } // namespace

@@ -79,7 +79,7 @@ int FirstRowCentre(const fs::path& stream)
     return centre;
 }
 
-class TobrinDesktop : public ::testing::Test {
+class TobrinDesktopOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -210,7 +210,7 @@ protected:
 // Minimized by the window manager, the window stays minimized and the idle
 // program uses no processor time; restored, it is back where it was. It has
 // the program's icon.
-TEST_F(TobrinDesktop, MinimizeAndRestore)
+TEST_F(TobrinDesktopOnX, MinimizeAndRestore)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const Geometry before = GeometryOf(mainId);
@@ -239,7 +239,7 @@ TEST_F(TobrinDesktop, MinimizeAndRestore)
 // Opened four times, the about box stands at the same place each time, is a
 // transient of the main window, has the keyboard focus, and Escape closes
 // it.
-TEST_F(TobrinDesktop, AboutOpensAtTheSamePlaceWithTheFocus)
+TEST_F(TobrinDesktopOnX, AboutOpensAtTheSamePlaceWithTheFocus)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     std::vector<Geometry> places;
@@ -268,7 +268,7 @@ TEST_F(TobrinDesktop, AboutOpensAtTheSamePlaceWithTheFocus)
 // opens centred on it. (The chooser is a stand-in that notes its
 // arguments: zenity's own file selection does not pass the attachment on
 // to its window here.)
-TEST_F(TobrinDesktop, ChooserIsAttachedToTheWindow)
+TEST_F(TobrinDesktopOnX, ChooserIsAttachedToTheWindow)
 {
     const int row = FirstRowCentre(stream);
     ASSERT_GT(row, 0);
@@ -329,7 +329,7 @@ TEST_F(TobrinDesktop, ThePortalsChoiceIsWhereTheAttachmentLands)
 
 // A double click on a row hands the attachment, saved in a private folder,
 // to xdg-open (a stand-in that notes what it was given).
-TEST_F(TobrinDesktop, DoubleClickOpensTheAttachment)
+TEST_F(TobrinDesktopOnX, DoubleClickOpensTheAttachment)
 {
     const int row = FirstRowCentre(stream);
     ASSERT_GT(row, 0);
@@ -359,7 +359,7 @@ TEST_F(TobrinDesktop, DoubleClickOpensTheAttachment)
 // Closed with Tab and Space, again and again, orvane-dialog always ends
 // with its own exit status and nothing on its error stream: no X error ends
 // it, and the window system shuts down once.
-TEST_F(TobrinDesktop, DialogClosedByKeysEndsCleanlyEveryTime)
+TEST_F(TobrinDesktopOnX, DialogClosedByKeysEndsCleanlyEveryTime)
 {
     constexpr int Runs = 20;
     const std::string form = std::string(TOBRIN_SOURCE_DIR) + "/packaging/examples/form.desc";

@@ -49,29 +49,6 @@ std::string Joined(const Lines& lines)
     return text;
 }
 
-// A Space press as a keyboard makes it: the key, its character (typed text),
-// the release.
-void PushSpacePress(const CScreen& screen)
-{
-    const uint32_t id = SDL_GetWindowID(SdlWindowOf(screen.Handle()));
-    SDL_Event event;
-    for (int step = 0; step < 3; ++step) {
-        std::memset(&event, 0, sizeof event);
-        if (step == 1) {
-            event.type = SDL_TEXTINPUT;
-            event.text.windowID = id;
-            std::strcpy(event.text.text, " ");
-        } else {
-            event.type = step == 0 ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.windowID = id;
-            event.key.state = step == 0 ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.scancode = SDL_SCANCODE_SPACE;
-            event.key.keysym.sym = SDLK_SPACE;
-        }
-        SDL_PushEvent(&event);
-    }
-}
-
 bool HasKeyword(const Lines& lines, const std::string& keyword)
 {
     for (const std::string& line : lines) {

@@ -23,14 +23,40 @@ using Lines = std::vector<std::string>;
 // The lines under each class's "CObject" line, as the class writes them
 // (a column writes its "ColWidth" as the base "Width").
 const std::map<std::string, std::string> Samples = {
+    { "Arrow",
+        "X 10\nY 20\nWidth 24\nHeight 24\nOutline 5\nEnabled 0\nDescription Next month\nKey Next\n"
+        "ArrowDir 5\n" },
     { "Button",
         "X 10\nY 200\nWidth 80\nHeight 26\nOutline 5\nEnabled 0\nDescription Saves the selection\n"
         "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n" },
     // A dialog button writes no lines of its own.
     { "ButtonDlg", "X 10\nY 155\nWidth 80\nHeight 26\nTitle About\nKey About\n" },
+    { "CheckBox",
+        "X 10\nY 20\nWidth 150\nHeight 22\nOutline 1\nEnabled 0\nDescription Replaces files\nBgColor 13\n"
+        "Key Replace\nTitle Replace them\nCheckBoxSize 12\nCheckBoxOutline 3\nIsChecked 1\n" },
+    { "Field",
+        "X 10\nY 44\nWidth 300\nHeight 24\nOutline 6\nDescription Any text of one line\nKey Name\n"
+        "FieldValue caf\xC3\xA9 au lait\n" },
+    { "DropBox",
+        "X 10\nY 20\nWidth 120\nHeight 22\nOutline 6\nKey colour\nDropSelected 2\nDropMaxHeight 120\n"
+        "DropList\n0 red\n1 green\n2 blue\n" },
+    // A form writes its children last, as a nested object list.
+    { "Form",
+        "X 5\nY 6\nWidth 200\nHeight 150\nOutline 2\nKey page\nFormX 30\nFormY 40\nSlateWidth 400\n"
+        "SlateHeight 600\nFormScrollDim 14\nFormObjects\nCObject Button\n X 10\n Y 300\n Width 80\n"
+        " Height 26\n Key inside\n Title Inside\nEndObjectList\n" },
+    { "ListBox",
+        "X 10\nY 20\nWidth 150\nHeight 80\nOutline 5\nKey fruit\nListItems\n0 apple\n1 banana\n2 cherry\n"
+        "ListSelected 2\nListMode 1\nListScrollW 16\n" },
+    { "MappedDropBox",
+        "X 10\nY 20\nWidth 120\nHeight 22\nKey level\nDropSelected 3\nDropList\n0 Low\n1 Middle\n2 High\n"
+        "MapValues\n0 1\n1 5\n2 9\n" },
     { "ScrollBar",
         "X 30\nY 40\nWidth 120\nHeight 18\nOutline 5\nKey pan\nSlideTotal 500\nSlidePartial 25\n"
         "SlideValue 499\nSlideOrient 0\n" },
+    { "Section",
+        "X 10\nY 20\nWidth 200\nHeight 90\nOutline 3\nDescription Where files go\nKey Group\n"
+        "SecTitle Attachments\n" },
     { "Slide",
         "X 5\nY 6\nWidth 120\nHeight 18\nOutline 5\nSlideOrient 1\nSlideTotal 1000\nSlidePartial 50\n"
         "SlideValue 999\nKey position\n" },
@@ -45,6 +71,9 @@ const std::map<std::string, std::string> Samples = {
         "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
         "2 \x01"
         "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n" },
+    { "Thermometer",
+        "X 10\nY 20\nWidth 200\nHeight 14\nOutline 6\nDescription Progress\nBgColor 3\nKey Level\n"
+        "ThermTotal 4294967295\nThermValue 123456789\nThermOrient 0\n" },
 };
 
 Lines Split(const std::string& text)

@@ -75,3 +75,15 @@ inline void PushSdlButton(uint32_t windowId, bool down, uint8_t button, int32_t 
     event.button.y = y;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
+
+// Typed text as the platform's text input delivers it (at most 31 bytes).
+inline void PushSdlText(uint32_t windowId, const char* text)
+{
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = windowId;
+    ASSERT_LT(std::strlen(text), sizeof event.text.text);
+    std::memcpy(event.text.text, text, std::strlen(text));
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}

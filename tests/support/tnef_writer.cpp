@@ -112,6 +112,74 @@ TnefPropertyBlock& TnefPropertyBlock::AddMultiLong(uint16_t id, const std::vecto
     return *this;
 }
 
+TnefPropertyBlock& TnefPropertyBlock::AddBoolean(uint16_t id, bool value)
+{
+    body += Le16(0x000B) + Le16(id) + Le32(value ? 1 : 0);
+    ++count;
+    return *this;
+}
+
+const std::string AppointmentSetGuid
+    = std::string("\x02\x20\x06\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+const std::string MeetingSetGuid
+    = std::string("\x90\xDA\xD8\x6E\x0B\x45\x1B\x10\x98\xDA\x00\xAA\x00\x3F\x13\x05", 16);
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedFixed(
+    uint16_t type, const std::string& guid, uint16_t id, uint32_t number, const std::string& value)
+{
+    body += Le16(type) + Le16(id) + guid + Le32(0) + Le32(number) + Padded(value);
+    ++count;
+    return *this;
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedCounted(
+    uint16_t type, const std::string& guid, uint16_t id, uint32_t number, const std::string& value)
+{
+    body += Le16(type) + Le16(id) + guid + Le32(0) + Le32(number) + Le32(1) + Le32(uint32_t(value.size()))
+        + Padded(value);
+    ++count;
+    return *this;
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedLongIn(
+    const std::string& guid, uint16_t id, uint32_t number, uint32_t value)
+{
+    return AddNamedFixed(0x0003, guid, id, number, Le32(value));
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedBooleanIn(
+    const std::string& guid, uint16_t id, uint32_t number, bool value)
+{
+    return AddNamedFixed(0x000B, guid, id, number, Le32(value ? 1 : 0));
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedSystimeIn(
+    const std::string& guid, uint16_t id, uint32_t number, uint64_t fileTime)
+{
+    return AddNamedFixed(0x0040, guid, id, number, Le32(uint32_t(fileTime)) + Le32(uint32_t(fileTime >> 32)));
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedBinaryIn(
+    const std::string& guid, uint16_t id, uint32_t number, const std::string& bytes)
+{
+    return AddNamedCounted(0x0102, guid, id, number, bytes);
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedString8In(
+    const std::string& guid, uint16_t id, uint32_t number, const std::string& text)
+{
+    return AddNamedCounted(0x001E, guid, id, number, text + '\0');
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedUnicodeIn(
+    const std::string& guid, uint16_t id, uint32_t number, const std::u16string& text)
+{
+    std::string value;
+    for (char16_t unit : text)
+        value += Le16(uint16_t(unit));
+    return AddNamedCounted(0x001F, guid, id, number, value + Le16(0));
+}
+
 std::string TnefPropertyBlock::Bytes() const
 {
     return Le32(count) + body;
@@ -141,11 +209,11 @@ TnefWriter& TnefWriter::Raw(const std::string& more)
     return *this;
 }
 
-TnefWriter& TnefWriter::MessageHeader(uint32_t codePage)
+TnefWriter& TnefWriter::MessageHeader(uint32_t codePage, const std::string& messageClass)
 {
     Attribute(1, TnefVersion, Le32(0x00010000));
     Attribute(1, OemCodepage, Le32(codePage) + Le32(0));
-    return Attribute(1, MessageClass, std::string("IPM.Microsoft Mail.Note") + '\0');
+    return Attribute(1, MessageClass, messageClass + '\0');
 }
 
 TnefWriter& TnefWriter::BeginAttachment()
@@ -172,6 +240,14 @@ TnefWriter& TnefWriter::Properties(const TnefPropertyBlock& block)
 TnefWriter& TnefWriter::MessageProperties(const TnefPropertyBlock& block)
 {
     return Attribute(1, MessageProps, block.Bytes());
+}
+
+TnefWriter& TnefWriter::Recipients(const std::vector<TnefPropertyBlock>& rows)
+{
+    std::string table = Le32(uint32_t(rows.size()));
+    for (const TnefPropertyBlock& row : rows)
+        table += row.Bytes();
+    return Attribute(1, RecipTable, table);
 }
 
 TnefWriter& TnefWriter::MessageText(uint32_t id, const std::string& text)

@@ -21,10 +21,26 @@ public:
     TnefPropertyBlock& AddNamedLong(uint16_t id, uint32_t nameNumber, uint32_t value);
     TnefPropertyBlock& AddNamedString8(uint16_t id, const std::u16string& name, const std::string& text);
     TnefPropertyBlock& AddMultiLong(uint16_t id, const std::vector<uint32_t>& values);
+    TnefPropertyBlock& AddBoolean(uint16_t id, bool value);
+    // Named properties of any set (`guid`: its 16 bytes as stored), by number.
+    TnefPropertyBlock& AddNamedLongIn(const std::string& guid, uint16_t id, uint32_t number, uint32_t value);
+    TnefPropertyBlock& AddNamedBooleanIn(const std::string& guid, uint16_t id, uint32_t number, bool value);
+    TnefPropertyBlock& AddNamedSystimeIn(
+        const std::string& guid, uint16_t id, uint32_t number, uint64_t fileTime);
+    TnefPropertyBlock& AddNamedBinaryIn(
+        const std::string& guid, uint16_t id, uint32_t number, const std::string& bytes);
+    TnefPropertyBlock& AddNamedString8In(
+        const std::string& guid, uint16_t id, uint32_t number, const std::string& text);
+    TnefPropertyBlock& AddNamedUnicodeIn(
+        const std::string& guid, uint16_t id, uint32_t number, const std::u16string& text);
     std::string Bytes() const;
 
 private:
     TnefPropertyBlock& AddCounted(uint16_t type, uint16_t id, const std::string& value);
+    TnefPropertyBlock& AddNamedFixed(
+        uint16_t type, const std::string& guid, uint16_t id, uint32_t number, const std::string& value);
+    TnefPropertyBlock& AddNamedCounted(
+        uint16_t type, const std::string& guid, uint16_t id, uint32_t number, const std::string& value);
     std::string body;
     uint32_t count = 0;
 };
@@ -44,6 +60,9 @@ public:
     static constexpr uint32_t DateReceived = 0x00038006;
     static constexpr uint32_t Body = 0x0002800C;
     static constexpr uint32_t MessageProps = 0x00069003;
+    static constexpr uint32_t RecipTable = 0x00069004;
+    static constexpr uint32_t DateStart = 0x00030006;
+    static constexpr uint32_t DateEnd = 0x00030007;
 
     explicit TnefWriter(uint16_t key = 0x1234);
 
@@ -52,12 +71,15 @@ public:
     TnefWriter& Raw(const std::string& bytes);
 
     // The usual message-level opening: version, code page, message class.
-    TnefWriter& MessageHeader(uint32_t codePage = 1252);
+    TnefWriter& MessageHeader(
+        uint32_t codePage = 1252, const std::string& messageClass = "IPM.Microsoft Mail.Note");
     TnefWriter& BeginAttachment();
     TnefWriter& Data(const std::string& bytes);
     TnefWriter& Title(const std::string& name); // with its NUL
     TnefWriter& Properties(const TnefPropertyBlock& block);
     TnefWriter& MessageProperties(const TnefPropertyBlock& block);
+    // attRecipTable: a count of rows, each a property list of its own.
+    TnefWriter& Recipients(const std::vector<TnefPropertyBlock>& rows);
     // Message-level texts, with their NUL.
     TnefWriter& MessageText(uint32_t id, const std::string& text);
     // attFrom: the one-off triple of a name and a "TYPE:address".
@@ -84,6 +106,10 @@ uint32_t CompressedRtfChecksum(const std::string& contents);
 
 // A file time (100 ns ticks since 1601) of a UTC date.
 uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int second);
+
+// The GUIDs of the appointment and meeting property sets, as stored.
+extern const std::string AppointmentSetGuid;
+extern const std::string MeetingSetGuid;
 
 std::string Le16(uint16_t value);
 std::string Le32(uint32_t value);

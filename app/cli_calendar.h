@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TnefAttribute;
+
+// tobrin-cli's "calendar" command: the meeting request, reply, cancellation
+// or appointment a stream carries, as an iCalendar object on standard output.
+
+extern const char* const CalendarUsageText;
+extern const char* const CalendarHelpText;
+
+bool IsCalendarCommand(const std::string& command);
+
+// Runs "calendar" with the whole argument vector; answers the exit status:
+// 0 success, 1 a file or stream failure or not a calendar item, 2 usage.
+int RunCalendarCommand(int argc, char** argv);
+
+// The calendar file "list" and "extract" add beside the attachments: made
+// from the message-level attributes the reader hands over as it streams.
+class GeneratedCalendar {
+public:
+    void Take(const TnefAttribute& attribute);
+    // After the stream is read: the iCalendar object when the message is a
+    // calendar item; `warnings` says what it had to leave out.
+    std::optional<std::string> Make(std::vector<std::string>& warnings) const;
+    // Whether the attributes it is made from matched their checksums.
+    bool ChecksumOk() const { return checksumOk; }
+
+private:
+    std::string stream; // the message's attributes as a stream of their own
+    bool checksumOk = true;
+    // The class attribute named another kind of message: nothing more is
+    // held, so an ordinary mail's bodies never stay in memory.
+    bool otherClass = false;
+};

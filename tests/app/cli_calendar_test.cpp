@@ -1,0 +1,330 @@
+// tobrin-cli calendar, and the calendar file list and extract add, run as a
+// process; every object is read back by libical.
+#include "tests/support/recurrence_writer.h"
+#include "tests/support/tnef_writer.h"
+
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t PropSubject = 0x0037;
+constexpr uint16_t PropSentRepresentingName = 0x0042;
+constexpr uint16_t PropSentRepresentingAddrType = 0x0064;
+constexpr uint16_t PropSentRepresentingEmail = 0x0065;
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Quote(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class CliCalendarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tobrin-cli-calendar-XXXXXX";
+        dir = mkdtemp(pattern);
+        fs::create_directory(dir / "out");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    struct Result {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    Result Run(const std::vector<std::string>& args, const std::string& input = "")
+    {
+        std::ofstream(dir / "stdin", std::ios::binary) << input;
+        std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        command += " <stdin >stdout 2>stderr";
+        int status = std::system(command.c_str());
+        return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr") };
+    }
+
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+
+    std::vector<std::string> Files(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+TnefPropertyBlock MeetingProperties(const std::optional<std::string>& recurrence = std::nullopt)
+{
+    TnefPropertyBlock props;
+    props.AddString8(PropSubject, "Budget, 2027")
+        .AddString8(PropSentRepresentingName, "Ada Organizer")
+        .AddString8(PropSentRepresentingAddrType, "SMTP")
+        .AddString8(PropSentRepresentingEmail, "ada@example.com")
+        .AddNamedSystimeIn(AppointmentSetGuid, 0x8001, 0x820D, FileTimeOf(2027, 1, 4, 9, 0, 0))
+        .AddNamedSystimeIn(AppointmentSetGuid, 0x8002, 0x820E, FileTimeOf(2027, 1, 4, 10, 0, 0))
+        .AddNamedLongIn(AppointmentSetGuid, 0x8003, 0x8205, 2)
+        .AddNamedBinaryIn(MeetingSetGuid, 0x8004, 0x0003, std::string(40, '\x05') + Le32(0));
+    if (recurrence)
+        props.AddNamedBinaryIn(AppointmentSetGuid, 0x8005, 0x8216, *recurrence);
+    return props;
+}
+
+// A meeting request, with attachments or none.
+std::string Invitation(const std::vector<std::pair<std::string, std::string>>& files = {},
+    const std::optional<std::string>& recurrence = std::nullopt)
+{
+    TnefWriter writer;
+    writer.MessageHeader(1252, "IPM.Schedule.Meeting.Request")
+        .MessageProperties(MeetingProperties(recurrence));
+    for (const auto& [name, bytes] : files)
+        writer.File(name, bytes);
+    return writer.Bytes();
+}
+
+struct ComponentFree {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+// The summary of the object's event, or why there is none.
+std::string SummaryOf(const std::string& text)
+{
+    Component root(icalparser_parse_string(text.c_str()));
+    if (!root)
+        return "(not parsed)";
+    icalcomponent* event = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT);
+    if (!event || icalcomponent_get_method(root.get()) != ICAL_METHOD_REQUEST)
+        return "(no request)";
+    const char* summary = icalcomponent_get_summary(event);
+    return summary ? summary : "(no summary)";
+}
+
+TEST_F(CliCalendarTest, CalendarWritesTheObjectFromAFileOrStandardInput)
+{
+    Write("invite.dat", Invitation());
+    Result r = Run({ "calendar", "invite.dat" });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(SummaryOf(r.out), "Budget, 2027");
+    EXPECT_EQ(r.out.compare(0, 17, "BEGIN:VCALENDAR\r\n"), 0);
+    EXPECT_EQ(Run({ "calendar", "-" }, Invitation()).out, r.out);
+}
+
+TEST_F(CliCalendarTest, OtherMessagesAndFailuresExitOne)
+{
+    Write("note.dat", TnefWriter().MessageHeader().File("a.txt", "a").Bytes());
+    Result note = Run({ "calendar", "note.dat" });
+    EXPECT_EQ(note.status, 1);
+    EXPECT_EQ(note.out, "");
+    EXPECT_EQ(note.err, "tobrin-cli: note.dat: not a calendar item\n");
+
+    Write("junk.dat", "not a stream");
+    Result junk = Run({ "calendar", "junk.dat" });
+    EXPECT_EQ(junk.status, 1);
+    EXPECT_EQ(junk.out, "");
+    EXPECT_NE(junk.err.find("tobrin-cli: junk.dat: "), std::string::npos);
+    EXPECT_EQ(junk.err.find("not a calendar item"), std::string::npos) << junk.err;
+
+    EXPECT_EQ(Run({ "calendar", "missing.dat" }).status, 1);
+
+    // Damage after the message's own attributes: the object, and the damage.
+    std::string cut = Invitation({ { "a.txt", "abcdef" } });
+    Write("cut.dat", cut.substr(0, cut.size() - 3));
+    Result damaged = Run({ "calendar", "cut.dat" });
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(SummaryOf(damaged.out), "Budget, 2027");
+    EXPECT_NE(damaged.err.find("cut.dat: "), std::string::npos);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             { "calendar" }, { "calendar", "--json", "invite.dat" }, { "calendar", "a.dat", "b.dat" } }) {
+        Result usage = Run(args);
+        EXPECT_EQ(usage.status, 2) << args.size();
+        EXPECT_NE(usage.err.find("tobrin-cli calendar FILE"), std::string::npos) << usage.err;
+    }
+}
+
+TEST_F(CliCalendarTest, RecurrenceOutsideTheFourPatternsIsWarnedAbout)
+{
+    RecurrenceBlob lunar;
+    lunar.frequency = RecurrenceBlob::Monthly;
+    lunar.patternType = RecurrenceBlob::HijriMonthPattern;
+    lunar.calendar = 6;
+    lunar.monthDay = 1;
+    Write("lunar.dat", Invitation({}, lunar.Bytes()));
+    Result r = Run({ "calendar", "lunar.dat" });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+        "tobrin-cli: lunar.dat: warning: a recurrence by a calendar other than the Gregorian is not written; "
+        "the "
+        "event is written without it\n");
+    EXPECT_EQ(SummaryOf(r.out), "Budget, 2027");
+    EXPECT_EQ(r.out.find("RRULE"), std::string::npos);
+}
+
+TEST_F(CliCalendarTest, ListAndExtractAddTheCalendarFile)
+{
+    Write("invite.dat", Invitation());
+    std::string object = Run({ "calendar", "invite.dat" }).out;
+    const std::string size = std::to_string(object.size());
+
+    Result list = Run({ "list", "invite.dat" });
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, size + "\tinvite.ics\n");
+    Result json = Run({ "list", "--json", "invite.dat" });
+    EXPECT_EQ(json.out,
+        "[\n  {\"name\": \"invite.ics\", \"size\": " + size
+            + ", \"checksum\": \"ok\", \"generated\": true}\n]\n");
+
+    Result extract = Run({ "extract", "-C", "out", "invite.dat" });
+    EXPECT_EQ(extract.status, 0);
+    EXPECT_EQ(extract.out, "out/invite.ics\n");
+    EXPECT_EQ(Slurp(dir / "out" / "invite.ics"), object);
+
+    EXPECT_EQ(Run({ "list", "--no-calendar", "invite.dat" }).out, "");
+    EXPECT_EQ(Run({ "list", "--json", "--no-calendar", "invite.dat" }).out, "[]\n");
+    fs::remove(dir / "out" / "invite.ics");
+    Result none = Run(
+        {
+            "extract",
+            "--no-calendar",
+            "-C",
+            "out",
+            "-",
+        },
+        Invitation());
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(Files(dir / "out").empty());
+}
+
+TEST_F(CliCalendarTest, TheCalendarFileIsNumberedAfterTheAttachments)
+{
+    Write("invite.dat", Invitation({ { "agenda.txt", "1. money" }, { "invite.ics", "attached" } }));
+    Result list = Run({ "list", "invite.dat" });
+    std::string object = Run({ "calendar", "invite.dat" }).out;
+    EXPECT_EQ(list.out, "8\tagenda.txt\n8\tinvite.ics\n" + std::to_string(object.size()) + "\tinvite.ics\n");
+    Result json = Run({ "list", "--json", "invite.dat" });
+    EXPECT_NE(json.out.find("\"checksum\": \"ok\"},\n  {\"name\": \"invite.ics\", \"size\": "
+                  + std::to_string(object.size()) + ", \"checksum\": \"ok\", \"generated\": true}\n]\n"),
+        std::string::npos)
+        << json.out;
+
+    Result extract = Run({ "extract", "-C", "out", "invite.dat" });
+    EXPECT_EQ(extract.status, 0);
+    EXPECT_EQ(extract.out, "out/agenda.txt\nout/invite.ics\nout/invite (2).ics\n");
+    EXPECT_EQ(Slurp(dir / "out" / "invite.ics"), "attached");
+    EXPECT_EQ(Slurp(dir / "out" / "invite (2).ics"), object);
+
+    // Asked for by name, both files of that name are written.
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    Result named = Run({ "extract", "-C", "out", "invite.dat", "invite.ics" });
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.out, "out/invite.ics\nout/invite (2).ics\n");
+    EXPECT_EQ(Files(dir / "out"), (std::vector<std::string> { "invite (2).ics", "invite.ics" }));
+}
+
+TEST_F(CliCalendarTest, OnlyTheCalendarFileIsAskedFor)
+{
+    Write("invite.dat", Invitation({ { "agenda.txt", "1. money" } }));
+    Result r = Run({ "extract", "-C", "out", "invite.dat", "invite.ics" });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Files(dir / "out"), std::vector<std::string> { "invite.ics" });
+
+    Write("note.dat", TnefWriter().MessageHeader().File("a.txt", "a").Bytes());
+    Result missing = Run({ "extract", "-C", "out", "note.dat", "invite.ics" });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tobrin-cli: note.dat: no attachment named invite.ics\n");
+}
+
+TEST_F(CliCalendarTest, DamagedStreamWritesTheCalendarFileOnlyWithPartial)
+{
+    std::string whole = Invitation({ { "agenda.txt", "1. money" }, { "slides.pdf", "%PDF-1.7" } });
+    Write("cut.dat", whole.substr(0, whole.size() - 4));
+    Result strict = Run({ "extract", "-C", "out", "cut.dat" });
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_TRUE(Files(dir / "out").empty());
+
+    Result partial = Run({ "extract", "--partial", "-C", "out", "cut.dat" });
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_EQ(partial.out, "out/agenda.txt\nout/invite.ics\n");
+    EXPECT_EQ(SummaryOf(Slurp(dir / "out" / "invite.ics")), "Budget, 2027");
+}
+
+TEST_F(CliCalendarTest, ChecksumMismatchInTheMessageCountsForTheCalendarFile)
+{
+    TnefPropertyBlock props = MeetingProperties();
+    std::string stream = TnefWriter()
+                             .MessageHeader(1252, "IPM.Schedule.Meeting.Request")
+                             .AttributeWithChecksum(1, TnefWriter::MessageProps, props.Bytes(), 0x0BAD)
+                             .Bytes();
+    Write("bad.dat", stream);
+    Result json = Run({ "list", "--json", "bad.dat" });
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\"checksum\": \"mismatch\", \"generated\": true"), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.err.find("invite.ics: checksum mismatch"), std::string::npos) << json.err;
+    EXPECT_EQ(Run({ "list", "--strict", "bad.dat" }).status, 1);
+
+    Result strict = Run({ "extract", "--strict", "--partial", "-C", "out", "bad.dat" });
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("invite.ics: checksum mismatch: not saved"), std::string::npos) << strict.err;
+    EXPECT_TRUE(Files(dir / "out").empty());
+
+    Result lenient = Run({ "extract", "-C", "out", "bad.dat" });
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_EQ(Files(dir / "out"), std::vector<std::string> { "invite.ics" });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliCalendarTest, MessagePropertiesAfterTheAttachmentsCountAlike)
+{
+    std::string stream = TnefWriter()
+                             .MessageHeader(1252, "IPM.Schedule.Meeting.Request")
+                             .File("agenda.txt", "1. money")
+                             .MessageProperties(MeetingProperties())
+                             .Bytes();
+    Write("late.dat", stream);
+    Result calendar = Run({ "calendar", "late.dat" });
+    EXPECT_EQ(calendar.status, 0);
+    EXPECT_EQ(SummaryOf(calendar.out), "Budget, 2027");
+    EXPECT_EQ(Run({ "list", "late.dat" }).out,
+        "8\tagenda.txt\n" + std::to_string(calendar.out.size()) + "\tinvite.ics\n");
+    EXPECT_EQ(Run({ "extract", "-C", "out", "late.dat", "invite.ics" }).status, 0);
+    EXPECT_EQ(SummaryOf(Slurp(dir / "out" / "invite.ics")), "Budget, 2027");
+}
+
+} // namespace

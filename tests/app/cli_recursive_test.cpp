@@ -1,0 +1,456 @@
+// tobrin-cli list -r, extract -r and show -r run as processes: attachments
+// that are messages of their own, as deep as they go.
+#include "tests/support/tnef_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned DepthCap = 16;
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Quote(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+fs::path CorpusDir()
+{
+    if (const char* dir = std::getenv("TOBRIN_CORPUS"))
+        return fs::path(dir) / "tnef";
+    return fs::path(TOBRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "tnef";
+}
+
+class CliRecursiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tobrin-cli-recursive-XXXXXX";
+        dir = mkdtemp(pattern);
+        fs::create_directory(dir / "out");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    struct Result {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    Result Run(const std::vector<std::string>& args)
+    {
+        std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        command += " </dev/null >stdout 2>stderr";
+        int status = std::system(command.c_str());
+        return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr") };
+    }
+
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+
+    void EmptyOut()
+    {
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+    }
+
+    // Every path under the test's folder, relative to it, but the run's own files.
+    std::set<std::string> Tree() const
+    {
+        std::set<std::string> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            std::string path = fs::relative(entry.path(), dir).string();
+            if (path != "stdout" && path != "stderr" && path.rfind("mail", 0) != 0)
+                paths.insert(path);
+        }
+        return paths;
+    }
+
+    fs::path dir;
+};
+
+// A message holding the files given, by name and bytes.
+std::string Message(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    TnefWriter writer;
+    writer.MessageHeader();
+    for (const auto& [name, bytes] : files)
+        writer.File(name, bytes);
+    return writer.Bytes();
+}
+
+// An attachment whose bytes are only its object property (a 16-byte
+// interface id, then the bytes), as mail programs store a message.
+TnefWriter& ObjectAttachment(TnefWriter& writer, const std::string& title, const std::string& bytes)
+{
+    TnefPropertyBlock properties;
+    properties.AddObject(0x3701, bytes);
+    return writer.BeginAttachment().Title(title).Properties(properties);
+}
+
+// top.txt; fwd.dat, a message holding a.txt and (as an object) msg2.dat,
+// a message holding deep.txt.
+struct TwoLevels {
+    std::string msg2 = Message({ { "deep.txt", "deep" } });
+    std::string fwd;
+    std::string mail;
+    TwoLevels()
+    {
+        TnefWriter inner;
+        inner.MessageHeader().File("a.txt", "aaa");
+        fwd = ObjectAttachment(inner, "msg2.dat", msg2).Bytes();
+        mail = TnefWriter().MessageHeader().File("top.txt", "t").File("fwd.dat", fwd).Bytes();
+    }
+};
+
+} // namespace
+
+TEST_F(CliRecursiveTest, TwoLevelsListedAndExtracted)
+{
+    const TwoLevels streams;
+    Write("mail.dat", streams.mail);
+    const std::string fwd = std::to_string(streams.fwd.size());
+    const std::string msg2 = std::to_string(streams.msg2.size());
+    EXPECT_EQ(Run({ "list", "mail.dat" }).out, "1\ttop.txt\n" + fwd + "\tfwd.dat\n");
+
+    Result plain = Run({ "list", "-r", "mail.dat" });
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.out,
+        "1\ttop.txt\n" + fwd + "\tfwd.dat\n3\tfwd.dat/a.txt\n" + msg2 + "\tfwd.dat/msg2.dat\n"
+            + "4\tfwd.dat/msg2.dat/deep.txt\n");
+
+    Result json = Run({ "list", "--recursive", "--json", "mail.dat" });
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+        "[\n"
+        "  {\"name\": \"top.txt\", \"size\": 1, \"checksum\": \"ok\"},\n"
+        "  {\"name\": \"fwd.dat\", \"size\": "
+            + fwd
+            + ", \"checksum\": \"ok\", \"attachments\": [\n"
+              "    {\"name\": \"a.txt\", \"size\": 3, \"checksum\": \"ok\"},\n"
+              "    {\"name\": \"msg2.dat\", \"size\": "
+            + msg2
+            + ", \"checksum\": \"ok\", \"attachments\": [\n"
+              "      {\"name\": \"deep.txt\", \"size\": 4, \"checksum\": \"ok\"}\n"
+              "    ]}\n"
+              "  ]}\n"
+              "]\n");
+
+    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(
+        extract.out, "out/top.txt\nout/fwd.dat\nout/fwd/a.txt\nout/fwd/msg2.dat\nout/fwd/msg2/deep.txt\n");
+    EXPECT_EQ(Slurp(dir / "out" / "fwd.dat"), streams.fwd);
+    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "aaa");
+    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "msg2.dat"), streams.msg2);
+    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "msg2" / "deep.txt"), "deep");
+    const std::set<std::string> expected = { "out", "out/top.txt", "out/fwd.dat", "out/fwd", "out/fwd/a.txt",
+        "out/fwd/msg2.dat", "out/fwd/msg2", "out/fwd/msg2/deep.txt" };
+    EXPECT_EQ(Tree(), expected);
+
+    // A second run replaces what the first wrote, folders included.
+    std::ofstream(dir / "out" / "fwd" / "a.txt") << "changed";
+    EXPECT_EQ(Run({ "extract", "-r", "-C", "out", "mail.dat" }).status, 0);
+    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "aaa");
+    EXPECT_EQ(Tree(), expected);
+
+    // Without -r, or for an attachment not asked for, no folder.
+    EmptyOut();
+    EXPECT_EQ(Run({ "extract", "-C", "out", "mail.dat" }).out, "out/top.txt\nout/fwd.dat\n");
+    EmptyOut();
+    EXPECT_EQ(Run({ "extract", "-r", "-C", "out", "mail.dat", "top.txt" }).out, "out/top.txt\n");
+    EXPECT_EQ(Tree(), (std::set<std::string> { "out", "out/top.txt" }));
+    EXPECT_EQ(Run({ "extract", "-r", "-C", "out", "mail.dat", "fwd.dat" }).out,
+        "out/fwd.dat\nout/fwd/a.txt\nout/fwd/msg2.dat\nout/fwd/msg2/deep.txt\n");
+
+    // show -r: the embedded messages' summaries, nested.
+    Result show = Run({ "show", "-r", "--json", "mail.dat" });
+    EXPECT_EQ(show.status, 0);
+    const std::string summaryHead = "\"class\": \"IPM.Microsoft Mail.Note\",";
+    EXPECT_NE(show.out.find("  \"attachments\": 2,\n  \"embedded\": [\n    {\n      " + summaryHead),
+        std::string::npos)
+        << show.out;
+    EXPECT_NE(show.out.find(
+                  "      \"attachments\": 2,\n      \"embedded\": [\n        {\n          " + summaryHead),
+        std::string::npos)
+        << show.out;
+    EXPECT_NE(
+        show.out.find(
+            "          \"attachments\": 1,\n          \"embedded\": []\n        }\n      ]\n    }\n  ]\n}\n"),
+        std::string::npos)
+        << show.out;
+    EXPECT_NE(Run({ "show", "--json", "mail.dat" }).out.find("  \"embedded\": 1\n}\n"), std::string::npos);
+}
+
+TEST_F(CliRecursiveTest, FolderNamesAreNumberedLikeFiles)
+{
+    const std::string inner = Message({ { "x.txt", "x" } });
+    TnefWriter writer;
+    writer.MessageHeader()
+        .File("notes", inner)
+        .File("fwd.dat", inner)
+        .File("fwd.msg", inner)
+        .File("fwd", "plain");
+    Write("mail.dat", writer.Bytes());
+    Result r = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "out/notes\nout/notes (2)/x.txt\nout/fwd.dat\nout/fwd/x.txt\nout/fwd.msg\nout/fwd (2)/x.txt\n"
+        "out/fwd (3)\n");
+    EXPECT_EQ(Slurp(dir / "out" / "fwd (3)"), "plain");
+
+    // What stands under a folder's name and is no folder is left alone.
+    EmptyOut();
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "out" / "fwd");
+    std::ofstream(dir / "out" / "notes (2)") << "a file";
+    r = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tobrin-cli: out/fwd: is a symbolic link, not followed\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("tobrin-cli: out/notes (2): is not a directory, not replaced\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    EXPECT_EQ(Slurp(dir / "out" / "notes (2)"), "a file");
+    EXPECT_EQ(Slurp(dir / "out" / "fwd (2)" / "x.txt"), "x");
+}
+
+TEST_F(CliRecursiveTest, DepthIsCappedAndSaid)
+{
+    // Stream k holds f<k>.txt and, but for the last, m<k+1>.dat.
+    constexpr unsigned Levels = DepthCap + 2;
+    std::string stream = Message({ { "f" + std::to_string(Levels) + ".txt", "f" } });
+    for (unsigned k = Levels; k-- > 0;)
+        stream = Message(
+            { { "f" + std::to_string(k) + ".txt", "f" }, { "m" + std::to_string(k + 1) + ".dat", stream } });
+    Write("mail.dat", stream);
+
+    // Listed: streams 0 to the cap, so m1.dat to m<cap+1>.dat and their f<k>.txt.
+    std::string deepest;
+    for (unsigned k = 1; k <= DepthCap + 1; ++k)
+        deepest += (k > 1 ? "/m" : "m") + std::to_string(k) + ".dat";
+    Result list = Run({ "list", "-r", "mail.dat" });
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2 * (DepthCap + 1)) << list.out;
+    EXPECT_NE(list.out.find("\t" + deepest + "\n"), std::string::npos);
+    EXPECT_EQ(list.out.find("f" + std::to_string(DepthCap + 1) + ".txt"), std::string::npos);
+    EXPECT_EQ(list.err, "tobrin-cli: " + deepest + ": messages nested deeper than 16 levels are not read\n");
+
+    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.err, list.err);
+    fs::path folder = dir / "out";
+    for (unsigned k = 1; k <= DepthCap; ++k)
+        folder /= "m" + std::to_string(k);
+    EXPECT_EQ(Slurp(folder / ("f" + std::to_string(DepthCap) + ".txt")), "f");
+    EXPECT_TRUE(fs::is_regular_file(folder / ("m" + std::to_string(DepthCap + 1) + ".dat")));
+    EXPECT_FALSE(fs::exists(folder / ("m" + std::to_string(DepthCap + 1))));
+
+    Result show = Run({ "show", "-r", "--json", "mail.dat" });
+    EXPECT_EQ(show.status, 0);
+    EXPECT_EQ(show.err, "tobrin-cli: mail.dat: messages nested deeper than 16 levels are not read\n");
+    const std::string deepestSummary = std::string(2 + 4 * DepthCap, ' ') + "\"embedded\": []";
+    EXPECT_NE(show.out.find(deepestSummary), std::string::npos) << show.out;
+}
+
+TEST_F(CliRecursiveTest, HostileNamesInEmbeddedStreamsStayInsideTheDirectory)
+{
+    const struct {
+        std::string stored;
+        std::string listed; // after "evil.dat/"
+        std::string onDisk; // in out/evil/
+    } cases[] = {
+        { "../../up.txt", "../../up.txt", "up.txt" },
+        { "/tmp/absolute-tobrin-r.txt", "/tmp/absolute-tobrin-r.txt", "absolute-tobrin-r.txt" },
+        { "C:\\Windows\\win.ini", "C:\\\\Windows\\\\win.ini", "win.ini" },
+        { "a\nb.txt", "a\\nb.txt", "a_b.txt" },
+        { "\x1b]0;owned\x07.txt", "\\x1b]0;owned\\x07.txt", "_]0;owned_.txt" },
+        { ".tobrin-0000000000000000.part", ".tobrin-0000000000000000.part", ".tobrin-0000000000000000.part" },
+    };
+    TnefWriter inner;
+    inner.MessageHeader();
+    for (const auto& c : cases)
+        inner.File(c.stored, c.stored);
+    inner.File("..", "dots");
+    // Messages whose names would lead out: their folders stay inside.
+    inner.File("../../escape.dat", Message({ { "../x.txt", "x" } }));
+    inner.File("...", Message({ { "y.txt", "y" } }));
+    Write("mail.dat", TnefWriter().MessageHeader().File("../evil.dat", inner.Bytes()).Bytes());
+
+    Result list = Run({ "list", "-r", "mail.dat" });
+    EXPECT_EQ(list.status, 0);
+    for (const auto& c : cases)
+        EXPECT_NE(list.out.find("\t../evil.dat/" + c.listed + "\n"), std::string::npos) << c.listed;
+    EXPECT_NE(list.out.find("\t../evil.dat/../../escape.dat/../x.txt\n"), std::string::npos) << list.out;
+
+    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 1); // for ".."
+    EXPECT_NE(extract.err.find(
+                  "tobrin-cli: ../evil.dat/..: skipped an attachment of 4 bytes without a usable name"),
+        std::string::npos)
+        << extract.err;
+    std::set<std::string> expected
+        = { "out", "out/evil.dat", "out/evil", "out/evil/escape.dat", "out/evil/escape",
+              "out/evil/escape/x.txt", "out/evil/...", "out/evil/message", "out/evil/message/y.txt" };
+    for (const auto& c : cases) {
+        expected.insert("out/evil/" + c.onDisk);
+        EXPECT_EQ(Slurp(dir / "out" / "evil" / c.onDisk), c.stored) << c.onDisk;
+    }
+    EXPECT_EQ(Tree(), expected);
+    EXPECT_FALSE(fs::exists("/tmp/absolute-tobrin-r.txt"));
+}
+
+TEST_F(CliRecursiveTest, DamagedEmbeddedStreamsReplaceNothing)
+{
+    const std::string whole = Message({ { "a.txt", "aaa" }, { "b.txt", "bbb" } });
+    const std::string cut = whole.substr(0, whole.size() - 2); // inside b.txt's checksum
+    Write("mail.dat", TnefWriter().MessageHeader().File("top.txt", "t").File("fwd.dat", cut).Bytes());
+    std::ofstream(dir / "out" / "top.txt") << "old";
+    fs::create_directory(dir / "out" / "fwd");
+    std::ofstream(dir / "out" / "fwd" / "a.txt") << "old a";
+    std::ofstream(dir / "out" / "fwd" / "b.txt") << "old b";
+
+    Result list = Run({ "list", "-r", "mail.dat" });
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.out.find("3\tfwd.dat/a.txt\n0\tfwd.dat/b.txt\n"), std::string::npos) << list.out;
+    EXPECT_EQ(list.err, "tobrin-cli: fwd.dat: embedded message: the file ends inside an attribute\n");
+
+    // The stream itself is whole: its own attachments are saved; those of
+    // the damaged message only with --partial, and then only those read whole.
+    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_EQ(extract.out, "out/top.txt\nout/fwd.dat\n");
+    EXPECT_EQ(Slurp(dir / "out" / "top.txt"), "t");
+    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "old a");
+    Result partial = Run({ "extract", "-r", "--partial", "-C", "out", "mail.dat" });
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_EQ(partial.out, "out/top.txt\nout/fwd.dat\nout/fwd/a.txt\n");
+    EXPECT_NE(partial.err.find("fwd.dat/b.txt: the stream ends inside this attachment: not saved"),
+        std::string::npos)
+        << partial.err;
+    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "a.txt"), "aaa");
+    EXPECT_EQ(Slurp(dir / "out" / "fwd" / "b.txt"), "old b");
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) // no staged files left
+        EXPECT_EQ(entry.path().filename().string().find(".tobrin-"), std::string::npos) << entry.path();
+
+    // A cut outer stream saves nothing at all, embedded or not.
+    EmptyOut();
+    const std::string outer
+        = TnefWriter().MessageHeader().File("fwd.dat", whole).File("z.txt", "zzz").Bytes();
+    Write("mail.dat", outer.substr(0, outer.size() - 3));
+    EXPECT_EQ(Run({ "extract", "-r", "-C", "out", "mail.dat" }).status, 1);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_EQ(Run({ "extract", "-r", "--partial", "-C", "out", "mail.dat" }).out,
+        "out/fwd.dat\nout/fwd/a.txt\nout/fwd/b.txt\n");
+
+    // A mismatch inside an embedded message: warned about with its path;
+    // with --strict that message's attachments count as damaged.
+    EmptyOut();
+    const std::string mismatched = TnefWriter()
+                                       .MessageHeader()
+                                       .File("good.txt", "good")
+                                       .BeginAttachment()
+                                       .Title("bad.txt")
+                                       .AttributeWithChecksum(2, TnefWriter::AttachData, "bad", 0xBEEF)
+                                       .Bytes();
+    Write("mail.dat", TnefWriter().MessageHeader().File("top.txt", "t").File("fwd.dat", mismatched).Bytes());
+    const std::string warning = "tobrin-cli: fwd.dat/bad.txt: checksum mismatch: the data may be damaged\n";
+    Result warned = Run({ "list", "-r", "mail.dat" });
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, warning);
+    EXPECT_EQ(Run({ "list", "-r", "--strict", "mail.dat" }).status, 1);
+    Result strict = Run({ "extract", "-r", "--strict", "-C", "out", "mail.dat" });
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "out/top.txt\nout/fwd.dat\n");
+    Result strictPartial = Run({ "extract", "-r", "--strict", "--partial", "-C", "out", "mail.dat" });
+    EXPECT_EQ(strictPartial.status, 1);
+    EXPECT_EQ(strictPartial.out, "out/top.txt\nout/fwd.dat\nout/fwd/good.txt\n");
+    EXPECT_FALSE(fs::exists(dir / "out" / "fwd" / "bad.txt"));
+}
+
+TEST_F(CliRecursiveTest, ASignalRemovesTheStagedFilesOfEmbeddedMessagesToo)
+{
+    // fwd.dat and its two attachments staged, the next attachment begun.
+    const std::string part = TnefWriter()
+                                 .File("fwd.dat", Message({ { "a.txt", "aaa" }, { "b.txt", "bbb" } }))
+                                 .BeginAttachment()
+                                 .Bytes();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execl(TOBRIN_CLI, TOBRIN_CLI, "extract", "-r", "-C", "out", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    ASSERT_EQ(write(fds[1], part.data(), part.size()), ssize_t(part.size()));
+    auto staged
+        = [&] { return std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()); };
+    for (int wait = 0; wait < 500 && staged() < 3; ++wait)
+        usleep(10'000);
+    EXPECT_EQ(staged(), 3);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+TEST_F(CliRecursiveTest, CorpusSamples)
+{
+    if (!fs::is_directory(CorpusDir()))
+        GTEST_SKIP() << "no sample streams at " << CorpusDir();
+    // No sample holds a TNEF stream as an attachment (MAPI_OBJECT's object
+    // is an OLE compound file): -r lists and extracts them as without it.
+    for (const auto& entry : fs::directory_iterator(CorpusDir())) {
+        if (entry.path().extension() != ".tnef")
+            continue;
+        const std::string sample = entry.path().string();
+        Result flat = Run({ "list", "--json", sample });
+        Result recursive = Run({ "list", "-r", "--json", sample });
+        EXPECT_EQ(recursive.status, flat.status) << sample;
+        EXPECT_EQ(recursive.out, flat.out) << sample;
+        EXPECT_EQ(recursive.err, flat.err) << sample;
+    }
+    const std::string object = (CorpusDir() / "MAPI_OBJECT.tnef").string();
+    Result extract = Run({ "extract", "-r", "-C", "out", object });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.out, "out/Untitled_Attachment\n");
+    EXPECT_EQ(Tree(), (std::set<std::string> { "out", "out/Untitled_Attachment" }));
+}

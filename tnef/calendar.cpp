@@ -1,0 +1,708 @@
+#include "tnef/calendar.h"
+
+#include "tnef/calendar_time.h"
+#include "tnef/mapi_properties.h"
+#include "tnef/message.h"
+#include "tnef/tnef_names.h"
+#include "tnef/tnef_properties.h"
+#include "tnef/tnef_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+namespace {
+
+constexpr uint8_t LevelMessage = 1;
+constexpr uint8_t LevelAttachment = 2;
+constexpr std::size_t StreamHeaderSize = 6;
+constexpr std::size_t AttributeHeaderSize = 9; // level, identifier, length
+constexpr std::size_t ChecksumSize = 2;
+
+// Message-level attributes read here.
+constexpr uint16_t TagDateStart = 0x0006;
+constexpr uint16_t TagDateEnd = 0x0007;
+constexpr uint16_t TagDateSent = 0x8005;
+constexpr uint16_t TagDateModified = 0x8020;
+constexpr uint16_t TagMessageProperties = 0x9003;
+constexpr uint16_t TagRecipientTable = 0x9004;
+constexpr uint16_t TagAttachRenddata = 0x9002;
+
+// The property sets of appointments and meetings, GUIDs as stored.
+constexpr uint8_t AppointmentSet[MapiGuidSize]
+    = { 0x02, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+constexpr uint8_t MeetingSet[MapiGuidSize]
+    = { 0x90, 0xDA, 0xD8, 0x6E, 0x0B, 0x45, 0x1B, 0x10, 0x98, 0xDA, 0x00, 0xAA, 0x00, 0x3F, 0x13, 0x05 };
+
+// Named properties of the appointment set.
+constexpr uint32_t NameSequence = 0x8201;
+constexpr uint32_t NameBusyStatus = 0x8205;
+constexpr uint32_t NameLocation = 0x8208;
+constexpr uint32_t NameStartWhole = 0x820D;
+constexpr uint32_t NameEndWhole = 0x820E;
+constexpr uint32_t NameAllDay = 0x8215;
+constexpr uint32_t NameRecurrence = 0x8216;
+constexpr uint32_t NameStateFlags = 0x8217;
+constexpr uint32_t NameIntendedBusyStatus = 0x8224;
+constexpr uint32_t NameTimeZone = 0x8233;
+// Of the meeting set.
+constexpr uint32_t NameWhere = 0x0002;
+constexpr uint32_t NameGlobalObjectId = 0x0003;
+constexpr uint32_t NameCleanGlobalObjectId = 0x0023;
+
+constexpr uint32_t StateCanceled = 0x0004;
+
+// Properties of the message and of recipient rows.
+constexpr uint16_t PropSensitivity = 0x0036;
+constexpr uint16_t PropClientSubmitTime = 0x0039;
+constexpr uint16_t PropSentRepresentingName = 0x0042;
+constexpr uint16_t PropStartDate = 0x0060;
+constexpr uint16_t PropEndDate = 0x0061;
+constexpr uint16_t PropSentRepresentingAddrType = 0x0064;
+constexpr uint16_t PropSentRepresentingEmail = 0x0065;
+constexpr uint16_t PropRecipientType = 0x0C15;
+constexpr uint16_t PropDisplayName = 0x3001;
+constexpr uint16_t PropAddrType = 0x3002;
+constexpr uint16_t PropEmailAddress = 0x3003;
+constexpr uint16_t PropLastModificationTime = 0x3008;
+constexpr uint16_t PropSmtpAddress = 0x39FE;
+constexpr uint16_t PropSentRepresentingSmtpAddress = 0x5D02;
+constexpr uint16_t PropRecipientFlags = 0x5FFD;
+
+constexpr uint32_t RecipientTo = 1;
+constexpr uint32_t RecipientCc = 2;
+constexpr uint32_t RecipientBcc = 3;
+constexpr uint32_t RecipientTypeMask = 0x0F;
+constexpr uint32_t RecipientIsOrganizer = 0x0002;
+
+constexpr uint32_t TimeZoneStructSize = 48;
+constexpr int64_t MaxZoneOffset = 14 * 3600; // the furthest any zone is from UTC
+
+struct ClassForm {
+    const char* prefix;
+    CalendarMethod method;
+    std::optional<Participation> participation;
+};
+
+constexpr ClassForm ClassForms[] = {
+    { "IPM.Appointment", CalendarMethod::Publish, std::nullopt },
+    { "IPM.Schedule.Meeting.Request", CalendarMethod::Request, std::nullopt },
+    { "IPM.Schedule.Meeting.Canceled", CalendarMethod::Cancel, std::nullopt },
+    { "IPM.Schedule.Meeting.Resp.Pos", CalendarMethod::Reply, Participation::Accepted },
+    { "IPM.Schedule.Meeting.Resp.Neg", CalendarMethod::Reply, Participation::Declined },
+    { "IPM.Schedule.Meeting.Resp.Tent", CalendarMethod::Reply, Participation::Tentative },
+};
+
+// The class itself or a subclass of it ("IPM.Appointment.Custom").
+const ClassForm* FindClassForm(const std::string& messageClass)
+{
+    for (const ClassForm& form : ClassForms) {
+        std::size_t length = std::strlen(form.prefix);
+        if (messageClass.size() >= length && strncasecmp(messageClass.c_str(), form.prefix, length) == 0
+            && (messageClass.size() == length || messageClass[length] == '.'))
+            return &form;
+    }
+    return nullptr;
+}
+
+struct Recipient {
+    CalendarPerson person;
+    uint32_t type = RecipientTo;
+    bool organizer = false;
+};
+
+// What the stream holds, as found; turned into the item once all is read.
+struct Found {
+    std::optional<uint32_t> sequence, busyStatus, intendedBusyStatus, stateFlags, sensitivity;
+    std::optional<std::string> location, where;
+    std::optional<int64_t> startWhole, endWhole, startDate, endDate, attributeStart, attributeEnd;
+    std::optional<int64_t> submitTime, attributeSent, modified, attributeModified;
+    std::optional<bool> allDay;
+    std::string recurrence, timeZone, globalObjectId, cleanGlobalObjectId;
+    bool hasRecurrence = false, hasGlobalObjectId = false, hasCleanGlobalObjectId = false;
+    std::optional<std::string> representingName, representingEmail, representingAddrType, representingSmtp;
+    std::vector<Recipient> recipients;
+};
+
+bool IsSmtpAddress(const std::string& address)
+{
+    return address.find('@') != std::string::npos && address[0] != '/';
+}
+
+class CalendarPass {
+public:
+    CalendarPass(uint32_t streamCodePage, Found& target)
+        : codePage(streamCodePage)
+        , found(target)
+    {
+    }
+    void Read(const uint8_t* bytes, std::size_t size);
+
+private:
+    void Attribute(uint16_t tag, const uint8_t* data, uint32_t length);
+    void Properties(const uint8_t* list, uint32_t length);
+    void NamedProperty(const uint8_t* list, const MapiProperty& property);
+    void Property(const uint8_t* list, const MapiProperty& property);
+    void RecipientTable(const uint8_t* data, uint32_t length);
+    Recipient RecipientRow(const uint8_t* list, uint32_t length, uint32_t& used, bool& complete);
+    std::optional<std::string> TextValue(const uint8_t* list, const MapiProperty& property) const;
+
+    uint32_t codePage;
+    Found& found;
+};
+
+std::optional<std::string> CalendarPass::TextValue(const uint8_t* list, const MapiProperty& property) const
+{
+    const uint8_t* value = list + property.valueOffset;
+    std::string text;
+    if (property.type == MapiTypeUnicode)
+        NameFromUtf16(value, property.valueLength, text);
+    else if (property.type == MapiTypeString8)
+        NameFromCodePage(value, property.valueLength, codePage, text);
+    else
+        return std::nullopt;
+    return text;
+}
+
+std::optional<int64_t> TimeValue(const uint8_t* list, const MapiProperty& property)
+{
+    if (property.type != MapiTypeSystime || property.valueLength != 8)
+        return std::nullopt;
+    return UnixFromFileTime(MapiFixedValue(list, property));
+}
+
+std::optional<uint32_t> LongValue(const uint8_t* list, const MapiProperty& property)
+{
+    if (property.type != MapiTypeLong && property.type != MapiTypeShort)
+        return std::nullopt;
+    return uint32_t(MapiFixedValue(list, property));
+}
+
+std::string BinaryValue(const uint8_t* list, const MapiProperty& property)
+{
+    return std::string(reinterpret_cast<const char*>(list + property.valueOffset), property.valueLength);
+}
+
+void CalendarPass::Read(const uint8_t* bytes, std::size_t size)
+{
+    if (size < StreamHeaderSize || ReadLe32(bytes) != TnefSignature)
+        return;
+    std::size_t pos = StreamHeaderSize;
+    bool inAttachment = false;
+    while (size - pos >= AttributeHeaderSize) {
+        uint8_t level = bytes[pos];
+        if (level != LevelMessage && level != LevelAttachment)
+            break;
+        uint16_t tag = ReadLe16(bytes + pos + 1);
+        uint32_t length = ReadLe32(bytes + pos + 5);
+        if (length > size - pos - AttributeHeaderSize
+            || size - pos - AttributeHeaderSize - length < ChecksumSize)
+            break;
+        // Message attributes may follow attachments too; an attachment's
+        // attribute before any attachment began ends the stream, as it
+        // ends the attachment reader.
+        inAttachment = inAttachment || (level == LevelAttachment && tag == TagAttachRenddata);
+        if (level == LevelAttachment && !inAttachment)
+            break;
+        if (level == LevelMessage)
+            Attribute(tag, bytes + pos + AttributeHeaderSize, length);
+        pos += AttributeHeaderSize + length + ChecksumSize;
+    }
+}
+
+void CalendarPass::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)
+{
+    switch (tag) {
+    case TagDateStart:
+        found.attributeStart = UnixFromDateAttribute(data, length);
+        break;
+    case TagDateEnd:
+        found.attributeEnd = UnixFromDateAttribute(data, length);
+        break;
+    case TagDateSent:
+        found.attributeSent = UnixFromDateAttribute(data, length);
+        break;
+    case TagDateModified:
+        found.attributeModified = UnixFromDateAttribute(data, length);
+        break;
+    case TagMessageProperties:
+        Properties(data, length);
+        break;
+    case TagRecipientTable:
+        RecipientTable(data, length);
+        break;
+    default:
+        break;
+    }
+}
+
+void CalendarPass::Properties(const uint8_t* list, uint32_t length)
+{
+    MapiPropertyReader reader(list, length);
+    MapiProperty property;
+    while (reader.Next(property)) {
+        if (property.multiValued || property.valueCount == 0)
+            continue;
+        if (property.named)
+            NamedProperty(list, property);
+        else
+            Property(list, property);
+    }
+}
+
+void CalendarPass::NamedProperty(const uint8_t* list, const MapiProperty& property)
+{
+    auto appointment = [&](uint32_t number) { return MapiNameIs(list, property, AppointmentSet, number); };
+    auto meeting = [&](uint32_t number) { return MapiNameIs(list, property, MeetingSet, number); };
+    bool binary = property.type == MapiTypeBinary;
+    if (appointment(NameSequence))
+        found.sequence = LongValue(list, property);
+    else if (appointment(NameBusyStatus))
+        found.busyStatus = LongValue(list, property);
+    else if (appointment(NameIntendedBusyStatus))
+        found.intendedBusyStatus = LongValue(list, property);
+    else if (appointment(NameStateFlags))
+        found.stateFlags = LongValue(list, property);
+    else if (appointment(NameLocation))
+        found.location = TextValue(list, property);
+    else if (appointment(NameStartWhole))
+        found.startWhole = TimeValue(list, property);
+    else if (appointment(NameEndWhole))
+        found.endWhole = TimeValue(list, property);
+    else if (appointment(NameAllDay) && property.type == MapiTypeBoolean)
+        found.allDay = MapiFixedValue(list, property) != 0;
+    else if (appointment(NameRecurrence) && binary) {
+        found.recurrence = BinaryValue(list, property);
+        found.hasRecurrence = true;
+    } else if (appointment(NameTimeZone) && binary)
+        found.timeZone = BinaryValue(list, property);
+    else if (meeting(NameWhere))
+        found.where = TextValue(list, property);
+    else if (meeting(NameGlobalObjectId) && binary) {
+        found.globalObjectId = BinaryValue(list, property);
+        found.hasGlobalObjectId = true;
+    } else if (meeting(NameCleanGlobalObjectId) && binary) {
+        found.cleanGlobalObjectId = BinaryValue(list, property);
+        found.hasCleanGlobalObjectId = true;
+    }
+}
+
+void CalendarPass::Property(const uint8_t* list, const MapiProperty& property)
+{
+    switch (property.id) {
+    case PropSensitivity:
+        found.sensitivity = LongValue(list, property);
+        break;
+    case PropClientSubmitTime:
+        found.submitTime = TimeValue(list, property);
+        break;
+    case PropLastModificationTime:
+        found.modified = TimeValue(list, property);
+        break;
+    case PropStartDate:
+        found.startDate = TimeValue(list, property);
+        break;
+    case PropEndDate:
+        found.endDate = TimeValue(list, property);
+        break;
+    case PropSentRepresentingName:
+        found.representingName = TextValue(list, property);
+        break;
+    case PropSentRepresentingEmail:
+        found.representingEmail = TextValue(list, property);
+        break;
+    case PropSentRepresentingAddrType:
+        found.representingAddrType = TextValue(list, property);
+        break;
+    case PropSentRepresentingSmtpAddress:
+        found.representingSmtp = TextValue(list, property);
+        break;
+    default:
+        break;
+    }
+}
+
+// The table: a u32 count of rows, each a property list of its own.
+void CalendarPass::RecipientTable(const uint8_t* data, uint32_t length)
+{
+    if (length < 4)
+        return;
+    uint32_t rows = ReadLe32(data);
+    uint32_t pos = 4;
+    for (uint32_t row = 0; row < rows && pos < length; ++row) {
+        uint32_t used = 0;
+        bool complete = false;
+        Recipient recipient = RecipientRow(data + pos, length - pos, used, complete);
+        if (!complete)
+            break; // a row that does not read whole leaves no way to the next
+        found.recipients.push_back(recipient);
+        pos += used;
+    }
+}
+
+Recipient CalendarPass::RecipientRow(const uint8_t* list, uint32_t length, uint32_t& used, bool& complete)
+{
+    Recipient recipient;
+    std::optional<std::string> email, addrType, smtp;
+    MapiPropertyReader reader(list, length);
+    MapiProperty property;
+    while (reader.Next(property)) {
+        if (property.multiValued || property.valueCount == 0)
+            continue;
+        switch (property.named ? 0 : property.id) {
+        case PropDisplayName:
+            recipient.person.name = TextValue(list, property);
+            break;
+        case PropEmailAddress:
+            email = TextValue(list, property);
+            break;
+        case PropAddrType:
+            addrType = TextValue(list, property);
+            break;
+        case PropSmtpAddress:
+            smtp = TextValue(list, property);
+            break;
+        case PropRecipientType:
+            if (std::optional<uint32_t> type = LongValue(list, property))
+                recipient.type = *type & RecipientTypeMask;
+            break;
+        case PropRecipientFlags:
+            if (std::optional<uint32_t> flags = LongValue(list, property))
+                recipient.organizer = (*flags & RecipientIsOrganizer) != 0;
+            break;
+        default:
+            break;
+        }
+    }
+    complete = reader.Complete();
+    used = reader.Position();
+    if (smtp && IsSmtpAddress(*smtp))
+        recipient.person.address = smtp;
+    else if (email && IsSmtpAddress(*email) && (!addrType || strcasecmp(addrType->c_str(), "EX") != 0))
+        recipient.person.address = email;
+    if (recipient.person.name && recipient.person.name->empty())
+        recipient.person.name.reset();
+    return recipient;
+}
+
+// Global object ids begin with a fixed 16-byte array, then the year, month
+// and day of one instance (zero for the whole series), a creation time, 8
+// reserved bytes and the size of the data that follows. Data of the form
+// "vCal-Uid", 1, then a text, came from an iCalendar UID and gives it back.
+constexpr std::size_t GlobalIdInstanceAt = 16;
+constexpr std::size_t GlobalIdInstanceSize = 4;
+constexpr std::size_t GlobalIdDataAt = 40;
+constexpr char VcalUidMarker[] = "vCal-Uid\x01\x00\x00\x00";
+constexpr std::size_t VcalUidMarkerSize = sizeof VcalUidMarker - 1;
+
+std::string UidFromGlobalObjectId(std::string id, bool alreadyClean)
+{
+    if (!alreadyClean && id.size() >= GlobalIdInstanceAt + GlobalIdInstanceSize)
+        id.replace(GlobalIdInstanceAt, GlobalIdInstanceSize, GlobalIdInstanceSize, '\0');
+    if (id.size() > GlobalIdDataAt + VcalUidMarkerSize
+        && id.compare(GlobalIdDataAt, VcalUidMarkerSize, VcalUidMarker, VcalUidMarkerSize) == 0) {
+        std::string uid = id.substr(GlobalIdDataAt + VcalUidMarkerSize);
+        uid = uid.substr(0, uid.find('\0'));
+        bool printable = !uid.empty();
+        for (unsigned char c : uid)
+            printable = printable && c >= 0x20 && c != 0x7F;
+        if (printable)
+            return uid;
+    }
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string uid;
+    for (unsigned char c : id) {
+        uid += Hex[c >> 4];
+        uid += Hex[c & 0x0F];
+    }
+    return uid;
+}
+
+// An event must have a UID. Without a global object id one is made from
+// what names the event (its times, summary, location and organizer), so
+// the same item always gets the same one.
+std::string UidFromContents(const CalendarItem& item)
+{
+    constexpr uint64_t FnvOffset = 1469598103934665603ull;
+    constexpr uint64_t FnvPrime = 1099511628211ull;
+    uint64_t hash = FnvOffset;
+    auto add = [&hash](const std::string& text) {
+        for (unsigned char c : text + '\n')
+            hash = (hash ^ c) * FnvPrime;
+    };
+    auto time = [](const std::optional<CalendarTime>& t) {
+        return t ? std::to_string(t->seconds) + (t->date ? "d" : "") : std::string();
+    };
+    add(time(item.start));
+    add(time(item.end));
+    add(item.summary.value_or(""));
+    add(item.location.value_or(""));
+    add(item.organizer ? item.organizer->address.value_or("") : "");
+    char uid[32];
+    std::snprintf(uid, sizeof uid, "tobrin-%016llx", static_cast<unsigned long long>(hash));
+    return uid;
+}
+
+template <class T> std::optional<T> FirstOf(std::initializer_list<std::optional<T>> candidates)
+{
+    for (const std::optional<T>& candidate : candidates) {
+        if (candidate)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// The sender as the one who sends for the organizer, else as the sender.
+CalendarPerson SenderPerson(const Found& found, const TnefMessage& message)
+{
+    CalendarPerson person;
+    person.name = found.representingName ? found.representingName : message.senderName;
+    if (person.name && person.name->empty())
+        person.name.reset();
+    bool representingIsSmtp
+        = found.representingAddrType && strcasecmp(found.representingAddrType->c_str(), "SMTP") == 0;
+    if (found.representingSmtp && IsSmtpAddress(*found.representingSmtp))
+        person.address = found.representingSmtp;
+    else if (found.representingEmail && representingIsSmtp && IsSmtpAddress(*found.representingEmail))
+        person.address = found.representingEmail;
+    else if (message.senderAddress && IsSmtpAddress(*message.senderAddress))
+        person.address = message.senderAddress;
+    return person;
+}
+
+bool HasAnyone(const CalendarPerson& person) { return person.name || person.address; }
+
+AttendeeRole RoleOf(uint32_t recipientType)
+{
+    if (recipientType == RecipientCc)
+        return AttendeeRole::Optional;
+    if (recipientType == RecipientBcc)
+        return AttendeeRole::Resource;
+    return AttendeeRole::Required;
+}
+
+// A request names its attendees as recipients; a reply is sent by its one
+// attendee to the organizer.
+void People(
+    const Found& found, const TnefMessage& message, std::optional<Participation> reply, CalendarItem& item)
+{
+    CalendarPerson sender = SenderPerson(found, message);
+    if (reply) {
+        const Recipient* organizer = nullptr;
+        for (const Recipient& r : found.recipients) {
+            if (r.organizer || (!organizer && r.type == RecipientTo))
+                organizer = &r;
+        }
+        if (organizer && HasAnyone(organizer->person))
+            item.organizer = organizer->person;
+        if (HasAnyone(sender))
+            item.attendees.push_back({ sender, AttendeeRole::Required, reply });
+        return;
+    }
+    if (HasAnyone(sender))
+        item.organizer = sender;
+    for (const Recipient& r : found.recipients) {
+        if (r.organizer) {
+            if (!item.organizer && HasAnyone(r.person))
+                item.organizer = r.person;
+        } else if (HasAnyone(r.person)) {
+            item.attendees.push_back({ r.person, RoleOf(r.type), std::nullopt });
+        }
+    }
+}
+
+CalendarTime AsDate(int64_t localSeconds)
+{
+    return { FloorDiv(localSeconds, SecondsPerDay) * SecondsPerDay, true };
+}
+
+CalendarTime AsUtc(int64_t seconds) { return { seconds, false }; }
+
+// The local date of an all-day event's UTC bound: by the time zone when the
+// stream names one, else the nearest midnight (an all-day event starts and
+// ends at local midnights, never more than half a day from UTC's).
+CalendarTime LocalDateOf(int64_t utcSeconds, const std::optional<WindowsTimeZone>& zone)
+{
+    if (zone)
+        return AsDate(zone->UtcToLocal(utcSeconds));
+    return AsDate(utcSeconds + SecondsPerDay / 2);
+}
+
+class RecurrenceBuilder {
+public:
+    RecurrenceBuilder(const RecurrencePattern& recurrencePattern, const CalendarItem& calendarItem,
+        const std::optional<WindowsTimeZone>& timeZone)
+        : pattern(recurrencePattern)
+        , item(calendarItem)
+        , zone(timeZone)
+    {
+    }
+    CalendarRecurrence Build();
+
+private:
+    CalendarTime Instance(uint32_t localMidnight) const;
+    CalendarTime ExceptionTime(uint32_t localMinutes) const;
+
+    const RecurrencePattern& pattern;
+    const CalendarItem& item;
+    const std::optional<WindowsTimeZone>& zone;
+    int64_t offset = 0; // local minus UTC at the first instance, seconds
+};
+
+// An instance of the series as the rule reckons it: its local date at the
+// first instance's UTC time of day.
+CalendarTime RecurrenceBuilder::Instance(uint32_t localMidnight) const
+{
+    int64_t local = SecondsFromMinutes1601(localMidnight);
+    if (item.allDay)
+        return AsDate(local);
+    return AsUtc(local + int64_t(pattern.startOffset) * SecondsPerMinute - offset);
+}
+
+CalendarTime RecurrenceBuilder::ExceptionTime(uint32_t localMinutes) const
+{
+    int64_t local = SecondsFromMinutes1601(localMinutes);
+    if (item.allDay)
+        return AsDate(local);
+    return AsUtc(zone ? zone->LocalToUtc(local) : local - offset);
+}
+
+CalendarRecurrence RecurrenceBuilder::Build()
+{
+    CalendarRecurrence recurrence;
+    recurrence.pattern = pattern;
+    int64_t firstLocal
+        = SecondsFromMinutes1601(pattern.startDate) + int64_t(pattern.startOffset) * SecondsPerMinute;
+    if (item.start && !item.allDay && pattern.hasTimes) {
+        offset = firstLocal - item.start->seconds;
+        // A start further from the pattern's than any zone is from UTC: the
+        // two disagree, and the pattern is read by the zone, or as UTC.
+        if (offset > MaxZoneOffset || offset < -MaxZoneOffset)
+            offset = zone ? firstLocal - zone->LocalToUtc(firstLocal) : 0;
+        recurrence.dayShift
+            = int(FloorDiv(firstLocal - offset, SecondsPerDay) - FloorDiv(firstLocal, SecondsPerDay));
+    }
+    int64_t year;
+    unsigned day;
+    CivilFromDays(FloorDiv(firstLocal, SecondsPerDay), year, recurrence.month, day);
+    if (pattern.end == RecurrenceEnd::Date)
+        recurrence.until = Instance(pattern.endDate);
+    for (uint32_t date : DeletedOnlyDates(pattern))
+        recurrence.excluded.push_back(Instance(date));
+    for (const RecurrenceException& exception : pattern.exceptions) {
+        CalendarOverride changed;
+        changed.recurrenceId
+            = Instance(uint32_t(exception.originalStart - exception.originalStart % MinutesPerDay));
+        changed.start = ExceptionTime(exception.start);
+        changed.end = ExceptionTime(exception.end);
+        changed.summary = exception.subject;
+        changed.location = exception.location;
+        changed.busyStatus = exception.busyStatus;
+        recurrence.overrides.push_back(changed);
+    }
+    return recurrence;
+}
+
+void Times(const Found& found, const std::optional<WindowsTimeZone>& zone, CalendarItem& item)
+{
+    std::optional<int64_t> start = FirstOf({ found.startWhole, found.startDate, found.attributeStart });
+    std::optional<int64_t> end = FirstOf({ found.endWhole, found.endDate, found.attributeEnd });
+    item.allDay = found.allDay.value_or(false);
+    if (item.allDay) {
+        if (start)
+            item.start = LocalDateOf(*start, zone);
+        if (end)
+            item.end = LocalDateOf(*end, zone);
+    } else {
+        if (start)
+            item.start = AsUtc(*start);
+        if (end)
+            item.end = AsUtc(*end);
+    }
+    item.stamp = FirstOf({ found.submitTime, found.attributeSent, found.modified, found.attributeModified });
+    if (!item.stamp)
+        item.stamp = int64_t(std::time(nullptr)); // the object is made now
+}
+
+void Recurrence(
+    const Found& found, const std::optional<WindowsTimeZone>& zone, uint32_t codePage, CalendarItem& item)
+{
+    if (!found.hasRecurrence)
+        return;
+    RecurrencePattern pattern;
+    const uint8_t* blob = reinterpret_cast<const uint8_t*>(found.recurrence.data());
+    if (!ReadRecurrencePattern(blob, found.recurrence.size(), codePage, pattern)) {
+        item.warnings.push_back("the recurrence pattern cannot be read; the event is written without it");
+        return;
+    }
+    if (!pattern.supported) {
+        item.warnings.push_back(pattern.unsupported + " is not written; the event is written without it");
+        return;
+    }
+    // The series' first day is the pattern's own; without a start of the
+    // event the pattern gives it too, when its local times can be placed.
+    int64_t firstDay = SecondsFromMinutes1601(pattern.startDate);
+    if (item.allDay) {
+        item.start = AsDate(firstDay);
+    } else if (!item.start && pattern.hasTimes && zone) {
+        item.start = AsUtc(zone->LocalToUtc(firstDay + int64_t(pattern.startOffset) * SecondsPerMinute));
+        if (!item.end)
+            item.end = AsUtc(zone->LocalToUtc(firstDay + int64_t(pattern.endOffset) * SecondsPerMinute));
+    } else if (!item.start) {
+        item.warnings.push_back(
+            "a recurrence without a start is not written; the event is written without it");
+        return;
+    }
+    item.recurrence = RecurrenceBuilder(pattern, item, zone).Build();
+}
+
+} // namespace
+
+bool IsCalendarClass(const std::string& messageClass) { return FindClassForm(messageClass) != nullptr; }
+
+bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item)
+{
+    item = CalendarItem {};
+    TnefMessage message;
+    int result = ReadTnefMessage(bytes, size, message);
+    if (result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey
+        || !message.messageClass)
+        return false;
+    const ClassForm* form = FindClassForm(*message.messageClass);
+    if (!form)
+        return false;
+    item.method = form->method;
+
+    Found found;
+    uint32_t codePage = message.codePage.value_or(DefaultCodePage);
+    CalendarPass(codePage, found).Read(bytes, size);
+    std::optional<WindowsTimeZone> zone;
+    if (found.timeZone.size() >= TimeZoneStructSize)
+        zone = WindowsTimeZone::FromStruct(reinterpret_cast<const uint8_t*>(found.timeZone.data()));
+
+    if (found.hasCleanGlobalObjectId && !found.cleanGlobalObjectId.empty())
+        item.uid = UidFromGlobalObjectId(found.cleanGlobalObjectId, true);
+    else if (found.hasGlobalObjectId && !found.globalObjectId.empty())
+        item.uid = UidFromGlobalObjectId(found.globalObjectId, false);
+    item.sequence = found.sequence;
+    Times(found, zone, item);
+    item.summary = message.subject;
+    item.location = found.location ? found.location : found.where;
+    if (item.location && item.location->empty())
+        item.location.reset();
+    std::string body;
+    if (GetMessageBody(message, MessageBody::Text, body) && !body.empty())
+        item.description = body;
+    People(found, message, form->participation, item);
+    item.busyStatus = item.method == CalendarMethod::Request && found.intendedBusyStatus
+        ? found.intendedBusyStatus
+        : found.busyStatus;
+    item.cancelled
+        = item.method == CalendarMethod::Cancel || (found.stateFlags && (*found.stateFlags & StateCanceled));
+    item.sensitivity = found.sensitivity;
+    Recurrence(found, zone, codePage, item);
+    if (!item.uid)
+        item.uid = UidFromContents(item);
+    return true;
+}
