@@ -293,7 +293,7 @@ TEST_F(TobrinDesktopOnX, ChooserIsAttachedToTheWindow)
 // chooser names the main window (in hexadecimal, as the portal spells it),
 // proposes the attachment's name in the current folder, and the attachment
 // is written where the portal's answer says.
-TEST_F(TobrinDesktop, ThePortalsChoiceIsWhereTheAttachmentLands)
+TEST_F(TobrinDesktopOnX, ThePortalsChoiceIsWhereTheAttachmentLands)
 {
     const int row = FirstRowCentre(stream);
     ASSERT_GT(row, 0);
