@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/dialog.h"
+#include "platform/file_chooser.h"
 #include "platform/folder_entries.h"
 
 #include <string>
@@ -62,4 +64,60 @@ private:
     bool ShowHidden = false;
     std::string Why;
     std::string WhyRefused;
+};
+
+class CButton;
+class CDropBox;
+class CField;
+class CListBox;
+class CTextBlock;
+
+// The chooser's modal dialog: the folder's path, its rows in a list box, a
+// name field, the type list in a drop box, a line for what went wrong, and
+// OK and Cancel. A double click or Enter on a folder row enters it (".."
+// goes up); a file row puts its name into the name field (Enter or a double
+// click chooses it). Enter in the name field or OK reads the typed name: a
+// folder is entered, a file chosen (in save mode an existing one is
+// replaced without a question; in open mode only existing files are
+// chosen), anything else is refused with the reason shown.
+class CBuiltinChooser : public CDialog {
+public:
+    CBuiltinChooser();
+    ~CBuiltinChooser() override;
+
+    CObject* HandleEvent(CEvent& event) override;
+
+    // Opens the dialog over the parent (or none) for the request, in the
+    // folder of its proposed path with its last component as the name.
+    // Does not wait. False when it cannot be opened.
+    bool Open(const FileChooserRequest& request, const std::string& absolutePath, CScreen* parent);
+    // Opens it and pumps messages until it is closed: Chosen with the path,
+    // Cancelled, or Failed when it cannot be opened.
+    static ChooserResult Run(const FileChooserRequest& request, const std::string& absolutePath,
+        CScreen* parent, std::string& chosen);
+
+    // The path chosen; empty until a file is.
+    const std::string& GetChosen() const { return Chosen; }
+    ChooserFolder& GetFolder() { return Folder; }
+
+private:
+    bool FindParts();
+    void ShowFolder();
+    void ShowReason(const std::string& reason);
+    void ActivateRow(uint32_t row);
+    void TakeTypedName();
+    void ChooseType();
+
+    ChooserFolder Folder;
+    bool Save = false;
+    std::string Chosen;
+    std::vector<std::vector<std::string>> TypePatterns;
+    std::vector<std::string> RowTexts;
+    std::vector<const char*> RowPointers;
+    CTextBlock* FolderLine = nullptr; // the parts are children of the dialog
+    CListBox* Rows = nullptr;
+    CField* Name = nullptr;
+    CDropBox* Types = nullptr;
+    CTextBlock* ReasonLine = nullptr;
+    CButton* Ok = nullptr;
 };

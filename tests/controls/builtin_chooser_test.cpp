@@ -150,3 +150,155 @@ TEST_F(ChooserFolderTest, AFolderWithoutPermissionsSaysWhy)
 }
 
 } // namespace
+
+// The chooser's dialog through the real event path, over the same folder.
+
+#include "controls/drop_box.h"
+#include "controls/field.h"
+#include "controls/list_box.h"
+#include "controls/text_block.h"
+#include "tests/window/screen_test_support.h"
+
+namespace {
+
+class BuiltinChooserTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        char pattern[] = "/tmp/tobrin-builtin-dialog-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        for (const char* file : { "b.txt", "A.dat", ".hidden.txt", "sub/deeper/x.txt" }) {
+            fs::create_directories((root / file).parent_path());
+            WriteWholeFile(root / file, "x");
+        }
+    }
+    void TearDown() override
+    {
+        chooser.Close();
+        fs::remove_all(root);
+        ScreenTest::TearDown();
+    }
+
+    void Open(bool save, const std::vector<std::string>& patterns = {}, const std::string& at = "a.txt")
+    {
+        FileChooserRequest request;
+        request.title = "Choose";
+        request.save = save;
+        request.patterns = patterns;
+        request.filterName = "TNEF";
+        ASSERT_TRUE(chooser.Open(request, (root / at).string(), nullptr));
+        Pump();
+    }
+    void Type(const char* text)
+    {
+        PushSdlText(IdOf(chooser), text);
+        Pump();
+    }
+    void Press(SDL_Scancode scancode, SDL_Keycode keycode)
+    {
+        PushKey(chooser, true, scancode, keycode);
+        PushKey(chooser, false, scancode, keycode);
+        Pump();
+    }
+    void Enter() { Press(SDL_SCANCODE_RETURN, SDLK_RETURN); }
+    CListBox& List() { return *dynamic_cast<CListBox*>(chooser.FindByKey("ChooserRows")); }
+    CField& Name() { return *dynamic_cast<CField*>(chooser.FindByKey("ChooserName")); }
+    std::string Reason() { return dynamic_cast<CTextBlock*>(chooser.FindByKey("ChooserReason"))->GetLine(0); }
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> rows;
+        for (uint32_t i = 1; i <= List().GetItemCount(); ++i)
+            rows.push_back(List().GetItemText(i));
+        return rows;
+    }
+    // Clicks the row `count` times.
+    void ClickRow(uint32_t row, int count)
+    {
+        CListBox& list = List();
+        int32_t y = list.GetY();
+        while (y < list.GetY() + list.GetHeight() && list.ItemAt(y) != row)
+            ++y;
+        for (int i = 0; i < count; ++i) {
+            PushButton(chooser, true, list.GetX() + 20, y + 2);
+            PushButton(chooser, false, list.GetX() + 20, y + 2);
+            Pump();
+        }
+    }
+
+    fs::path root;
+    CBuiltinChooser chooser;
+};
+
+TEST_F(BuiltinChooserTest, ATypedNameReplacesTheProposedOneAndIsChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    EXPECT_EQ(Shown(), (Names { "..", "sub/", "A.dat", "b.txt" }));
+    EXPECT_STREQ(Name().GetText(), "a.txt");
+    Type("new name.txt");
+    EXPECT_STREQ(Name().GetText(), "new name.txt");
+    Enter();
+    EXPECT_FALSE(chooser.HasWindow());
+    EXPECT_EQ(chooser.GetChosen(), (root / "new name.txt").string());
+}
+
+TEST_F(BuiltinChooserTest, FoldersAreEnteredByATypedPathAndLeftByDotDot)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    Type("sub/deeper");
+    Enter();
+    ASSERT_TRUE(chooser.HasWindow());
+    EXPECT_EQ(chooser.GetFolder().GetFolder(), (root / "sub" / "deeper").string());
+    EXPECT_EQ(Shown(), (Names { "..", "x.txt" }));
+    EXPECT_STREQ(Name().GetText(), "");
+    ClickRow(1, 2);
+    EXPECT_EQ(chooser.GetFolder().GetFolder(), (root / "sub").string());
+    ClickRow(2, 2); // deeper/
+    EXPECT_EQ(chooser.GetFolder().GetFolder(), (root / "sub" / "deeper").string());
+    // A file's row gives its name; an existing file is replaced without a question.
+    ClickRow(2, 2);
+    EXPECT_FALSE(chooser.HasWindow());
+    EXPECT_EQ(chooser.GetChosen(), (root / "sub" / "deeper" / "x.txt").string());
+}
+
+TEST_F(BuiltinChooserTest, HiddenEntriesForADotAndTheTypeFilter)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true, { "*.dat" }));
+    EXPECT_EQ(Shown(), (Names { "..", "sub/", "A.dat" }));
+    Type(".");
+    EXPECT_EQ(Shown(), (Names { "..", "sub/", "A.dat" })) << "no hidden file matches";
+    // Tab to the type list, Down to "All files".
+    Press(SDL_SCANCODE_TAB, SDLK_TAB);
+    Press(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    EXPECT_EQ(Shown(), (Names { "..", "sub/", ".hidden.txt", "A.dat", "b.txt" }));
+}
+
+TEST_F(BuiltinChooserTest, CancelChoosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    CObject* cancel = chooser.FindByKey("ChooserCancel");
+    PushButton(chooser, true, cancel->GetX() + 5, cancel->GetY() + 5);
+    PushButton(chooser, false, cancel->GetX() + 5, cancel->GetY() + 5);
+    Pump();
+    EXPECT_FALSE(chooser.HasWindow());
+    EXPECT_EQ(chooser.GetChosen(), "");
+}
+
+TEST_F(BuiltinChooserTest, OpenModeTakesOnlyExistingFilesAndUnreadableFoldersSayWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false, {}, "b.txt/x"));
+    EXPECT_EQ(Reason(), "Cannot read this folder: Not a directory")
+        << chooser.GetFolder().GetFolder() << "|" << chooser.GetFolder().Reason();
+    Type("../nope.txt");
+    Enter();
+    ASSERT_TRUE(chooser.HasWindow());
+    EXPECT_EQ(Reason(), "No such file.");
+    Type("../b.txt");
+    EXPECT_STREQ(Name().GetText(), "../b.txt");
+    Enter();
+    EXPECT_FALSE(chooser.HasWindow()) << Reason();
+    EXPECT_EQ(chooser.GetChosen(), (root / "b.txt").string());
+}
+
+} // namespace

@@ -238,6 +238,8 @@ protected:
 
 TEST_F(ChooserProgramTest, NoChooserInstalledIsToldApart)
 {
+    // Only a chooser program is asked: the framework's own is left out.
+    ScopedEnvironment forced("TOBRIN_FILE_CHOOSER", "zenity");
     CFileDialog dialog;
     ASSERT_TRUE(dialog.SetFileName("a.txt"));
     EXPECT_FALSE(dialog.Run(nullptr));
