@@ -327,6 +327,30 @@ TEST_F(TobrinDesktopOnX, ThePortalsChoiceIsWhereTheAttachmentLands)
 }
 #endif
 
+// With neither a portal nor a chooser program, "Extract As" opens the
+// chooser made of the framework's own controls; a name typed there is where
+// the attachment lands.
+TEST_F(TobrinDesktopOnX, TheBuiltInChooserTakesATypedName)
+{
+    const int row = FirstRowCentre(stream);
+    ASSERT_GT(row, 0);
+    fs::create_directories(folder / "bin");
+    ASSERT_NO_FATAL_FAILURE(Start({ { "PATH", (folder / "bin").string() }, { "DBUS_SESSION_BUS_ADDRESS", "" } }));
+    ASSERT_TRUE(ClickAt(150, row));
+    ASSERT_TRUE(ClickAt(50, 58)); // Extract As
+    // Backtick and quote matched as any character: the pattern passes a shell.
+    const std::string title = "Extract .alpha.txt. As";
+    ASSERT_TRUE(FindsWindow(title)) << program->Err();
+    const std::string chooser = WindowId(title);
+    ASSERT_TRUE(HasFocus(chooser));
+    ASSERT_TRUE(Xdotool("type --delay 30 'typed name.txt'"));
+    ASSERT_TRUE(Xdotool("key Return"));
+    ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(folder / "out" / "typed name.txt") == "first attachment\n"; }))
+        << "nothing written under the typed name";
+    EXPECT_FALSE(fs::exists(folder / "out" / "alpha.txt"));
+    EXPECT_TRUE(Closes());
+}
+
 // A double click on a row hands the attachment, saved in a private folder,
 // to xdg-open (a stand-in that notes what it was given).
 TEST_F(TobrinDesktopOnX, DoubleClickOpensTheAttachment)
