@@ -1,5 +1,6 @@
 #include "controls/file_dialog.h"
 
+#include "controls/builtin_chooser.h"
 #include "foundation/utf8.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
@@ -100,6 +101,15 @@ void SplitPatterns(const char* joined, std::vector<std::string>& patterns)
     }
 }
 
+// The framework's chooser is in the order, and no test answers instead.
+bool OffersBuiltinChooser()
+{
+    if (IsFileChooserOverridden())
+        return false;
+    const std::vector<ChooserKind> order = ChooserOrder();
+    return std::find(order.begin(), order.end(), ChooserKind::Builtin) != order.end();
+}
+
 } // namespace
 
 CFileDialog::CFileDialog() = default;
@@ -162,12 +172,16 @@ bool CFileDialog::Run(CScreen* parent)
     FileChooserRequest request;
     FillRequest(request, parent);
     std::string chosen;
+    Running = true;
     {
         ModalBlock block;
-        Running = true;
         Result = RunFileChooser(request, chosen, PumpFrameworkWindows, nullptr);
-        Running = false;
     }
+    // Without a desktop chooser, the framework's own (a modal dialog of its
+    // own, so outside the guard).
+    if (Result == ChooserResult::NotInstalled && OffersBuiltinChooser())
+        Result = CBuiltinChooser::Run(request, ProposedAbsolutePath(request.proposedName), parent, chosen);
+    Running = false;
     // Like an owned dialog closing, the chooser hands activation back.
     if (parent && parent->HasWindow())
         BringWindowToFront(parent->Handle());

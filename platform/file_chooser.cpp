@@ -1,8 +1,11 @@
 #include "platform/file_chooser.h"
 
+#include "platform/desktop_portal.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -36,19 +39,6 @@ std::string FindProgram(const char* name)
         start = end + 1;
     }
     return {};
-}
-
-std::string AbsolutePath(const std::string& name)
-{
-    if (!name.empty() && name[0] == '/')
-        return name;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd))
-        return name;
-    std::string dir = cwd;
-    if (dir.back() != '/')
-        dir += '/';
-    return dir + name;
 }
 
 std::string JoinPatterns(const std::vector<std::string>& patterns, const char* separator)
@@ -114,6 +104,33 @@ int CollectOutput(int fd, pid_t child, std::string& output, ChooserPump pump, vo
     return status;
 }
 
+// Runs zenity or kdialog, when it is on the PATH.
+ChooserResult RunChooserProgram(const char* kind, const FileChooserRequest& request,
+    const std::string& absolutePath, std::string& chosen, ChooserPump pump, void* pumpContext)
+{
+    std::string program = FindProgram(kind);
+    if (program.empty())
+        return ChooserResult::NotInstalled;
+    pid_t child;
+    int fd = Spawn(program, ChooserArguments(kind, request, absolutePath), child);
+    if (fd < 0)
+        return ChooserResult::Failed;
+    std::string output;
+    int status = CollectOutput(fd, child, output, pump, pumpContext);
+    if (!WIFEXITED(status))
+        return ChooserResult::Failed;
+    if (WEXITSTATUS(status) == 1)
+        return ChooserResult::Cancelled;
+    if (WEXITSTATUS(status) != 0)
+        return ChooserResult::Failed;
+    if (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    if (output.empty())
+        return ChooserResult::Cancelled;
+    chosen = output;
+    return ChooserResult::Chosen;
+}
+
 } // namespace
 
 std::vector<std::string> ChooserArguments(const std::string& program, const FileChooserRequest& request,
@@ -144,40 +161,61 @@ std::vector<std::string> ChooserArguments(const std::string& program, const File
     return args;
 }
 
+std::vector<ChooserKind> ChooserOrder()
+{
+    struct Named {
+        const char* name;
+        ChooserKind kind;
+    };
+    static constexpr Named Kinds[] = {
+        { "portal", ChooserKind::Portal },
+        { "zenity", ChooserKind::Zenity },
+        { "kdialog", ChooserKind::Kdialog },
+        { "builtin", ChooserKind::Builtin },
+    };
+    const char* forced = std::getenv("TOBRIN_FILE_CHOOSER");
+    for (const Named& named : Kinds) {
+        if (forced && std::strcmp(forced, named.name) == 0)
+            return { named.kind };
+    }
+    return { ChooserKind::Portal, ChooserKind::Zenity, ChooserKind::Kdialog, ChooserKind::Builtin };
+}
+
 ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen, ChooserPump pump,
     void* pumpContext)
 {
     if (chooserOverride)
         return chooserOverride(request, chosen);
 
-    std::string program = FindProgram("zenity");
-    std::string kind = "zenity";
-    if (program.empty()) {
-        program = FindProgram("kdialog");
-        kind = "kdialog";
+    const std::string absolutePath = ProposedAbsolutePath(request.proposedName);
+    for (ChooserKind kind : ChooserOrder()) {
+        ChooserResult result = ChooserResult::NotInstalled;
+        if (kind == ChooserKind::Portal)
+            result = RunPortalChooser(request, absolutePath, chosen, pump, pumpContext);
+        else if (kind == ChooserKind::Zenity)
+            result = RunChooserProgram("zenity", request, absolutePath, chosen, pump, pumpContext);
+        else if (kind == ChooserKind::Kdialog)
+            result = RunChooserProgram("kdialog", request, absolutePath, chosen, pump, pumpContext);
+        if (result != ChooserResult::NotInstalled)
+            return result;
     }
-    if (program.empty())
-        return ChooserResult::NotInstalled;
-
-    pid_t child;
-    int fd = Spawn(program, ChooserArguments(kind, request, AbsolutePath(request.proposedName)), child);
-    if (fd < 0)
-        return ChooserResult::Failed;
-    std::string output;
-    int status = CollectOutput(fd, child, output, pump, pumpContext);
-    if (!WIFEXITED(status))
-        return ChooserResult::Failed;
-    if (WEXITSTATUS(status) == 1)
-        return ChooserResult::Cancelled;
-    if (WEXITSTATUS(status) != 0)
-        return ChooserResult::Failed;
-    if (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    if (output.empty())
-        return ChooserResult::Cancelled;
-    chosen = output;
-    return ChooserResult::Chosen;
+    return ChooserResult::NotInstalled;
 }
+
+std::string ProposedAbsolutePath(const std::string& name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return name;
+    std::string dir = cwd;
+    if (dir.back() != '/')
+        dir += '/';
+    return dir + name;
+}
+
+bool IsFileChooserOverridden() { return chooserOverride != nullptr; }
 
 void SetFileChooserOverride(FileChooserOverride chooser)
 {

@@ -4,12 +4,20 @@
 #include <string>
 #include <vector>
 
-// The desktop's own file chooser (zenity, else kdialog), run as a child
-// process with an argument vector, never through a shell. The caller's
-// windows keep working while it is open: the pump is called every few
+// The desktop's own file chooser: the desktop portal's, else zenity, else
+// kdialog (run as a child process with an argument vector, never through a
+// shell), else the framework's own, which the caller runs. The caller's
+// windows keep working while one is open: the pump is called every few
 // milliseconds until the chooser ends.
 
 enum class ChooserResult { Chosen, Cancelled, Failed, NotInstalled };
+
+enum class ChooserKind { Portal, Zenity, Kdialog, Builtin };
+
+// The choosers to try, in order: all four, or only the one the environment
+// variable TOBRIN_FILE_CHOOSER names ("portal", "zenity", "kdialog",
+// "builtin"); any other value leaves the usual order.
+std::vector<ChooserKind> ChooserOrder();
 
 struct FileChooserRequest {
     std::string title;
@@ -25,10 +33,18 @@ struct FileChooserRequest {
 
 using ChooserPump = void (*)(void* context);
 
-// No overwrite question is asked, and the process's current directory is
-// left as it was. `chosen` receives the full path when the result is Chosen.
+// Tries the choosers of ChooserOrder up to the first that runs (a portal that
+// is absent, refuses or does not answer in time, and a program that is not
+// installed, are passed over). NotInstalled when none ran: the framework's
+// own chooser is then the caller's to run, when the order has it. No
+// overwrite question is asked, and the process's current directory is left
+// as it was. `chosen` receives the full path when the result is Chosen.
 ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen, ChooserPump pump = nullptr,
     void* pumpContext = nullptr);
+
+// The proposed name as the choosers see it: a bare or relative name is taken
+// from the current directory.
+std::string ProposedAbsolutePath(const std::string& name);
 
 // The argument vector RunFileChooser would start for a chooser program
 // ("zenity" or "kdialog"), with `absolutePath` as the proposed file.
@@ -39,3 +55,4 @@ std::vector<std::string> ChooserArguments(const std::string& program, const File
 // instead of starting a program.
 using FileChooserOverride = ChooserResult (*)(const FileChooserRequest& request, std::string& chosen);
 void SetFileChooserOverride(FileChooserOverride chooser);
+bool IsFileChooserOverridden();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a folder includes a header of a layer it may not use (README's
-# layout table), or when code outside the platform includes SDL2, FreeType
-# or fontconfig. The linker catches calls in the wrong direction; this also
-# catches the includes that use only a header's inline parts.
+# layout table), or when code outside the platform includes SDL2, FreeType,
+# fontconfig or libdbus. The linker catches calls in the wrong direction;
+# this also catches the includes that use only a header's inline parts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,12 +30,13 @@ for folder in "${!allowed[@]}"; do
 done
 
 # The platform's libraries; the platform tests' event helpers push SDL
-# events, and the start benchmark's floor is a bare SDL program.
+# events, the start benchmark's floor is a bare SDL program, and the stand-in
+# desktop portal the tests start is a bare D-Bus service.
 while IFS= read -r hit; do
-  echo "${hit%%:*}: only platform/ includes SDL2, FreeType or fontconfig: ${hit#*:}" >&2
+  echo "${hit%%:*}: only platform/ includes SDL2, FreeType, fontconfig or libdbus: ${hit#*:}" >&2
   failed=1
-done < <(grep -rn -E '^#include <(SDL[^>]*|ft2build\.h|freetype/[^>]*|fontconfig/[^>]*)>' --include='*.cpp' \
+done < <(grep -rn -E '^#include <(SDL[^>]*|ft2build\.h|freetype/[^>]*|fontconfig/[^>]*|dbus/[^>]*)>' --include='*.cpp' \
   --include='*.h' foundation describe graphics object window controls tnef app tools tests bench fuzz \
-  | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp):' || true)
+  | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp|tests/programs/portal_service\.cpp):' || true)
 
 exit "$failed"

@@ -10,6 +10,7 @@
 
 #include "controls/table.h"
 #include "platform/window_system.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/tnef_writer.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
@@ -277,12 +278,76 @@ TEST_F(TobrinDesktopOnX, ChooserIsAttachedToTheWindow)
             + (folder / "asked.part").string() + "' '" + (folder / "asked").string() + "'\nexit 1\n");
     fs::permissions(folder / "bin" / "zenity", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
-    ASSERT_NO_FATAL_FAILURE(Start({ { "PATH", (folder / "bin").string() + ":" + (path ? path : "") } }));
+    ASSERT_NO_FATAL_FAILURE(Start({ { "PATH", (folder / "bin").string() + ":" + (path ? path : "") },
+        { "TOBRIN_FILE_CHOOSER", "zenity" } }));
     ASSERT_TRUE(ClickAt(150, row));
     ASSERT_TRUE(ClickAt(50, 58)); // Extract As
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "asked"); })) << "no chooser was started";
     EXPECT_NE(ReadWholeFile(folder / "asked").find("--attach=" + mainId + "\n"), std::string::npos)
         << ReadWholeFile(folder / "asked");
+    EXPECT_TRUE(Closes());
+}
+
+#ifdef PORTAL_SERVICE_PROGRAM
+// With a desktop portal on the session bus, "Extract As" asks it: the
+// chooser names the main window (in hexadecimal, as the portal spells it),
+// proposes the attachment's name in the current folder, and the attachment
+// is written where the portal's answer says.
+TEST_F(TobrinDesktopOnX, ThePortalsChoiceIsWhereTheAttachmentLands)
+{
+    const int row = FirstRowCentre(stream);
+    ASSERT_GT(row, 0);
+    fs::create_directories(folder / "bus");
+    PrivateSessionBus bus;
+    if (!bus.Start((folder / "bus").string()))
+        GTEST_SKIP() << bus.Reason();
+    LineProcess portal;
+    std::string ready;
+    {
+        ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str());
+        ASSERT_TRUE(portal.Start({ PORTAL_SERVICE_PROGRAM, (folder / "portal.log").string(), "choose",
+                                     "file://" + (folder / "picked%20one.txt").string() },
+            (folder / "portal.err").string(), ready));
+    }
+    ASSERT_EQ(ready, "ready");
+    ASSERT_NO_FATAL_FAILURE(Start({ { "DBUS_SESSION_BUS_ADDRESS", bus.Address() } }));
+    ASSERT_TRUE(ClickAt(150, row));
+    ASSERT_TRUE(ClickAt(50, 58)); // Extract As
+    ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(folder / "picked one.txt") == "first attachment\n"; }))
+        << "nothing written where the portal chose; it was asked:\n"
+        << ReadWholeFile(folder / "portal.log");
+    std::ostringstream parent;
+    parent << "parent_window x11:" << std::hex << std::stoull(mainId) << "\n";
+    const std::string asked = ReadWholeFile(folder / "portal.log");
+    EXPECT_NE(asked.find(parent.str()), std::string::npos) << asked;
+    EXPECT_NE(asked.find("current_folder=" + (folder / "out").string() + "\\0\ncurrent_name=alpha.txt\n"),
+        std::string::npos)
+        << asked;
+    EXPECT_TRUE(Closes());
+}
+#endif
+
+// With neither a portal nor a chooser program, "Extract As" opens the
+// chooser made of the framework's own controls; a name typed there is where
+// the attachment lands.
+TEST_F(TobrinDesktopOnX, TheBuiltInChooserTakesATypedName)
+{
+    const int row = FirstRowCentre(stream);
+    ASSERT_GT(row, 0);
+    fs::create_directories(folder / "bin");
+    ASSERT_NO_FATAL_FAILURE(Start({ { "PATH", (folder / "bin").string() }, { "DBUS_SESSION_BUS_ADDRESS", "" } }));
+    ASSERT_TRUE(ClickAt(150, row));
+    ASSERT_TRUE(ClickAt(50, 58)); // Extract As
+    // Backtick and quote matched as any character: the pattern passes a shell.
+    const std::string title = "Extract .alpha.txt. As";
+    ASSERT_TRUE(FindsWindow(title)) << program->Err();
+    const std::string chooser = WindowId(title);
+    ASSERT_TRUE(HasFocus(chooser));
+    ASSERT_TRUE(Xdotool("type --delay 30 'typed name.txt'"));
+    ASSERT_TRUE(Xdotool("key Return"));
+    ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(folder / "out" / "typed name.txt") == "first attachment\n"; }))
+        << "nothing written under the typed name";
+    EXPECT_FALSE(fs::exists(folder / "out" / "alpha.txt"));
     EXPECT_TRUE(Closes());
 }
 

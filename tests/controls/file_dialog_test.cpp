@@ -4,6 +4,7 @@
 
 #include "controls/file_dialog.h"
 
+#include "tests/support/xvfb.h"
 #include "tests/window/screen_test_support.h"
 
 #include <gtest/gtest.h>
@@ -204,9 +205,14 @@ TEST_F(FileDialogTest, TheParentTakesNoClicksWhileTheChooserIsOpen)
     EXPECT_EQ(parent.Count(DeviceMouse, PointerDown), 1);
 }
 
-// A stand-in chooser program on PATH; the seam is off for these.
+// A stand-in chooser program on PATH; the seam is off for these, and no
+// session bus is found, so no desktop portal is asked first.
 class ChooserProgramTest : public ScreenTest {
 protected:
+    ScopedEnvironment noBus { "DBUS_SESSION_BUS_ADDRESS", nullptr };
+    ScopedEnvironment noRuntimeBus { "XDG_RUNTIME_DIR", nullptr };
+    ScopedEnvironment noneForced { "TOBRIN_FILE_CHOOSER", nullptr };
+
     void SetUp() override
     {
         ScreenTest::SetUp();
@@ -232,6 +238,8 @@ protected:
 
 TEST_F(ChooserProgramTest, NoChooserInstalledIsToldApart)
 {
+    // Only a chooser program is asked: the framework's own is left out.
+    ScopedEnvironment forced("TOBRIN_FILE_CHOOSER", "zenity");
     CFileDialog dialog;
     ASSERT_TRUE(dialog.SetFileName("a.txt"));
     EXPECT_FALSE(dialog.Run(nullptr));

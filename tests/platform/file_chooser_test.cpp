@@ -1,5 +1,7 @@
 #include "platform/file_chooser.h"
 
+#include "tests/support/xvfb.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,9 +15,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A stand-in chooser program: writes its arguments, one per line, then
-// answers with the given output and exit status.
+// answers with the given output and exit status. No session bus is found, so
+// no desktop portal is asked first.
 class FakeChooser : public ::testing::Test {
 protected:
+    ScopedEnvironment noBus { "DBUS_SESSION_BUS_ADDRESS", nullptr };
+    ScopedEnvironment noRuntimeBus { "XDG_RUNTIME_DIR", nullptr };
+    ScopedEnvironment noneForced { "TOBRIN_FILE_CHOOSER", nullptr };
+
     void SetUp() override
     {
         char pattern[] = "/tmp/tobrin-chooser-XXXXXX";

@@ -112,7 +112,10 @@ ScopedEnvironment::ScopedEnvironment(const char* variable, const char* value)
 {
     if (const char* old = std::getenv(variable))
         previous = old;
-    setenv(variable, value, 1);
+    if (value)
+        setenv(variable, value, 1);
+    else
+        unsetenv(variable);
 }
 
 ScopedEnvironment::~ScopedEnvironment()

@@ -60,7 +60,8 @@ private:
 // to the display.
 std::string CommandOutput(const std::string& display, const std::string& command);
 
-// Sets an environment variable for the test and puts the old value back.
+// Sets an environment variable for the test (a null value removes it) and
+// puts the old value back.
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const char* value);
