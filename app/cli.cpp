@@ -3,8 +3,8 @@
 #include "app/cli_message.h"
 
 #include "tnef/attachment_files.h"
-#include "tnef/message.h"
 #include "tnef/calendar.h"
+#include "tnef/message.h"
 #include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
 

@@ -1,6 +1,3 @@
 #include "app/cli.h"
 
-int main(int argc, char** argv)
-{
-    return RunCli(argc, argv);
-}
+int main(int argc, char** argv) { return RunCli(argc, argv); }

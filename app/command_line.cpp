@@ -142,4 +142,3 @@ void FreeArguments(int count, char** vector)
         HeapRelease(vector[i]);
     HeapRelease(vector);
 }
-

@@ -1,6 +1,5 @@
 #include "app/extractor_dialog.h"
 
-#include "tnef/attachment_files.h"
 #include "app/logo_data.h"
 #include "controls/file_dialog.h"
 #include "controls/status_bar.h"
@@ -10,16 +9,17 @@
 #include "graphics/bevel.h"
 #include "graphics/image.h"
 #include "platform/desktop_open.h"
+#include "tnef/attachment_files.h"
 #include "window/message_loop.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #ifndef TOBRIN_DOC_DIR
 #define TOBRIN_DOC_DIR "/usr/local/share/doc/tobrin"
@@ -320,7 +320,8 @@ void ExtractorDialog::Extract(bool ask)
         SetStatus(Formatted("Saving attachment `%s'", name.c_str()).c_str(), "Saving");
         if (!attachment->SaveTo(name.c_str())) {
             const int error = errno;
-            SetStatus(Formatted("Error saving attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
+            SetStatus(
+                Formatted("Error saving attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
             return;
         }
         ++count;
@@ -357,12 +358,14 @@ void ExtractorDialog::OpenAttachment(uint32_t row)
         return;
     }
     const int folder = ::open(OpenFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool written = folder >= 0 && WritePrivateFile(folder, name.c_str(), attachment->Data(), attachment->Size());
+    const bool written
+        = folder >= 0 && WritePrivateFile(folder, name.c_str(), attachment->Data(), attachment->Size());
     const int error = errno;
     if (folder >= 0)
         ::close(folder);
     if (!written) {
-        SetStatus(Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
+        SetStatus(
+            Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
         return;
     }
     if (!OpenWithDesktop(OpenFolder + "/" + name, reason)) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tnef/tnef_reader.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
+#include "tnef/tnef_reader.h"
 
 #include <cstdint>
 #include <string>

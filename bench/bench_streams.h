@@ -7,13 +7,10 @@
 #include <filesystem>
 #include <string>
 
-inline std::string BenchAttachmentName(int i)
-{
-    return "attachment-" + std::to_string(i) + ".bin";
-}
+inline std::string BenchAttachmentName(int i) { return "attachment-" + std::to_string(i) + ".bin"; }
 
-inline std::filesystem::path BenchStream(const std::filesystem::path& dir, const char* name, int attachments,
-    std::size_t size)
+inline std::filesystem::path BenchStream(
+    const std::filesystem::path& dir, const char* name, int attachments, std::size_t size)
 {
     std::filesystem::create_directories(dir);
     std::filesystem::path path = dir / name;

@@ -36,7 +36,7 @@ void BM_FillRect400x300VsMemset(benchmark::State& state)
             times,
             [&] {
                 dc.SetColor(color);
-                dc.FillRect({0, 0, Width, Height});
+                dc.FillRect({ 0, 0, Width, Height });
                 benchmark::ClobberMemory();
             },
             [&] {

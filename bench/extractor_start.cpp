@@ -52,10 +52,7 @@ double Seconds(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double>(end - start).count();
 }
 
-fs::path LargeStream()
-{
-    return BenchStream(WorkDir, "large.tnef", LargeCount, LargeSize);
-}
+fs::path LargeStream() { return BenchStream(WorkDir, "large.tnef", LargeCount, LargeSize); }
 
 // ---- The X server and the windows on it ----
 

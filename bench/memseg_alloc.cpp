@@ -24,7 +24,7 @@ constexpr std::size_t WorkingSet = 100;
 struct Workload {
     std::vector<uint32_t> sizes;
     std::vector<std::size_t> releaseOrder; // AllThenFree: index of the piece to release
-    std::vector<std::size_t> churnSlot;    // Churn: which working-set slot to replace
+    std::vector<std::size_t> churnSlot; // Churn: which working-set slot to replace
 };
 
 const Workload& TheWorkload()
@@ -61,8 +61,7 @@ struct PoolHeap {
     }
 };
 
-template <typename Heap>
-void AllThenFree(Heap& heap, std::vector<void*>& pieces)
+template <typename Heap> void AllThenFree(Heap& heap, std::vector<void*>& pieces)
 {
     const Workload& w = TheWorkload();
     for (std::size_t i = 0; i < PieceCount; ++i) {
@@ -74,8 +73,7 @@ void AllThenFree(Heap& heap, std::vector<void*>& pieces)
         heap.Give(pieces[index]);
 }
 
-template <typename Heap>
-void Churn(Heap& heap, std::vector<void*>& pieces)
+template <typename Heap> void Churn(Heap& heap, std::vector<void*>& pieces)
 {
     const Workload& w = TheWorkload();
     for (std::size_t i = 0; i < WorkingSet; ++i)
@@ -99,12 +97,13 @@ double Seconds(void (*run)(Heap&, std::vector<void*>&), Heap& heap, std::vector<
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <void (*RunMalloc)(MallocHeap&, std::vector<void*>&), void (*RunPool)(PoolHeap&, std::vector<void*>&)>
+template <void (*RunMalloc)(MallocHeap&, std::vector<void*>&),
+    void (*RunPool)(PoolHeap&, std::vector<void*>&)>
 void Compare(benchmark::State& state, const char* name)
 {
     MemPool pool;
     MallocHeap floorHeap;
-    PoolHeap poolHeap{pool};
+    PoolHeap poolHeap { pool };
     std::vector<void*> pieces(PieceCount);
     double floorTime = 0;
     double poolTime = 0;
@@ -126,10 +125,7 @@ void BM_MemSegAllThenFree(benchmark::State& state)
     Compare<AllThenFree<MallocHeap>, AllThenFree<PoolHeap>>(state, "AllThenFree");
 }
 
-void BM_MemSegChurn(benchmark::State& state)
-{
-    Compare<Churn<MallocHeap>, Churn<PoolHeap>>(state, "Churn");
-}
+void BM_MemSegChurn(benchmark::State& state) { Compare<Churn<MallocHeap>, Churn<PoolHeap>>(state, "Churn"); }
 
 } // namespace
 

@@ -149,7 +149,8 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\nCSurface::FillRect 400x300 / memset of the rows: ratio %.2f (target <= 1.5)\n", fillRatio);
     std::printf("CSurface::Blit 400x300 / memcpy of the rows: ratio %.2f (target <= 1.3)\n", blitRatio);
-    std::printf("CSurface::DrawString, 40 characters, glyphs cached / Blit of its area: ratio %.2f (target <= 4)\n",
+    std::printf(
+        "CSurface::DrawString, 40 characters, glyphs cached / Blit of its area: ratio %.2f (target <= 4)\n",
         textRatio);
     return 0;
 }

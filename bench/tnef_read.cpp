@@ -1,8 +1,8 @@
 // Reading TNEF streams against plainly reading the same bytes, measured
 // pairwise in one run (tobrin-cli's whole processes are in cli_process.cpp).
 // The figure to read is the "ratio" counter (ours / floor).
-#include "tnef/tnef_reader.h"
 #include "bench/bench_streams.h"
+#include "tnef/tnef_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,8 +58,7 @@ double ReadAsTnef(const fs::path& path)
     return Seconds(start);
 }
 
-template <typename Ours, typename Floor>
-void Paired(benchmark::State& state, Ours ours, Floor floor)
+template <typename Ours, typename Floor> void Paired(benchmark::State& state, Ours ours, Floor floor)
 {
     double oursTotal = 0;
     double floorTotal = 0;
@@ -76,13 +75,15 @@ void Paired(benchmark::State& state, Ours ours, Floor floor)
 void ReadLargeAttachments(benchmark::State& state)
 {
     fs::path path = MakeStream("large.tnef", 25, 1'900'000);
-    Paired(state, [&] { return ReadAsTnef(path); }, [&] { return ReadPlainly(path); });
+    Paired(
+        state, [&] { return ReadAsTnef(path); }, [&] { return ReadPlainly(path); });
 }
 
 void ReadManySmallAttachments(benchmark::State& state)
 {
     fs::path path = MakeStream("small.tnef", 2000, 4096);
-    Paired(state, [&] { return ReadAsTnef(path); }, [&] { return ReadPlainly(path); });
+    Paired(
+        state, [&] { return ReadAsTnef(path); }, [&] { return ReadPlainly(path); });
 }
 
 } // namespace

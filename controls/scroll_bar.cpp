@@ -212,7 +212,8 @@ CObject* CScrollBar::HandleEvent(CEvent& event)
     // The wheel over any part of the bar.
     if (event.Device == DeviceMouse && event.Type == PointerWheel) {
         const Box& box = DescribedBox;
-        if (event.Claimed || !PointInRect(event.X, event.Y, box.x, box.y, box.w, box.h) || !HandleWheel(event))
+        if (event.Claimed || !PointInRect(event.X, event.Y, box.x, box.y, box.w, box.h)
+            || !HandleWheel(event))
             return nullptr;
         event.Claimed = 1;
         return this;

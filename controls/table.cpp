@@ -89,8 +89,8 @@ bool CTableColumn::MakeHeader(int16_t x, int16_t width, uint8_t outline)
     return true;
 }
 
-bool CTableColumn::Create(CScreen* owner, const char* title, int16_t x, int16_t y, int16_t width, int16_t height,
-    const CStringList& rows)
+bool CTableColumn::Create(CScreen* owner, const char* title, int16_t x, int16_t y, int16_t width,
+    int16_t height, const CStringList& rows)
 {
     delete Header;
     Header = nullptr;
@@ -347,7 +347,8 @@ void CTable::ResetState()
 
 int32_t CTable::FontHeight() const { return HeightOf(GetFont()); }
 
-bool CTable::Create(CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t height, int16_t scrollBarWidth)
+bool CTable::Create(
+    CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t height, int16_t scrollBarWidth)
 {
     ClearColumns();
     ResetState();

@@ -140,7 +140,8 @@ void CTable::ToggleRow(uint32_t row)
 bool CTable::InHeaderRow(int32_t x, int32_t y) const
 {
     const CTableColumn* first = GetColumn(1);
-    return first && PointInRect(x, y, int32_t(X) + 2, int32_t(Y) + 2, int32_t(Width) - 4, first->GetHeaderHeight());
+    return first
+        && PointInRect(x, y, int32_t(X) + 2, int32_t(Y) + 2, int32_t(Width) - 4, first->GetHeaderHeight());
 }
 
 // The selection follows the range between the anchor and the pointer's row.

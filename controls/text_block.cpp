@@ -112,8 +112,7 @@ bool CTextBlock::Focus(int) { return false; }
 int CTextBlock::Describe(int mode, CDescFile& file)
 {
     static constexpr CDescKey<CTextBlock> Keys[] = {
-        DescField<&CTextBlock::Lines>("TextLines"),
-        DescField<&CTextBlock::Spacing>("TextSpacing"),
+        DescField<&CTextBlock::Lines>("TextLines"), DescField<&CTextBlock::Spacing>("TextSpacing"),
         DescField<&CTextBlock::Justify>("TextJustify"), // signed 32-bit, as the field
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };

@@ -12,20 +12,11 @@ void CArray::CopyElement(const void* source, void* destination)
     std::memcpy(destination, source, elementSize);
 }
 
-void CArray::FreeStorage(void* block)
-{
-    HeapRelease(block);
-}
+void CArray::FreeStorage(void* block) { HeapRelease(block); }
 
-void* CArray::AllocStorage(uint32_t elements)
-{
-    return HeapAllocate(std::size_t(elements) * elementSize);
-}
+void* CArray::AllocStorage(uint32_t elements) { return HeapAllocate(std::size_t(elements) * elementSize); }
 
-CArray::~CArray()
-{
-    Clear();
-}
+CArray::~CArray() { Clear(); }
 
 void CArray::Clear()
 {
@@ -134,20 +125,11 @@ bool CULongArray::ParseElement(uint32_t index, const char* text)
     return SetAt(index, uint32_t(ParseDescNumber(text)));
 }
 
-uint32_t CULongArray::Get(uint32_t index) const
-{
-    return ElementAt<uint32_t>(*this, index);
-}
+uint32_t CULongArray::Get(uint32_t index) const { return ElementAt<uint32_t>(*this, index); }
 
-bool CULongArray::InsertValue(uint32_t index, uint32_t value)
-{
-    return InsertAt(index, &value);
-}
+bool CULongArray::InsertValue(uint32_t index, uint32_t value) { return InsertAt(index, &value); }
 
-bool CULongArray::SetAt(uint32_t index, uint32_t value)
-{
-    return StoreAt(*this, index, value);
-}
+bool CULongArray::SetAt(uint32_t index, uint32_t value) { return StoreAt(*this, index, value); }
 
 void CUShortArray::FormatElement(uint32_t index, char* text, std::size_t size)
 {
@@ -159,17 +141,8 @@ bool CUShortArray::ParseElement(uint32_t index, const char* text)
     return SetAt(index, uint16_t(ParseDescNumber(text)));
 }
 
-uint16_t CUShortArray::Get(uint32_t index) const
-{
-    return ElementAt<uint16_t>(*this, index);
-}
+uint16_t CUShortArray::Get(uint32_t index) const { return ElementAt<uint16_t>(*this, index); }
 
-bool CUShortArray::InsertValue(uint32_t index, uint16_t value)
-{
-    return InsertAt(index, &value);
-}
+bool CUShortArray::InsertValue(uint32_t index, uint16_t value) { return InsertAt(index, &value); }
 
-bool CUShortArray::SetAt(uint32_t index, uint16_t value)
-{
-    return StoreAt(*this, index, value);
-}
+bool CUShortArray::SetAt(uint32_t index, uint16_t value) { return StoreAt(*this, index, value); }

@@ -41,7 +41,10 @@ public:
     int WriteTo(const char* keyword, CDescFile& file);
 
 protected:
-    explicit CArray(uint32_t size) : elementSize(size) {}
+    explicit CArray(uint32_t size)
+        : elementSize(size)
+    {
+    }
 
     uint8_t* data = nullptr;
     uint32_t count = 0;
@@ -50,7 +53,10 @@ protected:
 
 class CULongArray : public CArray {
 public:
-    CULongArray() : CArray(sizeof(uint32_t)) {}
+    CULongArray()
+        : CArray(sizeof(uint32_t))
+    {
+    }
 
     void FormatElement(uint32_t index, char* text, std::size_t size) override;
     bool ParseElement(uint32_t index, const char* text) override;
@@ -66,7 +72,10 @@ public:
 
 class CUShortArray : public CArray {
 public:
-    CUShortArray() : CArray(sizeof(uint16_t)) {}
+    CUShortArray()
+        : CArray(sizeof(uint16_t))
+    {
+    }
 
     void FormatElement(uint32_t index, char* text, std::size_t size) override;
     bool ParseElement(uint32_t index, const char* text) override;

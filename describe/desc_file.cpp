@@ -18,10 +18,7 @@ bool IsBlank(const char* text, uint32_t length)
     return true;
 }
 
-bool IsLineEnd(char c)
-{
-    return c == '\n' || c == '\r';
-}
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Copies bytes from source to destination up to the first LF or CR, at most
 // limit of them, and answers how many were copied. Sixteen bytes at a time
@@ -84,7 +81,8 @@ constexpr uint32_t LineChunk = 16;
 // Where the keyword starts (the first byte that is not a space or tab) and
 // ends (the next space or tab), both limited to length. Most lines have both
 // in their first 16 bytes, which one read settles.
-[[gnu::always_inline]] inline void FindKeyword(const char* line, uint32_t length, uint32_t& start, uint32_t& end)
+[[gnu::always_inline]] inline void FindKeyword(
+    const char* line, uint32_t length, uint32_t& start, uint32_t& end)
 {
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' ');
@@ -92,8 +90,9 @@ constexpr uint32_t LineChunk = 16;
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
     uint32_t valid = length < LineChunk ? length : LineChunk;
     unsigned validMask = (1u << valid) - 1;
-    unsigned separators =
-        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)))) & validMask;
+    unsigned separators
+        = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab))))
+        & validMask;
     unsigned others = ~separators & validMask;
     if (others) {
         start = uint32_t(__builtin_ctz(others));
@@ -119,10 +118,7 @@ CDescFile::CDescFile()
     ClearLine();
 }
 
-CDescFile::~CDescFile()
-{
-    Close();
-}
+CDescFile::~CDescFile() { Close(); }
 
 bool CDescFile::OpenFile(const char* path, bool forReading)
 {
@@ -174,8 +170,8 @@ bool CDescFile::Close()
             // Eight digits replace the placeholder; a larger count would run
             // into the next line, so it is held at the largest that fits.
             uint32_t lines = position > 99999999u ? 99999999u : position;
-            bool patched = std::fseek(stream, 0, SEEK_SET) == 0 &&
-                           std::fprintf(stream, "%*s%s %08ld", 0, "", "NumLines", long(lines)) > 0;
+            bool patched = std::fseek(stream, 0, SEEK_SET) == 0
+                && std::fprintf(stream, "%*s%s %08ld", 0, "", "NumLines", long(lines)) > 0;
             bool flushed = std::fclose(stream) == 0;
             completed = !failedBefore && patched && flushed;
             if (!failedBefore && !completed)
@@ -272,8 +268,9 @@ bool CDescFile::NextLine()
         uint32_t start;
         uint32_t end;
         FindKeyword(line, length, start, end);
-        if (start == length || (IsDescSpace(static_cast<unsigned char>(line[start])) &&
-                                IsBlank(line + start, length - start)))
+        if (start == length
+            || (IsDescSpace(static_cast<unsigned char>(line[start]))
+                && IsBlank(line + start, length - start)))
             continue;
         line[length] = '\0';
         keyword = line + start;

@@ -10,11 +10,11 @@ class CStringList;
 // Result codes of every description reader and writer, and of the objects'
 // Describe operations.
 enum DescResult : int {
-    DescFailed = 0,   // failure; stop everything
-    DescEnd = 1,      // end of input reached
-    DescDone = 2,     // finished; the current line (if any) belongs to the caller
+    DescFailed = 0, // failure; stop everything
+    DescEnd = 1, // end of input reached
+    DescDone = 2, // finished; the current line (if any) belongs to the caller
     DescNextLine = 3, // the current line was consumed; read the next one
-    DescNotMine = 4,  // the current keyword is not this object's (Describe only)
+    DescNotMine = 4, // the current keyword is not this object's (Describe only)
 };
 
 // The modes in which an object's Describe is called.
@@ -142,16 +142,20 @@ private:
     const char* value;
     uint16_t indentation = 0;
 
-    uint32_t textLength = 0;     // memory text: bytes before its NUL
+    uint32_t textLength = 0; // memory text: bytes before its NUL
     uint32_t keywordLength = 0;
     uint16_t nesting = 0;
-    bool linePending = false;    // the current line is delivered again by NextLine
+    bool linePending = false; // the current line is delivered again by NextLine
 };
 
 // Holds one nesting level for as long as it lives.
 class CDescNesting {
 public:
-    explicit CDescNesting(CDescFile& nested) : file(nested), entered(nested.EnterNesting()) {}
+    explicit CDescNesting(CDescFile& nested)
+        : file(nested)
+        , entered(nested.EnterNesting())
+    {
+    }
     ~CDescNesting()
     {
         if (entered)

@@ -83,10 +83,7 @@ uint64_t ParseDescNumber(const char* text)
     return negative ? 0 - number : number;
 }
 
-int CDescFile::ReadString(CString& field)
-{
-    return field.Set(value) ? DescNextLine : DescFailed;
-}
+int CDescFile::ReadString(CString& field) { return field.Set(value) ? DescNextLine : DescFailed; }
 
 int CDescFile::ReadULong(uint32_t& field)
 {

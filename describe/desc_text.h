@@ -8,12 +8,6 @@ inline bool IsDescSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-inline bool IsDescSeparator(unsigned char c)
-{
-    return c == ' ' || c == '\t';
-}
+inline bool IsDescSeparator(unsigned char c) { return c == ' ' || c == '\t'; }
 
-inline bool IsDescDigit(unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
+inline bool IsDescDigit(unsigned char c) { return c >= '0' && c <= '9'; }

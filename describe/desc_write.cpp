@@ -50,7 +50,7 @@ int CDescFile::WriteFailed(const char* lineKeyword, uint32_t lineNumber)
 {
     char message[256];
     std::snprintf(message, sizeof message, "Write error on line %ld; command `%s'.", long(lineNumber),
-                  lineKeyword ? lineKeyword : "");
+        lineKeyword ? lineKeyword : "");
     ReportError(ErrSet, message);
     return DescFailed;
 }

@@ -7,9 +7,12 @@
 
 // The clock's resolution is taken as milliseconds, so uSeconds is always a
 // multiple of 1000.
-CTimeVal::CTimeVal() : Seconds(0), uSeconds(0), Sign(0)
+CTimeVal::CTimeVal()
+    : Seconds(0)
+    , uSeconds(0)
+    , Sign(0)
 {
-    timespec now{};
+    timespec now {};
     if (clock_gettime(CLOCK_REALTIME, &now) == 0) {
         Seconds = uint32_t(now.tv_sec);
         uSeconds = uint32_t(now.tv_nsec / 1000000) * 1000;
@@ -33,10 +36,7 @@ int CTimeVal::Describe(int mode, CDescFile& file)
     }
 }
 
-int CTimeVal::ReadFrom(CDescFile& file)
-{
-    return Describe(DescRead, file);
-}
+int CTimeVal::ReadFrom(CDescFile& file) { return Describe(DescRead, file); }
 
 int CTimeVal::WriteTo(const char* keyword, CDescFile& file)
 {

@@ -19,7 +19,7 @@ public:
     // The keyword alone, then the three lines one level deeper.
     int WriteTo(const char* keyword, CDescFile& file);
 
-    uint32_t Seconds;  // since 1970-01-01 00:00 UTC
+    uint32_t Seconds; // since 1970-01-01 00:00 UTC
     uint32_t uSeconds; // within the second
-    uint8_t Sign;      // 0: positive
+    uint8_t Sign; // 0: positive
 };

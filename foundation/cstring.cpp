@@ -13,10 +13,7 @@ const char* SetFailed = "Insufficient memory to set CString.";
 const char* ModifyFailed = "Insufficient memory to modify CString.";
 } // namespace
 
-CString::~CString()
-{
-    Clear();
-}
+CString::~CString() { Clear(); }
 
 void CString::Clear()
 {
@@ -67,7 +64,7 @@ bool CString::Append(const char* text)
 bool CString::InsertChar(char c, uint32_t position)
 {
     if (!block) {
-        const char one[2] = {c, '\0'};
+        const char one[2] = { c, '\0' };
         return Set(one);
     }
     uint32_t length = GetLength();
@@ -105,25 +102,13 @@ bool CString::DeleteChar(uint32_t position)
     return true;
 }
 
-const char* CString::GetText() const
-{
-    return block ? block : EmptyText;
-}
+const char* CString::GetText() const { return block ? block : EmptyText; }
 
-uint32_t CString::GetLength() const
-{
-    return block ? static_cast<uint32_t>(std::strlen(block)) : 0;
-}
+uint32_t CString::GetLength() const { return block ? static_cast<uint32_t>(std::strlen(block)) : 0; }
 
-char CString::GetChar(uint32_t index) const
-{
-    return index < GetLength() ? block[index] : '\0';
-}
+char CString::GetChar(uint32_t index) const { return index < GetLength() ? block[index] : '\0'; }
 
-CStringList::~CStringList()
-{
-    Clear();
-}
+CStringList::~CStringList() { Clear(); }
 
 void CStringList::Clear()
 {
@@ -165,10 +150,7 @@ bool CStringList::Insert(const char* text, uint32_t index)
     return true;
 }
 
-bool CStringList::Append(const char* text)
-{
-    return Insert(text, End);
-}
+bool CStringList::Append(const char* text) { return Insert(text, End); }
 
 // Sizes the pointer array once for all of the other list's entries (still
 // exactly as long as the list), so copying n entries costs n, not n squared.

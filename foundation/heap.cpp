@@ -27,12 +27,6 @@ void* HeapAllocateZeroed(std::size_t size)
     return std::calloc(size ? size : 1, 1);
 }
 
-void HeapRelease(void* block)
-{
-    std::free(block);
-}
+void HeapRelease(void* block) { std::free(block); }
 
-void HeapFailAfter(unsigned countdown)
-{
-    failCountdown = countdown;
-}
+void HeapFailAfter(unsigned countdown) { failCountdown = countdown; }

@@ -15,10 +15,7 @@ constexpr uint32_t SplitMargin = 44;
 // Requests up to block size - 100 share blocks; larger ones get their own.
 constexpr uint32_t SharedMargin = 100;
 
-constexpr uint32_t RoundUpToFour(uint32_t size)
-{
-    return (size + 3) & ~uint32_t(3);
-}
+constexpr uint32_t RoundUpToFour(uint32_t size) { return (size + 3) & ~uint32_t(3); }
 
 } // namespace
 
@@ -152,10 +149,7 @@ void MemBlock::ReleaseSegment(MemSeg segment, MemSeg previous)
 
 // --- MemPool --------------------------------------------------------------
 
-MemPool::~MemPool()
-{
-    ReportLeaksAndRelease();
-}
+MemPool::~MemPool() { ReportLeaksAndRelease(); }
 
 void MemPool::ReportMemError(const char* message, const void* pointer, uint32_t size)
 {
@@ -232,7 +226,7 @@ uint32_t MemPool::NewBlock(int kind, uint32_t totalSize)
     }
     MemBlock block(start);
     block.Initialise(totalSize);
-    Entry(handle) = {start, totalSize, block.GetLargestFree(), 0};
+    Entry(handle) = { start, totalSize, block.GetLargestFree(), 0 };
 
     // Insert at its address position.
     const uintptr_t address = block.GetAddress();
@@ -291,9 +285,9 @@ void MemPool::Unlink(int kind, BlockRef ref)
 
 MemPool::BlockRef MemPool::RefOf(int kind, uint32_t handle) const
 {
-    BlockRef ref = {Head(kind), 0};
+    BlockRef ref = { Head(kind), 0 };
     while (ref.handle && ref.handle != handle)
-        ref = {Entry(ref.handle).next, ref.handle};
+        ref = { Entry(ref.handle).next, ref.handle };
     return ref;
 }
 
@@ -316,7 +310,7 @@ MemPool::BlockRef MemPool::FindBlock(int kind, const void* pointer, uint32_t siz
             // family; the other family may still hold it.
             if (blockAddress > address)
                 return BlockRef();
-            return {handle, previous};
+            return { handle, previous };
         }
     }
     return BlockRef();
@@ -389,7 +383,7 @@ bool MemPool::Free(void* pointer, uint32_t size)
 void MemPool::ReleaseFamily(int kind)
 {
     while (Head(kind))
-        Unlink(kind, {Head(kind), 0});
+        Unlink(kind, { Head(kind), 0 });
 }
 
 void MemPool::ReleaseTable()
@@ -405,16 +399,16 @@ bool MemPool::CheckLeaks()
         int kind;
         const char* message;
     } families[] = {
-        {Fast, "Fast memory not freed"},
-        {Chip, "Chip memory not freed."},
+        { Fast, "Fast memory not freed" },
+        { Chip, "Chip memory not freed." },
     };
     bool isClean = true;
     for (const auto& family : families) {
         MemBlock first = FirstBlock(family.kind);
         if (isClean && first) {
             MemSeg used = first.GetUsedList();
-            ReportMemError(family.message, used ? used.GetData() : first.GetStart(),
-                used ? used.GetRequested() : 0);
+            ReportMemError(
+                family.message, used ? used.GetData() : first.GetStart(), used ? used.GetRequested() : 0);
             isClean = false;
         }
         ReleaseFamily(family.kind);
@@ -448,7 +442,8 @@ bool CheckBlockTiling(MemBlock block)
     uint32_t largest = 0;
     bool wasFree = false;
     while (freeSegment || usedSegment) {
-        const bool isFree = freeSegment && (!usedSegment || freeSegment.GetOffset() < usedSegment.GetOffset());
+        const bool isFree
+            = freeSegment && (!usedSegment || freeSegment.GetOffset() < usedSegment.GetOffset());
         MemSeg segment = isFree ? freeSegment : usedSegment;
         if (segment.GetOffset() != expected || expected + MemSeg::HeaderSize > total)
             return false;
@@ -535,18 +530,18 @@ bool MemPool::CheckIntegrity() const
 namespace {
 
 union GlobalPoolStorage {
-    constexpr GlobalPoolStorage() : pool(MemPool::GlobalBlockSize) {}
+    constexpr GlobalPoolStorage()
+        : pool(MemPool::GlobalBlockSize)
+    {
+    }
     // Deliberately empty: the pool outlives every destructor (see above).
-    ~GlobalPoolStorage() {}
+    ~GlobalPoolStorage() { }
     MemPool pool;
 };
 
 constinit GlobalPoolStorage globalPool;
 
-void ShutDownGlobalPool()
-{
-    globalPool.pool.ReportLeaksAndRelease();
-}
+void ShutDownGlobalPool() { globalPool.pool.ReportLeaksAndRelease(); }
 
 struct GlobalPoolShutdown {
     GlobalPoolShutdown() { std::atexit(ShutDownGlobalPool); }
@@ -560,7 +555,4 @@ GlobalPoolShutdown globalPoolShutdown;
 
 } // namespace
 
-MemPool& GlobalMemPool()
-{
-    return globalPool.pool;
-}
+MemPool& GlobalMemPool() { return globalPool.pool; }

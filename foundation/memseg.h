@@ -25,10 +25,7 @@ inline uint32_t LoadWord(const unsigned char* at)
     return value;
 }
 
-inline void StoreWord(unsigned char* at, uint32_t value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
+inline void StoreWord(unsigned char* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
 } // namespace memseg_detail
 
 // View of the 12-byte header in front of each piece: size (data bytes that
@@ -40,7 +37,11 @@ public:
     static constexpr uint32_t HeaderSize = 12;
 
     MemSeg() = default;
-    MemSeg(unsigned char* blockStart, uint32_t segmentOffset) : block(blockStart), offset(segmentOffset) {}
+    MemSeg(unsigned char* blockStart, uint32_t segmentOffset)
+        : block(blockStart)
+        , offset(segmentOffset)
+    {
+    }
 
     explicit operator bool() const { return offset != 0; }
     uint32_t GetOffset() const { return offset; }
@@ -81,7 +82,10 @@ public:
     static constexpr uint32_t DataOffset = HeaderSize + MemSeg::HeaderSize;
 
     MemBlock() = default;
-    explicit MemBlock(unsigned char* blockStart) : start(blockStart) {}
+    explicit MemBlock(unsigned char* blockStart)
+        : start(blockStart)
+    {
+    }
 
     explicit operator bool() const { return start != nullptr; }
     unsigned char* GetStart() const { return start; }

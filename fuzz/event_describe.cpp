@@ -24,10 +24,10 @@ void Check(bool holds)
 
 bool SameEvent(const CEvent& a, const CEvent& b)
 {
-    return a.Device == b.Device && a.Type == b.Type && a.X == b.X && a.Y == b.Y && a.Button == b.Button &&
-           a.Key == b.Key && a.Modifier == b.Modifier && a.Claimed == b.Claimed && a.ID == b.ID &&
-           a.GetIpcLength() == b.GetIpcLength() &&
-           (a.GetIpcLength() == 0 || std::memcmp(a.GetIpcData(), b.GetIpcData(), a.GetIpcLength()) == 0);
+    return a.Device == b.Device && a.Type == b.Type && a.X == b.X && a.Y == b.Y && a.Button == b.Button
+        && a.Key == b.Key && a.Modifier == b.Modifier && a.Claimed == b.Claimed && a.ID == b.ID
+        && a.GetIpcLength() == b.GetIpcLength()
+        && (a.GetIpcLength() == 0 || std::memcmp(a.GetIpcData(), b.GetIpcData(), a.GetIpcLength()) == 0);
 }
 
 void CheckBytes(const CEvent& event)

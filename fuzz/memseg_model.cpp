@@ -15,19 +15,23 @@
 #include <cstring>
 #include <vector>
 
-#define CHECK(condition)                                                          \
-    do {                                                                          \
-        if (!(condition)) {                                                       \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition); \
-            std::abort();                                                         \
-        }                                                                         \
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                     \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 namespace {
 
 class Input {
 public:
-    Input(const uint8_t* data, std::size_t size) : data(data), size(size) {}
+    Input(const uint8_t* data, std::size_t size)
+        : data(data)
+        , size(size)
+    {
+    }
     bool IsEmpty() const { return at >= size; }
     uint8_t Byte() { return at < size ? data[at++] : 0; }
     uint32_t Word16() { return Byte() | uint32_t(Byte()) << 8; }
@@ -53,12 +57,12 @@ struct Segment {
 std::vector<Segment> Snapshot(const MemPool& pool)
 {
     std::vector<Segment> all;
-    for (int kind : {MemPool::Fast, MemPool::Chip}) {
+    for (int kind : { MemPool::Fast, MemPool::Chip }) {
         for (MemBlock block = pool.FirstBlock(kind); block; block = pool.NextBlock(block)) {
             for (MemSeg s = block.GetFreeList(); s; s = s.Next())
-                all.push_back({block.GetAddress(), s.GetOffset(), s.GetSize(), 0});
+                all.push_back({ block.GetAddress(), s.GetOffset(), s.GetSize(), 0 });
             for (MemSeg s = block.GetUsedList(); s; s = s.Next())
-                all.push_back({block.GetAddress(), s.GetOffset(), s.GetSize(), s.GetRequested() + 1});
+                all.push_back({ block.GetAddress(), s.GetOffset(), s.GetSize(), s.GetRequested() + 1 });
         }
     }
     return all;
@@ -66,7 +70,8 @@ std::vector<Segment> Snapshot(const MemPool& pool)
 
 bool IsIntact(const Piece& piece)
 {
-    return std::all_of(piece.data, piece.data + piece.requested, [&](unsigned char b) { return b == piece.fill; });
+    return std::all_of(
+        piece.data, piece.data + piece.requested, [&](unsigned char b) { return b == piece.fill; });
 }
 
 bool StoredTextStartsWith(const char* prefix)
@@ -91,7 +96,7 @@ std::size_t PickSize(Input& in, uint32_t blockSize)
     case 6:
         return in.Word16() % 20000;
     case 7: { // refused outright
-        const std::size_t refused[] = {0x7FFFFF01u, 0xFFFFFFFFu, std::size_t(1) << 33};
+        const std::size_t refused[] = { 0x7FFFFF01u, 0xFFFFFFFFu, std::size_t(1) << 33 };
         return refused[(kind >> 3) % 3];
     }
     default:
@@ -116,7 +121,7 @@ void ExpectRejected(MemPool& pool, void* pointer, uint32_t size, const char* mes
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     Input in(data, size);
-    const uint32_t blockSizes[] = {8192, 256, 1024, 4096};
+    const uint32_t blockSizes[] = { 8192, 256, 1024, 4096 };
     const uint8_t setup = in.Byte();
     MemPool pool(blockSizes[setup % 4]);
     const bool endsWithLeak = setup & 0x10;
@@ -139,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             const int kind = op % 10 == 4 ? MemPool::Chip : MemPool::Fast;
             if (live.size() >= 200)
                 break;
-            auto* piece = static_cast<unsigned char*>(isPublic ? pool.AllocPublic(request) : pool.Alloc(request, kind));
+            auto* piece = static_cast<unsigned char*>(
+                isPublic ? pool.AllocPublic(request) : pool.Alloc(request, kind));
             if (!piece) {
                 CHECK(request > MemPool::LargestRequest || heapMayFail);
                 if (isPublic)
@@ -149,10 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 break;
             }
             CHECK(request <= MemPool::LargestRequest);
-            const uint32_t requested = isPublic ? uint32_t((request + 1) & ~std::size_t(1)) : uint32_t(request);
+            const uint32_t requested
+                = isPublic ? uint32_t((request + 1) & ~std::size_t(1)) : uint32_t(request);
             CHECK(!IsLiveData(live, piece));
             std::memset(piece, fill, requested);
-            live.push_back({piece, requested, fill});
+            live.push_back({ piece, requested, fill });
             fill = fill == 255 ? 1 : fill + 1;
             break;
         }

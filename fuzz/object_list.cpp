@@ -4,11 +4,11 @@
 // children follow "BoxObjects" lets the input nest lists as deep as it likes;
 // the nesting cap must stop it. The sanitizers judge the rest; the checks
 // hold the reader to its result codes and the list to its links.
+#include "object/object_list.h"
 #include "controls/control_classes.h"
 #include "describe/desc_file.h"
 #include "graphics/surface.h"
 #include "object/object.h"
-#include "object/object_list.h"
 #include "object/registry.h"
 #include "window/event.h"
 

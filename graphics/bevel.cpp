@@ -26,7 +26,8 @@ void EdgeLine(CSurface& surface, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 
 CBevel* CurrentBevel = &programBevel;
 
-void CBevel::DrawTopLeft(CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colorNumber) const
+void CBevel::DrawTopLeft(
+    CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colorNumber) const
 {
     surface.SetColor(colorNumber);
     if (w <= 0 || h <= 0)
@@ -35,8 +36,8 @@ void CBevel::DrawTopLeft(CSurface& surface, int32_t x, int32_t y, int32_t w, int
     EdgeLine(surface, x, y, x, int64_t(y) + h - 1);
 }
 
-void CBevel::DrawBottomRight(CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h,
-    uint16_t colorNumber) const
+void CBevel::DrawBottomRight(
+    CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colorNumber) const
 {
     surface.SetColor(colorNumber);
     if (w <= 0 || h <= 0)

@@ -31,8 +31,10 @@ public:
     constexpr uint16_t Highlight() const { return highlight; }
     constexpr uint16_t Dark() const { return dark; }
 
-    void DrawTopLeft(CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colorNumber) const;
-    void DrawBottomRight(CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colorNumber) const;
+    void DrawTopLeft(
+        CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colorNumber) const;
+    void DrawBottomRight(
+        CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colorNumber) const;
     void DrawEdges(CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t topLeftColor,
         uint16_t bottomRightColor) const;
     void DrawRaised(CSurface& surface, int32_t x, int32_t y, int32_t w, int32_t h) const; // Light, Shadow

@@ -25,10 +25,7 @@ constexpr uint16_t StandardColorIndex(uint32_t colorNumber)
 
 // A colour as surfaces draw it. The display is true colour, so a
 // palette-relative colour is the exact RGB value, 0x00RRGGBB.
-constexpr uint32_t PaletteRgb(uint8_t red, uint8_t green, uint8_t blue)
-{
-    return PixelRgb(red, green, blue);
-}
+constexpr uint32_t PaletteRgb(uint8_t red, uint8_t green, uint8_t blue) { return PixelRgb(red, green, blue); }
 
 // The drawn value of a colour number.
 uint32_t StandardColorValue(uint32_t colorNumber);

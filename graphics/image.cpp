@@ -62,8 +62,7 @@ public:
     void SkipRest()
     {
         uint8_t scratch[255];
-        while (ReadBlock(scratch) != 0) {
-        }
+        while (ReadBlock(scratch) != 0) { }
     }
 
     bool LastWasEmpty() const { return lastWasEmpty; }
@@ -152,8 +151,7 @@ public:
     // Reads up to the end of the image's data.
     void Drain()
     {
-        while (NextValue() >= 0) {
-        }
+        while (NextValue() >= 0) { }
     }
 
 private:
@@ -229,8 +227,8 @@ private:
         }
         // lastBit is at most 257 * 8, so the three bytes stay inside the buffer.
         const std::size_t byte = currentBit >> 3;
-        const uint32_t bits = uint32_t(buffer[byte]) | uint32_t(buffer[byte + 1]) << 8
-            | uint32_t(buffer[byte + 2]) << 16;
+        const uint32_t bits
+            = uint32_t(buffer[byte]) | uint32_t(buffer[byte + 1]) << 8 | uint32_t(buffer[byte + 2]) << 16;
         const uint32_t code = (bits >> (currentBit & 7)) & ((1u << width) - 1);
         currentBit += width;
         return int(code);
@@ -298,8 +296,8 @@ struct FirstImage {
 // 0, 8, 16.. then 4, 12.. then 2, 6.. then 1, 3, 5..
 void FillPixels(LzwDecoder& decoder, uint8_t* pixels, std::size_t width, std::size_t height, bool interlaced)
 {
-    static const std::size_t passStart[4] = {0, 4, 2, 1};
-    static const std::size_t passStep[4] = {8, 8, 4, 2};
+    static const std::size_t passStart[4] = { 0, 4, 2, 1 };
+    static const std::size_t passStep[4] = { 8, 8, 4, 2 };
     std::size_t x = 0;
     std::size_t y = 0;
     int pass = 0;
@@ -328,8 +326,8 @@ void FillPixels(LzwDecoder& decoder, uint8_t* pixels, std::size_t width, std::si
 // One image: descriptor, local table and data. Only the first (keep) is
 // decoded into pixels; the data of the others is read past. False when the
 // stream ended inside the image.
-bool ReadImage(ByteSource& source, SubBlocks& blocks, LzwDecoder& decoder, const ColorTable& global, bool keep,
-    FirstImage& first)
+bool ReadImage(ByteSource& source, SubBlocks& blocks, LzwDecoder& decoder, const ColorTable& global,
+    bool keep, FirstImage& first)
 {
     uint8_t descriptor[9];
     if (!source.Read(descriptor, sizeof descriptor))
@@ -373,10 +371,7 @@ bool ReadImage(ByteSource& source, SubBlocks& blocks, LzwDecoder& decoder, const
 
 } // namespace
 
-CImage::~CImage()
-{
-    HeapRelease(pixels);
-}
+CImage::~CImage() { HeapRelease(pixels); }
 
 void CImage::Reset()
 {

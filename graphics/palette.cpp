@@ -6,41 +6,35 @@ namespace {
 
 // The colours the platform keeps for itself, in its order.
 constexpr RgbColor ReservedColors[CPalette::ReservedCount] = {
-    {0, 0, 0},
-    {128, 0, 0},
-    {0, 128, 0},
-    {128, 128, 0},
-    {0, 0, 128},
-    {128, 0, 128},
-    {0, 128, 128},
-    {192, 192, 192},
-    {192, 220, 192},
-    {166, 202, 240},
-    {255, 251, 240},
-    {160, 160, 164},
-    {128, 128, 128},
-    {255, 0, 0},
-    {0, 255, 0},
-    {255, 255, 0},
-    {0, 0, 255},
-    {255, 0, 255},
-    {0, 255, 255},
-    {255, 255, 255},
+    { 0, 0, 0 },
+    { 128, 0, 0 },
+    { 0, 128, 0 },
+    { 128, 128, 0 },
+    { 0, 0, 128 },
+    { 128, 0, 128 },
+    { 0, 128, 128 },
+    { 192, 192, 192 },
+    { 192, 220, 192 },
+    { 166, 202, 240 },
+    { 255, 251, 240 },
+    { 160, 160, 164 },
+    { 128, 128, 128 },
+    { 255, 0, 0 },
+    { 0, 255, 0 },
+    { 255, 255, 0 },
+    { 0, 0, 255 },
+    { 255, 0, 255 },
+    { 0, 255, 255 },
+    { 255, 255, 255 },
 };
 
-constexpr RgbColor LightColor = {224, 224, 224};
+constexpr RgbColor LightColor = { 224, 224, 224 };
 
 } // namespace
 
-CPalette::CPalette()
-{
-    Reset();
-}
+CPalette::CPalette() { Reset(); }
 
-CPalette::~CPalette()
-{
-    Reset();
-}
+CPalette::~CPalette() { Reset(); }
 
 CPalette& CPalette::SharedPalette()
 {
@@ -75,8 +69,8 @@ void CPalette::CountOnce(uint16_t entry)
         ++count[entry];
 }
 
-bool CPalette::FindOrAddColor(uint8_t r, uint8_t g, uint8_t b, int32_t toleranceRed, int32_t toleranceGreen,
-    int32_t toleranceBlue)
+bool CPalette::FindOrAddColor(
+    uint8_t r, uint8_t g, uint8_t b, int32_t toleranceRed, int32_t toleranceGreen, int32_t toleranceBlue)
 {
     int32_t best = -1;
     int32_t bestDistance = 0;
@@ -142,7 +136,7 @@ bool CPalette::ReleaseColor(uint8_t r, uint8_t g, uint8_t b)
 
 void CPalette::SetPlatformEntry(uint16_t entry)
 {
-    platformEntries[entry].color = {red[entry], green[entry], blue[entry]};
+    platformEntries[entry].color = { red[entry], green[entry], blue[entry] };
     platformEntries[entry].flags = entry < ReservedCount ? 0 : NoCollapse;
 }
 
@@ -164,7 +158,7 @@ RgbColor CPalette::GetEntry(uint16_t entry) const
 {
     if (entry >= EntryCount)
         return {};
-    return {red[entry], green[entry], blue[entry]};
+    return { red[entry], green[entry], blue[entry] };
 }
 
 CPalette::PlatformEntry CPalette::GetPlatformEntry(uint16_t entry) const

@@ -43,8 +43,8 @@ public:
     // The nearest counted entry in use (smallest sum of squared channel
     // differences, the first of equal ones) is counted once more when it
     // lies within the tolerance on every channel; otherwise AddColor.
-    bool FindOrAddColor(uint8_t red, uint8_t green, uint8_t blue, int32_t toleranceRed, int32_t toleranceGreen,
-        int32_t toleranceBlue);
+    bool FindOrAddColor(uint8_t red, uint8_t green, uint8_t blue, int32_t toleranceRed,
+        int32_t toleranceGreen, int32_t toleranceBlue);
     // Counts an entry that holds exactly the colour, else stores it in the
     // lowest free entry. False, with nothing reported, when all 256 are taken.
     bool AddColor(uint8_t red, uint8_t green, uint8_t blue);

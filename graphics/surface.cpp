@@ -9,17 +9,11 @@
 
 namespace {
 
-uint16_t ToSize16(int32_t value)
-{
-    return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, UINT16_MAX));
-}
+uint16_t ToSize16(int32_t value) { return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, UINT16_MAX)); }
 
 } // namespace
 
-void CSurface::TakeSharedPalette()
-{
-    palette = &CPalette::SharedPalette();
-}
+void CSurface::TakeSharedPalette() { palette = &CPalette::SharedPalette(); }
 
 bool CSurface::CreateOffscreen(uint16_t newWidth, uint16_t newHeight, uint16_t newDepth)
 {
@@ -31,8 +25,8 @@ bool CSurface::CreateOffscreen(uint16_t newWidth, uint16_t newHeight, uint16_t n
     // so even 65535 x 65535 is a clean refusal.
     if (!bitmap.Create(width, height)) {
         char message[80];
-        std::snprintf(message, sizeof message, "Could not create bitmap of (%hd,%hd,%hd).", static_cast<short>(width),
-            static_cast<short>(height), static_cast<short>(depth));
+        std::snprintf(message, sizeof message, "Could not create bitmap of (%hd,%hd,%hd).",
+            static_cast<short>(width), static_cast<short>(height), static_cast<short>(depth));
         ReportError(ErrSet, message);
         Release();
         return false;
@@ -104,10 +98,7 @@ void CSurface::SetColor(uint16_t number)
     context.SetColor(value);
 }
 
-void CSurface::PutPixel(int32_t x, int32_t y, uint32_t rgb)
-{
-    context.SetPixel(x, y, rgb & 0x00FFFFFF);
-}
+void CSurface::PutPixel(int32_t x, int32_t y, uint32_t rgb) { context.SetPixel(x, y, rgb & 0x00FFFFFF); }
 
 bool CSurface::Present(int32_t x, int32_t y, int32_t w, int32_t h)
 {
@@ -120,6 +111,6 @@ bool CSurface::Present(int32_t x, int32_t y, int32_t w, int32_t h)
     const int64_t bottom = std::min<int64_t>(int64_t(y) + h, pixels.height);
     if (right <= left || bottom <= top)
         return false;
-    const PixelRect box = {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+    const PixelRect box = { int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top) };
     return presenter.present(presenter.window, box);
 }

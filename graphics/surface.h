@@ -118,7 +118,7 @@ public:
 
     // Makes the shared palette effective on the device. The display is true
     // colour, so there is nothing to do.
-    void RealizePalette() {}
+    void RealizePalette() { }
 
     // Shows the box of a window surface's pixels on the screen, clipped to
     // the surface. False for other kinds, an empty box or a refusal.

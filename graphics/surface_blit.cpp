@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-void CSurface::Blit(const CSurface& source, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h,
-    BlitMode mode)
+void CSurface::Blit(const CSurface& source, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w,
+    int32_t h, BlitMode mode)
 {
     // The device clips the destination to this surface and the source to
     // its pixels, moving the other area along with each cut; modes other

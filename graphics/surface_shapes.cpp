@@ -14,10 +14,7 @@ int32_t ToCoordinate(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-int32_t LastOf(int32_t start, int32_t size)
-{
-    return ToCoordinate(int64_t(start) + size - 1);
-}
+int32_t LastOf(int32_t start, int32_t size) { return ToCoordinate(int64_t(start) + size - 1); }
 
 // The list's points in the device's form, in a heap block the caller
 // releases; null when the block cannot be had.
@@ -29,17 +26,14 @@ PixelPoint* CopyPoints(const CVertexList& vertices)
         return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const CVertex vertex = vertices.At(i);
-        points[i] = {vertex.x, vertex.y};
+        points[i] = { vertex.x, vertex.y };
     }
     return points;
 }
 
 } // namespace
 
-void CSurface::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    context.DrawLine(x1, y1, x2, y2);
-}
+void CSurface::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { context.DrawLine(x1, y1, x2, y2); }
 
 void CSurface::DrawRect(int32_t x, int32_t y, int32_t w, int32_t h)
 {
@@ -55,10 +49,7 @@ void CSurface::DrawRect(int32_t x, int32_t y, int32_t w, int32_t h)
     DrawLine(x, bottom, x, y);
 }
 
-void CSurface::FillRect(int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    context.FillRect({x, y, w, h});
-}
+void CSurface::FillRect(int32_t x, int32_t y, int32_t w, int32_t h) { context.FillRect({ x, y, w, h }); }
 
 void CSurface::DrawPolygon(const CVertexList& vertices)
 {

@@ -12,7 +12,7 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b)
     const int64_t bottom = std::min<int64_t>(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
     if (right <= left || bottom <= top)
         return {};
-    return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+    return { int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top) };
 }
 
 } // namespace
@@ -39,7 +39,7 @@ bool CSurface::DrawStringClipped(int32_t x, int32_t y, int32_t w, int32_t h, con
     if (textWidth <= w && textHeight <= h)
         return DrawString(x, y, text);
 
-    const PixelRect box = {x, y, std::min(w, textWidth), std::min(h, textHeight)};
+    const PixelRect box = { x, y, std::min(w, textWidth), std::min(h, textHeight) };
     if (box.w <= 0 || box.h <= 0)
         return true;
     const PixelRect clip = Intersect(box, context.GetClip());

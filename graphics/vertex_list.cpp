@@ -16,7 +16,7 @@ bool CVertexList::Append(int16_t x, int16_t y)
     }
     if (count > 0)
         std::memcpy(grown, points, std::size_t(count) * sizeof(CVertex));
-    grown[count] = {x, y};
+    grown[count] = { x, y };
     if (points)
         GlobalMemPool().Free(points);
     points = grown;
@@ -24,10 +24,7 @@ bool CVertexList::Append(int16_t x, int16_t y)
     return true;
 }
 
-CVertex CVertexList::At(uint32_t index) const
-{
-    return index < count ? points[index] : CVertex{};
-}
+CVertex CVertexList::At(uint32_t index) const { return index < count ? points[index] : CVertex {}; }
 
 void CVertexList::Clear()
 {

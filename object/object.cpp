@@ -16,15 +16,9 @@
 namespace {
 
 // The bevel's Face colour, or the standard face without a bevel.
-uint16_t FaceColor()
-{
-    return CurrentBevel ? CurrentBevel->Face() : CBevel::DefaultFace;
-}
+uint16_t FaceColor() { return CurrentBevel ? CurrentBevel->Face() : CBevel::DefaultFace; }
 
-bool TextEquals(const char* a, const char* b)
-{
-    return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
+bool TextEquals(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 } // namespace
 
@@ -38,10 +32,7 @@ CObject::CObject()
     SetDefaults();
 }
 
-CObject::~CObject()
-{
-    Reset();
-}
+CObject::~CObject() { Reset(); }
 
 void CObject::SetDefaults()
 {
@@ -109,10 +100,7 @@ bool CObject::Place(CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t
     return true;
 }
 
-bool CObject::Contains(int32_t x, int32_t y) const
-{
-    return PointInRect(x, y, X, Y, Width, Height);
-}
+bool CObject::Contains(int32_t x, int32_t y) const { return PointInRect(x, y, X, Y, Width, Height); }
 
 // ---- Drawing target ----
 
@@ -168,20 +156,11 @@ int16_t CObject::GetBorderWidth() const
 
 // ---- Identity and flags ----
 
-bool CObject::IsType(const char* typeName) const
-{
-    return TextEquals(TypeName, typeName);
-}
+bool CObject::IsType(const char* typeName) const { return TextEquals(TypeName, typeName); }
 
-bool CObject::SetKey(const char* key)
-{
-    return Key.Set(key);
-}
+bool CObject::SetKey(const char* key) { return Key.Set(key); }
 
-bool CObject::KeyIs(const char* key) const
-{
-    return TextEquals(Key.GetText(), key);
-}
+bool CObject::KeyIs(const char* key) const { return TextEquals(Key.GetText(), key); }
 
 void CObject::SetCursor(uint32_t shape)
 {
@@ -281,15 +260,9 @@ CObject* CObject::HandleEvent(CEvent& event)
     return nullptr;
 }
 
-CObject* CObject::FindByKey(const char* key)
-{
-    return KeyIs(key) ? this : nullptr;
-}
+CObject* CObject::FindByKey(const char* key) { return KeyIs(key) ? this : nullptr; }
 
-bool CObject::Attach(CScreen* owner)
-{
-    return Place(owner, X, Y, Width, Height);
-}
+bool CObject::Attach(CScreen* owner) { return Place(owner, X, Y, Width, Height); }
 
 bool CObject::Refresh()
 {
@@ -316,10 +289,7 @@ bool CObject::Focus(int request)
     return true;
 }
 
-void CObject::TrackPointer(int32_t, int32_t)
-{
-    SetCursorShape(CursorId);
-}
+void CObject::TrackPointer(int32_t, int32_t) { SetCursorShape(CursorId); }
 
 // ---- Focus among siblings ----
 
@@ -397,9 +367,8 @@ int CObject::Describe(int mode, CDescFile& file)
     case DescRead:
     case DescWrite:
         // The base object stands on nothing: no other key, no other line.
-        return DescribeKeys(Keys, *this, mode, file, [](int baseMode) {
-            return baseMode == DescRead ? DescNotMine : DescDone;
-        });
+        return DescribeKeys(Keys, *this, mode, file,
+            [](int baseMode) { return baseMode == DescRead ? DescNotMine : DescDone; });
     case DescReadValue:
         return DescNotMine; // the base object has no value
     default:

@@ -212,8 +212,4 @@ int WriteObject(CDescFile& file, const char* keyword, CObject* object);
 // The object as the class a container expects, or null when it is another
 // kind (a description may name any registered type where a specific one is
 // wanted).
-template <class T>
-T* ObjectAs(CObject* object)
-{
-    return dynamic_cast<T*>(object);
-}
+template <class T> T* ObjectAs(CObject* object) { return dynamic_cast<T*>(object); }

@@ -13,10 +13,7 @@ bool IsTabRelease(const CEvent& event) { return event.IsKeyUp(KeyTab); }
 
 } // namespace
 
-CObjectList::~CObjectList()
-{
-    DeleteAll();
-}
+CObjectList::~CObjectList() { DeleteAll(); }
 
 CObject* CObjectList::GetAt(uint32_t index) const
 {

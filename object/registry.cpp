@@ -67,20 +67,14 @@ bool CObjectFactory::SetMaker(const char* typeName, ObjectMaker maker)
     return true;
 }
 
-bool CObjectFactory::HasMaker(uint32_t index) const
-{
-    return index < TypeCount && Makers[index] != nullptr;
-}
+bool CObjectFactory::HasMaker(uint32_t index) const { return index < TypeCount && Makers[index] != nullptr; }
 
 CObject* CClassRegistry::Create(const char* typeName)
 {
     return installedFactory ? installedFactory->Create(typeName) : standardFactory.Create(typeName);
 }
 
-CEventRecorder& CClassRegistry::Recorder()
-{
-    return GetEventRecorder();
-}
+CEventRecorder& CClassRegistry::Recorder() { return GetEventRecorder(); }
 
 CClassRegistry& ClassRegistry()
 {
@@ -88,17 +82,11 @@ CClassRegistry& ClassRegistry()
     return registry;
 }
 
-uint32_t RegisteredTypeCount()
-{
-    return CObjectFactory::TypeCount;
-}
+uint32_t RegisteredTypeCount() { return CObjectFactory::TypeCount; }
 
 const char* RegisteredTypeName(uint32_t index)
 {
     return index < CObjectFactory::TypeCount ? StandardTypeNames[index] : nullptr;
 }
 
-bool IsTypeBuilt(uint32_t index)
-{
-    return ClassRegistry().StandardFactory().HasMaker(index);
-}
+bool IsTypeBuilt(uint32_t index) { return ClassRegistry().StandardFactory().HasMaker(index); }

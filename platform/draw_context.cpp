@@ -39,10 +39,7 @@ void DrawContext::SetTarget(const PixelBuffer& buffer)
     position = {};
 }
 
-void DrawContext::ResetClip()
-{
-    clip = {0, 0, target.width, target.height};
-}
+void DrawContext::ResetClip() { clip = { 0, 0, target.width, target.height }; }
 
 void DrawContext::SetClip(const PixelRect& box)
 {
@@ -51,10 +48,10 @@ void DrawContext::SetClip(const PixelRect& box)
     const int64_t right = std::min<int64_t>(int64_t(box.x) + box.w, target.width);
     const int64_t bottom = std::min<int64_t>(int64_t(box.y) + box.h, target.height);
     if (right <= left || bottom <= top) {
-        clip = {0, 0, 0, 0};
+        clip = { 0, 0, 0, 0 };
         return;
     }
-    clip = {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+    clip = { int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top) };
 }
 
 void DrawContext::SetPixel(int32_t x, int32_t y, uint32_t xrgb)
@@ -164,20 +161,14 @@ void DrawContext::Segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool i
     }
 }
 
-void DrawContext::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    Segment(x1, y1, x2, y2, true);
-}
+void DrawContext::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { Segment(x1, y1, x2, y2, true); }
 
-void DrawContext::MoveTo(int32_t x, int32_t y)
-{
-    position = {x, y};
-}
+void DrawContext::MoveTo(int32_t x, int32_t y) { position = { x, y }; }
 
 void DrawContext::LineTo(int32_t x, int32_t y)
 {
     Segment(position.x, position.y, x, y, false);
-    position = {x, y};
+    position = { x, y };
 }
 
 void DrawContext::Polyline(const PixelPoint* points, std::size_t count)
@@ -201,7 +192,7 @@ bool PixelStore::Create(int32_t width, int32_t height)
     auto* pixels = static_cast<uint32_t*>(HeapAllocateZeroed(std::size_t(bytes)));
     if (!pixels)
         return false;
-    buffer = {pixels, width, height, std::size_t(width)};
+    buffer = { pixels, width, height, std::size_t(width) };
     return true;
 }
 

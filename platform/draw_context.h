@@ -93,8 +93,8 @@ public:
     // The outline of the same ellipse from the radial through (xStart,
     // yStart) counter-clockwise (as seen on the screen) to the radial
     // through (xEnd, yEnd); equal points draw the whole outline.
-    void Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart, int32_t yStart, int32_t xEnd,
-        int32_t yEnd);
+    void Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart, int32_t yStart,
+        int32_t xEnd, int32_t yEnd);
 
     // Copies a width x height area from the source's (sourceX, sourceY) to
     // (destX, destY). Both areas are clipped, the source to its buffer and
@@ -122,8 +122,8 @@ private:
     // One pass of the even-odd fill, sampling each row at its pixels'
     // centres (y + 0.5) or on the whole coordinates the lines are drawn on.
     void FillPolygonRows(const PixelPoint* points, std::size_t count, int64_t* crossings, bool atCentres);
-    void EllipseFigure(int32_t left, int32_t top, int32_t right, int32_t bottom, bool fill, const PixelPoint* start,
-        const PixelPoint* end);
+    void EllipseFigure(int32_t left, int32_t top, int32_t right, int32_t bottom, bool fill,
+        const PixelPoint* start, const PixelPoint* end);
 
     PixelBuffer target;
     PixelRect clip;

@@ -33,8 +33,8 @@ void OrRow(uint32_t* destination, const uint32_t* source, std::size_t count, boo
 
 } // namespace
 
-void DrawContext::Blit(const PixelBuffer& source, int32_t sourceX, int32_t sourceY, int32_t destX, int32_t destY,
-    int32_t width, int32_t height, BlitMode mode)
+void DrawContext::Blit(const PixelBuffer& source, int32_t sourceX, int32_t sourceY, int32_t destX,
+    int32_t destY, int32_t width, int32_t height, BlitMode mode)
 {
     int64_t sx = sourceX, sy = sourceY, dx = destX, dy = destY, w = width, h = height;
     ClipRun(dx, sx, w, clip.x, int64_t(clip.x) + clip.w);

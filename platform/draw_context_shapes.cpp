@@ -112,7 +112,8 @@ bool DrawContext::FillPolygon(const PixelPoint* points, std::size_t count)
     return true;
 }
 
-void DrawContext::FillPolygonRows(const PixelPoint* points, std::size_t count, int64_t* crossings, bool atCentres)
+void DrawContext::FillPolygonRows(
+    const PixelPoint* points, std::size_t count, int64_t* crossings, bool atCentres)
 {
     int64_t minY = LimitForFill(points[0].y);
     int64_t maxY = minY;
@@ -220,10 +221,10 @@ void DrawContext::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bott
     EllipseFigure(left, top, right, bottom, true, nullptr, nullptr);
 }
 
-void DrawContext::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart, int32_t yStart,
-    int32_t xEnd, int32_t yEnd)
+void DrawContext::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
+    int32_t yStart, int32_t xEnd, int32_t yEnd)
 {
-    const PixelPoint start {xStart, yStart};
-    const PixelPoint end {xEnd, yEnd};
+    const PixelPoint start { xStart, yStart };
+    const PixelPoint end { xEnd, yEnd };
     EllipseFigure(left, top, right, bottom, false, &start, &end);
 }

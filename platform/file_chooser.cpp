@@ -84,7 +84,7 @@ int CollectOutput(int fd, pid_t child, std::string& output, ChooserPump pump, vo
     for (;;) {
         if (pump)
             pump(context);
-        struct pollfd wait = {fd, POLLIN, 0};
+        struct pollfd wait = { fd, POLLIN, 0 };
         int ready = ::poll(&wait, 1, PumpIntervalMs);
         if (ready < 0 && errno != EINTR)
             break;
@@ -99,8 +99,7 @@ int CollectOutput(int fd, pid_t child, std::string& output, ChooserPump pump, vo
     }
     ::close(fd);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     return status;
 }
 
@@ -133,12 +132,12 @@ ChooserResult RunChooserProgram(const char* kind, const FileChooserRequest& requ
 
 } // namespace
 
-std::vector<std::string> ChooserArguments(const std::string& program, const FileChooserRequest& request,
-    const std::string& absolutePath)
+std::vector<std::string> ChooserArguments(
+    const std::string& program, const FileChooserRequest& request, const std::string& absolutePath)
 {
     std::vector<std::string> args;
     if (program == "kdialog") {
-        args = {"kdialog", "--title", request.title};
+        args = { "kdialog", "--title", request.title };
         if (request.parentWindow != 0) {
             args.push_back("--attach");
             args.push_back(std::to_string(request.parentWindow));
@@ -150,13 +149,14 @@ std::vector<std::string> ChooserArguments(const std::string& program, const File
                 + (request.filterName.empty() ? std::string("Filter") : request.filterName));
         return args;
     }
-    args = {"zenity", "--file-selection", "--title=" + request.title, "--filename=" + absolutePath};
+    args = { "zenity", "--file-selection", "--title=" + request.title, "--filename=" + absolutePath };
     if (request.save)
         args.insert(args.begin() + 2, "--save");
     if (request.parentWindow != 0)
         args.push_back("--attach=" + std::to_string(request.parentWindow));
     if (!request.patterns.empty())
-        args.push_back("--file-filter=" + (request.filterName.empty() ? std::string("Filter") : request.filterName)
+        args.push_back(
+            "--file-filter=" + (request.filterName.empty() ? std::string("Filter") : request.filterName)
             + " | " + JoinPatterns(request.patterns, " "));
     return args;
 }
@@ -181,8 +181,8 @@ std::vector<ChooserKind> ChooserOrder()
     return { ChooserKind::Portal, ChooserKind::Zenity, ChooserKind::Kdialog, ChooserKind::Builtin };
 }
 
-ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen, ChooserPump pump,
-    void* pumpContext)
+ChooserResult RunFileChooser(
+    const FileChooserRequest& request, std::string& chosen, ChooserPump pump, void* pumpContext)
 {
     if (chooserOverride)
         return chooserOverride(request, chosen);
@@ -217,7 +217,4 @@ std::string ProposedAbsolutePath(const std::string& name)
 
 bool IsFileChooserOverridden() { return chooserOverride != nullptr; }
 
-void SetFileChooserOverride(FileChooserOverride chooser)
-{
-    chooserOverride = chooser;
-}
+void SetFileChooserOverride(FileChooserOverride chooser) { chooserOverride = chooser; }

@@ -39,8 +39,8 @@ using ChooserPump = void (*)(void* context);
 // own chooser is then the caller's to run, when the order has it. No
 // overwrite question is asked, and the process's current directory is left
 // as it was. `chosen` receives the full path when the result is Chosen.
-ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen, ChooserPump pump = nullptr,
-    void* pumpContext = nullptr);
+ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen,
+    ChooserPump pump = nullptr, void* pumpContext = nullptr);
 
 // The proposed name as the choosers see it: a bare or relative name is taken
 // from the current directory.
@@ -48,8 +48,8 @@ std::string ProposedAbsolutePath(const std::string& name);
 
 // The argument vector RunFileChooser would start for a chooser program
 // ("zenity" or "kdialog"), with `absolutePath` as the proposed file.
-std::vector<std::string> ChooserArguments(const std::string& program, const FileChooserRequest& request,
-    const std::string& absolutePath);
+std::vector<std::string> ChooserArguments(
+    const std::string& program, const FileChooserRequest& request, const std::string& absolutePath);
 
 // Test seam: while set, RunFileChooser answers through this function
 // instead of starting a program.

@@ -11,40 +11,40 @@ struct ScancodeKey {
 // Keys numbered by their position. The navigation cluster, right Ctrl and
 // right Alt carry the extended flag as on Win32; right Shift does not.
 constexpr ScancodeKey PositionKeys[] = {
-    {SDL_SCANCODE_RETURN, VK_RETURN, false},
-    {SDL_SCANCODE_ESCAPE, VK_ESCAPE, false},
-    {SDL_SCANCODE_BACKSPACE, VK_BACK, false},
-    {SDL_SCANCODE_TAB, VK_TAB, false},
-    {SDL_SCANCODE_SPACE, VK_SPACE, false},
-    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, false},
-    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, true},
-    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, false},
-    {SDL_SCANCODE_PAUSE, VK_PAUSE, false},
-    {SDL_SCANCODE_INSERT, VK_INSERT, true},
-    {SDL_SCANCODE_HOME, VK_HOME, true},
-    {SDL_SCANCODE_PAGEUP, VK_PRIOR, true},
-    {SDL_SCANCODE_DELETE, VK_DELETE, true},
-    {SDL_SCANCODE_END, VK_END, true},
-    {SDL_SCANCODE_PAGEDOWN, VK_NEXT, true},
-    {SDL_SCANCODE_RIGHT, VK_RIGHT, true},
-    {SDL_SCANCODE_LEFT, VK_LEFT, true},
-    {SDL_SCANCODE_DOWN, VK_DOWN, true},
-    {SDL_SCANCODE_UP, VK_UP, true},
-    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, true},
-    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, true},
-    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, false},
-    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, false},
-    {SDL_SCANCODE_KP_PLUS, VK_ADD, false},
-    {SDL_SCANCODE_KP_ENTER, VK_RETURN, true},
-    {SDL_SCANCODE_LCTRL, VK_CONTROL, false},
-    {SDL_SCANCODE_LSHIFT, VK_SHIFT, false},
-    {SDL_SCANCODE_LALT, VK_MENU, false},
-    {SDL_SCANCODE_LGUI, VK_LWIN, true},
-    {SDL_SCANCODE_RCTRL, VK_CONTROL, true},
-    {SDL_SCANCODE_RSHIFT, VK_SHIFT, false},
-    {SDL_SCANCODE_RALT, VK_MENU, true},
-    {SDL_SCANCODE_RGUI, VK_RWIN, true},
-    {SDL_SCANCODE_APPLICATION, VK_APPS, true},
+    { SDL_SCANCODE_RETURN, VK_RETURN, false },
+    { SDL_SCANCODE_ESCAPE, VK_ESCAPE, false },
+    { SDL_SCANCODE_BACKSPACE, VK_BACK, false },
+    { SDL_SCANCODE_TAB, VK_TAB, false },
+    { SDL_SCANCODE_SPACE, VK_SPACE, false },
+    { SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, false },
+    { SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, true },
+    { SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, false },
+    { SDL_SCANCODE_PAUSE, VK_PAUSE, false },
+    { SDL_SCANCODE_INSERT, VK_INSERT, true },
+    { SDL_SCANCODE_HOME, VK_HOME, true },
+    { SDL_SCANCODE_PAGEUP, VK_PRIOR, true },
+    { SDL_SCANCODE_DELETE, VK_DELETE, true },
+    { SDL_SCANCODE_END, VK_END, true },
+    { SDL_SCANCODE_PAGEDOWN, VK_NEXT, true },
+    { SDL_SCANCODE_RIGHT, VK_RIGHT, true },
+    { SDL_SCANCODE_LEFT, VK_LEFT, true },
+    { SDL_SCANCODE_DOWN, VK_DOWN, true },
+    { SDL_SCANCODE_UP, VK_UP, true },
+    { SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, true },
+    { SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, true },
+    { SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, false },
+    { SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, false },
+    { SDL_SCANCODE_KP_PLUS, VK_ADD, false },
+    { SDL_SCANCODE_KP_ENTER, VK_RETURN, true },
+    { SDL_SCANCODE_LCTRL, VK_CONTROL, false },
+    { SDL_SCANCODE_LSHIFT, VK_SHIFT, false },
+    { SDL_SCANCODE_LALT, VK_MENU, false },
+    { SDL_SCANCODE_LGUI, VK_LWIN, true },
+    { SDL_SCANCODE_RCTRL, VK_CONTROL, true },
+    { SDL_SCANCODE_RSHIFT, VK_SHIFT, false },
+    { SDL_SCANCODE_RALT, VK_MENU, true },
+    { SDL_SCANCODE_RGUI, VK_RWIN, true },
+    { SDL_SCANCODE_APPLICATION, VK_APPS, true },
 };
 
 // The keypad's digits and point: numbers with Num Lock on, the navigation
@@ -56,12 +56,17 @@ struct KeypadKey {
 };
 
 constexpr KeypadKey KeypadKeys[] = {
-    {SDL_SCANCODE_KP_0, VK_NUMPAD0 + 0, VK_INSERT}, {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END},
-    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN},   {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT},
-    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT},   {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR},
-    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT},  {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME},
-    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP},     {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR},
-    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE},
+    { SDL_SCANCODE_KP_0, VK_NUMPAD0 + 0, VK_INSERT },
+    { SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END },
+    { SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN },
+    { SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT },
+    { SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT },
+    { SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR },
+    { SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT },
+    { SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME },
+    { SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP },
+    { SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR },
+    { SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE },
 };
 
 struct CharacterKey {
@@ -71,23 +76,20 @@ struct CharacterKey {
 };
 
 constexpr CharacterKey PunctuationKeys[] = {
-    {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, VK_OEM_1},
-    {SDLK_EQUALS, SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
-    {SDLK_COMMA, SDL_SCANCODE_COMMA, VK_OEM_COMMA},
-    {SDLK_MINUS, SDL_SCANCODE_MINUS, VK_OEM_MINUS},
-    {SDLK_PERIOD, SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
-    {SDLK_SLASH, SDL_SCANCODE_SLASH, VK_OEM_2},
-    {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, VK_OEM_3},
-    {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
-    {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, VK_OEM_5},
-    {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
-    {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+    { SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, VK_OEM_1 },
+    { SDLK_EQUALS, SDL_SCANCODE_EQUALS, VK_OEM_PLUS },
+    { SDLK_COMMA, SDL_SCANCODE_COMMA, VK_OEM_COMMA },
+    { SDLK_MINUS, SDL_SCANCODE_MINUS, VK_OEM_MINUS },
+    { SDLK_PERIOD, SDL_SCANCODE_PERIOD, VK_OEM_PERIOD },
+    { SDLK_SLASH, SDL_SCANCODE_SLASH, VK_OEM_2 },
+    { SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, VK_OEM_3 },
+    { SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, VK_OEM_4 },
+    { SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, VK_OEM_5 },
+    { SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6 },
+    { SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, VK_OEM_7 },
 };
 
-bool IsLetterOrDigit(uint8_t code)
-{
-    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z');
-}
+bool IsLetterOrDigit(uint8_t code) { return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z'); }
 
 bool IsAltKey(SDL_Scancode scancode)
 {
@@ -96,30 +98,34 @@ bool IsAltKey(SDL_Scancode scancode)
 
 bool IsModifierKey(SDL_Scancode scancode)
 {
-    return scancode == SDL_SCANCODE_LSHIFT || scancode == SDL_SCANCODE_RSHIFT ||
-           scancode == SDL_SCANCODE_LCTRL || scancode == SDL_SCANCODE_RCTRL || IsAltKey(scancode);
+    return scancode == SDL_SCANCODE_LSHIFT || scancode == SDL_SCANCODE_RSHIFT
+        || scancode == SDL_SCANCODE_LCTRL || scancode == SDL_SCANCODE_RCTRL || IsAltKey(scancode);
 }
 
 // The side-specific key of a modifier for the keyboard state, else 0.
 uint8_t SideKeyOf(SDL_Scancode scancode)
 {
     switch (scancode) {
-    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
-    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
-    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
-    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
-    case SDL_SCANCODE_LALT: return VK_LMENU;
-    case SDL_SCANCODE_RALT: return VK_RMENU;
-    default: return 0;
+    case SDL_SCANCODE_LSHIFT:
+        return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT:
+        return VK_RSHIFT;
+    case SDL_SCANCODE_LCTRL:
+        return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL:
+        return VK_RCONTROL;
+    case SDL_SCANCODE_LALT:
+        return VK_LMENU;
+    case SDL_SCANCODE_RALT:
+        return VK_RMENU;
+    default:
+        return 0;
     }
 }
 
 // AltGr: the right Alt key where the layout gives it its own modifier. Win32
 // reports it as Ctrl together with the extended Alt.
-bool IsAltGraph(const SDL_Keysym& key)
-{
-    return (key.mod & KMOD_MODE) != 0 || key.sym == SDLK_MODE;
-}
+bool IsAltGraph(const SDL_Keysym& key) { return (key.mod & KMOD_MODE) != 0 || key.sym == SDLK_MODE; }
 
 // The keyboard state follows every key, system keys included; modifiers
 // are kept per side (the host derives VK_SHIFT, VK_CONTROL, VK_MENU).
@@ -226,26 +232,35 @@ uint8_t ControlCharacterOf(const SDL_Keysym& key, VirtualKey virtualKey)
     const bool control = (key.mod & KMOD_CTRL) != 0;
     const bool alt = (key.mod & KMOD_ALT) != 0 || IsAltGraph(key);
     switch (virtualKey.code) {
-    case VK_BACK: return control ? CharDelete : CharBackspace;
-    case VK_TAB: return control ? 0 : CharTab;
-    case VK_RETURN: return control ? CharLineFeed : CharReturn;
-    case VK_ESCAPE: return CharEscape;
-    default: break;
+    case VK_BACK:
+        return control ? CharDelete : CharBackspace;
+    case VK_TAB:
+        return control ? 0 : CharTab;
+    case VK_RETURN:
+        return control ? CharLineFeed : CharReturn;
+    case VK_ESCAPE:
+        return CharEscape;
+    default:
+        break;
     }
     if (!control || alt)
         return 0;
     if (virtualKey.code >= 'A' && virtualKey.code <= 'Z')
         return ControlCharacter(virtualKey.code);
     switch (virtualKey.code) {
-    case VK_OEM_4: return CharEscape;
-    case VK_OEM_5: return CharFileSeparator;
-    case VK_OEM_6: return CharGroupSeparator;
-    default: return 0;
+    case VK_OEM_4:
+        return CharEscape;
+    case VK_OEM_5:
+        return CharFileSeparator;
+    case VK_OEM_6:
+        return CharGroupSeparator;
+    default:
+        return 0;
     }
 }
 
-void ConvertCursorMasks(const uint8_t* andMask, const uint8_t* xorMask, uint8_t* data, uint8_t* mask,
-                        std::size_t bytes)
+void ConvertCursorMasks(
+    const uint8_t* andMask, const uint8_t* xorMask, uint8_t* data, uint8_t* mask, std::size_t bytes)
 {
     // Win32 AND/XOR: 0/0 black, 0/1 white, 1/0 screen, 1/1 inverted screen.
     // SDL data/mask: 1/1 black, 0/1 white, 0/0 transparent, 1/0 inverted.
@@ -348,10 +363,11 @@ void SdlInputAdapter::KeyDown(const SDL_KeyboardEvent& event, WindowHandle targe
     if (IsAltKey(scancode) || scancode == SDL_SCANCODE_MODE) {
         isTextSuppressed = !altGraph;
         if (altGraph && scancode != SDL_SCANCODE_LALT) {
-            VirtualKey leftControl{VK_CONTROL, false};
-            VirtualKey rightAlt{VK_MENU, true};
+            VirtualKey leftControl { VK_CONTROL, false };
+            VirtualKey rightAlt { VK_MENU, true };
             SetAltGraphState(scancode, true, host);
-            host.PostRecord(Record(target, WM_KEYDOWN, VK_CONTROL, KeyParam(key, leftControl, false, repeat)));
+            host.PostRecord(
+                Record(target, WM_KEYDOWN, VK_CONTROL, KeyParam(key, leftControl, false, repeat)));
             host.PostRecord(Record(target, WM_KEYDOWN, VK_MENU, KeyParam(key, rightAlt, false, repeat)));
             sentDown[scancode] = SentDown::AltGraph;
         } else if (control) {
@@ -402,8 +418,8 @@ void SdlInputAdapter::KeyUp(const SDL_KeyboardEvent& event, WindowHandle target,
     if (!target)
         return;
     if (sent == SentDown::AltGraph) {
-        VirtualKey leftControl{VK_CONTROL, false};
-        VirtualKey rightAlt{VK_MENU, true};
+        VirtualKey leftControl { VK_CONTROL, false };
+        VirtualKey rightAlt { VK_MENU, true };
         SetAltGraphState(scancode, false, host);
         host.PostRecord(Record(target, WM_KEYUP, VK_MENU, KeyParam(key, rightAlt, true, false)));
         host.PostRecord(Record(target, WM_KEYUP, VK_CONTROL, KeyParam(key, leftControl, true, false)));
@@ -422,8 +438,8 @@ void SdlInputAdapter::Text(const SDL_TextInputEvent& text, WindowHandle target, 
         host.PostRecord(Record(target, WM_CHAR, uintptr_t(static_cast<unsigned char>(text.text[i])), 1));
 }
 
-void SdlInputAdapter::Pointer(uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons,
-                              SdlInputHost& host)
+void SdlInputAdapter::Pointer(
+    uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons, SdlInputHost& host)
 {
     WindowHandle source = host.FindWindow(windowId);
     if (source)
@@ -453,10 +469,10 @@ void SdlInputAdapter::Wheel(const SDL_MouseWheelEvent& wheel, SdlInputHost& host
     const int32_t sign = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
     if (wheel.y != 0)
         Pointer(WM_MOUSEWHEEL, wheel.windowID, wheel.mouseX, wheel.mouseY,
-                PackWheelParam(sign * wheel.y * WHEEL_DELTA), host);
+            PackWheelParam(sign * wheel.y * WHEEL_DELTA), host);
     if (wheel.x != 0)
         Pointer(WM_MOUSEHWHEEL, wheel.windowID, wheel.mouseX, wheel.mouseY,
-                PackWheelParam(sign * wheel.x * WHEEL_DELTA), host);
+            PackWheelParam(sign * wheel.x * WHEEL_DELTA), host);
 }
 
 void SdlInputAdapter::Window(const SDL_WindowEvent& event, WindowHandle target, SdlInputHost& host)

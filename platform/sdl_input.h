@@ -16,8 +16,8 @@ class SdlInputHost {
 public:
     virtual WindowHandle FindWindow(uint32_t sdlWindowId) = 0;
     // Client origin and size in screen coordinates.
-    virtual bool GetWindowBox(WindowHandle window, int32_t& x, int32_t& y, int32_t& width,
-                              int32_t& height) = 0;
+    virtual bool GetWindowBox(WindowHandle window, int32_t& x, int32_t& y, int32_t& width, int32_t& height)
+        = 0;
     virtual WindowHandle GetCaptureHolder() = 0;
     // The program's window that has the keyboard focus now, or null when the
     // focus is with another program.
@@ -61,8 +61,8 @@ private:
     void KeyDown(const SDL_KeyboardEvent& key, WindowHandle target, SdlInputHost& host);
     void KeyUp(const SDL_KeyboardEvent& key, WindowHandle target, SdlInputHost& host);
     void Text(const SDL_TextInputEvent& text, WindowHandle target, SdlInputHost& host);
-    void Pointer(uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons,
-                 SdlInputHost& host);
+    void Pointer(
+        uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons, SdlInputHost& host);
     void Wheel(const SDL_MouseWheelEvent& wheel, SdlInputHost& host);
     void Window(const SDL_WindowEvent& event, WindowHandle target, SdlInputHost& host);
     WindowHandle KeyTarget(uint32_t windowId, SdlInputHost& host);
@@ -79,5 +79,5 @@ private:
 uint8_t ControlCharacterOf(const SDL_Keysym& key, VirtualKey virtualKey);
 
 // SDL's cursor bits from Win32's AND and XOR masks, `bytes` long each.
-void ConvertCursorMasks(const uint8_t* andMask, const uint8_t* xorMask, uint8_t* data, uint8_t* mask,
-                        std::size_t bytes);
+void ConvertCursorMasks(
+    const uint8_t* andMask, const uint8_t* xorMask, uint8_t* data, uint8_t* mask, std::size_t bytes);

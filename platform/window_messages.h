@@ -21,8 +21,8 @@ struct WindowMessage {
 };
 
 // The receiver of every message of the windows of one class.
-using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                     intptr_t lParam);
+using WindowProcedure
+    = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // The data block of a WM_COPYDATA message; lParam points to one for the
 // duration of the call that delivers it.
@@ -81,10 +81,7 @@ constexpr uintptr_t PackWheelParam(int32_t delta)
 {
     return uintptr_t(uint32_t(uint16_t(int16_t(delta))) << 16);
 }
-constexpr int32_t WheelDeltaOf(uintptr_t wParam)
-{
-    return int16_t(uint16_t(uint32_t(wParam) >> 16));
-}
+constexpr int32_t WheelDeltaOf(uintptr_t wParam) { return int16_t(uint16_t(uint32_t(wParam) >> 16)); }
 
 // Pointer messages' wParam: buttons and modifier keys held.
 constexpr uintptr_t MK_LBUTTON = 0x0001;

@@ -56,8 +56,7 @@ void SetIcon(SDL_Window* window, const WindowIcon& icon)
     if (!icon.pixels || icon.width <= 0 || icon.height <= 0)
         return;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels), icon.width,
-                                                              icon.height, 32, icon.width * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return;
     SDL_SetWindowIcon(window, surface);
@@ -81,10 +80,7 @@ struct Caret {
     int32_t hideCount = 1;
 };
 
-uint64_t RealClock()
-{
-    return SDL_GetTicks64();
-}
+uint64_t RealClock() { return SDL_GetTicks64(); }
 
 // ---- X errors ----
 // Xlib's own handler of a protocol error prints it and ends the process
@@ -162,7 +158,7 @@ PixelRect Union(const PixelRect& a, const PixelRect& b)
     int32_t top = std::min(a.y, b.y);
     int32_t right = std::max(a.x + a.w, b.x + b.w);
     int32_t bottom = std::max(a.y + a.h, b.y + b.h);
-    return PixelRect{left, top, right - left, bottom - top};
+    return PixelRect { left, top, right - left, bottom - top };
 }
 
 // All window-system state of the program, on its one thread.
@@ -413,8 +409,8 @@ void WindowSystem::Destroy(PlatformWindow* window)
     pending.swap(kept);
     droppedFiles.swap(keptDrops);
     timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                [window](const WindowTimer& t) { return t.window == window; }),
-                 timers.end());
+                     [window](const WindowTimer& t) { return t.window == window; }),
+        timers.end());
     if (caret.window == window)
         caret = Caret();
     if (capture == window)
@@ -477,8 +473,8 @@ bool WindowSystem::TakeDueTimer(WindowMessage& message)
     for (WindowTimer& timer : timers) {
         if (timer.deadline > now)
             continue;
-        if (!due || timer.deadline < due->deadline ||
-            (timer.deadline == due->deadline && timer.sequence < due->sequence))
+        if (!due || timer.deadline < due->deadline
+            || (timer.deadline == due->deadline && timer.sequence < due->sequence))
             due = &timer;
     }
     if (!due)
@@ -543,24 +539,15 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure, const
             return true;
         }
     }
-    system.classes.push_back(WindowClass{className, procedure, shown});
+    system.classes.push_back(WindowClass { className, procedure, shown });
     return true;
 }
 
-bool IsWindowSystemRunning()
-{
-    return System().IsRunning();
-}
+bool IsWindowSystemRunning() { return System().IsRunning(); }
 
-unsigned long CountWindowSystemErrors()
-{
-    return windowSystemErrors;
-}
+unsigned long CountWindowSystemErrors() { return windowSystemErrors; }
 
-void ShutdownWindowSystem()
-{
-    System().Shutdown();
-}
+void ShutdownWindowSystem() { System().Shutdown(); }
 
 // ---- Windows ----
 
@@ -574,16 +561,18 @@ WindowHandle CreatePlatformWindow(const WindowCreation& creation)
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (creation.role == WindowRole::Tooltip)
-        flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+        flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR
+            | SDL_WINDOW_ALWAYS_ON_TOP;
     else if (creation.style & WS_POPUP)
-        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR
+            | SDL_WINDOW_ALWAYS_ON_TOP;
     else if (creation.style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
     const int width = std::max(1, creation.width);
     const int height = std::max(1, creation.height);
     // SDL captions are UTF-8, as the framework's text is.
-    SDL_Window* sdl = SDL_CreateWindow(creation.caption ? creation.caption : "", creation.x, creation.y,
-                                       width, height, flags);
+    SDL_Window* sdl = SDL_CreateWindow(
+        creation.caption ? creation.caption : "", creation.x, creation.y, width, height, flags);
     if (!sdl) {
         std::string message = std::string("Could not create a window: ") + SDL_GetError();
         ReportError(ErrSet, message.c_str());
@@ -616,10 +605,7 @@ void DestroyPlatformWindow(WindowHandle window)
         system.Destroy(entry);
 }
 
-bool IsPlatformWindow(WindowHandle window)
-{
-    return System().Find(window) != nullptr;
-}
+bool IsPlatformWindow(WindowHandle window) { return System().Find(window) != nullptr; }
 
 uint64_t NativeWindowId(WindowHandle window)
 {
@@ -737,10 +723,7 @@ void ActivateWindow(WindowHandle window)
         SDL_SetWindowInputFocus(entry->sdl);
 }
 
-WindowHandle GetActiveWindowHandle()
-{
-    return System().focus;
-}
+WindowHandle GetActiveWindowHandle() { return System().focus; }
 
 // ---- Painting ----
 
@@ -751,7 +734,7 @@ void InvalidateWindow(WindowHandle window, const PixelRect* box)
         return;
     int w = 0, h = 0;
     SDL_GetWindowSize(entry->sdl, &w, &h);
-    const PixelRect client{0, 0, w, h};
+    const PixelRect client { 0, 0, w, h };
     const PixelRect added = box ? Intersect(*box, client) : client;
     if (added.w <= 0 || added.h <= 0)
         return;
@@ -772,9 +755,7 @@ PixelRect BeginPaint(WindowHandle window)
     return box;
 }
 
-void EndPaint(WindowHandle)
-{
-}
+void EndPaint(WindowHandle) { }
 
 bool GetWindowPixels(WindowHandle window, PixelBuffer& pixels)
 {
@@ -812,22 +793,23 @@ bool PresentWindowPixels(WindowHandle window, const PixelRect& box)
     SDL_Surface* surface = SDL_GetWindowSurface(entry->sdl);
     if (!surface)
         return false;
-    const PixelRect shown = Intersect(box, PixelRect{0, 0, surface->w, surface->h});
+    const PixelRect shown = Intersect(box, PixelRect { 0, 0, surface->w, surface->h });
     if (shown.w <= 0 || shown.h <= 0)
         return true;
     const std::size_t count = std::size_t(surface->w) * std::size_t(surface->h);
     if (!entry->shadow.empty() && entry->shadow.size() == count) {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
             return false;
-        const uint32_t* from = entry->shadow.data() + std::size_t(shown.y) * std::size_t(surface->w) + shown.x;
-        auto* to = static_cast<uint8_t*>(surface->pixels) + std::size_t(shown.y) * std::size_t(surface->pitch) +
-                   std::size_t(shown.x) * surface->format->BytesPerPixel;
+        const uint32_t* from
+            = entry->shadow.data() + std::size_t(shown.y) * std::size_t(surface->w) + shown.x;
+        auto* to = static_cast<uint8_t*>(surface->pixels) + std::size_t(shown.y) * std::size_t(surface->pitch)
+            + std::size_t(shown.x) * surface->format->BytesPerPixel;
         SDL_ConvertPixels(shown.w, shown.h, SDL_PIXELFORMAT_RGB888, from, surface->w * 4,
-                          surface->format->format, to, surface->pitch);
+            surface->format->format, to, surface->pitch);
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
     }
-    const SDL_Rect rect{shown.x, shown.y, shown.w, shown.h};
+    const SDL_Rect rect { shown.x, shown.y, shown.w, shown.h };
     return SDL_UpdateWindowSurfaceRects(entry->sdl, &rect, 1) == 0;
 }
 
@@ -853,8 +835,9 @@ bool GetWindowMessage(WindowMessage& message, int32_t timeoutMs)
         if (toTimer >= 0 && (wait < 0 || toTimer < wait))
             wait = std::max<int64_t>(toTimer, 1);
         SDL_Event event;
-        const bool got = wait < 0 ? SDL_WaitEvent(&event) != 0
-                                  : SDL_WaitEventTimeout(&event, int(std::min<int64_t>(wait, INT32_MAX))) != 0;
+        const bool got = wait < 0
+            ? SDL_WaitEvent(&event) != 0
+            : SDL_WaitEventTimeout(&event, int(std::min<int64_t>(wait, INT32_MAX))) != 0;
         if (got)
             system.adapter.Translate(event, system);
     }
@@ -906,10 +889,7 @@ void CreateCaret(WindowHandle window, int32_t width, int32_t height)
     system.caret.height = height;
 }
 
-void DestroyCaret()
-{
-    System().caret = Caret();
-}
+void DestroyCaret() { System().caret = Caret(); }
 
 void ShowCaret(WindowHandle window)
 {
@@ -933,7 +913,7 @@ void SetCaretPosition(int32_t x, int32_t y)
     caret.x = x;
     caret.y = y;
     // Input methods place their candidate window by it.
-    SDL_Rect area{x, y, caret.width, caret.height};
+    SDL_Rect area { x, y, caret.width, caret.height };
     SDL_SetTextInputRect(&area);
 }
 
@@ -963,15 +943,9 @@ void CapturePointer(WindowHandle window)
     SDL_CaptureMouse(SDL_TRUE);
 }
 
-void ReleasePointerCapture()
-{
-    System().ReleaseCapture();
-}
+void ReleasePointerCapture() { System().ReleaseCapture(); }
 
-WindowHandle GetPointerCapture()
-{
-    return System().capture;
-}
+WindowHandle GetPointerCapture() { return System().capture; }
 
 // ---- Timers ----
 
@@ -990,7 +964,7 @@ bool StartWindowTimer(WindowHandle window, uint32_t id, uint32_t intervalMs)
             return true;
         }
     }
-    system.timers.push_back(WindowTimer{window, id, interval, deadline, ++system.timerSequence});
+    system.timers.push_back(WindowTimer { window, id, interval, deadline, ++system.timerSequence });
     return true;
 }
 
@@ -998,7 +972,7 @@ bool StopWindowTimer(WindowHandle window, uint32_t id)
 {
     WindowSystem& system = System();
     auto found = std::find_if(system.timers.begin(), system.timers.end(),
-                              [window, id](const WindowTimer& t) { return t.window == window && t.id == id; });
+        [window, id](const WindowTimer& t) { return t.window == window && t.id == id; });
     if (found == system.timers.end())
         return false;
     system.timers.erase(found);
@@ -1017,10 +991,7 @@ uint32_t AllocateTimerId(WindowHandle window)
     return id;
 }
 
-void SetTimerClock(uint64_t (*clock)())
-{
-    System().clock = clock ? clock : RealClock;
-}
+void SetTimerClock(uint64_t (*clock)()) { System().clock = clock ? clock : RealClock; }
 
 uint64_t CurrentMilliseconds() { return System().clock(); }
 
@@ -1089,9 +1060,8 @@ CursorHandle LoadSystemCursor(SystemPointer shape)
     const auto index = std::size_t(shape);
     if (!system.IsRunning() || index >= std::size(system.systemCursors))
         return nullptr;
-    static const SDL_SystemCursor SdlShapes[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_WAIT,
-                                                 SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_SIZEWE,
-                                                 SDL_SYSTEM_CURSOR_SIZENS};
+    static const SDL_SystemCursor SdlShapes[] = { SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_WAIT,
+        SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS };
     PlatformCursor& cursor = system.systemCursors[index];
     if (!cursor.sdl) {
         cursor.sdl = SDL_CreateSystemCursor(SdlShapes[index]);
@@ -1104,7 +1074,8 @@ CursorHandle LoadSystemCursor(SystemPointer shape)
     return &cursor;
 }
 
-CursorHandle CreateMonochromeCursor(const uint8_t* andMask, const uint8_t* xorMask, int32_t hotX, int32_t hotY)
+CursorHandle CreateMonochromeCursor(
+    const uint8_t* andMask, const uint8_t* xorMask, int32_t hotX, int32_t hotY)
 {
     if (!System().IsRunning() || !andMask || !xorMask) {
         ReportError(ErrSet, "Could not create a pointer shape.");
@@ -1172,14 +1143,11 @@ void SetKeyboardState(const uint8_t* state)
         std::memcpy(System().keyState, state, sizeof System().keyState);
 }
 
-uint8_t GetKeyState(uint8_t virtualKey)
-{
-    return System().keyState[virtualKey];
-}
+uint8_t GetKeyState(uint8_t virtualKey) { return System().keyState[virtualKey]; }
 
 PixelRect GetDisplayBounds(WindowHandle window)
 {
-    PixelRect bounds{0, 0, FallbackDisplayWidth, FallbackDisplayHeight};
+    PixelRect bounds { 0, 0, FallbackDisplayWidth, FallbackDisplayHeight };
     if (!System().IsRunning())
         return bounds;
     int display = 0;
@@ -1187,7 +1155,7 @@ PixelRect GetDisplayBounds(WindowHandle window)
         display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
     SDL_Rect rect;
     if (SDL_GetDisplayBounds(display, &rect) == 0 && rect.w > 0 && rect.h > 0)
-        bounds = PixelRect{rect.x, rect.y, rect.w, rect.h};
+        bounds = PixelRect { rect.x, rect.y, rect.w, rect.h };
     return bounds;
 }
 
@@ -1199,9 +1167,8 @@ void ShowMessageBox(const char* caption, const char* text)
     const char* shownText = text ? text : "";
     // The headless drivers show nothing, and SDL would fall back to an X11
     // box of its own: a run without a display writes the notice instead.
-    const bool headless = IsDriver("dummy") || IsDriver("offscreen") ||
-                          (!SDL_WasInit(SDL_INIT_VIDEO) && !HasEnvironment("DISPLAY") &&
-                           !HasEnvironment("WAYLAND_DISPLAY"));
+    const bool headless = IsDriver("dummy") || IsDriver("offscreen")
+        || (!SDL_WasInit(SDL_INIT_VIDEO) && !HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY"));
     if (!headless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, shownCaption, shownText, nullptr) == 0)
         return;
     std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);

@@ -193,8 +193,8 @@ CursorHandle LoadSystemCursor(SystemPointer shape);
 // A 32 x 32 shape from two masks of 128 bytes, rows top down, most
 // significant bit leftmost: AND 0 XOR 0 black, 0 1 white, 1 0 transparent,
 // 1 1 inverted. Null (with a message) when the window system has none.
-CursorHandle CreateMonochromeCursor(const uint8_t* andMask, const uint8_t* xorMask, int32_t hotX,
-                                    int32_t hotY);
+CursorHandle CreateMonochromeCursor(
+    const uint8_t* andMask, const uint8_t* xorMask, int32_t hotX, int32_t hotY);
 void DestroyCursor(CursorHandle cursor);
 void SetPointerCursor(CursorHandle cursor);
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-generated=(app/logo_data.cpp)
+generated=(app/logo_data.cpp app/icon_data.cpp)
 
 files=()
 while IFS= read -r file; do

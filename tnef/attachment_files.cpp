@@ -40,8 +40,8 @@ bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
 {
     // Non-blocking for the open alone, so a FIFO of that name cannot hang us.
-    int fd = ::openat(directoryFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-        0666);
+    int fd = ::openat(
+        directoryFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     struct stat info;

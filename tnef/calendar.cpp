@@ -166,8 +166,8 @@ std::optional<uint32_t> LongValue(const uint8_t* list, const MapiProperty& prope
 
 void CalendarPass::Read(const uint8_t* bytes, std::size_t size)
 {
-    ForEachMessageAttribute(
-        bytes, size, [this](uint16_t tag, const uint8_t* data, uint32_t length) { Attribute(tag, data, length); });
+    ForEachMessageAttribute(bytes, size,
+        [this](uint16_t tag, const uint8_t* data, uint32_t length) { Attribute(tag, data, length); });
 }
 
 void CalendarPass::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)

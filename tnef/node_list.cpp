@@ -1,9 +1,6 @@
 #include "tnef/node_list.h"
 
-CListNode::~CListNode()
-{
-    Unlink();
-}
+CListNode::~CListNode() { Unlink(); }
 
 void CListNode::Unlink()
 {
@@ -37,10 +34,7 @@ void CNodeList::Append(CListNode* node)
     cursor = node;
 }
 
-CListNode* CNodeList::First() const
-{
-    return count ? CListNode::next : nullptr;
-}
+CListNode* CNodeList::First() const { return count ? CListNode::next : nullptr; }
 
 CListNode* CNodeList::Next(const CListNode* node) const
 {

@@ -14,10 +14,7 @@ void AppendUtf8(std::string& out, uint32_t codePoint)
     out.append(bytes, Utf8Encode(codePoint, bytes));
 }
 
-void AppendCp1252(std::string& out, uint8_t byte)
-{
-    AppendUtf8(out, Cp1252ToCodePoint(byte));
-}
+void AppendCp1252(std::string& out, uint8_t byte) { AppendUtf8(out, Cp1252ToCodePoint(byte)); }
 
 std::string IconvName(uint32_t codePage)
 {

@@ -3,10 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline uint16_t ReadLe16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
+inline uint16_t ReadLe16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 inline uint32_t ReadLe32(const uint8_t* p)
 {

@@ -1,9 +1,9 @@
 #include "tnef/tnef_reader.h"
 
+#include "foundation/heap.h"
 #include "tnef/attachment_files.h"
 #include "tnef/tnef_names.h"
 #include "tnef/tnef_properties.h"
-#include "foundation/heap.h"
 
 #include <cerrno>
 #include <cstring>
@@ -347,10 +347,7 @@ int TnefReader::DirectDescriptor() const
     return position == fdPosition ? fd : -1;
 }
 
-bool TnefReader::ReadByte(uint8_t& byte)
-{
-    return ReadBytes(&byte, 1);
-}
+bool TnefReader::ReadByte(uint8_t& byte) { return ReadBytes(&byte, 1); }
 
 // Makes `share` hold the next `length` bytes, a block of their own, and adds
 // them to `sum`.

@@ -62,7 +62,9 @@ double RoundBoxDistance(double u, double v, double x0, double y0, double x1, dou
 
 bool InTriangle(double u, double v, double ax, double ay, double bx, double by, double cx, double cy)
 {
-    auto side = [&](double px, double py, double qx, double qy) { return (qx - px) * (v - py) - (qy - py) * (u - px); };
+    auto side = [&](double px, double py, double qx, double qy) {
+        return (qx - px) * (v - py) - (qy - py) * (u - px);
+    };
     double s1 = side(ax, ay, bx, by), s2 = side(bx, by, cx, cy), s3 = side(cx, cy, ax, ay);
     return (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
 }
@@ -94,7 +96,8 @@ Rgb At(double u, double v, double w)
     if (InBox(u, v, ex0 - w / 2, ey0 - w / 2, ex1 + w / 2, ey1 + w / 2)) {
         if (OnBoxEdge(u, v, ex0, ey0, ex1, ey1, w))
             return Ink;
-        if (SegmentDistance(u, v, ex0, ey0, 0.5, 0.63) < w / 2 || SegmentDistance(u, v, ex1, ey0, 0.5, 0.63) < w / 2
+        if (SegmentDistance(u, v, ex0, ey0, 0.5, 0.63) < w / 2
+            || SegmentDistance(u, v, ex1, ey0, 0.5, 0.63) < w / 2
             || SegmentDistance(u, v, ex0, ey1, 0.43, 0.68) < w / 2
             || SegmentDistance(u, v, ex1, ey1, 0.57, 0.68) < w / 2)
             return Ink;

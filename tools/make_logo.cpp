@@ -13,13 +13,41 @@ constexpr int Width = 86;
 constexpr int Height = 76;
 
 enum Colour : uint8_t {
-    Grey, Black, White, Light, Dark, Navy, Blue, Red, Yellow, Green, Sky, Maroon, Orange, Teal, Cream, Silver
+    Grey,
+    Black,
+    White,
+    Light,
+    Dark,
+    Navy,
+    Blue,
+    Red,
+    Yellow,
+    Green,
+    Sky,
+    Maroon,
+    Orange,
+    Teal,
+    Cream,
+    Silver
 };
 
 const std::vector<GifRgb> Table = {
-    {128, 128, 128}, {0, 0, 0}, {255, 255, 255}, {192, 192, 192}, {64, 64, 64}, {0, 0, 128}, {40, 90, 220},
-    {200, 32, 32}, {255, 204, 0}, {0, 140, 60}, {160, 190, 230}, {120, 20, 20}, {240, 140, 30}, {0, 128, 128},
-    {255, 248, 220}, {224, 224, 224},
+    { 128, 128, 128 },
+    { 0, 0, 0 },
+    { 255, 255, 255 },
+    { 192, 192, 192 },
+    { 64, 64, 64 },
+    { 0, 0, 128 },
+    { 40, 90, 220 },
+    { 200, 32, 32 },
+    { 255, 204, 0 },
+    { 0, 140, 60 },
+    { 160, 190, 230 },
+    { 120, 20, 20 },
+    { 240, 140, 30 },
+    { 0, 128, 128 },
+    { 255, 248, 220 },
+    { 224, 224, 224 },
 };
 
 struct Canvas {
@@ -124,9 +152,11 @@ int main(int argc, char** argv)
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out)
         return 1;
-    std::fprintf(out, "// The extractor's logo: a GIF87a stream, 86 x 76, 16 colours, entry 0 the\n"
-                      "// mid-grey background. Written by tools/make_logo.cpp.\n"
-                      "#include \"app/logo_data.h\"\n\nconst unsigned char LogoGif[%zu] = {", gif.size());
+    std::fprintf(out,
+        "// The extractor's logo: a GIF87a stream, 86 x 76, 16 colours, entry 0 the\n"
+        "// mid-grey background. Written by tools/make_logo.cpp.\n"
+        "#include \"app/logo_data.h\"\n\nconst unsigned char LogoGif[%zu] = {",
+        gif.size());
     for (std::size_t i = 0; i < gif.size(); ++i)
         std::fprintf(out, "%s0x%02x,", i % 12 ? " " : "\n    ", gif[i]);
     std::fprintf(out, "\n};\n\nconst unsigned LogoGifSize = sizeof LogoGif;\n");

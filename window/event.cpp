@@ -11,10 +11,7 @@
 
 // ---- CEvent ----
 
-CEvent::~CEvent()
-{
-    ClearIpcData();
-}
+CEvent::~CEvent() { ClearIpcData(); }
 
 void CEvent::ClearIpcData()
 {
@@ -164,10 +161,7 @@ int CEvent::Describe(int mode, CDescFile& file)
     return code;
 }
 
-int CEvent::Read(CDescFile& file)
-{
-    return Describe(DescRead, file);
-}
+int CEvent::Read(CDescFile& file) { return Describe(DescRead, file); }
 
 int CEvent::WriteNested(const char* keyword, CDescFile& file)
 {
@@ -181,10 +175,7 @@ struct CEventQueue::Node {
     Node* next = nullptr;
 };
 
-CEventQueue::~CEventQueue()
-{
-    Clear();
-}
+CEventQueue::~CEventQueue() { Clear(); }
 
 bool CEventQueue::Push(const char* screenTitle, const CEvent& event)
 {

@@ -77,10 +77,7 @@ private:
     uint8_t IpcOwned = 0;
 };
 
-inline int32_t WheelNotches(const CEvent& event)
-{
-    return int32_t(event.ID);
-}
+inline int32_t WheelNotches(const CEvent& event) { return int32_t(event.ID); }
 
 // A screen's pending events, oldest first, with the input state that
 // translation keeps: the modifier bits and the last pointer position.

@@ -183,16 +183,26 @@ uint8_t TranslateKey(CEventQueue& queue, bool up, uintptr_t virtualKey, intptr_t
 {
     const bool extended = (uint32_t(uintptr_t(lParam)) & KeyExtendedFlag) != 0;
     switch (virtualKey) {
-    case VK_LEFT: return KeyArrowLeft;
-    case VK_RIGHT: return KeyArrowRight;
-    case VK_UP: return KeyArrowUp;
-    case VK_DOWN: return KeyArrowDown;
-    case VK_HOME: return KeyHome;
-    case VK_END: return KeyEnd;
-    case VK_DELETE: return KeyDelete;
-    case VK_PRIOR: return KeyPageUp;
-    case VK_NEXT: return KeyPageDown;
-    case VK_ESCAPE: return KeyEscape;
+    case VK_LEFT:
+        return KeyArrowLeft;
+    case VK_RIGHT:
+        return KeyArrowRight;
+    case VK_UP:
+        return KeyArrowUp;
+    case VK_DOWN:
+        return KeyArrowDown;
+    case VK_HOME:
+        return KeyHome;
+    case VK_END:
+        return KeyEnd;
+    case VK_DELETE:
+        return KeyDelete;
+    case VK_PRIOR:
+        return KeyPageUp;
+    case VK_NEXT:
+        return KeyPageDown;
+    case VK_ESCAPE:
+        return KeyEscape;
     case VK_SHIFT:
         SetModifier(queue, extended ? ModifierShiftExtended : ModifierShift, up);
         return extended ? KeyShiftExtended : KeyShift;
@@ -202,12 +212,13 @@ uint8_t TranslateKey(CEventQueue& queue, bool up, uintptr_t virtualKey, intptr_t
     case VK_CONTROL:
         SetModifier(queue, extended ? ModifierControlExtended : ModifierControl, up);
         return extended ? KeyControlExtended : KeyControl;
-    default: return KeyNone;
+    default:
+        return KeyNone;
     }
 }
 
-int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message, uintptr_t wParam,
-                   intptr_t lParam)
+int TranslateInput(
+    CEventQueue& queue, const char* screenTitle, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     CEvent event;
     switch (message) {

@@ -22,8 +22,8 @@ enum InputResult : int {
 // Turns one window message into the events it means, appended to the
 // screen's queue (the title goes with them to the event recording), and
 // answers what else the screen has to do.
-int TranslateInput(CEventQueue& queue, const char* screenTitle, uint32_t message, uintptr_t wParam,
-                   intptr_t lParam);
+int TranslateInput(
+    CEventQueue& queue, const char* screenTitle, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // The framework key code of a key message (0: none) and the modifier bits
 // it changes. `up` is true for everything but a key-down.

@@ -13,12 +13,6 @@ CEventRecorder* InstalledRecorder = nullptr;
 
 } // namespace
 
-CEventRecorder& GetEventRecorder()
-{
-    return InstalledRecorder ? *InstalledRecorder : InactiveRecorder;
-}
+CEventRecorder& GetEventRecorder() { return InstalledRecorder ? *InstalledRecorder : InactiveRecorder; }
 
-void InstallEventRecorder(CEventRecorder* recorder)
-{
-    InstalledRecorder = recorder;
-}
+void InstallEventRecorder(CEventRecorder* recorder) { InstalledRecorder = recorder; }

@@ -1,7 +1,7 @@
 // tobrin-cli calendar, and the calendar file list and extract add, run as a
 // process; every object is read back by libical.
-#include "tests/support/recurrence_writer.h"
 #include "tests/app/cli_test_support.h"
+#include "tests/support/recurrence_writer.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
 };
 
 TnefPropertyBlock MeetingProperties(const std::optional<std::string>& recurrence = std::nullopt)

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CliMessageTest : public CliProcessTest {};
+class CliMessageTest : public CliProcessTest { };
 
 const char* const WrappedHtml = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0 Arial;}}"
                                 "{\\*\\htmltag19 <html>}\\htmlrtf {\\b x}\\htmlrtf0 caf\\'e9\\par"

@@ -356,7 +356,8 @@ TEST_F(CliRecursiveTest, ASignalRemovesTheStagedFilesOfEmbeddedMessagesToo)
                                  .BeginAttachment()
                                  .Bytes();
     Interrupted run;
-    ASSERT_NO_FATAL_FAILURE(InterruptWhenStaged({ "extract", "-r", "-C", "out", "-" }, part, 3, SIGTERM, run));
+    ASSERT_NO_FATAL_FAILURE(
+        InterruptWhenStaged({ "extract", "-r", "-C", "out", "-" }, part, 3, SIGTERM, run));
     EXPECT_EQ(run.staged, 3);
     int status = run.status;
     ASSERT_TRUE(WIFEXITED(status));

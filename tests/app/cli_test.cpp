@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CliTest : public CliProcessTest {};
+class CliTest : public CliProcessTest { };
 
 std::string ThreeFiles()
 {
@@ -34,19 +34,19 @@ std::string ThreeFiles()
 TEST_F(CliTest, ListPlainAndJson)
 {
     Write("mail.dat", TnefWriter().File("a \"quoted\"\\name\t.txt", "12345").File("b.txt", "").Bytes());
-    Result plain = Run({"list", "mail.dat"});
+    Result plain = Run({ "list", "mail.dat" });
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.out, "5\ta \"quoted\"\\\\name\\t.txt\n0\tb.txt\n");
     EXPECT_EQ(plain.err, "");
 
-    Result json = Run({"list", "--json", "mail.dat"});
+    Result json = Run({ "list", "--json", "mail.dat" });
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out,
         "[\n  {\"name\": \"a \\\"quoted\\\"\\\\name\\t.txt\", \"size\": 5, \"checksum\": \"ok\"},\n"
         "  {\"name\": \"b.txt\", \"size\": 0, \"checksum\": \"ok\"}\n]\n");
 
     Write("empty.dat", TnefWriter().Bytes());
-    EXPECT_EQ(Run({"list", "--json", "empty.dat"}).out, "[]\n");
+    EXPECT_EQ(Run({ "list", "--json", "empty.dat" }).out, "[]\n");
 }
 
 TEST_F(CliTest, FailuresNameTheFileAndTheReason)
@@ -83,7 +83,7 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason)
 TEST_F(CliTest, ListShowsWhatWasReadBeforeDamage)
 {
     Write("cut.dat", ThreeFiles().substr(0, ThreeFiles().size() - 3));
-    Result r = Run({"list", "cut.dat"});
+    Result r = Run({ "list", "cut.dat" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "11\tnotes.txt\n12\tC:\\\\Temp\\\\notes.txt\n0\tpic.png\n");
 }
@@ -92,7 +92,7 @@ TEST_F(CliTest, ExtractNumbersRepeatedNamesInsideTheDirectory)
 {
     Write("mail.dat", ThreeFiles());
     std::ofstream(dir / "out" / "pic.png") << "existed before: replaced";
-    Result r = Run({"extract", "-C", "out", "mail.dat"});
+    Result r = Run({ "extract", "-C", "out", "mail.dat" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "out/notes.txt\nout/notes (2).txt\nout/pic.png\n");
     EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "some notes\n");
@@ -100,14 +100,14 @@ TEST_F(CliTest, ExtractNumbersRepeatedNamesInsideTheDirectory)
     EXPECT_EQ(ReadWholeFile(dir / "out" / "pic.png"), std::string("\x89PNG", 4));
 
     // A second run replaces the files of the first instead of numbering on.
-    r = Run({"extract", "-C", "out", "mail.dat"});
+    r = Run({ "extract", "-C", "out", "mail.dat" });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
 }
 
 TEST_F(CliTest, ExtractChosenNamesFromStandardInput)
 {
-    Result r = Run({"extract", "-", "pic.png"}, ThreeFiles());
+    Result r = Run({ "extract", "-", "pic.png" }, ThreeFiles());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "pic.png\n");
     EXPECT_TRUE(fs::exists(dir / "pic.png"));
@@ -115,7 +115,7 @@ TEST_F(CliTest, ExtractChosenNamesFromStandardInput)
     for (const auto& entry : fs::directory_iterator(dir)) // no staged files left behind
         EXPECT_EQ(entry.path().filename().string().find(".tobrin-"), std::string::npos) << entry.path();
 
-    r = Run({"extract", "-", "nothing.here"}, ThreeFiles());
+    r = Run({ "extract", "-", "nothing.here" }, ThreeFiles());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no attachment named nothing.here"), std::string::npos);
 }
@@ -158,14 +158,15 @@ TEST_F(CliTest, DamagedStreamsExtractOnlyWithPartial)
 
 TEST_F(CliTest, NothingIsWrittenOutsideTheDirectory)
 {
-    Write("evil.dat", TnefWriter()
-                          .File("../escaped.txt", "a")
-                          .File("/tmp/absolute-tobrin.txt", "b")
-                          .File("..", "c")
-                          .File("link", "d")
-                          .Bytes());
+    Write("evil.dat",
+        TnefWriter()
+            .File("../escaped.txt", "a")
+            .File("/tmp/absolute-tobrin.txt", "b")
+            .File("..", "c")
+            .File("link", "d")
+            .Bytes());
     fs::create_symlink(dir / "target", dir / "out" / "link");
-    Result r = Run({"extract", "-C", "out", "evil.dat"});
+    Result r = Run({ "extract", "-C", "out", "evil.dat" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "out/escaped.txt\nout/absolute-tobrin.txt\n");
     EXPECT_NE(r.err.find("without a usable name"), std::string::npos);
@@ -176,10 +177,10 @@ TEST_F(CliTest, NothingIsWrittenOutsideTheDirectory)
 
 TEST_F(CliTest, HelpAndVersion)
 {
-    Result help = Run({"--help"});
+    Result help = Run({ "--help" });
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tobrin-cli list"), std::string::npos);
-    Result version = Run({"--version"});
+    Result version = Run({ "--version" });
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tobrin-cli ", 0), 0u);
 }

@@ -35,18 +35,18 @@ TEST(CommandLine, SplittingRule)
         const char* text;
         Args pieces; // after argv[0]
     } cases[] = {
-        {"", {}},
-        {"winmail.dat", {"winmail.dat"}},
-        {"\"C:\\My Files\\winmail.dat\"", {"C:\\My Files\\winmail.dat"}},
-        {"C:\\My Files\\winmail.dat", {"C:\\My", "Files\\winmail.dat"}},
-        {"winmail.dat ", {"winmail.dat", ""}},
-        {" winmail.dat", {"", "winmail.dat"}},
-        {"a  b", {"a", "", "b"}},
-        {"\"abc", {"abc"}},
-        {"\"ab\"cd ef", {"ab", "cd"}},
-        {"a\"b c\"d", {"a\"b"}},
-        {"\"a b\" c", {"a b", "c"}},
-        {"\"\"", {""}},
+        { "", {} },
+        { "winmail.dat", { "winmail.dat" } },
+        { "\"C:\\My Files\\winmail.dat\"", { "C:\\My Files\\winmail.dat" } },
+        { "C:\\My Files\\winmail.dat", { "C:\\My", "Files\\winmail.dat" } },
+        { "winmail.dat ", { "winmail.dat", "" } },
+        { " winmail.dat", { "", "winmail.dat" } },
+        { "a  b", { "a", "", "b" } },
+        { "\"abc", { "abc" } },
+        { "\"ab\"cd ef", { "ab", "cd" } },
+        { "a\"b c\"d", { "a\"b" } },
+        { "\"a b\" c", { "a b", "c" } },
+        { "\"\"", { "" } },
     };
     const std::string self = Executable();
     for (const auto& c : cases) {
@@ -75,7 +75,7 @@ TEST(CommandLine, SystemArgumentsPassThroughWithTheFullExecutablePath)
     char arg0[] = "tobrin";
     char arg1[] = "my file.dat";
     char arg2[] = "";
-    char* argv[] = {arg0, arg1, arg2};
+    char* argv[] = { arg0, arg1, arg2 };
     int count = 0;
     char** vector = nullptr;
     ASSERT_TRUE(ArgumentsFromSystem(3, argv, &count, &vector));

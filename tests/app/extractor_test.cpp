@@ -255,7 +255,8 @@ TEST(ExtractorDescription, ReadsTheWindowItsChildrenAndTheNestedAboutBox)
 
     // Written, read back and written again, the window is the same text.
     const auto write = [](CDialog& written, const char* name) {
-        return WrittenLines(name, [&](CDescFile& out) { EXPECT_EQ(written.Describe(DescWrite, out), DescDone); });
+        return WrittenLines(
+            name, [&](CDescFile& out) { EXPECT_EQ(written.Describe(DescWrite, out), DescDone); });
     };
     const std::vector<std::string> first = write(dialog, "extractor-first");
     std::string text1;
@@ -734,7 +735,8 @@ TEST_F(ExtractorDesktopTest, DoubleClickOpensTheRowFromAPrivateFolder)
     EXPECT_EQ(file, folder / "b.sh");
     EXPECT_EQ(folder.parent_path(), base / "run");
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(
+        fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadWholeFile(file), "#!/bin/sh\n");
     EXPECT_EQ(Status(0), "Opening `b.sh'");
     EXPECT_EQ(Status(1), "Ready");

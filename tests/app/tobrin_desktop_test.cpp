@@ -335,7 +335,8 @@ TEST_F(TobrinDesktopOnX, TheBuiltInChooserTakesATypedName)
     const int row = FirstRowCentre(stream);
     ASSERT_GT(row, 0);
     fs::create_directories(folder / "bin");
-    ASSERT_NO_FATAL_FAILURE(Start({ { "PATH", (folder / "bin").string() }, { "DBUS_SESSION_BUS_ADDRESS", "" } }));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({ { "PATH", (folder / "bin").string() }, { "DBUS_SESSION_BUS_ADDRESS", "" } }));
     ASSERT_TRUE(ClickAt(150, row));
     ASSERT_TRUE(ClickAt(50, 58)); // Extract As
     // Backtick and quote matched as any character: the pattern passes a shell.
@@ -345,8 +346,9 @@ TEST_F(TobrinDesktopOnX, TheBuiltInChooserTakesATypedName)
     ASSERT_TRUE(HasFocus(chooser));
     ASSERT_TRUE(Xdotool("type --delay 30 'typed name.txt'"));
     ASSERT_TRUE(Xdotool("key Return"));
-    ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(folder / "out" / "typed name.txt") == "first attachment\n"; }))
-        << "nothing written under the typed name";
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadWholeFile(folder / "out" / "typed name.txt") == "first attachment\n";
+    })) << "nothing written under the typed name";
     EXPECT_FALSE(fs::exists(folder / "out" / "alpha.txt"));
     EXPECT_TRUE(Closes());
 }

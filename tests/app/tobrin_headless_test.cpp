@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -18,12 +18,12 @@ namespace {
 // status, or -1 when it was still running after the time limit.
 int RunWithoutDisplay(const std::vector<std::string>& args)
 {
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp"};
+    std::vector<std::string> environment = { "PATH=/usr/bin:/bin", "HOME=/tmp" };
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::vector<std::string> all = {TOBRIN_PROGRAM};
+    std::vector<std::string> all = { TOBRIN_PROGRAM };
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all)
@@ -56,5 +56,5 @@ int RunWithoutDisplay(const std::vector<std::string>& args)
 TEST(TobrinWithoutDisplay, EndsAtOnceInsteadOfWaitingOnAnInvisibleWindow)
 {
     std::string sample = std::string(TOBRIN_SOURCE_DIR) + "/packaging/sample/sample.tnef";
-    EXPECT_EQ(RunWithoutDisplay({sample}), 0);
+    EXPECT_EQ(RunWithoutDisplay({ sample }), 0);
 }

@@ -48,10 +48,10 @@ public:
 // A started tobrin, run in the folder's "out", whose output streams go to files.
 class TobrinProcess : public ChildProcess {
 public:
-    TobrinProcess(
-        const std::vector<std::string>& arguments, const ProcessEnvironment& environment, const fs::path& folder)
+    TobrinProcess(const std::vector<std::string>& arguments, const ProcessEnvironment& environment,
+        const fs::path& folder)
         : ChildProcess(TOBRIN_PROGRAM, arguments, environment, (folder / "stdout").string(),
-              (folder / "stderr").string(), (folder / "out").string())
+            (folder / "stderr").string(), (folder / "out").string())
     {
     }
 };

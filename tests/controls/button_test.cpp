@@ -37,7 +37,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 
-
 // A button whose outline and focus the tests may set directly.
 class CButtonProbe : public CButton {
 public:
@@ -98,7 +97,8 @@ Step SpaceDown(uint32_t action, bool pressed, bool captured, bool answered = tru
 }
 Step SpaceUp(uint32_t action, bool pressed, bool captured, bool answered = true)
 {
-    return { "Space up", DeviceKeyboard, KeyReleased, OutX, OutY, 0, KeySpace, action, pressed, captured, answered };
+    return { "Space up", DeviceKeyboard, KeyReleased, OutX, OutY, 0, KeySpace, action, pressed, captured,
+        answered };
 }
 
 struct SequenceCase {
@@ -559,8 +559,8 @@ TEST(ButtonGlyph, ArrowTrianglesHaveNoHoles)
     for (uint8_t outline : { uint8_t(1), CButton::PushOutline }) {
         for (int32_t glyph = CButton::GlyphLeft; glyph <= CButton::GlyphUp; ++glyph) {
             for (int16_t side = 8; side <= 40; ++side) {
-                SCOPED_TRACE("outline " + std::to_string(outline) + " glyph " + std::to_string(glyph) + " side "
-                    + std::to_string(side));
+                SCOPED_TRACE("outline " + std::to_string(outline) + " glyph " + std::to_string(glyph)
+                    + " side " + std::to_string(side));
                 CSurface surface;
                 ASSERT_TRUE(MakePaper(surface, uint16_t(side + 4), uint16_t(side + 4)));
                 CButtonProbe button;

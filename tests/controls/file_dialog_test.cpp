@@ -152,7 +152,8 @@ TEST_F(FileDialogTest, TypeList)
     };
     const Case cases[] = {
         { "", {}, std::string("Filter\0\0\0\0", 10), "Filter", {} },
-        { "", { "*.dat", "*.tnef" }, std::string("Filter\0*.dat;*.tnef\0\0\0", 22), "Filter", { "*.dat", "*.tnef" } },
+        { "", { "*.dat", "*.tnef" }, std::string("Filter\0*.dat;*.tnef\0\0\0", 22), "Filter",
+            { "*.dat", "*.tnef" } },
         { "TNEF", { "*.dat" }, std::string("TNEF\0*.dat\0\0\0\0", 14), "TNEF", { "*.dat" } },
     };
     for (const Case& c : cases) {

@@ -302,7 +302,8 @@ TEST(ScrollBarWheel, ThreeStepsPerNotchOverTheBar)
         { true, WheelVertical, 1, false, 10 }, { false, WheelHorizontal, 2, true, 16 },
         { false, WheelVertical, 1, true, 13 }, { true, WheelVertical, 30, true, 50 } };
     for (const WheelCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.vertical) + " " + std::to_string(c.wheel) + " " + std::to_string(c.notches));
+        SCOPED_TRACE(
+            std::to_string(c.vertical) + " " + std::to_string(c.wheel) + " " + std::to_string(c.notches));
         CScrollBar bar;
         ASSERT_TRUE(bar.Create(nullptr, 10, 10, c.vertical ? 16 : 200, c.vertical ? 200 : 16, c.vertical));
         bar.SetTotal(50);

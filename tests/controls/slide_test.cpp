@@ -460,7 +460,8 @@ TEST_F(SlideInput, OtherEventsAreNotTheSlides)
 {
     Make(100, 10, 50);
     // Keys, the tooltip timer and a press outside: nothing.
-    for (uint8_t key : { KeyArrowLeft, KeyArrowRight, KeyArrowUp, KeyArrowDown, KeyPageUp, KeyPageDown, KeyTab }) {
+    for (uint8_t key :
+        { KeyArrowLeft, KeyArrowRight, KeyArrowUp, KeyArrowDown, KeyPageUp, KeyPageDown, KeyTab }) {
         TestEvent down(DeviceKeyboard, KeyPressed, 30, 28, 0, key);
         TestEvent up(DeviceKeyboard, KeyReleased, 30, 28, 0, key);
         EXPECT_EQ(slide.HandleEvent(down), nullptr);

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 using Rows = std::vector<uint32_t>;
 
 class TableInput : public ::testing::Test {
@@ -131,17 +130,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableClicks,
         ClickCase { "shift-range", { { 3, 0 }, { 6, ModifierShift } }, { 3, 4, 5, 6 }, 6, 3 },
         ClickCase { "shift-range-upwards", { { 6, 0 }, { 2, ModifierShift } }, { 2, 3, 4, 5, 6 }, 2, 6 },
         // Row 4 goes; 3 and 5 are as near, and the one below wins.
-        ClickCase { "ctrl-inside-range", { { 3, 0 }, { 6, ModifierShift }, { 4, ModifierControl } }, { 3, 5, 6 }, 5, 5 },
+        ClickCase { "ctrl-inside-range", { { 3, 0 }, { 6, ModifierShift }, { 4, ModifierControl } },
+            { 3, 5, 6 }, 5, 5 },
         ClickCase { "ctrl-only-selected", { { 3, 0 }, { 3, ModifierControl } }, {}, 0, 0 },
-        ClickCase { "ctrl-nearest-below", { { 1, 0 }, { 5, ModifierControl }, { 1, ModifierControl } }, { 5 }, 5, 5 },
-        ClickCase { "ctrl-nearest-above", { { 2, 0 }, { 7, ModifierControl }, { 3, ModifierControl }, { 3, ModifierControl } }, { 2, 7 },
-            2, 2 },
+        ClickCase {
+            "ctrl-nearest-below", { { 1, 0 }, { 5, ModifierControl }, { 1, ModifierControl } }, { 5 }, 5, 5 },
+        ClickCase { "ctrl-nearest-above",
+            { { 2, 0 }, { 7, ModifierControl }, { 3, ModifierControl }, { 3, ModifierControl } }, { 2, 7 }, 2,
+            2 },
         ClickCase { "ctrl-adds-keeps-current", { { 2, 0 }, { 6, ModifierControl } }, { 2, 6 }, 2, 6 },
         // No anchor yet: the range runs from the first row.
         ClickCase { "shift-without-anchor", { { 4, ModifierShift } }, { 1, 2, 3, 4 }, 4, 1 },
-        ClickCase { "shift-ctrl-adds-range", { { 7, 0 }, { 2, ModifierControl }, { 4, ModifierShift | ModifierControl } },
-            { 2, 3, 4, 7 }, 4, 2 },
-        ClickCase { "right-shift-and-ctrl-bits", { { 3, 0 }, { 5, ModifierShiftExtended } }, { 3, 4, 5 }, 5, 3 },
+        ClickCase { "shift-ctrl-adds-range",
+            { { 7, 0 }, { 2, ModifierControl }, { 4, ModifierShift | ModifierControl } }, { 2, 3, 4, 7 }, 4,
+            2 },
+        ClickCase {
+            "right-shift-and-ctrl-bits", { { 3, 0 }, { 5, ModifierShiftExtended } }, { 3, 4, 5 }, 5, 3 },
         ClickCase { "below-the-last-row", { { 9, 0 } }, { 8 }, 8, 8 }),
     [](const ::testing::TestParamInfo<ClickCase>& testInfo) {
         std::string name = testInfo.param.name;
@@ -175,8 +179,8 @@ TEST_F(TableInput, DraggingFollowsTheRangeFromTheAnchor)
         uint32_t row;
         Rows selected;
     };
-    const std::vector<Expect> path = { { 3, { 2, 3 } }, { 5, { 2, 3, 4, 5 } }, { 4, { 2, 3, 4 } },
-        { 1, { 1, 2 } } };
+    const std::vector<Expect> path
+        = { { 3, { 2, 3 } }, { 5, { 2, 3, 4, 5 } }, { 4, { 2, 3, 4 } }, { 1, { 1, 2 } } };
     for (const Expect& e : path) {
         MoveTo(ColumnX(1), RowY(e.row));
         EXPECT_EQ(table.GetLastAction(), CTable::RowsDragged) << "row " << e.row;
@@ -375,47 +379,50 @@ const Rows All30 = [] {
 }();
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableKeys,
-    ::testing::Values(
-        KeyCase { "single-down", CTable::SingleRow, 30, 3, { { KeyArrowDown, 0 } }, { 4 }, 4, 0, true,
-            CTable::RowChosen },
-        KeyCase { "single-down-from-none", CTable::SingleRow, 30, 0, { { KeyArrowDown, 0 } }, { 1 }, 1, 0, true,
-            CTable::RowChosen },
+    ::testing::Values(KeyCase { "single-down", CTable::SingleRow, 30, 3, { { KeyArrowDown, 0 } }, { 4 }, 4, 0,
+                          true, CTable::RowChosen },
+        KeyCase { "single-down-from-none", CTable::SingleRow, 30, 0, { { KeyArrowDown, 0 } }, { 1 }, 1, 0,
+            true, CTable::RowChosen },
         // Down on the last row: nothing changes.
-        KeyCase { "single-down-at-end", CTable::SingleRow, 30, 30, { { KeyArrowDown, 0 } }, { 30 }, 30, 20, false,
-            CTable::ActionNone },
+        KeyCase { "single-down-at-end", CTable::SingleRow, 30, 30, { { KeyArrowDown, 0 } }, { 30 }, 30, 20,
+            false, CTable::ActionNone },
         KeyCase { "single-up-at-top", CTable::SingleRow, 30, 1, { { KeyArrowUp, 0 } }, { 1 }, 1, 0, false,
             CTable::ActionNone },
         KeyCase { "single-end", CTable::SingleRow, 30, 2, { { KeyEnd, 0 } }, { 30 }, 30, 20, true,
             CTable::RowChosen },
         KeyCase { "single-home", CTable::SingleRow, 30, 25, { { KeyHome, 0 } }, { 1 }, 1, 0, true,
             CTable::RowChosen },
-        KeyCase { "single-page-up-near-top", CTable::SingleRow, 30, 4, { { KeyPageUp, 0 } }, { 1 }, 1, 0, true,
-            CTable::RowChosen },
+        KeyCase { "single-page-up-near-top", CTable::SingleRow, 30, 4, { { KeyPageUp, 0 } }, { 1 }, 1, 0,
+            true, CTable::RowChosen },
         KeyCase { "single-page-down", CTable::SingleRow, 30, 4, { { KeyPageDown, 0 } }, { 14 }, 14, 4, true,
             CTable::RowChosen },
-        KeyCase { "single-page-down-stops-at-end", CTable::SingleRow, 30, 25, { { KeyPageDown, 0 } }, { 30 }, 30,
-            20, true, CTable::RowChosen },
+        KeyCase { "single-page-down-stops-at-end", CTable::SingleRow, 30, 25, { { KeyPageDown, 0 } }, { 30 },
+            30, 20, true, CTable::RowChosen },
         // The view follows: the new row becomes the last one shown ...
-        KeyCase { "single-down-past-page", CTable::SingleRow, 30, 10, { { KeyArrowDown, 0 } }, { 11 }, 11, 1, true,
-            CTable::RowChosen },
+        KeyCase { "single-down-past-page", CTable::SingleRow, 30, 10, { { KeyArrowDown, 0 } }, { 11 }, 11, 1,
+            true, CTable::RowChosen },
         // ... or the first one.
         KeyCase { "single-up-above-view", CTable::SingleRow, 30, 30, { { KeyPageUp, 0 }, { KeyPageUp, 0 } },
             { 10 }, 10, 9, true, CTable::RowChosen },
         KeyCase { "single-enter", CTable::SingleRow, 30, 3, { { KeyEnter, 0 } }, { 3 }, 3, 0, true,
             CTable::RowActivated },
-        KeyCase { "multi-down", CTable::MultiRow, 30, 3, { { KeyArrowDown, 0 } }, { 4 }, 4, 0, true, CTable::RowChosen },
-        KeyCase { "multi-shift-down-twice", CTable::MultiRow, 30, 3, { { KeyArrowDown, ModifierShift }, { KeyArrowDown, ModifierShift } },
-            { 3, 4, 5 }, 5, 0, true, CTable::RowChosen },
+        KeyCase { "multi-down", CTable::MultiRow, 30, 3, { { KeyArrowDown, 0 } }, { 4 }, 4, 0, true,
+            CTable::RowChosen },
+        KeyCase { "multi-shift-down-twice", CTable::MultiRow, 30, 3,
+            { { KeyArrowDown, ModifierShift }, { KeyArrowDown, ModifierShift } }, { 3, 4, 5 }, 5, 0, true,
+            CTable::RowChosen },
         KeyCase { "multi-shift-down-and-back", CTable::MultiRow, 30, 3,
-            { { KeyArrowDown, ModifierShift }, { KeyArrowDown, ModifierShift }, { KeyArrowUp, ModifierShift } }, { 3, 4 }, 4, 0, true,
-            CTable::RowChosen },
-        KeyCase { "multi-ctrl-moves-the-cursor-row", CTable::MultiRow, 30, 3, { { KeyArrowDown, ModifierControl } }, { 4 }, 4, 0,
-            true, CTable::RowChosen },
-        KeyCase { "multi-home-then-shift-end", CTable::MultiRow, 30, 0, { { KeyHome, 0 }, { KeyEnd, ModifierShift } },
-            All30, 30, 20, true, CTable::RowChosen },
+            { { KeyArrowDown, ModifierShift }, { KeyArrowDown, ModifierShift },
+                { KeyArrowUp, ModifierShift } },
+            { 3, 4 }, 4, 0, true, CTable::RowChosen },
+        KeyCase { "multi-ctrl-moves-the-cursor-row", CTable::MultiRow, 30, 3,
+            { { KeyArrowDown, ModifierControl } }, { 4 }, 4, 0, true, CTable::RowChosen },
+        KeyCase { "multi-home-then-shift-end", CTable::MultiRow, 30, 0,
+            { { KeyHome, 0 }, { KeyEnd, ModifierShift } }, All30, 30, 20, true, CTable::RowChosen },
         KeyCase { "multi-shift-ctrl-adds", CTable::MultiRow, 30, 3,
-            { { KeyArrowDown, ModifierShift | ModifierControl }, { KeyArrowDown, ModifierShift | ModifierControl } }, { 3, 4, 5 }, 5, 0, true,
-            CTable::RowChosen },
+            { { KeyArrowDown, ModifierShift | ModifierControl },
+                { KeyArrowDown, ModifierShift | ModifierControl } },
+            { 3, 4, 5 }, 5, 0, true, CTable::RowChosen },
         KeyCase { "multi-other-key", CTable::MultiRow, 30, 3, { { 'a', 0 } }, { 3 }, 3, 0, false,
             CTable::ActionNone },
         KeyCase { "multi-enter", CTable::MultiRow, 30, 3, { { KeyEnter, 0 } }, { 3 }, 3, 0, true,

@@ -255,9 +255,8 @@ TEST_P(TableValue, ApplyAndWriteBack)
     for (uint32_t n = 1; table.GetNthSelectedCell(n, column, row); ++n)
         cells.emplace_back(column, row);
     EXPECT_EQ(cells, c.cells);
-    const auto lines = WrittenLines("table-value", [&](CDescFile& file) {
-        EXPECT_NE(table.Describe(DescWriteValue, file), DescFailed);
-    });
+    const auto lines = WrittenLines(
+        "table-value", [&](CDescFile& file) { EXPECT_NE(table.Describe(DescWriteValue, file), DescFailed); });
     if (c.written) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], std::string("Pick ") + c.written);
@@ -267,15 +266,14 @@ TEST_P(TableValue, ApplyAndWriteBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableValue,
-    ::testing::Values(
-        ValueCase { "rows", CTable::MultiRow, "Rows 2 5", true, { { 1, 2 }, { 1, 5 }, { 2, 2 }, { 2, 5 } },
-            "Rows 2 5" },
+    ::testing::Values(ValueCase { "rows", CTable::MultiRow, "Rows 2 5", true,
+                          { { 1, 2 }, { 1, 5 }, { 2, 2 }, { 2, 5 } }, "Rows 2 5" },
         ValueCase { "rows-none", CTable::MultiRow, "Rows", true, {}, "Rows" },
         ValueCase { "row", CTable::SingleRow, "Row 3", true, { { 1, 3 }, { 2, 3 } }, "Row 3" },
         // Written with nothing selected, read back: nothing.
         ValueCase { "row-zero", CTable::SingleRow, "Row 0", true, {}, "Row 0" },
-        ValueCase { "rows-beyond-the-end", CTable::MultiRow, "Rows 9 x 1", true, { { 1, 1 }, { 2, 1 } },
-            "Rows 1" },
+        ValueCase {
+            "rows-beyond-the-end", CTable::MultiRow, "Rows 9 x 1", true, { { 1, 1 }, { 2, 1 } }, "Rows 1" },
         ValueCase { "cell", CTable::SingleCell, "Cell 2,3", true, { { 2, 3 } }, "Cell 2,3" },
         ValueCase { "cell-none", CTable::SingleCell, "Nothing", true, {}, nullptr },
         ValueCase { "cells", CTable::MultiCell, "Cells 2,1 1,4 2,6", true, { { 1, 4 }, { 2, 1 }, { 2, 6 } },
@@ -298,7 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableValue,
 class TableDraw : public TableTest {
 protected:
     CSurface& Surface() { return screen.Offscreen(); }
-    bool IsPaperWhite(int32_t x, int32_t y) { return At(Surface(), x, y) == Color(CurrentBevel->Highlight()); }
+    bool IsPaperWhite(int32_t x, int32_t y)
+    {
+        return At(Surface(), x, y) == Color(CurrentBevel->Highlight());
+    }
     // Top of row k (from 1) when the view starts at row 1.
     int32_t RowTop(const CTable& table, uint32_t k) const
     {
@@ -556,9 +557,8 @@ TEST_F(TableTest, AttachedTableWritesWhatItWasReadFrom)
     ReadTable(table, DescribedTable);
     ASSERT_TRUE(table.Attach(&screen));
     table.SetOutline(6);
-    const auto first = WrittenLines("table-first", [&](CDescFile& file) {
-        EXPECT_EQ(WriteObject(file, "CObject", &table), DescDone);
-    });
+    const auto first = WrittenLines(
+        "table-first", [&](CDescFile& file) { EXPECT_EQ(WriteObject(file, "CObject", &table), DescDone); });
     ASSERT_GT(first.size(), 10u);
     EXPECT_EQ(first[0], "CObject Table");
 
@@ -568,9 +568,8 @@ TEST_F(TableTest, AttachedTableWritesWhatItWasReadFrom)
     CTable* again = ObjectAs<CTable>(made);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetColumnCount(), 2u);
-    const auto second = WrittenLines("table-second", [&](CDescFile& out) {
-        EXPECT_EQ(WriteObject(out, "CObject", again), DescDone);
-    });
+    const auto second = WrittenLines(
+        "table-second", [&](CDescFile& out) { EXPECT_EQ(WriteObject(out, "CObject", again), DescDone); });
     EXPECT_EQ(second, first);
     // And once attached, the same table as before.
     ASSERT_TRUE(again->Attach(&screen));

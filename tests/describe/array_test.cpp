@@ -27,8 +27,7 @@ std::vector<uint16_t> Elements(const CUShortArray& array)
     return elements;
 }
 
-template <typename Array>
-int ReadArray(Array& array, const char* text, std::string* pending = nullptr)
+template <typename Array> int ReadArray(Array& array, const char* text, std::string* pending = nullptr)
 {
     CDescFile file;
     file.OpenText(text, true);
@@ -45,15 +44,19 @@ TEST(CArray, InsertAndSet)
 {
     CUShortArray widths;
     ASSERT_TRUE(widths.SetAt(3, 7));
-    EXPECT_EQ(Elements(widths), (std::vector<uint16_t>{0, 0, 0, 7}));
+    EXPECT_EQ(Elements(widths), (std::vector<uint16_t> { 0, 0, 0, 7 }));
     ASSERT_TRUE(widths.SetAt(1, 9));
-    EXPECT_EQ(Elements(widths), (std::vector<uint16_t>{0, 9, 0, 7}));
+    EXPECT_EQ(Elements(widths), (std::vector<uint16_t> { 0, 9, 0, 7 }));
 
     const struct {
         uint32_t index;
         std::vector<uint32_t> expected;
     } inserts[] = {
-        {0, {5, 1, 2}}, {1, {1, 5, 2}}, {2, {1, 2, 5}}, {9, {1, 2, 5}}, {CArray::End, {1, 2, 5}},
+        { 0, { 5, 1, 2 } },
+        { 1, { 1, 5, 2 } },
+        { 2, { 1, 2, 5 } },
+        { 9, { 1, 2, 5 } },
+        { CArray::End, { 1, 2, 5 } },
     };
     for (const auto& c : inserts) {
         SCOPED_TRACE(c.index);
@@ -85,13 +88,13 @@ TEST(CArray, OutOfMemory)
     EXPECT_FALSE(array.InsertValue(0, 2));
     HeapFailAfter(0);
     EXPECT_STREQ(ReportError(ErrGet), "Insufficient memory in CArray::Insert().");
-    EXPECT_EQ(Elements(array), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(Elements(array), (std::vector<uint16_t> { 1 }));
 
     // SetAt keeps the zero elements it appended before the failure.
     HeapFailAfter(3);
     EXPECT_FALSE(array.SetAt(5, 9));
     HeapFailAfter(0);
-    EXPECT_EQ(Elements(array), (std::vector<uint16_t>{1, 0, 0}));
+    EXPECT_EQ(Elements(array), (std::vector<uint16_t> { 1, 0, 0 }));
 }
 
 TEST(CArray, ReadNumberedLines)
@@ -100,23 +103,23 @@ TEST(CArray, ReadNumberedLines)
     std::string pending;
     // Line numbers are not used; the order decides the index.
     EXPECT_EQ(ReadArray(widths, "StatWidths\n5 320\n2 70\nStatFields\n", &pending), DescDone);
-    EXPECT_EQ(Elements(widths), (std::vector<uint16_t>{320, 70}));
+    EXPECT_EQ(Elements(widths), (std::vector<uint16_t> { 320, 70 }));
     EXPECT_EQ(pending, "StatFields");
 
     // Reading does not clear: elements beyond the lines keep their values.
     CULongArray four;
-    for (uint32_t v : {1u, 2u, 3u, 4u})
+    for (uint32_t v : { 1u, 2u, 3u, 4u })
         four.AppendValue(v);
     EXPECT_EQ(ReadArray(four, "L\n0 10\n1 20\n"), DescEnd);
-    EXPECT_EQ(Elements(four), (std::vector<uint32_t>{10, 20, 3, 4}));
+    EXPECT_EQ(Elements(four), (std::vector<uint32_t> { 10, 20, 3, 4 }));
 
     CUShortArray cut;
     EXPECT_EQ(ReadArray(cut, "W\n0 70000\n1 -1\n2 12px\n3 none\n"), DescEnd);
-    EXPECT_EQ(Elements(cut), (std::vector<uint16_t>{4464, 65535, 12, 0}));
+    EXPECT_EQ(Elements(cut), (std::vector<uint16_t> { 4464, 65535, 12, 0 }));
 
     CULongArray wide;
     EXPECT_EQ(ReadArray(wide, "W\n0 4294967295\n1 -1\n2 4294967296\n"), DescEnd);
-    EXPECT_EQ(Elements(wide), (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(Elements(wide), (std::vector<uint32_t> { 0xFFFFFFFF, 0xFFFFFFFF, 0 }));
 
     CULongArray empty;
     EXPECT_EQ(ReadArray(empty, "W\nNext 1\n", &pending), DescDone);
@@ -151,7 +154,7 @@ TEST(CArray, WriteAndReadBack)
     EXPECT_EQ(none.WriteTo("None", file), DescDone);
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(ReadBytes(path),
-              "NumLines 00000008\n  StatWidths\n  0 320\n  1 70\n Big\n 0 4294967295\n 1 0\n None\n");
+        "NumLines 00000008\n  StatWidths\n  0 320\n  1 70\n Big\n 0 4294967295\n 1 0\n None\n");
 
     CUShortArray widthsBack;
     CULongArray bigBack;

@@ -63,7 +63,7 @@ TEST(DescHex, RowFormat)
 {
     std::string path = DescTempPath("hexrow");
     // A, two full stops for 0x00 and 0x7F, 13 spaces for missing positions.
-    std::string bytes = WriteHexFile(path, {0x41, 0x00, 0x7F}, 1);
+    std::string bytes = WriteHexFile(path, { 0x41, 0x00, 0x7F }, 1);
     EXPECT_EQ(bytes, "NumLines 00000004\n IPCdata\n 0 A.." + std::string(13, ' ') + " 41007F\nAfter\n");
 
     std::vector<uint8_t> seventeen;
@@ -73,14 +73,15 @@ TEST(DescHex, RowFormat)
     EXPECT_NE(bytes.find("\n0  '.5<CJQX_fmt{.. 20272E353C434A51585F666D747B8289\n1 "), std::string::npos);
     // The second row holds one byte: 16 + 1 + 2 characters.
     std::size_t second = bytes.find("\n1 ") + 3;
-    EXPECT_EQ(bytes.substr(second, bytes.find('\n', second) - second), std::string(".") + std::string(15, ' ') + " 90");
+    EXPECT_EQ(bytes.substr(second, bytes.find('\n', second) - second),
+        std::string(".") + std::string(15, ' ') + " 90");
     std::remove(path.c_str());
 }
 
 TEST(DescHex, EverySizeRoundTrips)
 {
     std::string path = DescTempPath("hexround");
-    for (uint32_t size : {0u, 1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 255u, 256u, 1000u}) {
+    for (uint32_t size : { 0u, 1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 255u, 256u, 1000u }) {
         SCOPED_TRACE(size);
         std::vector<uint8_t> data(size);
         for (uint32_t i = 0; i < size; ++i)
@@ -114,14 +115,14 @@ TEST(DescHex, ReadingRules)
         int code;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"end of input ends the block", Row(0, Column, "4142"), DescEnd, {0x41, 0x42}},
-        {"lower case digits", Row(0, Column, "abcdef") + "End\n", DescDone, {0xAB, 0xCD, 0xEF}},
-        {"an odd digit is ignored", Row(0, Column, "41424") + "End\n", DescDone, {0x41, 0x42}},
-        {"row numbers are not used", Row(9, Column, full) + Row(3, Column, "FF"), DescEnd,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0xFF}},
-        {"a long last row gives 16 bytes", Row(0, Column, full + "ABCD"), DescEnd,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-        {"the column is not read", Row(0, "0123456789ABCDEF", "7E"), DescEnd, {0x7E}},
+        { "end of input ends the block", Row(0, Column, "4142"), DescEnd, { 0x41, 0x42 } },
+        { "lower case digits", Row(0, Column, "abcdef") + "End\n", DescDone, { 0xAB, 0xCD, 0xEF } },
+        { "an odd digit is ignored", Row(0, Column, "41424") + "End\n", DescDone, { 0x41, 0x42 } },
+        { "row numbers are not used", Row(9, Column, full) + Row(3, Column, "FF"), DescEnd,
+            { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0xFF } },
+        { "a long last row gives 16 bytes", Row(0, Column, full + "ABCD"), DescEnd,
+            { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 } },
+        { "the column is not read", Row(0, "0123456789ABCDEF", "7E"), DescEnd, { 0x7E } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,10 +140,10 @@ TEST(DescHex, NoBytes)
         std::string block;
         int code;
     } cases[] = {
-        {"no rows", "End\n", DescDone},
-        {"no rows at the end of input", "", DescEnd},
-        {"first row shorter than 19", Row(0, Column, "4") + "End\n", DescDone},
-        {"first row without digits", "0 abc\n1 " + Column + " 4142\n", DescEnd},
+        { "no rows", "End\n", DescDone },
+        { "no rows at the end of input", "", DescEnd },
+        { "first row shorter than 19", Row(0, Column, "4") + "End\n", DescDone },
+        { "first row without digits", "0 abc\n1 " + Column + " 4142\n", DescEnd },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,14 +161,14 @@ TEST(DescHex, MalformedBlocksFail)
         const char* what;
         std::string block;
     } cases[] = {
-        {"non-hex digit", Row(0, Column, "41G2")},
-        {"space among the digits", Row(0, Column, "41 2")},
-        {"sign among the digits", Row(0, Column, "-1")},
-        {"short middle row", Row(0, Column, "4142") + Row(1, Column, "43")},
-        {"middle row one digit short", Row(0, Column, full.substr(1)) + Row(1, Column, "43")},
-        {"short last row", Row(0, Column, full) + Row(1, "ab", "")},
-        {"last row of 17 characters", Row(0, Column, full) + Row(1, Column, "")},
-        {"bad digit in a later row", Row(0, Column, full) + Row(1, Column, "4x")},
+        { "non-hex digit", Row(0, Column, "41G2") },
+        { "space among the digits", Row(0, Column, "41 2") },
+        { "sign among the digits", Row(0, Column, "-1") },
+        { "short middle row", Row(0, Column, "4142") + Row(1, Column, "43") },
+        { "middle row one digit short", Row(0, Column, full.substr(1)) + Row(1, Column, "43") },
+        { "short last row", Row(0, Column, full) + Row(1, "ab", "") },
+        { "last row of 17 characters", Row(0, Column, full) + Row(1, Column, "") },
+        { "bad digit in a later row", Row(0, Column, full) + Row(1, Column, "4x") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,7 +190,7 @@ TEST(DescHex, OutOfMemory)
         HexResult result = ReadHex(text);
         HeapFailAfter(0);
         if (result.code != DescFailed) {
-            EXPECT_EQ(result.bytes, (std::vector<uint8_t>{0x41, 0x42}));
+            EXPECT_EQ(result.bytes, (std::vector<uint8_t> { 0x41, 0x42 }));
             break;
         }
         EXPECT_TRUE(result.isNull);

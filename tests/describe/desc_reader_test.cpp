@@ -12,10 +12,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string LongLine(std::size_t length, char fill)
-{
-    return std::string(length, fill);
-}
+const std::string LongLine(std::size_t length, char fill) { return std::string(length, fill); }
 
 } // namespace
 
@@ -28,21 +25,21 @@ TEST(DescReader, LineSplitsIntoKeywordAndValue)
         const char* keyword;
         const char* value;
     } cases[] = {
-        {"X 100", "X", "100"},
-        {"  Title Extract As", "Title", "Extract As"},        // inner space kept
-        {"Title  two", "Title", " two"},                      // only one separator removed
-        {"Description", "Description", ""},                   // keyword alone
-        {"Description ", "Description", ""},                  // keyword and its separator
-        {"Description  ", "Description", " "},
-        {"\tX\t5", "X", "5"},                                 // tabs indent and separate
-        {"X\t \t", "X", " \t"},
-        {"X 5   ", "X", "5   "},                              // trailing spaces belong to the value
-        {"     2 ", "2", ""},                                 // numbered entry with empty text
-        {"     1 TNEF Attachment Extractor", "1", "TNEF Attachment Extractor"},
-        {"X=1 y", "X=1", "y"},
-        {" \xA0 ", "\xA0", ""},                               // bytes >= 0x80 are not white space
-        {"\vX 1", "\vX", "1"},                                // only spaces and tabs indent
-        {"CObject Button", "CObject", "Button"},
+        { "X 100", "X", "100" },
+        { "  Title Extract As", "Title", "Extract As" }, // inner space kept
+        { "Title  two", "Title", " two" }, // only one separator removed
+        { "Description", "Description", "" }, // keyword alone
+        { "Description ", "Description", "" }, // keyword and its separator
+        { "Description  ", "Description", " " },
+        { "\tX\t5", "X", "5" }, // tabs indent and separate
+        { "X\t \t", "X", " \t" },
+        { "X 5   ", "X", "5   " }, // trailing spaces belong to the value
+        { "     2 ", "2", "" }, // numbered entry with empty text
+        { "     1 TNEF Attachment Extractor", "1", "TNEF Attachment Extractor" },
+        { "X=1 y", "X=1", "y" },
+        { " \xA0 ", "\xA0", "" }, // bytes >= 0x80 are not white space
+        { "\vX 1", "\vX", "1" }, // only spaces and tabs indent
+        { "CObject Button", "CObject", "Button" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -57,11 +54,11 @@ TEST(DescReader, LineSplitsIntoKeywordAndValue)
 
 TEST(DescReader, BlankLinesAreNeverDelivered)
 {
-    const char* blanks[] = {"", " ", "\t \t  ", "\v\f", " \r", "\n\n"};
+    const char* blanks[] = { "", " ", "\t \t  ", "\v\f", " \r", "\n\n" };
     for (const char* blank : blanks) {
         SCOPED_TRACE(testing::PrintToString(blank));
         std::string text = "A 1\n"s + blank + "\nB 2\n";
-        DescLines expected = {{"A", "1"}, {"B", "2"}};
+        DescLines expected = { { "A", "1" }, { "B", "2" } };
         EXPECT_EQ(ReadTextLines(text), expected);
         EXPECT_EQ(ReadFileLines("blank", text), expected);
         EXPECT_TRUE(ReadTextLines(blank).empty());
@@ -70,7 +67,7 @@ TEST(DescReader, BlankLinesAreNeverDelivered)
 
 TEST(DescReader, MemoryTextLineEndsAllAgree)
 {
-    DescLines expected = {{"A", "1"}, {"B", "two words"}, {"C", ""}};
+    DescLines expected = { { "A", "1" }, { "B", "two words" }, { "C", "" } };
     const char* texts[] = {
         "A 1\nB two words\nC",
         "A 1\r\nB two words\r\nC\r\n",
@@ -87,21 +84,23 @@ TEST(DescReader, MemoryTextLineEndsAllAgree)
 // Files end lines at a line feed only and drop up to two trailing CR/LF.
 TEST(DescReader, FileLineEnds)
 {
-    EXPECT_EQ(ReadFileLines("crlf", "A 1\r\nB 2\r\n"), (DescLines{{"A", "1"}, {"B", "2"}}));
-    EXPECT_EQ(ReadFileLines("lastline", "A 1\nB 2"), (DescLines{{"A", "1"}, {"B", "2"}}));
-    EXPECT_EQ(ReadFileLines("innercr", "A 1\rB 2\n"), (DescLines{{"A", "1\rB 2"}}));
-    EXPECT_EQ(ReadFileLines("crs", "A 1\r\r\r\n"), (DescLines{{"A", "1\r\r"}}));
+    EXPECT_EQ(ReadFileLines("crlf", "A 1\r\nB 2\r\n"), (DescLines { { "A", "1" }, { "B", "2" } }));
+    EXPECT_EQ(ReadFileLines("lastline", "A 1\nB 2"), (DescLines { { "A", "1" }, { "B", "2" } }));
+    EXPECT_EQ(ReadFileLines("innercr", "A 1\rB 2\n"), (DescLines { { "A", "1\rB 2" } }));
+    EXPECT_EQ(ReadFileLines("crs", "A 1\r\r\r\n"), (DescLines { { "A", "1\r\r" } }));
 }
 
 TEST(DescReader, FileHeaderIsConsumed)
 {
-    EXPECT_EQ(ReadFileLines("header", "NumLines 00000003\nX 1\nY 2\n"), (DescLines{{"X", "1"}, {"Y", "2"}}));
-    EXPECT_EQ(ReadFileLines("noheader", "X 1\nY 2\n"), (DescLines{{"X", "1"}, {"Y", "2"}}));
-    EXPECT_EQ(ReadFileLines("notheader", "NumLinesX 3\nY 2\n"), (DescLines{{"NumLinesX", "3"}, {"Y", "2"}}));
+    EXPECT_EQ(
+        ReadFileLines("header", "NumLines 00000003\nX 1\nY 2\n"), (DescLines { { "X", "1" }, { "Y", "2" } }));
+    EXPECT_EQ(ReadFileLines("noheader", "X 1\nY 2\n"), (DescLines { { "X", "1" }, { "Y", "2" } }));
+    EXPECT_EQ(
+        ReadFileLines("notheader", "NumLinesX 3\nY 2\n"), (DescLines { { "NumLinesX", "3" }, { "Y", "2" } }));
     EXPECT_TRUE(ReadFileLines("onlyheader", "NumLines 00000001\n").empty());
     EXPECT_TRUE(ReadFileLines("empty", "").empty());
     // Memory text has no header.
-    EXPECT_EQ(ReadTextLines("NumLines 2\nX 1"), (DescLines{{"NumLines", "2"}, {"X", "1"}}));
+    EXPECT_EQ(ReadTextLines("NumLines 2\nX 1"), (DescLines { { "NumLines", "2" }, { "X", "1" } }));
 }
 
 TEST(DescReader, FilePositionCountsEveryLine)
@@ -151,10 +150,16 @@ TEST(DescReader, KeywordIsComparesTheWholeKeyword)
         const char* name;
         bool matches;
     } cases[] = {
-        {"Key 1", "Key", true},   {"Keys 1", "Key", false}, {"key 1", "Key", false},
-        {"KeyX", "Key", false},   {"Ke 1", "Key", false},   {"Key", "Key", true},
-        {"Key\t1", "Key", true},  {"Key 1", "Key 1", false}, {"Key 1", "", false},
-        {"Width 3", "Widths", false},
+        { "Key 1", "Key", true },
+        { "Keys 1", "Key", false },
+        { "key 1", "Key", false },
+        { "KeyX", "Key", false },
+        { "Ke 1", "Key", false },
+        { "Key", "Key", true },
+        { "Key\t1", "Key", true },
+        { "Key 1", "Key 1", false },
+        { "Key 1", "", false },
+        { "Width 3", "Widths", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " / " + c.name);
@@ -191,11 +196,12 @@ TEST(DescReader, LongLinesArriveInPieces)
         std::string text;
         std::vector<std::size_t> keywordLengths;
     } cases[] = {
-        {LongLine(Piece, 'a') + "\nB 1\n", {Piece, 1}},
-        {LongLine(Piece - 1, 'a') + "\nB 1\n", {Piece - 1, 1}},
-        {LongLine(Piece + 1, 'a') + "\nB 1\n", {Piece, 1, 1}},
-        {LongLine(100000, 'a') + "\nB 1\n",
-         {Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, 100000 - 12 * Piece, 1}},
+        { LongLine(Piece, 'a') + "\nB 1\n", { Piece, 1 } },
+        { LongLine(Piece - 1, 'a') + "\nB 1\n", { Piece - 1, 1 } },
+        { LongLine(Piece + 1, 'a') + "\nB 1\n", { Piece, 1, 1 } },
+        { LongLine(100000, 'a') + "\nB 1\n",
+            { Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece, Piece,
+                100000 - 12 * Piece, 1 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.size());
@@ -217,11 +223,12 @@ TEST(DescReader, LongLinesArriveInPieces)
 // A NUL byte ends the text of a file line; the lines after it are intact.
 TEST(DescReader, NulBytesInFiles)
 {
-    EXPECT_EQ(ReadFileLines("nul", "A 1\nB x\0yz\nC 3\n"s), (DescLines{{"A", "1"}, {"B", "x"}, {"C", "3"}}));
-    EXPECT_EQ(ReadFileLines("nulstart", "\0junk\nD 4\n"s), (DescLines{{"D", "4"}}));
-    EXPECT_EQ(ReadFileLines("nulonly", "\0\0\0"s), DescLines{});
+    EXPECT_EQ(ReadFileLines("nul", "A 1\nB x\0yz\nC 3\n"s),
+        (DescLines { { "A", "1" }, { "B", "x" }, { "C", "3" } }));
+    EXPECT_EQ(ReadFileLines("nulstart", "\0junk\nD 4\n"s), (DescLines { { "D", "4" } }));
+    EXPECT_EQ(ReadFileLines("nulonly", "\0\0\0"s), DescLines {});
     // In memory the NUL is the end of the text.
-    EXPECT_EQ(ReadTextLines("A 1\0B 2"s), (DescLines{{"A", "1"}}));
+    EXPECT_EQ(ReadTextLines("A 1\0B 2"s), (DescLines { { "A", "1" } }));
 }
 
 TEST(DescReader, NumbersWrapIntoTheirFields)
@@ -233,23 +240,14 @@ TEST(DescReader, NumbersWrapIntoTheirFields)
         uint8_t asByte;
         int16_t asShort;
     } cases[] = {
-        {"12", 12, 12, 12, 12},
-        {"12abc", 12, 12, 12, 12},
-        {"-1", 0xFFFFFFFF, 0xFFFF, 0xFF, -1},
-        {"  +7", 7, 7, 7, 7},
-        {"\t9", 9, 9, 9, 9},
-        {"abc", 0, 0, 0, 0},
-        {"", 0, 0, 0, 0},
-        {"- 5", 0, 0, 0, 0},
-        {"0x1F", 0, 0, 0, 0},
-        {"70000", 70000, 4464, 0x70, 4464},
-        {"40000", 40000, 40000, 0x40, -25536},
-        {"-32768", 0xFFFF8000, 0x8000, 0, -32768},
-        {"4294967296", 0, 0, 0, 0},
-        {"4294967297", 1, 1, 1, 1},
-        {"18446744073709551617", 1, 1, 1, 1},             // 2^64 + 1 wraps modulo 2^64
-        {"-18446744073709551615", 1, 1, 1, 1},            // -(2^64 - 1)
-        {"18446744073709621616", 70000, 4464, 0x70, 4464}, // 2^64 + 70000
+        { "12", 12, 12, 12, 12 }, { "12abc", 12, 12, 12, 12 }, { "-1", 0xFFFFFFFF, 0xFFFF, 0xFF, -1 },
+        { "  +7", 7, 7, 7, 7 }, { "\t9", 9, 9, 9, 9 }, { "abc", 0, 0, 0, 0 }, { "", 0, 0, 0, 0 },
+        { "- 5", 0, 0, 0, 0 }, { "0x1F", 0, 0, 0, 0 }, { "70000", 70000, 4464, 0x70, 4464 },
+        { "40000", 40000, 40000, 0x40, -25536 }, { "-32768", 0xFFFF8000, 0x8000, 0, -32768 },
+        { "4294967296", 0, 0, 0, 0 }, { "4294967297", 1, 1, 1, 1 },
+        { "18446744073709551617", 1, 1, 1, 1 }, // 2^64 + 1 wraps modulo 2^64
+        { "-18446744073709551615", 1, 1, 1, 1 }, // -(2^64 - 1)
+        { "18446744073709621616", 70000, 4464, 0x70, 4464 }, // 2^64 + 70000
     };
     CDescFile file;
     for (const auto& c : cases) {
@@ -374,7 +372,8 @@ TEST(DescReader, NestingIsCapped)
 TEST(DescReader, FileAndMemoryAgree)
 {
     const std::string texts[] = {
-        " DlgObjects\n  CObject Button\n   X 10\n   Title Extract As\n     TextLines\n     1 TNEF\n     2 \n EndObjectList\n",
+        " DlgObjects\n  CObject Button\n   X 10\n   Title Extract As\n     TextLines\n     1 TNEF\n     2 \n "
+        "EndObjectList\n",
         "\n\n\t\tA\t\t\n\v\nB  \n",
         LongLine(3 * CDescFile::MaxLineLength, ' ') + "Z 1\n",
         LongLine(CDescFile::MaxLineLength - 1, ' ') + "\n\nQ",
@@ -389,19 +388,21 @@ TEST(DescReader, KeywordsAcrossPieceBoundaries)
 {
     for (std::size_t indent = 0; indent <= 40; ++indent) {
         for (std::size_t length = 1; length <= 40; ++length) {
-            for (const char* separator : {"", " ", "\t", "  "}) {
+            for (const char* separator : { "", " ", "\t", "  " }) {
                 std::string indentation(indent, indent % 3 == 1 ? '\t' : ' ');
                 std::string keyword(length, 'k');
                 keyword[length - 1] = 'z';
                 std::string value = *separator ? std::string(separator + 1) + "v 1" : "";
                 std::string line = indentation + keyword + separator + (*separator ? "v 1" : "");
                 SCOPED_TRACE(testing::PrintToString(line));
-                DescLines expected = {{keyword, value}};
+                DescLines expected = { { keyword, value } };
                 ASSERT_EQ(ReadTextLines(line), expected);
-                ASSERT_EQ(ReadTextLines("\n" + line + "\nNext"), (DescLines{{keyword, value}, {"Next", ""}}));
+                ASSERT_EQ(ReadTextLines("\n" + line + "\nNext"),
+                    (DescLines { { keyword, value }, { "Next", "" } }));
             }
         }
     }
     for (std::size_t blank = 0; blank <= 40; ++blank)
-        EXPECT_TRUE(ReadTextLines(std::string(blank, ' ') + "\n" + std::string(blank, '\t')).empty()) << blank;
+        EXPECT_TRUE(ReadTextLines(std::string(blank, ' ') + "\n" + std::string(blank, '\t')).empty())
+            << blank;
 }

@@ -80,7 +80,7 @@ TEST_F(DescWriter, EveryWriterRoundTrips)
     EXPECT_NE(bytes.find("\n ULongMax 4294967295\n"), std::string::npos);
     EXPECT_NE(bytes.find("\n  Empty \n"), std::string::npos);
     EXPECT_NE(bytes.find("\n  Lines\n  0 TNEF Attachment Extractor\n  1 \n  2   lead and trail  \nLast 0\n"),
-              std::string::npos);
+        std::string::npos);
 
     ASSERT_TRUE(file.OpenFile(path.c_str(), true));
     int32_t longMin = 0, longMax = 0;

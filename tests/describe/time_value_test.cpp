@@ -33,7 +33,8 @@ TEST(CTimeVal, WriteAndReadBack)
     EXPECT_EQ(written.WriteTo("Time", file), DescDone);
     file.WriteKeyword("After");
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadBytes(path), "NumLines 00000006\nTime\n Seconds 4294967295\n uSeconds 999000\n Sign 1\nAfter\n");
+    EXPECT_EQ(
+        ReadBytes(path), "NumLines 00000006\nTime\n Seconds 4294967295\n uSeconds 999000\n Sign 1\nAfter\n");
 
     CTimeVal read;
     ASSERT_TRUE(file.OpenFile(path.c_str(), true));

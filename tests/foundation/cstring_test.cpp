@@ -38,10 +38,10 @@ TEST(CString, EditingOperations)
         uint32_t position;
         const char* expected;
     } inserts[] = {
-        {nullptr, 'x', 5, "x"},
-        {"abc", 'x', 0, "xabc"},
-        {"abc", 'x', 2, "abxc"},
-        {"abc", 'x', 99, "abcx"},
+        { nullptr, 'x', 5, "x" },
+        { "abc", 'x', 0, "xabc" },
+        { "abc", 'x', 2, "abxc" },
+        { "abc", 'x', 99, "abcx" },
     };
     for (const auto& c : inserts) {
         CString s;
@@ -56,7 +56,11 @@ TEST(CString, EditingOperations)
         uint32_t position;
         const char* expected;
     } deletes[] = {
-        {"abc", 0, "bc"}, {"abc", 1, "ac"}, {"abc", 2, "ab"}, {"abc", 50, "ab"}, {"", 0, ""},
+        { "abc", 0, "bc" },
+        { "abc", 1, "ac" },
+        { "abc", 2, "ab" },
+        { "abc", 50, "ab" },
+        { "", 0, "" },
     };
     for (const auto& c : deletes) {
         CString s;
@@ -111,7 +115,7 @@ TEST(CStringList, InsertPositionsAndReads)
     list.Insert("mid", 2);
     list.Insert("end", 5);
     list.Insert("append", CStringList::End);
-    const char* expected[] = {"first", "a", "mid", "b", "c", "end", "append"};
+    const char* expected[] = { "first", "a", "mid", "b", "c", "end", "append" };
     ASSERT_EQ(list.GetCount(), 7u);
     for (uint32_t i = 0; i < 7; ++i)
         EXPECT_STREQ(list.GetAt(i), expected[i]);

@@ -33,13 +33,15 @@ struct SegmentInfo {
 std::vector<SegmentInfo> Snapshot(const MemPool& pool)
 {
     std::vector<SegmentInfo> segments;
-    for (int kind : {MemPool::Fast, MemPool::Chip}) {
+    for (int kind : { MemPool::Fast, MemPool::Chip }) {
         for (MemBlock block = pool.FirstBlock(kind); block; block = pool.NextBlock(block)) {
             const std::size_t first = segments.size();
             for (MemSeg s = block.GetFreeList(); s; s = s.Next())
-                segments.push_back({block.GetAddress(), s.GetOffset(), s.GetSize(), s.GetRequested(), false});
+                segments.push_back(
+                    { block.GetAddress(), s.GetOffset(), s.GetSize(), s.GetRequested(), false });
             for (MemSeg s = block.GetUsedList(); s; s = s.Next())
-                segments.push_back({block.GetAddress(), s.GetOffset(), s.GetSize(), s.GetRequested(), true});
+                segments.push_back(
+                    { block.GetAddress(), s.GetOffset(), s.GetSize(), s.GetRequested(), true });
             std::sort(segments.begin() + first, segments.end(),
                 [](const SegmentInfo& a, const SegmentInfo& b) { return a.offset < b.offset; });
         }
@@ -58,7 +60,7 @@ int CountBlocks(const MemPool& pool, int kind)
 MemBlock BlockHolding(const MemPool& pool, const void* data)
 {
     const auto address = reinterpret_cast<uintptr_t>(data);
-    for (int kind : {MemPool::Fast, MemPool::Chip}) {
+    for (int kind : { MemPool::Fast, MemPool::Chip }) {
         for (MemBlock block = pool.FirstBlock(kind); block; block = pool.NextBlock(block)) {
             if (address >= block.GetAddress() && address < block.GetEndAddress())
                 return block;
@@ -79,7 +81,8 @@ MemSeg UsedSegmentOf(const MemPool& pool, const void* data)
 std::string Address(const void* pointer)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer)));
+    std::snprintf(
+        text, sizeof text, "%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer)));
     return text;
 }
 
@@ -107,7 +110,7 @@ TEST(MemSeg, PublicRequestsAreRoundedToEvenAndDataStaysAligned)
     const struct {
         std::size_t size;
         uint32_t requested;
-    } cases[] = {{7, 8}, {1, 2}, {6, 6}, {10, 10}, {55, 56}, {0, 0}};
+    } cases[] = { { 7, 8 }, { 1, 2 }, { 6, 6 }, { 10, 10 }, { 55, 56 }, { 0, 0 } };
     for (const auto& c : cases) {
         MemPool pool;
         void* data = pool.AllocPublic(c.size);
@@ -194,8 +197,8 @@ TEST(MemSeg, SplitsAFreeSegmentOnlyWhenTheRestHoldsASegment)
         uint32_t usedSize;
         bool isSplit;
     } cases[] = {
-        {56, 56, true},   // 100 - 56 - 12 = 32 bytes stay free behind it
-        {58, 100, false}, // the rest would be too small: the whole 100 bytes
+        { 56, 56, true }, // 100 - 56 - 12 = 32 bytes stay free behind it
+        { 58, 100, false }, // the rest would be too small: the whole 100 bytes
     };
     for (const auto& c : cases) {
         MemPool pool;
@@ -229,8 +232,8 @@ TEST(MemSeg, SplitsAFreeSegmentOnlyWhenTheRestHoldsASegment)
 
 TEST(MemSeg, AdjacentReleasesMergeInAnyOrder)
 {
-    const uint32_t sizes[3] = {24, 40, 64};
-    std::array<int, 3> order = {0, 1, 2};
+    const uint32_t sizes[3] = { 24, 40, 64 };
+    std::array<int, 3> order = { 0, 1, 2 };
     do {
         MemPool pool;
         void* pieces[3];
@@ -244,8 +247,7 @@ TEST(MemSeg, AdjacentReleasesMergeInAnyOrder)
         // One free segment covers the three pieces and two of their headers.
         MemSeg merged = pool.FirstBlock(MemPool::Fast).GetFreeList();
         EXPECT_EQ(merged.GetOffset(), 20u);
-        EXPECT_EQ(merged.GetSize(), 24u + 40 + 64 + 2 * 12)
-            << "order " << order[0] << order[1] << order[2];
+        EXPECT_EQ(merged.GetSize(), 24u + 40 + 64 + 2 * 12) << "order " << order[0] << order[1] << order[2];
         EXPECT_EQ(merged.GetEnd(), UsedSegmentOf(pool, guard).GetOffset());
         EXPECT_TRUE(pool.Free(guard));
     } while (std::next_permutation(order.begin(), order.end()));
@@ -296,7 +298,7 @@ TEST(MemSeg, PublicRequestFallsBackToChipMemory)
 
 TEST(MemSeg, RefusesSizesWhoseBlockSizeWouldWrap)
 {
-    const std::size_t sizes[] = {0x7FFFFF01u, 0xFFFFFFFFu, (std::size_t(1) << 32) + 8};
+    const std::size_t sizes[] = { 0x7FFFFF01u, 0xFFFFFFFFu, (std::size_t(1) << 32) + 8 };
     for (std::size_t size : sizes) {
         MemPool pool;
         ReportError(ErrClear);
@@ -341,21 +343,21 @@ TEST(MemSeg, BadReleasesStoreTheirMessageAndChangeNothing)
         uint32_t size;
         const char* message;
     } cases[] = {
-        {"released twice", freed, 0, "Freeing already freed memory segment"},
-        {"free tail's data", tail.GetData(), 0, "Freeing already freed memory segment"},
-        {"4 bytes into a used segment", Shifted(used, 4), 0, "Pointer points to wrong byte in segment"},
-        {"into a used segment's header", Shifted(other, -4), 8, "Pointer points to wrong byte in segment"},
-        {"at a used segment's data end", Shifted(used, 24), 0, "Pointer points to wrong byte in segment"},
-        {"size differs from requested", used, 10, "Size mismatch"},
-        {"4 bytes into a free segment", Shifted(freed, 4), 0, "Freeing memory from bad pointer"},
+        { "released twice", freed, 0, "Freeing already freed memory segment" },
+        { "free tail's data", tail.GetData(), 0, "Freeing already freed memory segment" },
+        { "4 bytes into a used segment", Shifted(used, 4), 0, "Pointer points to wrong byte in segment" },
+        { "into a used segment's header", Shifted(other, -4), 8, "Pointer points to wrong byte in segment" },
+        { "at a used segment's data end", Shifted(used, 24), 0, "Pointer points to wrong byte in segment" },
+        { "size differs from requested", used, 10, "Size mismatch" },
+        { "4 bytes into a free segment", Shifted(freed, 4), 0, "Freeing memory from bad pointer" },
         // passes "Pointer comes before root segment"
-        {"inside the block header", block.GetStart() + 4, 0, "Freeing memory from bad pointer"},
+        { "inside the block header", block.GetStart() + 4, 0, "Freeing memory from bad pointer" },
         // passes "Pointer comes after last segment"
-        {"behind the last used segment", Shifted(tail.GetData(), 8), 0, "Freeing memory from bad pointer"},
-        {"behind every block", Shifted(block.GetStart(), block.GetTotalSize() + 64), 0,
-            "Freeing memory not in blocks"},
+        { "behind the last used segment", Shifted(tail.GetData(), 8), 0, "Freeing memory from bad pointer" },
+        { "behind every block", Shifted(block.GetStart(), block.GetTotalSize() + 64), 0,
+            "Freeing memory not in blocks" },
         // passes "Pointer comes before root block"
-        {"null", nullptr, 0, "Freeing memory not in blocks"},
+        { "null", nullptr, 0, "Freeing memory not in blocks" },
     };
     const std::vector<SegmentInfo> before = Snapshot(pool);
     for (const auto& c : cases) {
@@ -435,9 +437,9 @@ TEST(MemSeg, CheckLeaksNamesTheFirstLeakAndReleasesEverything)
         bool leaksChip;
         const char* message;
     } cases[] = {
-        {"fast", true, false, "Fast memory not freed"},
-        {"chip", false, true, "Chip memory not freed."},
-        {"both", true, true, "Fast memory not freed"},
+        { "fast", true, false, "Fast memory not freed" },
+        { "chip", false, true, "Chip memory not freed." },
+        { "both", true, true, "Fast memory not freed" },
     };
     for (const auto& c : cases) {
         MemPool pool;
@@ -507,12 +509,12 @@ TEST(MemSeg, RandomWorkloadKeepsBlocksTiledAndDataIntact)
             ASSERT_NE(data, nullptr);
             const auto fill = static_cast<unsigned char>(step);
             std::fill(data, data + size, fill);
-            live.push_back({data, size, fill});
+            live.push_back({ data, size, fill });
         } else {
             const std::size_t index = next() % live.size();
             const Piece piece = live[index];
-            ASSERT_TRUE(std::all_of(piece.data, piece.data + piece.size,
-                [&](unsigned char b) { return b == piece.fill; }))
+            ASSERT_TRUE(std::all_of(
+                piece.data, piece.data + piece.size, [&](unsigned char b) { return b == piece.fill; }))
                 << "step " << step;
             const uint32_t even = (piece.size + 1) & ~1u;
             ASSERT_TRUE(pool.Free(piece.data, even)) << StoredText();
@@ -549,9 +551,10 @@ ProgramRun RunLeakProgram(const char* mode)
     const std::string stem = testing::TempDir() + "memseg_leak_" + mode + "_" + std::to_string(getpid());
     const std::string out = stem + "_out.txt";
     const std::string err = stem + "_err.txt";
-    const std::string command = std::string("'") + MEMSEG_LEAK_PROGRAM + "' " + mode + " >'" + out + "' 2>'" + err + "'";
+    const std::string command
+        = std::string("'") + MEMSEG_LEAK_PROGRAM + "' " + mode + " >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
-    return {status, ReadWhole(out), ReadWhole(err)};
+    return { status, ReadWhole(out), ReadWhole(err) };
 }
 
 } // namespace

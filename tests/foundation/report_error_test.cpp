@@ -29,9 +29,9 @@ TEST(ReportError, FixedOutOfMemoryTexts)
         int op;
         const char* text;
     } cases[] = {
-        {ErrNoChipMemory, "Insufficient chip memory."},
-        {ErrNoPublicMemory, "Insufficient public memory."},
-        {ErrNoFastMemory, "Insufficient fast memory."},
+        { ErrNoChipMemory, "Insufficient chip memory." },
+        { ErrNoPublicMemory, "Insufficient public memory." },
+        { ErrNoFastMemory, "Insufficient fast memory." },
     };
     for (const auto& c : cases) {
         ReportError(ErrSet, "something else");

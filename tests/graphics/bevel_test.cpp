@@ -14,11 +14,11 @@ namespace {
 
 // The letters of the pictures below: the bevel's five slots.
 const std::vector<Legend> BevelLegend = {
-    {'S', StandardColorValue(CBevel::DefaultShadow)},
-    {'L', StandardColorValue(CBevel::DefaultLight)},
-    {'F', StandardColorValue(CBevel::DefaultFace)},
-    {'H', StandardColorValue(CBevel::DefaultHighlight)},
-    {'D', StandardColorValue(CBevel::DefaultDark)},
+    { 'S', StandardColorValue(CBevel::DefaultShadow) },
+    { 'L', StandardColorValue(CBevel::DefaultLight) },
+    { 'F', StandardColorValue(CBevel::DefaultFace) },
+    { 'H', StandardColorValue(CBevel::DefaultHighlight) },
+    { 'D', StandardColorValue(CBevel::DefaultDark) },
 };
 
 TEST(Bevel, CurrentBevelHoldsTheDefaultColours)
@@ -58,10 +58,10 @@ struct EdgeCase {
 TEST(Bevel, EachEdgePairOwnsItsCorners)
 {
     const EdgeCase cases[] = {
-        {"bevel-raised", &CBevel::DrawRaised, {".....", ".LLLS", ".L..S", ".LSSS"}},
-        {"bevel-sunken", &CBevel::DrawSunken, {".....", ".SSSL", ".S..L", ".SLLL"}},
-        {"bevel-dark-sunken", &CBevel::DrawDarkSunken, {".....", ".DDDL", ".D..L", ".DLLL"}},
-        {"bevel-dark-raised", &CBevel::DrawDarkRaised, {".....", ".LLLD", ".L..D", ".LDDD"}},
+        { "bevel-raised", &CBevel::DrawRaised, { ".....", ".LLLS", ".L..S", ".LSSS" } },
+        { "bevel-sunken", &CBevel::DrawSunken, { ".....", ".SSSL", ".S..L", ".SLLL" } },
+        { "bevel-dark-sunken", &CBevel::DrawDarkSunken, { ".....", ".DDDL", ".D..L", ".DLLL" } },
+        { "bevel-dark-raised", &CBevel::DrawDarkRaised, { ".....", ".LLLD", ".L..D", ".LDDD" } },
     };
     for (const EdgeCase& c : cases) {
         CSurface surface;
@@ -153,11 +153,12 @@ TEST(Bevel, OutlineStylesZeroToSix)
 
 TEST(Bevel, StylesSevenAndAboveDrawNothing)
 {
-    for (uint16_t style : {7, 8, 15, 16, 17, 31, 255, 65535}) {
+    for (uint16_t style : { 7, 8, 15, 16, 17, 31, 255, 65535 }) {
         CSurface surface;
         ASSERT_TRUE(MakePaper(surface, 8, 7));
         CurrentBevel->DrawOutline(surface, style, 1, 1, 6, 5);
-        EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "outline-none"))
+        EXPECT_TRUE(PixelsFollow(
+            surface, [](int32_t, int32_t) { return Paper; }, "outline-none"))
             << "style " << style;
     }
 }
@@ -167,7 +168,8 @@ TEST(Bevel, OutlineWidths)
     const struct {
         uint16_t style;
         uint16_t width;
-    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 1}, {15, 1}, {16, 1}, {200, 1}};
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 2 }, { 6, 2 }, { 7, 1 }, { 15, 1 },
+        { 16, 1 }, { 200, 1 } };
     for (const auto& c : cases)
         EXPECT_EQ(CBevel::OutlineWidth(c.style), c.width) << "style " << c.style;
 }
@@ -178,8 +180,8 @@ TEST(Bevel, TinyBoxesKeepTheirInkInside)
     struct Box {
         int32_t w, h;
     };
-    for (const Box box : {Box{0, 0}, Box{0, 4}, Box{4, 0}, Box{1, 1}, Box{1, 4}, Box{2, 1}, Box{2, 2}, Box{3, 3},
-             Box{-3, 5}, Box{5, -3}}) {
+    for (const Box box : { Box { 0, 0 }, Box { 0, 4 }, Box { 4, 0 }, Box { 1, 1 }, Box { 1, 4 }, Box { 2, 1 },
+             Box { 2, 2 }, Box { 3, 3 }, Box { -3, 5 }, Box { 5, -3 } }) {
         for (uint16_t style = 0; style <= 6; ++style) {
             CSurface surface;
             ASSERT_TRUE(MakePaper(surface, 12, 12));

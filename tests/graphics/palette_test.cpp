@@ -15,9 +15,26 @@ struct Rgb {
 
 // The platform's reserved colours, in entry order.
 const Rgb Reserved[20] = {
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128},
-    {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-    {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    { 0, 0, 0 },
+    { 128, 0, 0 },
+    { 0, 128, 0 },
+    { 128, 128, 0 },
+    { 0, 0, 128 },
+    { 128, 0, 128 },
+    { 0, 128, 128 },
+    { 192, 192, 192 },
+    { 192, 220, 192 },
+    { 166, 202, 240 },
+    { 255, 251, 240 },
+    { 160, 160, 164 },
+    { 128, 128, 128 },
+    { 255, 0, 0 },
+    { 0, 255, 0 },
+    { 255, 255, 0 },
+    { 0, 0, 255 },
+    { 255, 0, 255 },
+    { 0, 255, 255 },
+    { 255, 255, 255 },
 };
 
 bool Holds(const CPalette& palette, uint16_t entry, Rgb rgb)
@@ -52,7 +69,7 @@ TEST(Palette, FreshPaletteHoldsTheTwentyReservedColoursOnly)
         EXPECT_EQ(palette.GetCount(entry), 1u);
     }
     for (uint16_t entry = 20; entry < 256; ++entry) {
-        EXPECT_TRUE(Holds(palette, entry, {0, 0, 0})) << "entry " << entry;
+        EXPECT_TRUE(Holds(palette, entry, { 0, 0, 0 })) << "entry " << entry;
         EXPECT_EQ(palette.GetCount(entry), 0u);
     }
 }
@@ -62,9 +79,9 @@ TEST(Palette, SharedPaletteHasTheLightColourAtEntryTwentyOnce)
     CPalette& shared = CPalette::SharedPalette();
     EXPECT_TRUE(shared.HasPlatformPalette());
     EXPECT_GE(shared.GetEntriesInUse(), 21);
-    EXPECT_TRUE(Holds(shared, 20, {224, 224, 224}));
+    EXPECT_TRUE(Holds(shared, 20, { 224, 224, 224 }));
     const RgbColor light = StandardColors[13];
-    EXPECT_TRUE(Holds(shared, 20, {light.red, light.green, light.blue}));
+    EXPECT_TRUE(Holds(shared, 20, { light.red, light.green, light.blue }));
     // Once the platform palette exists, further calls add nothing.
     const Snapshot before(shared);
     EXPECT_EQ(&CPalette::SharedPalette(), &shared);
@@ -88,7 +105,7 @@ TEST(Palette, FindOrAddMatchesWithinToleranceElseAddsANewEntry)
     EXPECT_EQ(palette.GetEntriesInUse(), 21);
     // 12 away from the nearest grey (128): a new entry at 21.
     EXPECT_TRUE(palette.FindOrAddColor(140, 140, 140, 8, 8, 8));
-    EXPECT_TRUE(Holds(palette, 21, {140, 140, 140}));
+    EXPECT_TRUE(Holds(palette, 21, { 140, 140, 140 }));
     EXPECT_EQ(palette.GetCount(21), 1u);
     EXPECT_EQ(palette.GetCount(12), 1u);
     EXPECT_EQ(palette.GetEntriesInUse(), 22);
@@ -103,13 +120,13 @@ TEST(Palette, ToleranceBoundsPerChannel)
         bool sharesGrey; // entry 12, (128, 128, 128)
     };
     const Case cases[] = {
-        {{136, 128, 128}, 8, 8, 8, true},
-        {{137, 128, 128}, 8, 8, 8, false},
-        {{120, 136, 120}, 8, 8, 8, true},
-        {{128, 128, 119}, 8, 8, 8, false},
-        {{128, 128, 119}, 0, 0, 9, true},
-        {{129, 128, 128}, 0, 8, 8, false},
-        {{128, 128, 128}, 0, 0, 0, true},
+        { { 136, 128, 128 }, 8, 8, 8, true },
+        { { 137, 128, 128 }, 8, 8, 8, false },
+        { { 120, 136, 120 }, 8, 8, 8, true },
+        { { 128, 128, 119 }, 8, 8, 8, false },
+        { { 128, 128, 119 }, 0, 0, 9, true },
+        { { 129, 128, 128 }, 0, 8, 8, false },
+        { { 128, 128, 128 }, 0, 0, 0, true },
     };
     for (const Case& c : cases) {
         CPalette palette;
@@ -133,7 +150,7 @@ TEST(Palette, OnlyTheNearestEntryIsConsideredAndTheFirstOfEqualsWins)
     // so it is added, though nothing else is near either.
     EXPECT_TRUE(palette.FindOrAddColor(150, 0, 0, 20, 20, 20));
     EXPECT_EQ(palette.GetCount(1), 1u);
-    EXPECT_TRUE(Holds(palette, 20, {150, 0, 0}));
+    EXPECT_TRUE(Holds(palette, 20, { 150, 0, 0 }));
 }
 
 TEST(Palette, FreedEntriesAreSkippedAndReusedLowestFirst)
@@ -149,7 +166,7 @@ TEST(Palette, FreedEntriesAreSkippedAndReusedLowestFirst)
     EXPECT_TRUE(palette.FindOrAddColor(11, 11, 11, 2, 2, 2));
     // ...and the lowest free entry takes the new colour; the number in use
     // stays.
-    EXPECT_TRUE(Holds(palette, 20, {11, 11, 11}));
+    EXPECT_TRUE(Holds(palette, 20, { 11, 11, 11 }));
     EXPECT_EQ(palette.GetCount(20), 1u);
     EXPECT_EQ(palette.GetEntriesInUse(), 23);
 }
@@ -199,7 +216,7 @@ TEST(Palette, ReleaseTouchesOnlyTheFirstEntryHoldingTheColour)
     // entry being refilled after 19 was freed.
     ASSERT_TRUE(palette.ReleaseColor(255, 255, 255));
     ASSERT_TRUE(palette.AddColor(1, 1, 1)); // takes 19, the lowest free
-    EXPECT_TRUE(Holds(palette, 19, {1, 1, 1}));
+    EXPECT_TRUE(Holds(palette, 19, { 1, 1, 1 }));
     ASSERT_TRUE(palette.AddColor(255, 255, 255)); // 20
     ASSERT_TRUE(palette.AddColor(1, 1, 1)); // 19 again
     ASSERT_TRUE(palette.ReleaseColor(1, 1, 1));
@@ -224,7 +241,7 @@ TEST(Palette, AFullPaletteRefusesNewColoursSilently)
     // Freeing one makes room again.
     ASSERT_TRUE(palette.ReleaseColor(100, 7, 77));
     EXPECT_TRUE(palette.AddColor(3, 3, 3));
-    EXPECT_TRUE(Holds(palette, 120, {3, 3, 3}));
+    EXPECT_TRUE(Holds(palette, 120, { 3, 3, 3 }));
 }
 
 TEST(Palette, PlatformPaletteMirrorsTheEntriesInUse)
@@ -236,7 +253,7 @@ TEST(Palette, PlatformPaletteMirrorsTheEntriesInUse)
     ASSERT_TRUE(palette.HasPlatformPalette());
     for (uint16_t entry = 0; entry < 256; ++entry) {
         const CPalette::PlatformEntry made = palette.GetPlatformEntry(entry);
-        const RgbColor expected = entry <= 20 ? palette.GetEntry(entry) : RgbColor{};
+        const RgbColor expected = entry <= 20 ? palette.GetEntry(entry) : RgbColor {};
         EXPECT_EQ(PixelRgb(made.color.red, made.color.green, made.color.blue),
             PixelRgb(expected.red, expected.green, expected.blue))
             << "entry " << entry;

@@ -39,10 +39,7 @@ inline bool MakePaper(CSurface& surface, uint16_t width, uint16_t height)
     return true;
 }
 
-inline uint32_t At(const CSurface& surface, int32_t x, int32_t y)
-{
-    return surface.GetPixels().Row(y)[x];
-}
+inline uint32_t At(const CSurface& surface, int32_t x, int32_t y) { return surface.GetPixels().Row(y)[x]; }
 
 inline std::string Hex(uint32_t value)
 {
@@ -81,8 +78,8 @@ inline ::testing::AssertionResult PixelsFollow(const CSurface& surface,
 }
 
 // The same surface compared with another of equal size, pixel for pixel.
-inline ::testing::AssertionResult SamePixels(const CSurface& surface, const CSurface& reference,
-    const std::string& name)
+inline ::testing::AssertionResult SamePixels(
+    const CSurface& surface, const CSurface& reference, const std::string& name)
 {
     if (surface.GetPixels().width != reference.GetPixels().width
         || surface.GetPixels().height != reference.GetPixels().height)
@@ -103,8 +100,8 @@ struct Legend {
     uint32_t color;
 };
 
-inline std::function<uint32_t(int32_t, int32_t)> Picture(const std::vector<std::string>& rows,
-    const std::vector<Legend>& legend)
+inline std::function<uint32_t(int32_t, int32_t)> Picture(
+    const std::vector<std::string>& rows, const std::vector<Legend>& legend)
 {
     return [rows, legend](int32_t x, int32_t y) -> uint32_t {
         const char letter = rows.at(std::size_t(y)).at(std::size_t(x));

@@ -52,7 +52,7 @@ TEST(SurfaceLifecycle, NewSurfaceIsEmptyWithItsDefaultFontCurrent)
 
 TEST(SurfaceLifecycle, OffscreenPixelsAreBlackXrgbWhateverTheDepth)
 {
-    for (uint16_t depth : {1, 8, 24, 32}) {
+    for (uint16_t depth : { 1, 8, 24, 32 }) {
         CSurface surface;
         ASSERT_TRUE(surface.CreateOffscreen(7, 5, depth));
         EXPECT_EQ(surface.GetKind(), CSurface::Kind::Offscreen);
@@ -60,7 +60,8 @@ TEST(SurfaceLifecycle, OffscreenPixelsAreBlackXrgbWhateverTheDepth)
         EXPECT_EQ(surface.GetPixels().width, 7);
         EXPECT_EQ(surface.GetPixels().height, 5);
         EXPECT_EQ(surface.GetPalette(), &CPalette::SharedPalette());
-        EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return 0u; }, "offscreen-black"));
+        EXPECT_TRUE(PixelsFollow(
+            surface, [](int32_t, int32_t) { return 0u; }, "offscreen-black"));
         // Every depth takes 32-bit pixels: white is stored whole.
         surface.SetColor(15);
         surface.FillRect(0, 0, 7, 5);
@@ -77,9 +78,9 @@ TEST(SurfaceLifecycle, OversizedOffscreenIsRefusedWithTheBitmapMessage)
         const char* message;
     };
     const Case cases[] = {
-        {65535, 65535, 8, "Could not create bitmap of (-1,-1,8)."},
-        {40000, 2000, 8, "Could not create bitmap of (-25536,2000,8)."},
-        {65535, 1100, 32768, "Could not create bitmap of (-1,1100,-32768)."},
+        { 65535, 65535, 8, "Could not create bitmap of (-1,-1,8)." },
+        { 40000, 2000, 8, "Could not create bitmap of (-25536,2000,8)." },
+        { 65535, 1100, 32768, "Could not create bitmap of (-1,1100,-32768)." },
     };
     for (const Case& c : cases) {
         CSurface surface;
@@ -161,10 +162,10 @@ TEST(WindowSurface, DrawsIntoTheWindowPixelsOnlyWithinTheRecordedSize)
     // The window's pixels are wider than the recorded size and narrower in
     // height: drawing stops at whichever ends first.
     std::vector<uint32_t> store(12 * 6, Paper);
-    PixelBuffer windowPixels = {store.data(), 12, 6, 12};
+    PixelBuffer windowPixels = { store.data(), 12, 6, 12 };
     PresentLog log;
     CSurface surface;
-    surface.AttachWindow(windowPixels, 8, 10, 32, {RecordPresent, &log});
+    surface.AttachWindow(windowPixels, 8, 10, 32, { RecordPresent, &log });
     EXPECT_EQ(surface.GetKind(), CSurface::Kind::Window);
     EXPECT_EQ(surface.GetWidth(), 8);
     EXPECT_EQ(surface.GetHeight(), 10);
@@ -195,10 +196,10 @@ TEST(WindowSurface, AttachingAgainKeepsColourAndFontButReleasingGivesTheBufferBa
     std::vector<uint32_t> first(4 * 4, Paper), second(6 * 6, Paper);
     CFont font;
     CSurface surface;
-    surface.AttachWindow({first.data(), 4, 4, 4}, 4, 4, 32, {});
+    surface.AttachWindow({ first.data(), 4, 4, 4 }, 4, 4, 32, {});
     surface.SetColor(11);
     surface.SetFont(&font);
-    surface.AttachWindow({second.data(), 6, 6, 6}, 6, 6, 32, {});
+    surface.AttachWindow({ second.data(), 6, 6, 6 }, 6, 6, 32, {});
     EXPECT_EQ(surface.GetColorNumber(), 11);
     EXPECT_EQ(surface.CurrentFont(), &font);
     surface.FillRect(0, 0, 6, 6);
@@ -210,7 +211,7 @@ TEST(WindowSurface, AttachingAgainKeepsColourAndFontButReleasingGivesTheBufferBa
     CSurface offscreen;
     ASSERT_TRUE(offscreen.CreateOffscreen(3, 3, 8));
     offscreen.SetColor(4);
-    offscreen.AttachWindow({first.data(), 4, 4, 4}, 4, 4, 32, {});
+    offscreen.AttachWindow({ first.data(), 4, 4, 4 }, 4, 4, 32, {});
     EXPECT_EQ(offscreen.GetColorNumber(), 0);
     EXPECT_EQ(offscreen.GetPixels().pixels, first.data());
 
@@ -233,7 +234,7 @@ TEST(SurfaceColor, NumbersKeepTheirLowFourBits)
 {
     CSurface surface;
     ASSERT_TRUE(MakePaper(surface, 1, 1));
-    for (uint32_t number : {0u, 5u, 15u, 16u, 21u, 31u, 255u, 4099u, 65535u}) {
+    for (uint32_t number : { 0u, 5u, 15u, 16u, 21u, 31u, 255u, 4099u, 65535u }) {
         const RgbColor& rgb = StandardColors[number % 16];
         surface.SetColor(static_cast<uint16_t>(number));
         surface.FillRect(0, 0, 1, 1);
@@ -253,7 +254,8 @@ TEST(SurfaceColor, PutPixelIgnoresAndKeepsTheCurrentColour)
     surface.PutPixel(5, 0, PaletteRgb(1, 2, 3));
     surface.PutPixel(0, INT32_MAX, PaletteRgb(1, 2, 3));
     EXPECT_TRUE(PixelsFollow(
-        surface, [](int32_t x, int32_t y) { return x == 2 && y == 3 ? PaletteRgb(1, 2, 3) : Paper; }, "putpixel"));
+        surface, [](int32_t x, int32_t y) { return x == 2 && y == 3 ? PaletteRgb(1, 2, 3) : Paper; },
+        "putpixel"));
     EXPECT_EQ(surface.GetColorNumber(), 4);
     surface.FillRect(0, 0, 1, 1);
     EXPECT_EQ(At(surface, 0, 0), StandardColorValue(4));
@@ -270,42 +272,45 @@ struct ShapeCase {
 TEST(SurfacePrimitives, EachShapeInksExactlyItsPixels)
 {
     const ShapeCase cases[] = {
-        {"line-point", [](CSurface& s) { s.DrawLine(5, 5, 5, 5); },
-            [](int32_t x, int32_t y) { return x == 5 && y == 5; }},
-        {"line-horizontal", [](CSurface& s) { s.DrawLine(1, 2, 4, 2); },
-            [](int32_t x, int32_t y) { return y == 2 && x >= 1 && x <= 4; }},
-        {"line-backwards", [](CSurface& s) { s.DrawLine(4, 2, 1, 2); },
-            [](int32_t x, int32_t y) { return y == 2 && x >= 1 && x <= 4; }},
-        {"line-vertical", [](CSurface& s) { s.DrawLine(3, 1, 3, 6); },
-            [](int32_t x, int32_t y) { return x == 3 && y >= 1 && y <= 6; }},
-        {"line-diagonal", [](CSurface& s) { s.DrawLine(0, 0, 6, 6); },
-            [](int32_t x, int32_t y) { return x == y && x <= 6; }},
-        {"line-far-outside", [](CSurface& s) { s.DrawLine(-100000, 4, 100000, 4); },
-            [](int32_t, int32_t y) { return y == 4; }},
-        {"line-extremes", [](CSurface& s) { s.DrawLine(INT32_MIN, 0, INT32_MAX, 0); },
-            [](int32_t, int32_t y) { return y == 0; }},
-        {"rect-single-pixel", [](CSurface& s) { s.DrawRect(0, 0, 1, 1); },
-            [](int32_t x, int32_t y) { return x == 0 && y == 0; }},
-        {"rect-outline", [](CSurface& s) { s.DrawRect(2, 3, 5, 4); },
+        { "line-point", [](CSurface& s) { s.DrawLine(5, 5, 5, 5); },
+            [](int32_t x, int32_t y) { return x == 5 && y == 5; } },
+        { "line-horizontal", [](CSurface& s) { s.DrawLine(1, 2, 4, 2); },
+            [](int32_t x, int32_t y) { return y == 2 && x >= 1 && x <= 4; } },
+        { "line-backwards", [](CSurface& s) { s.DrawLine(4, 2, 1, 2); },
+            [](int32_t x, int32_t y) { return y == 2 && x >= 1 && x <= 4; } },
+        { "line-vertical", [](CSurface& s) { s.DrawLine(3, 1, 3, 6); },
+            [](int32_t x, int32_t y) { return x == 3 && y >= 1 && y <= 6; } },
+        { "line-diagonal", [](CSurface& s) { s.DrawLine(0, 0, 6, 6); },
+            [](int32_t x, int32_t y) { return x == y && x <= 6; } },
+        { "line-far-outside", [](CSurface& s) { s.DrawLine(-100000, 4, 100000, 4); },
+            [](int32_t, int32_t y) { return y == 4; } },
+        { "line-extremes", [](CSurface& s) { s.DrawLine(INT32_MIN, 0, INT32_MAX, 0); },
+            [](int32_t, int32_t y) { return y == 0; } },
+        { "rect-single-pixel", [](CSurface& s) { s.DrawRect(0, 0, 1, 1); },
+            [](int32_t x, int32_t y) { return x == 0 && y == 0; } },
+        { "rect-outline", [](CSurface& s) { s.DrawRect(2, 3, 5, 4); },
             [](int32_t x, int32_t y) {
                 return InBox(x, y, 2, 3, 5, 4) && (x == 2 || x == 6 || y == 3 || y == 6);
-            }},
-        {"rect-one-wide", [](CSurface& s) { s.DrawRect(4, 1, 1, 5); },
-            [](int32_t x, int32_t y) { return x == 4 && y >= 1 && y <= 5; }},
-        {"rect-empty", [](CSurface& s) { s.DrawRect(3, 3, 0, 4); }, [](int32_t, int32_t) { return false; }},
-        {"rect-negative", [](CSurface& s) { s.DrawRect(5, 5, -3, -3); }, [](int32_t, int32_t) { return false; }},
-        {"rect-over-the-edges", [](CSurface& s) { s.DrawRect(-1, -1, 12, 10); },
-            [](int32_t x, int32_t y) { return x == 10 || y == 8; }},
-        {"fill-zero-width", [](CSurface& s) { s.FillRect(0, 0, 0, 10); }, [](int32_t, int32_t) { return false; }},
-        {"fill-zero-height", [](CSurface& s) { s.FillRect(0, 0, 10, 0); }, [](int32_t, int32_t) { return false; }},
-        {"fill-box", [](CSurface& s) { s.FillRect(1, 2, 3, 4); },
-            [](int32_t x, int32_t y) { return InBox(x, y, 1, 2, 3, 4); }},
-        {"fill-partly-outside", [](CSurface& s) { s.FillRect(-5, -5, 8, 7); },
-            [](int32_t x, int32_t y) { return x < 3 && y < 2; }},
-        {"fill-huge", [](CSurface& s) { s.FillRect(INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX); },
-            [](int32_t, int32_t) { return true; }},
-        {"fill-wholly-outside", [](CSurface& s) { s.FillRect(10, 0, 5, 5); },
-            [](int32_t, int32_t) { return false; }},
+            } },
+        { "rect-one-wide", [](CSurface& s) { s.DrawRect(4, 1, 1, 5); },
+            [](int32_t x, int32_t y) { return x == 4 && y >= 1 && y <= 5; } },
+        { "rect-empty", [](CSurface& s) { s.DrawRect(3, 3, 0, 4); }, [](int32_t, int32_t) { return false; } },
+        { "rect-negative", [](CSurface& s) { s.DrawRect(5, 5, -3, -3); },
+            [](int32_t, int32_t) { return false; } },
+        { "rect-over-the-edges", [](CSurface& s) { s.DrawRect(-1, -1, 12, 10); },
+            [](int32_t x, int32_t y) { return x == 10 || y == 8; } },
+        { "fill-zero-width", [](CSurface& s) { s.FillRect(0, 0, 0, 10); },
+            [](int32_t, int32_t) { return false; } },
+        { "fill-zero-height", [](CSurface& s) { s.FillRect(0, 0, 10, 0); },
+            [](int32_t, int32_t) { return false; } },
+        { "fill-box", [](CSurface& s) { s.FillRect(1, 2, 3, 4); },
+            [](int32_t x, int32_t y) { return InBox(x, y, 1, 2, 3, 4); } },
+        { "fill-partly-outside", [](CSurface& s) { s.FillRect(-5, -5, 8, 7); },
+            [](int32_t x, int32_t y) { return x < 3 && y < 2; } },
+        { "fill-huge", [](CSurface& s) { s.FillRect(INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX); },
+            [](int32_t, int32_t) { return true; } },
+        { "fill-wholly-outside", [](CSurface& s) { s.FillRect(10, 0, 5, 5); },
+            [](int32_t, int32_t) { return false; } },
     };
     for (const ShapeCase& c : cases) {
         CSurface surface;
@@ -322,7 +327,7 @@ TEST(SurfacePrimitives, EachShapeInksExactlyItsPixels)
 // four sides of that box; the outline leaves the middle alone.
 TEST(SurfacePrimitives, EllipsesKeepToTheirBoxWithoutRightAndBottom)
 {
-    for (bool filled : {true, false}) {
+    for (bool filled : { true, false }) {
         CSurface surface;
         ASSERT_TRUE(MakePaper(surface, 20, 16));
         surface.SetColor(2);
@@ -351,12 +356,14 @@ TEST(SurfacePrimitives, EmptyEllipseBoxesDrawNothing)
     struct Box {
         int32_t x, y, w, h;
     };
-    for (const Box& box : {Box{4, 4, 0, 5}, Box{4, 4, 5, 0}, Box{4, 4, 1, 5}, Box{6, 6, -4, -4}}) {
+    for (const Box& box :
+        { Box { 4, 4, 0, 5 }, Box { 4, 4, 5, 0 }, Box { 4, 4, 1, 5 }, Box { 6, 6, -4, -4 } }) {
         CSurface surface;
         ASSERT_TRUE(MakePaper(surface, 12, 12));
         surface.FillEllipse(box.x, box.y, box.w, box.h);
         surface.DrawEllipse(box.x, box.y, box.w, box.h);
-        EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "ellipse-empty"))
+        EXPECT_TRUE(PixelsFollow(
+            surface, [](int32_t, int32_t) { return Paper; }, "ellipse-empty"))
             << box.w << " x " << box.h;
     }
 }
@@ -367,7 +374,8 @@ TEST(SurfacePrimitives, EllipsesFarOutsideAreClipped)
     ASSERT_TRUE(MakePaper(surface, 10, 10));
     surface.SetColor(15);
     surface.FillEllipse(-30000, -30000, 60010, 60010); // covers the whole surface
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return 0x00FFFFFFu; }, "ellipse-huge"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return 0x00FFFFFFu; }, "ellipse-huge"));
     surface.SetColor(0);
     surface.DrawEllipse(INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX);
     EXPECT_EQ(At(surface, 9, 9), 0x00FFFFFFu);
@@ -384,7 +392,7 @@ void AppendAll(CVertexList& list, std::initializer_list<CVertex> points)
 TEST(SurfacePolygons, SquareIsFilledAndEdgedWithinItsVertices)
 {
     CVertexList square;
-    AppendAll(square, {{2, 2}, {8, 2}, {8, 7}, {2, 7}});
+    AppendAll(square, { { 2, 2 }, { 8, 2 }, { 8, 7 }, { 2, 7 } });
     CSurface surface;
     ASSERT_TRUE(MakePaper(surface, 12, 10));
     surface.SetColor(1);
@@ -399,7 +407,7 @@ TEST(SurfacePolygons, SquareIsFilledAndEdgedWithinItsVertices)
 TEST(SurfacePolygons, AlternateFillLeavesTheStarsMiddleEmpty)
 {
     CVertexList star;
-    AppendAll(star, {{30, 2}, {44, 56}, {2, 22}, {58, 22}, {16, 56}});
+    AppendAll(star, { { 30, 2 }, { 44, 56 }, { 2, 22 }, { 58, 22 }, { 16, 56 } });
     CSurface surface;
     ASSERT_TRUE(MakePaper(surface, 60, 60));
     surface.SetColor(14);
@@ -418,7 +426,7 @@ TEST(SurfacePolygons, AlternateFillLeavesTheStarsMiddleEmpty)
 TEST(SurfacePolygons, PolylineIsOpenAndLeavesOutItsLastPixel)
 {
     CVertexList path;
-    AppendAll(path, {{1, 1}, {5, 1}, {5, 5}});
+    AppendAll(path, { { 1, 1 }, { 5, 1 }, { 5, 5 } });
     CSurface surface;
     ASSERT_TRUE(MakePaper(surface, 8, 8));
     surface.SetColor(6);
@@ -438,27 +446,30 @@ TEST(SurfacePolygons, ShortAndOffSurfaceListsStayInside)
     ASSERT_TRUE(MakePaper(surface, 8, 8));
     surface.SetColor(8);
     CVertexList empty, single, far;
-    AppendAll(single, {{3, 3}});
-    AppendAll(far, {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}});
+    AppendAll(single, { { 3, 3 } });
+    AppendAll(far, { { -32768, -32768 }, { 32767, -32768 }, { 32767, 32767 }, { -32768, 32767 } });
     surface.DrawPolygon(empty);
     surface.DrawPolyline(empty);
     surface.DrawPolyline(single);
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "polygon-short"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "polygon-short"));
     surface.DrawPolygon(far);
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return StandardColorValue(8); }, "polygon-far"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return StandardColorValue(8); }, "polygon-far"));
 }
 
 TEST(SurfacePolygons, NoWorkingCopyMeansNothingDrawn)
 {
     CVertexList triangle;
-    AppendAll(triangle, {{0, 0}, {7, 0}, {0, 7}});
+    AppendAll(triangle, { { 0, 0 }, { 7, 0 }, { 0, 7 } });
     CSurface surface;
     ASSERT_TRUE(MakePaper(surface, 8, 8));
     surface.SetColor(8);
     HeapFailAfter(1);
     surface.DrawPolygon(triangle);
     HeapFailAfter(0);
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "polygon-no-memory"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "polygon-no-memory"));
 }
 
 // The bytes the pool holds for callers: the sum of every used segment's
@@ -467,7 +478,7 @@ uint64_t PoolBytesInUse()
 {
     uint64_t sum = 0;
     MemPool& pool = GlobalMemPool();
-    for (int kind : {MemPool::Fast, MemPool::Chip})
+    for (int kind : { MemPool::Fast, MemPool::Chip })
         for (MemBlock block = pool.FirstBlock(kind); block; block = pool.NextBlock(block))
             for (MemSeg segment = block.GetUsedList(); segment; segment = segment.Next())
                 sum += segment.GetRequested();
@@ -480,7 +491,7 @@ TEST(VertexList, KeepsPointsInOrderInAPoolArrayOfExactSize)
     {
         CVertexList list;
         EXPECT_EQ(list.Count(), 0u);
-        AppendAll(list, {{1, -2}, {-32768, 32767}, {7, 8}});
+        AppendAll(list, { { 1, -2 }, { -32768, 32767 }, { 7, 8 } });
         ASSERT_EQ(list.Count(), 3u);
         EXPECT_EQ(list.At(0).x, 1);
         EXPECT_EQ(list.At(0).y, -2);
@@ -496,7 +507,7 @@ TEST(VertexList, KeepsPointsInOrderInAPoolArrayOfExactSize)
         list.Clear();
         EXPECT_EQ(list.Count(), 0u);
         EXPECT_EQ(PoolBytesInUse(), before);
-        AppendAll(list, {{4, 4}});
+        AppendAll(list, { { 4, 4 } });
         EXPECT_EQ(list.At(0).x, 4);
     }
     // The destructor gives the array back.
@@ -532,16 +543,16 @@ TEST(PointInRectTest, LeftAndTopInsideRightAndBottomOutside)
         bool inside;
     };
     const Case cases[] = {
-        {2, 3, 2, 3, 4, 5, true}, // the top-left corner
-        {5, 7, 2, 3, 4, 5, true}, // the bottom-right pixel
-        {6, 3, 2, 3, 4, 5, false}, // x + w
-        {2, 8, 2, 3, 4, 5, false}, // y + h
-        {1, 3, 2, 3, 4, 5, false},
-        {2, 2, 2, 3, 4, 5, false},
-        {0, 0, 0, 0, 0, 0, false}, // an empty box holds nothing
-        {-5, -5, -10, -10, 6, 6, true},
-        {32770, 5, 32767, 0, 10, 10, true}, // sums past 16 bits
-        {-32768, 0, 32767, 0, 65535, 1, false},
+        { 2, 3, 2, 3, 4, 5, true }, // the top-left corner
+        { 5, 7, 2, 3, 4, 5, true }, // the bottom-right pixel
+        { 6, 3, 2, 3, 4, 5, false }, // x + w
+        { 2, 8, 2, 3, 4, 5, false }, // y + h
+        { 1, 3, 2, 3, 4, 5, false },
+        { 2, 2, 2, 3, 4, 5, false },
+        { 0, 0, 0, 0, 0, 0, false }, // an empty box holds nothing
+        { -5, -5, -10, -10, 6, 6, true },
+        { 32770, 5, 32767, 0, 10, 10, true }, // sums past 16 bits
+        { -32768, 0, 32767, 0, 65535, 1, false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointInRect(c.px, c.py, c.x, c.y, c.w, c.h), c.inside)
@@ -551,10 +562,7 @@ TEST(PointInRectTest, LeftAndTopInsideRightAndBottomOutside)
 // ---- Blit ----------------------------------------------------------------------------------
 
 // Each source pixel is distinct, so a copy's origin shows in its values.
-uint32_t SourceValue(int32_t x, int32_t y)
-{
-    return 0x00010000u * uint32_t(x + 1) + uint32_t(y + 1);
-}
+uint32_t SourceValue(int32_t x, int32_t y) { return 0x00010000u * uint32_t(x + 1) + uint32_t(y + 1); }
 
 void MakeSource(CSurface& source, uint16_t width, uint16_t height)
 {
@@ -574,22 +582,22 @@ struct BlitCase {
 TEST(SurfaceBlit, CopiesTheAreaClippedOnBothSides)
 {
     const BlitCase cases[] = {
-        {"blit-whole", 0, 0, 0, 0, 16, 12, 0, 0, 16, 12, 0, 0},
-        {"blit-inside", 2, 3, 5, 4, 4, 3, 5, 4, 4, 3, 2, 3},
+        { "blit-whole", 0, 0, 0, 0, 16, 12, 0, 0, 16, 12, 0, 0 },
+        { "blit-inside", 2, 3, 5, 4, 4, 3, 5, 4, 4, 3, 2, 3 },
         // Past the top-left corner: the copy starts 3 and 2 further into the
         // source and lands at (0, 0), 7 x 8 pixels.
-        {"blit-negative-destination", 1, 1, -3, -2, 10, 10, 0, 0, 7, 8, 4, 3},
-        {"blit-past-right-and-bottom", 0, 0, 12, 9, 10, 10, 12, 9, 4, 3, 0, 0},
-        {"blit-wholly-left", 0, 0, -10, 0, 10, 10, 0, 0, 0, 0, 0, 0},
-        {"blit-wholly-right", 0, 0, 16, 0, 10, 10, 0, 0, 0, 0, 0, 0},
-        {"blit-wholly-below", 0, 0, 0, 12, 10, 10, 0, 0, 0, 0, 0, 0},
-        {"blit-zero-size", 0, 0, 3, 3, 0, 5, 0, 0, 0, 0, 0, 0},
+        { "blit-negative-destination", 1, 1, -3, -2, 10, 10, 0, 0, 7, 8, 4, 3 },
+        { "blit-past-right-and-bottom", 0, 0, 12, 9, 10, 10, 12, 9, 4, 3, 0, 0 },
+        { "blit-wholly-left", 0, 0, -10, 0, 10, 10, 0, 0, 0, 0, 0, 0 },
+        { "blit-wholly-right", 0, 0, 16, 0, 10, 10, 0, 0, 0, 0, 0, 0 },
+        { "blit-wholly-below", 0, 0, 0, 12, 10, 10, 0, 0, 0, 0, 0, 0 },
+        { "blit-zero-size", 0, 0, 3, 3, 0, 5, 0, 0, 0, 0, 0, 0 },
         // The source is clipped too: only what it holds is copied.
-        {"blit-source-negative", -4, -3, 2, 2, 8, 8, 6, 5, 4, 5, 0, 0},
-        {"blit-source-past-end", 17, 6, 0, 0, 10, 10, 0, 0, 3, 8, 17, 6},
-        {"blit-source-wholly-outside", 20, 0, 0, 0, 5, 5, 0, 0, 0, 0, 0, 0},
-        {"blit-huge-sizes", 0, 0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 0, 0, 0, 0},
-        {"blit-huge-source-origin", INT32_MAX - 2, 0, 0, 0, INT32_MAX, 5, 0, 0, 0, 0, 0, 0},
+        { "blit-source-negative", -4, -3, 2, 2, 8, 8, 6, 5, 4, 5, 0, 0 },
+        { "blit-source-past-end", 17, 6, 0, 0, 10, 10, 0, 0, 3, 8, 17, 6 },
+        { "blit-source-wholly-outside", 20, 0, 0, 0, 5, 5, 0, 0, 0, 0, 0, 0 },
+        { "blit-huge-sizes", 0, 0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 0, 0, 0, 0 },
+        { "blit-huge-source-origin", INT32_MAX - 2, 0, 0, 0, INT32_MAX, 5, 0, 0, 0, 0, 0, 0 },
     };
     CSurface source;
     MakeSource(source, 20, 14);
@@ -631,7 +639,8 @@ TEST(SurfaceBlit, OrCombinesAndWhitenessPaintsWhite)
 
     ASSERT_TRUE(MakePaper(destination, 8, 8));
     destination.Blit(source, 0, 0, 0, 0, 8, 8, static_cast<BlitMode>(3));
-    EXPECT_TRUE(PixelsFollow(destination, [](int32_t, int32_t) { return Paper; }, "blit-unknown-mode"));
+    EXPECT_TRUE(PixelsFollow(
+        destination, [](int32_t, int32_t) { return Paper; }, "blit-unknown-mode"));
 }
 
 TEST(SurfaceBlit, OverlappingCopyWithinOneSurface)
@@ -680,7 +689,7 @@ TEST(SurfaceImage, ImageWithoutPixelsIsRefused)
 // indices 2 and 3 beyond it, which show black.
 TEST(SurfaceImage, PixelsShowTheirMapColoursAndMissingIndicesShowBlack)
 {
-    const std::vector<GifRgb> colors = {{200, 10, 20}, {30, 40, 250}};
+    const std::vector<GifRgb> colors = { { 200, 10, 20 }, { 30, 40, 250 } };
     const std::vector<uint8_t> indices = {
         0, 1, 0, 1, 0, //
         1, 1, 2, 0, 0, //
@@ -715,7 +724,7 @@ TEST(SurfaceImage, MapColoursAreCountedInTheSharedPalette)
     const uint16_t inUseBefore = palette.GetEntriesInUse();
     // (251, 249, 255) lies within 8 of white; (13, 77, 201) near nothing.
     CImage image;
-    ASSERT_TRUE(DecodeGif(image, 2, 1, {{251, 249, 255}, {13, 77, 201}}, {0, 1}));
+    ASSERT_TRUE(DecodeGif(image, 2, 1, { { 251, 249, 255 }, { 13, 77, 201 } }, { 0, 1 }));
     CSurface surface;
     ASSERT_TRUE(surface.LoadImage(image));
     EXPECT_EQ(palette.GetCount(19), whiteBefore + 1);
@@ -755,7 +764,7 @@ TEST(SurfaceText, PlainTextIsOneRunWithinItsMeasuredBox)
     CFont* font = surface.CurrentFont();
     const PixelRect ink = InkBounds(surface);
     ASSERT_GT(ink.w, 0);
-    EXPECT_TRUE(IsInside(ink, {TextX, TextY, font->StringWidth("IHIlHI"), font->LineHeight()}));
+    EXPECT_TRUE(IsInside(ink, { TextX, TextY, font->StringWidth("IHIlHI"), font->LineHeight() }));
     // Upright stems are covered fully somewhere: the text's own colour shows.
     bool hasSolidInk = false;
     for (int32_t y = ink.y; y < ink.y + ink.h; ++y)
@@ -828,7 +837,8 @@ TEST(SurfaceText, OnlyStyleCodesDrawNothingAndSucceed)
     EXPECT_TRUE(surface.DrawString(TextX, TextY, "\001\002\003\001"));
     EXPECT_TRUE(surface.DrawString(TextX, TextY, ""));
     EXPECT_TRUE(surface.DrawString(TextX, TextY, nullptr));
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "text-only-codes"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "text-only-codes"));
 }
 
 TEST(SurfaceText, SetFontChangesTheDrawingFontUntilCleared)
@@ -843,7 +853,7 @@ TEST(SurfaceText, SetFontChangesTheDrawingFontUntilCleared)
     EXPECT_EQ(surface.CurrentFont(), &big);
     ASSERT_TRUE(surface.DrawString(0, 0, "Wide"));
     const PixelRect ink = InkBounds(surface);
-    EXPECT_TRUE(IsInside(ink, {0, 0, big.StringWidth("Wide"), big.LineHeight()}));
+    EXPECT_TRUE(IsInside(ink, { 0, 0, big.StringWidth("Wide"), big.LineHeight() }));
     EXPECT_GT(ink.h, surface.CurrentFont()->LineHeight() / 2);
     surface.SetFont(nullptr);
     EXPECT_NE(surface.CurrentFont(), &big);
@@ -884,14 +894,14 @@ TEST(SurfaceClippedText, NothingFallsOutsideTheBox)
         int32_t x, y, w, h;
     };
     const Box boxes[] = {
-        {"clipped-ten-wide", TextX, TextY, 10, 40},
-        {"clipped-low", TextX, TextY, 200, 6},
-        {"clipped-both", TextX, TextY, 17, 9},
-        {"clipped-left-of-surface", -7, TextY, 30, 40},
-        {"clipped-above-surface", TextX, -5, 300, 12},
-        {"clipped-past-the-end", 100, 20, 300, 300},
-        {"clipped-zero-width", TextX, TextY, 0, 40},
-        {"clipped-negative", TextX, TextY, -10, -10},
+        { "clipped-ten-wide", TextX, TextY, 10, 40 },
+        { "clipped-low", TextX, TextY, 200, 6 },
+        { "clipped-both", TextX, TextY, 17, 9 },
+        { "clipped-left-of-surface", -7, TextY, 30, 40 },
+        { "clipped-above-surface", TextX, -5, 300, 12 },
+        { "clipped-past-the-end", 100, 20, 300, 300 },
+        { "clipped-zero-width", TextX, TextY, 0, 40 },
+        { "clipped-negative", TextX, TextY, -10, -10 },
     };
     const char* text = "Clipped \003text\003 line";
     for (const Box& box : boxes) {

@@ -21,11 +21,13 @@ TEST(ObjectDescribe, DefaultObjectWritesNineLines)
 {
     CObject object;
     int result = -1;
-    const Lines lines = WrittenLines("default", [&](CDescFile& file) { result = object.DescribeAll(DescWrite, file); });
+    const Lines lines
+        = WrittenLines("default", [&](CDescFile& file) { result = object.DescribeAll(DescWrite, file); });
     EXPECT_EQ(result, DescDone);
     const std::string face = std::to_string(CurrentBevel->Face());
-    EXPECT_EQ(lines, (Lines{"X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
-                         "BgColor " + face, "Key "}));
+    EXPECT_EQ(lines,
+        (Lines { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
+            "BgColor " + face, "Key " }));
     EXPECT_STREQ(object.GetTypeName(), "Unknown");
 }
 
@@ -39,24 +41,26 @@ struct ReadCase {
 TEST(ObjectDescribe, ReadsEachKeywordIntoItsField)
 {
     const ReadCase cases[] = {
-        {"every key",
+        { "every key",
             "X 5\nY -7\nWidth 120\nHeight 30\nOutline 6\nEnabled 0\nDescription Saves the file\nBgColor 15\n"
             "Key Save\n",
-            {"X 5", "Y -7", "Width 120", "Height 30", "Outline 6", "Enabled 0", "Description Saves the file",
-                "BgColor 15", "Key Save"}},
+            { "X 5", "Y -7", "Width 120", "Height 30", "Outline 6", "Enabled 0", "Description Saves the file",
+                "BgColor 15", "Key Save" } },
         // 16-bit fields keep the low 16 bits, Outline the low 8.
-        {"wrapping numbers", "X 70000\nWidth 65535\nOutline 300\n",
-            {"X 4464", "Y 0", "Width -1", "Height 0", "Outline 44", "Enabled 1", "Description ", "BgColor 9",
-                "Key "}},
+        { "wrapping numbers", "X 70000\nWidth 65535\nOutline 300\n",
+            { "X 4464", "Y 0", "Width -1", "Height 0", "Outline 44", "Enabled 1", "Description ", "BgColor 9",
+                "Key " } },
         // A colour number names one of the sixteen colours.
-        {"colour number above 15", "BgColor 20\n",
-            {"X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ", "BgColor 4", "Key "}},
-        {"text that is not a number", "X twelve\nHeight 12px\n",
-            {"X 0", "Y 0", "Width 0", "Height 12", "Outline 1", "Enabled 1", "Description ", "BgColor 9", "Key "}},
+        { "colour number above 15", "BgColor 20\n",
+            { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ", "BgColor 4",
+                "Key " } },
+        { "text that is not a number", "X twelve\nHeight 12px\n",
+            { "X 0", "Y 0", "Width 0", "Height 12", "Outline 1", "Enabled 1", "Description ", "BgColor 9",
+                "Key " } },
         // A value keeps its inner and leading spaces.
-        {"texts with spaces", "Description  two  spaces\nKey A B\n",
-            {"X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description  two  spaces",
-                "BgColor 9", "Key A B"}},
+        { "texts with spaces", "Description  two  spaces\nKey A B\n",
+            { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description  two  spaces",
+                "BgColor 9", "Key A B" } },
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +87,7 @@ TEST(ObjectDescribe, ReadingStopsAtTheFirstUnknownKeyword)
 
 TEST(ObjectDescribe, KeywordsAreComparedExactly)
 {
-    const char* const lines[] = {"x 5\n", "Widths 5\n", "XX 5\n", "Keys A\n"};
+    const char* const lines[] = { "x 5\n", "Widths 5\n", "XX 5\n", "Keys A\n" };
     for (const char* text : lines) {
         SCOPED_TRACE(text);
         CObject object;
@@ -126,7 +130,8 @@ TEST(ObjectDescribe, WriteFailureGivesFailedWithTheLineNamed)
 TEST(ObjectDescribe, WrittenObjectReadsBackTheSame)
 {
     CDescFile in;
-    in.OpenText("X -3\nY 4\nWidth 50\nHeight 20\nOutline 21\nEnabled 0\nDescription Tip\nBgColor 2\nKey K\n", true);
+    in.OpenText(
+        "X -3\nY 4\nWidth 50\nHeight 20\nOutline 21\nEnabled 0\nDescription Tip\nBgColor 2\nKey K\n", true);
     CObject first;
     ASSERT_EQ(first.DescribeAll(DescRead, in), DescEnd);
     const Lines once = WrittenLines("once", [&](CDescFile& out) { first.Describe(DescWrite, out); });
@@ -158,7 +163,8 @@ TEST(ObjectDescribe, ResetKeepsTextsAndRestoresTheRest)
 TEST(ObjectDescribe, CreateFromLineRefusesUnknownTypes)
 {
     // Type names are not class names, and they are case-sensitive.
-    const char* const texts[] = {"CObject Nonsense\nX 1\n", "CObject button\n", "CObject \n", "CObject CButton\n"};
+    const char* const texts[]
+        = { "CObject Nonsense\nX 1\n", "CObject button\n", "CObject \n", "CObject CButton\n" };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         CDescFile file;
@@ -199,8 +205,9 @@ TEST(ObjectDescribe, WriteObjectNestsTheObjectsLines)
         result = WriteObject(file, "CellObject", &probe);
     });
     EXPECT_EQ(result, DescDone);
-    EXPECT_EQ(lines, (Lines{" CellObject Probe", "  X 0", "  Y 0", "  Width 0", "  Height 0", "  Outline 1",
-                         "  Enabled 1", "  Description ", "  BgColor 9", "  Key P"}));
+    EXPECT_EQ(lines,
+        (Lines { " CellObject Probe", "  X 0", "  Y 0", "  Width 0", "  Height 0", "  Outline 1",
+            "  Enabled 1", "  Description ", "  BgColor 9", "  Key P" }));
 }
 
 } // namespace

@@ -28,15 +28,9 @@ bool InBox(int32_t x, int32_t y, int32_t inset = 0)
 }
 
 // On the rectangle grown (or, negative, shrunk) by `by` pixels.
-bool OnRing(int32_t x, int32_t y, int32_t by)
-{
-    return InBox(x, y, -by) && !InBox(x, y, -by + 1);
-}
+bool OnRing(int32_t x, int32_t y, int32_t by) { return InBox(x, y, -by) && !InBox(x, y, -by + 1); }
 
-uint32_t Color(uint16_t number)
-{
-    return StandardColorValue(number);
-}
+uint32_t Color(uint16_t number) { return StandardColorValue(number); }
 
 class ObjectDraw : public ::testing::Test {
 protected:
@@ -156,7 +150,8 @@ TEST_F(ObjectDraw, WithoutFocusTheFrameIsErasedInFace)
         surface, [&](int32_t x, int32_t y) { return OnRing(x, y, 2) ? Color(CurrentBevel->Face()) : Paper; },
         "object-focus-erased"));
     DrawWith(9, true, false); // a control that marks its own focus
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "object-focus-hidden"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "object-focus-hidden"));
 }
 
 TEST_F(ObjectDraw, NoBevelOrNoSurfaceDrawsNothing)
@@ -170,7 +165,8 @@ TEST_F(ObjectDraw, NoBevelOrNoSurfaceDrawsNothing)
     EXPECT_FALSE(drew);
     EXPECT_STREQ(ReportError(ErrGet), "CBevel undefined.");
     EXPECT_FALSE(probe.GetNeedsRedraw());
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "object-no-bevel"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "object-no-bevel"));
 
     CProbe loose;
     ReportError(ErrClear);
@@ -182,10 +178,10 @@ TEST_F(ObjectDraw, BoxesAtTheEdgesOfTheCoordinateRange)
 {
     // Whatever the box, drawing stays inside the surface (the sanitizers
     // judge), and a box wholly outside leaves every pixel alone.
-    const int16_t boxes[][4] = {{32767, 32767, 32767, 32767}, {-32768, -32768, 32767, 32767},
-        {38, 32, 100, 100}, {-5, -5, 3, 3}, {5, 5, -20, -20}, {0, 0, 0, 0}};
+    const int16_t boxes[][4] = { { 32767, 32767, 32767, 32767 }, { -32768, -32768, 32767, 32767 },
+        { 38, 32, 100, 100 }, { -5, -5, 3, 3 }, { 5, 5, -20, -20 }, { 0, 0, 0, 0 } };
     for (const auto& box : boxes) {
-        for (uint8_t outline : {uint8_t(1), uint8_t(6), uint8_t(31)}) {
+        for (uint8_t outline : { uint8_t(1), uint8_t(6), uint8_t(31) }) {
             probe.Place(nullptr, box[0], box[1], box[2], box[3]);
             probe.SetSurface(&surface);
             probe.SetOutline(outline);
@@ -197,7 +193,8 @@ TEST_F(ObjectDraw, BoxesAtTheEdgesOfTheCoordinateRange)
     probe.Place(nullptr, 32000, 32000, 10, 10);
     probe.SetSurface(&surface);
     EXPECT_TRUE(probe.Draw());
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "object-far-away"));
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "object-far-away"));
 }
 
 TEST_F(ObjectDraw, RefreshDrawsOnlyAfterAChange)
@@ -205,9 +202,10 @@ TEST_F(ObjectDraw, RefreshDrawsOnlyAfterAChange)
     ASSERT_TRUE(probe.Draw());
     FillPaper(surface);
     EXPECT_FALSE(probe.Refresh());
-    EXPECT_TRUE(PixelsFollow(surface, [](int32_t, int32_t) { return Paper; }, "object-refresh-unchanged"));
-    for (auto change : {+[](CProbe& p) { p.SetX(p.GetX()); }, +[](CProbe& p) { p.Invalidate(); },
-             +[](CProbe& p) { p.Focus(FocusTake); }, +[](CProbe& p) { p.Focus(FocusLose); }}) {
+    EXPECT_TRUE(PixelsFollow(
+        surface, [](int32_t, int32_t) { return Paper; }, "object-refresh-unchanged"));
+    for (auto change : { +[](CProbe& p) { p.SetX(p.GetX()); }, +[](CProbe& p) { p.Invalidate(); },
+             +[](CProbe& p) { p.Focus(FocusTake); }, +[](CProbe& p) { p.Focus(FocusLose); } }) {
         change(probe);
         EXPECT_TRUE(probe.Refresh());
         EXPECT_FALSE(probe.Refresh());
@@ -245,7 +243,8 @@ TEST(ObjectSurface, OwnerScreenOrOwnSurface)
     FillPaper(screen.Offscreen());
     ASSERT_TRUE(probe.Draw());
     EXPECT_NE(At(own, 2, 2), Paper);
-    EXPECT_TRUE(PixelsFollow(screen.Offscreen(), [](int32_t, int32_t) { return Paper; }, "object-own-surface"));
+    EXPECT_TRUE(PixelsFollow(
+        screen.Offscreen(), [](int32_t, int32_t) { return Paper; }, "object-own-surface"));
 }
 
 TEST(ObjectGeometry, BorderWidthAndContains)
@@ -253,7 +252,8 @@ TEST(ObjectGeometry, BorderWidthAndContains)
     const struct {
         uint8_t outline;
         int16_t width;
-    } borders[] = {{0, 0}, {1, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 1}, {20, 1}, {32, 1}, {255, 1}};
+    } borders[]
+        = { { 0, 0 }, { 1, 1 }, { 4, 1 }, { 5, 2 }, { 6, 2 }, { 7, 1 }, { 20, 1 }, { 32, 1 }, { 255, 1 } };
     CProbe probe;
     for (const auto& row : borders) {
         probe.SetOutline(row.outline);

@@ -93,7 +93,7 @@ TEST_F(Siblings, TheOnlyFocusableObjectKeepsTheFocus)
     Tab();
     EXPECT_EQ(Focused(), "A");
     // It gave the focus up and took it back, so it is drawn again.
-    EXPECT_EQ(A().requests, (std::vector<int>{FocusLose, FocusForward}));
+    EXPECT_EQ(A().requests, (std::vector<int> { FocusLose, FocusForward }));
     EXPECT_TRUE(A().GetNeedsRedraw());
     Tab(true);
     EXPECT_EQ(Focused(), "A");
@@ -134,7 +134,7 @@ TEST_F(Siblings, QueryChangesNothing)
     A().Focus(FocusLose);
     A().Draw(); // without a surface it fails, but NeedsRedraw is cleared
     EXPECT_FALSE(A().GetNeedsRedraw());
-    for (int request : {int(FocusQuery), int(FocusPastLast), int(FocusPastFirst), 7, -1}) {
+    for (int request : { int(FocusQuery), int(FocusPastLast), int(FocusPastFirst), 7, -1 }) {
         SCOPED_TRACE(request);
         EXPECT_TRUE(A().CObject::Focus(request));
         EXPECT_FALSE(A().GetHasFocus());

@@ -5,9 +5,9 @@
 
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
+#include "graphics/surface.h"
 #include "object/registry.h"
 #include "tests/object/object_test_support.h"
-#include "graphics/surface.h"
 #include "window/recorder.h"
 #include "window/screen.h"
 
@@ -68,7 +68,7 @@ TEST(ObjectList, RemoveUnlinksWithoutDeleting)
     CProbe* a = Keyed("a");
     CProbe* b = Keyed("b");
     CProbe* c = Keyed("c");
-    for (CProbe* probe : {a, b, c})
+    for (CProbe* probe : { a, b, c })
         list.Insert(probe, CObjectList::AtEnd);
     EXPECT_TRUE(list.Remove(b));
     EXPECT_EQ(b->GetNext(), nullptr);
@@ -101,7 +101,7 @@ TEST(ObjectList, MoveAllToKeepsTheOrder)
 {
     CObjectList from, to;
     to.Insert(Keyed("z"), CObjectList::AtEnd);
-    for (const char* key : {"a", "b", "c"})
+    for (const char* key : { "a", "b", "c" })
         from.Insert(Keyed(key), CObjectList::AtEnd);
     from.MoveAllTo(to);
     EXPECT_TRUE(from.IsEmpty());
@@ -124,7 +124,11 @@ TEST(ObjectList, MoveAllToKeepsTheOrder)
 // Counts how many of its kind are alive, so deletion can be seen.
 class CCounted : public CObject {
 public:
-    explicit CCounted(int& counter) : alive(counter) { ++alive; }
+    explicit CCounted(int& counter)
+        : alive(counter)
+    {
+        ++alive;
+    }
     ~CCounted() override { --alive; }
     int& alive;
 };
@@ -186,7 +190,7 @@ TEST(ObjectList, RefreshAllDrawsOnlyChangedChildren)
     CObjectList list;
     CProbe* a = new CProbe;
     CProbe* b = new CProbe;
-    for (CProbe* probe : {a, b}) {
+    for (CProbe* probe : { a, b }) {
         probe->SetSurface(&surface);
         list.Insert(probe, CObjectList::AtEnd);
     }
@@ -204,7 +208,7 @@ TEST(ObjectList, TrackPointerGoesToTheFirstChildWithItsOwnCursor)
     CProbe* plain = new CProbe; // under the point, but without its own cursor
     CProbe* first = new CProbe;
     CProbe* second = new CProbe;
-    for (CProbe* probe : {plain, first, second}) {
+    for (CProbe* probe : { plain, first, second }) {
         probe->Place(nullptr, 0, 0, 10, 10);
         list.Insert(probe, CObjectList::AtEnd);
     }
@@ -223,7 +227,7 @@ TEST(ObjectList, TrackPointerGoesToTheFirstChildWithItsOwnCursor)
 TEST(ObjectListDescribe, WritesTwoButtonsAtIndentationOne)
 {
     CObjectList list;
-    for (const char* key : {"Extract", "Close"}) {
+    for (const char* key : { "Extract", "Close" }) {
         CProbe* button = Keyed(key);
         button->SetTypeName("Button");
         list.Insert(button, CObjectList::AtEnd);
@@ -235,10 +239,10 @@ TEST(ObjectListDescribe, WritesTwoButtonsAtIndentationOne)
     });
     EXPECT_EQ(result, DescDone);
     Lines expected;
-    for (const char* key : {"Extract", "Close"}) {
+    for (const char* key : { "Extract", "Close" }) {
         expected.push_back(" CObject Button");
-        for (const char* line : {"X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ",
-                 "BgColor 9"})
+        for (const char* line :
+            { "X 0", "Y 0", "Width 0", "Height 0", "Outline 1", "Enabled 1", "Description ", "BgColor 9" })
             expected.push_back(std::string("  ") + line);
         expected.push_back(std::string("  Key ") + key);
     }
@@ -251,11 +255,11 @@ TEST(ObjectListDescribe, EmptyListAndWriteTo)
     CObjectList list;
     int result = -1;
     EXPECT_EQ(WrittenLines("empty", [&](CDescFile& file) { result = list.Describe(DescWrite, file); }),
-        Lines{"EndObjectList"});
+        Lines { "EndObjectList" });
     EXPECT_EQ(result, DescNextLine);
     bool written = false;
     EXPECT_EQ(WrittenLines("write-to", [&](CDescFile& file) { written = list.WriteTo("DlgObjects", file); }),
-        (Lines{"DlgObjects", " EndObjectList"}));
+        (Lines { "DlgObjects", " EndObjectList" }));
     EXPECT_TRUE(written);
     CDescFile closed;
     EXPECT_FALSE(list.WriteTo("DlgObjects", closed));
@@ -322,7 +326,8 @@ TEST(ObjectListDescribe, ChildrenReadTheirOwnLines)
 TEST(ObjectListDescribe, UnknownTypeFailsAndKeepsWhatWasRead)
 {
     TestFactoryScope factory;
-    ListRead read("DlgObjects\n CObject Probe\n  Key Kept\n CObject Gadget\n  X 4\n CObject Probe\n EndObjectList\n");
+    ListRead read(
+        "DlgObjects\n CObject Probe\n  Key Kept\n CObject Gadget\n  X 4\n CObject Probe\n EndObjectList\n");
     EXPECT_EQ(read.result, DescFailed);
     EXPECT_EQ(Keys(read.list), "Kept"); // nothing for the unknown line, nothing after it
 }
@@ -370,13 +375,15 @@ TEST(ObjectListDescribe, NestedListsWriteAndReadBack)
     EXPECT_EQ(Keys(box->Children), "Inner");
     EXPECT_NE(read.list.FindByKey("Inner"), nullptr);
     // Write, read, write again: the same text.
-    const Lines once = WrittenLines("nested-once", [&](CDescFile& file) { read.list.WriteTo("Objects", file); });
+    const Lines once
+        = WrittenLines("nested-once", [&](CDescFile& file) { read.list.WriteTo("Objects", file); });
     std::string written;
     for (const std::string& line : once)
         written += line + "\n";
     ListRead again(written.c_str());
     EXPECT_EQ(again.result, DescEnd);
-    EXPECT_EQ(WrittenLines("nested-twice", [&](CDescFile& file) { again.list.WriteTo("Objects", file); }), once);
+    EXPECT_EQ(
+        WrittenLines("nested-twice", [&](CDescFile& file) { again.list.WriteTo("Objects", file); }), once);
 }
 
 std::string NestedBoxes(int depth)
@@ -432,12 +439,12 @@ TEST(ObjectListDescribe, ValuesDocument)
     auto* count = new CGauge;
     count->SetKey("Count");
     count->level = 3;
-    for (CObject* child : {static_cast<CObject*>(size), static_cast<CObject*>(unnamed),
-             static_cast<CObject*>(Keyed("Plain")), static_cast<CObject*>(count)})
+    for (CObject* child : { static_cast<CObject*>(size), static_cast<CObject*>(unnamed),
+             static_cast<CObject*>(Keyed("Plain")), static_cast<CObject*>(count) })
         list.Insert(child, CObjectList::AtEnd);
     int result = -1;
     EXPECT_EQ(WrittenLines("values", [&](CDescFile& file) { result = list.WriteValues(file); }),
-        (Lines{"Size 12", "Count 3"}));
+        (Lines { "Size 12", "Count 3" }));
     EXPECT_EQ(result, DescNextLine); // the last child wrote its line
     CDescFile closed;
     EXPECT_EQ(CObjectList().WriteValues(closed), DescNextLine);
@@ -460,9 +467,10 @@ TEST(ObjectListDescribe, ValuesDocument)
 
 TEST(ClassRegistry, KnowsTheTwentyFourTypeNames)
 {
-    const char* const names[] = {"Arrow", "Button", "ButtonDlg", "Calendar", "CheckBox", "ChessBoard", "Clock",
-        "DropBox", "Field", "Form", "ListBox", "Menu", "MenuButton", "ScrollBar", "Section", "Slide", "StatusBar",
-        "Table", "TabbedPage", "TabbedPages", "TextBlock", "Thermometer", "TurnPage", "MappedDropBox"};
+    const char* const names[]
+        = { "Arrow", "Button", "ButtonDlg", "Calendar", "CheckBox", "ChessBoard", "Clock", "DropBox", "Field",
+              "Form", "ListBox", "Menu", "MenuButton", "ScrollBar", "Section", "Slide", "StatusBar", "Table",
+              "TabbedPage", "TabbedPages", "TextBlock", "Thermometer", "TurnPage", "MappedDropBox" };
     ASSERT_EQ(RegisteredTypeCount(), 24u);
     for (uint32_t i = 0; i < 24; ++i) {
         SCOPED_TRACE(names[i]);
@@ -487,7 +495,7 @@ TEST(ClassRegistry, FactoryMakesANameThroughTheMakerItWasGiven)
     EXPECT_NE(ObjectAs<CProbe>(made), nullptr);
     delete made;
     // Only the standard names take a maker; null takes one away.
-    for (const char* name : {"Probe", "table", "", static_cast<const char*>(nullptr)})
+    for (const char* name : { "Probe", "table", "", static_cast<const char*>(nullptr) })
         EXPECT_FALSE(factory.SetMaker(name, makeProbe));
     ASSERT_TRUE(factory.SetMaker("Table", nullptr));
     EXPECT_EQ(factory.Create("Table"), nullptr);
@@ -497,7 +505,7 @@ TEST(ClassRegistry, FactoryMakesANameThroughTheMakerItWasGiven)
 
 TEST(ClassRegistry, UnknownNamesMakeNothing)
 {
-    for (const char* name : {"", "Unknown", "button", "Button ", " Button", "CObject", "TableX"}) {
+    for (const char* name : { "", "Unknown", "button", "Button ", " Button", "CObject", "TableX" }) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry().Create(name), nullptr);
     }

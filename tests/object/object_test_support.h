@@ -159,13 +159,14 @@ inline std::string ObjectTempPath(const std::string& name)
 
 // Runs the writer on a fresh file and answers the file's lines without their
 // line ends and without the NumLines header.
-inline std::vector<std::string> WrittenLines(const std::string& name, const std::function<void(CDescFile&)>& write)
+inline std::vector<std::string> WrittenLines(
+    const std::string& name, const std::function<void(CDescFile&)>& write)
 {
     const std::string path = ObjectTempPath(name);
     {
         CDescFile file;
         if (!file.OpenFile(path.c_str(), false))
-            return {"(could not open " + path + ")"};
+            return { "(could not open " + path + ")" };
         write(file);
         file.Close();
     }
@@ -206,4 +207,3 @@ struct TestEvent : CEvent {
         Modifier = modifier;
     }
 };
-

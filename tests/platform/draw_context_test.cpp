@@ -49,7 +49,7 @@ struct Canvas {
         dc.SetColor(other.dc.GetColor());
     }
 
-    PixelBuffer Buffer() { return {store.data(), width, height, stride}; }
+    PixelBuffer Buffer() { return { store.data(), width, height, stride }; }
     uint32_t At(int32_t x, int32_t y) const { return store[std::size_t(y) * stride + std::size_t(x)]; }
     bool IsInked(int32_t x, int32_t y) const
     {
@@ -95,15 +95,16 @@ void DumpIfFailed(Canvas& canvas, const char* what)
 
 // Checks every pixel of the canvas against the rule, and the row padding;
 // a failure names the first wrong pixels and leaves a PNG of the canvas.
-void ExpectPixels(Canvas& canvas, const std::function<uint32_t(int32_t, int32_t)>& expected, const char* what = "")
+void ExpectPixels(
+    Canvas& canvas, const std::function<uint32_t(int32_t, int32_t)>& expected, const char* what = "")
 {
     int wrong = 0;
     for (int32_t y = 0; y < canvas.height; ++y) {
         for (int32_t x = 0; x < canvas.width; ++x) {
             const uint32_t want = expected(x, y);
             if (canvas.At(x, y) != want && ++wrong <= 5)
-                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << std::hex << canvas.At(x, y)
-                              << ", expected " << want;
+                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << std::hex
+                              << canvas.At(x, y) << ", expected " << want;
         }
         for (std::size_t pad = std::size_t(canvas.width); pad < canvas.stride; ++pad)
             if (canvas.store[std::size_t(y) * canvas.stride + pad] != Guard && ++wrong <= 5)
@@ -119,7 +120,8 @@ void ExpectPixels(Canvas& canvas, const std::function<uint32_t(int32_t, int32_t)
 // For drawings whose exact pixels are free: nothing but the rows' padding is checked.
 void ExpectPaddingIntact(Canvas& canvas)
 {
-    ExpectPixels(canvas, [&](int32_t x, int32_t y) { return canvas.At(x, y); }, "padding");
+    ExpectPixels(
+        canvas, [&](int32_t x, int32_t y) { return canvas.At(x, y); }, "padding");
 }
 
 auto InkWhere(std::function<bool(int32_t, int32_t)> inside)
@@ -149,26 +151,25 @@ TEST(DrawContext, LineEndPoints)
         int32_t x1, y1, x2, y2;
         std::vector<std::pair<int32_t, int32_t>> pixels;
     } cases[] = {
-        {"a point", 5, 5, 5, 5, {{5, 5}}},
-        {"horizontal, four pixels", 1, 2, 4, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
-        {"horizontal backwards", 4, 2, 1, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
-        {"vertical", 3, 1, 3, 3, {{3, 1}, {3, 2}, {3, 3}}},
-        {"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-        {"anti-diagonal", 3, 0, 0, 3, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
-        {"shallow, halves rounded away from the start", 0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
-        {"steep", 6, 0, 7, 4, {{6, 0}, {6, 1}, {7, 2}, {7, 3}, {7, 4}}},
+        { "a point", 5, 5, 5, 5, { { 5, 5 } } },
+        { "horizontal, four pixels", 1, 2, 4, 2, { { 1, 2 }, { 2, 2 }, { 3, 2 }, { 4, 2 } } },
+        { "horizontal backwards", 4, 2, 1, 2, { { 1, 2 }, { 2, 2 }, { 3, 2 }, { 4, 2 } } },
+        { "vertical", 3, 1, 3, 3, { { 3, 1 }, { 3, 2 }, { 3, 3 } } },
+        { "diagonal", 0, 0, 3, 3, { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 } } },
+        { "anti-diagonal", 3, 0, 0, 3, { { 3, 0 }, { 2, 1 }, { 1, 2 }, { 0, 3 } } },
+        { "shallow, halves rounded away from the start", 0, 0, 4, 1,
+            { { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 1 } } },
+        { "steep", 6, 0, 7, 4, { { 6, 0 }, { 6, 1 }, { 7, 2 }, { 7, 3 }, { 7, 4 } } },
     };
     for (const auto& c : cases) {
         Canvas canvas(9, 7);
         canvas.dc.DrawLine(c.x1, c.y1, c.x2, c.y2);
-        ExpectPixels(
-            canvas,
-            InkWhere([&](int32_t x, int32_t y) {
-                for (const auto& p : c.pixels)
-                    if (p.first == x && p.second == y)
-                        return true;
-                return false;
-            }),
+        ExpectPixels(canvas, InkWhere([&](int32_t x, int32_t y) {
+            for (const auto& p : c.pixels)
+                if (p.first == x && p.second == y)
+                    return true;
+            return false;
+        }),
             c.name);
     }
 }
@@ -210,7 +211,8 @@ TEST(DrawContext, LineToLeavesOutTheLastPixel)
     canvas.dc.LineTo(6, 1);
     EXPECT_EQ(canvas.dc.GetPosition().x, 6);
     canvas.dc.LineTo(6, 1); // a line of no length draws nothing
-    ExpectPixels(canvas, InkWhere([](int32_t x, int32_t y) { return y == 1 && x >= 1 && x <= 5; }), "one segment");
+    ExpectPixels(
+        canvas, InkWhere([](int32_t x, int32_t y) { return y == 1 && x >= 1 && x <= 5; }), "one segment");
 
     // Around a box: each corner is the first pixel of the next segment.
     Canvas box(10, 8);
@@ -219,26 +221,24 @@ TEST(DrawContext, LineToLeavesOutTheLastPixel)
     box.dc.LineTo(7, 5);
     box.dc.LineTo(2, 5);
     box.dc.LineTo(2, 1);
-    ExpectPixels(box,
-        InkWhere([](int32_t x, int32_t y) {
-            return x >= 2 && x <= 7 && y >= 1 && y <= 5 && (x == 2 || x == 7 || y == 1 || y == 5);
-        }),
+    ExpectPixels(box, InkWhere([](int32_t x, int32_t y) {
+        return x >= 2 && x <= 7 && y >= 1 && y <= 5 && (x == 2 || x == 7 || y == 1 || y == 5);
+    }),
         "closed path");
 }
 
 TEST(DrawContext, PolylineLeavesOutOnlyTheVeryLastPixel)
 {
-    const PixelPoint zigzag[] = {{0, 0}, {4, 0}, {4, 3}, {8, 3}};
+    const PixelPoint zigzag[] = { { 0, 0 }, { 4, 0 }, { 4, 3 }, { 8, 3 } };
     Canvas canvas(10, 5);
     canvas.dc.Polyline(zigzag, std::size(zigzag));
-    ExpectPixels(canvas,
-        InkWhere([](int32_t x, int32_t y) {
-            return (y == 0 && x <= 4) || (x == 4 && y <= 3) || (y == 3 && x >= 4 && x <= 7);
-        }),
+    ExpectPixels(canvas, InkWhere([](int32_t x, int32_t y) {
+        return (y == 0 && x <= 4) || (x == 4 && y <= 3) || (y == 3 && x >= 4 && x <= 7);
+    }),
         "zigzag");
 
     Canvas single(4, 4);
-    const PixelPoint one[] = {{1, 1}};
+    const PixelPoint one[] = { { 1, 1 } };
     single.dc.Polyline(one, 1);
     single.dc.Polyline(nullptr, 3);
     EXPECT_EQ(single.CountInk(), 0);
@@ -255,7 +255,8 @@ TEST(DrawContext, ClippedLinesKeepTheirPixels)
         large.dc.DrawLine(x1 + 330, y1 + 330, x2 + 330, y2 + 330);
         Canvas small(40, 40);
         small.dc.DrawLine(x1, y1, x2, y2);
-        ExpectPixels(small, [&](int32_t x, int32_t y) { return large.At(x + 330, y + 330); }, "clipped line");
+        ExpectPixels(
+            small, [&](int32_t x, int32_t y) { return large.At(x + 330, y + 330); }, "clipped line");
         if (::testing::Test::HasFailure())
             return;
     }
@@ -270,9 +271,8 @@ TEST(DrawContext, LinesAcrossTheWholeCoordinateRange)
     canvas.dc.MoveTo(INT32_MAX, INT32_MIN + 20); // exactly anti-diagonal, through x + y = 19
     canvas.dc.LineTo(INT32_MIN + 20, INT32_MAX);
     canvas.dc.DrawLine(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX); // far outside
-    ExpectPixels(canvas, InkWhere([](int32_t x, int32_t y) {
-        return x == y || y == 9 || x == 14 || x + y == 19;
-    }));
+    ExpectPixels(
+        canvas, InkWhere([](int32_t x, int32_t y) { return x == y || y == 9 || x == 14 || x + y == 19; }));
 }
 
 // ---- clip, rectangles, pixels ----
@@ -282,17 +282,17 @@ TEST(DrawContext, FillRectCoversExactlyTheBox)
     const struct {
         PixelRect box;
     } cases[] = {
-        {{2, 3, 4, 2}},
-        {{0, 0, 1, 1}},
-        {{0, 0, 0, 10}},
-        {{3, 3, 5, 0}},
-        {{3, 3, -4, 5}},
-        {{-5, -5, 8, 7}}, // over the top-left corner
-        {{10, 6, 50, 50}}, // over the bottom-right corner
-        {{-3, 4, 100, 2}}, // across
-        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}}, // ends just above and left of the buffer
-        {{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX}}, // covers everything
-        {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+        { { 2, 3, 4, 2 } },
+        { { 0, 0, 1, 1 } },
+        { { 0, 0, 0, 10 } },
+        { { 3, 3, 5, 0 } },
+        { { 3, 3, -4, 5 } },
+        { { -5, -5, 8, 7 } }, // over the top-left corner
+        { { 10, 6, 50, 50 } }, // over the bottom-right corner
+        { { -3, 4, 100, 2 } }, // across
+        { { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX } }, // ends just above and left of the buffer
+        { { INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX } }, // covers everything
+        { { INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX } },
     };
     for (const auto& c : cases) {
         Canvas canvas(14, 9);
@@ -307,25 +307,25 @@ TEST(DrawContext, FillRectCoversExactlyTheBox)
 TEST(DrawContext, ClipBoxLimitsEveryPrimitive)
 {
     Canvas canvas(20, 16);
-    canvas.dc.SetClip({5, 4, 6, 5});
-    canvas.dc.FillRect({0, 0, 20, 16});
+    canvas.dc.SetClip({ 5, 4, 6, 5 });
+    canvas.dc.FillRect({ 0, 0, 20, 16 });
     canvas.dc.DrawLine(0, 0, 19, 15);
     canvas.dc.SetPixel(0, 0, Ink);
-    const PixelPoint triangle[] = {{-10, -10}, {30, 0}, {0, 30}};
+    const PixelPoint triangle[] = { { -10, -10 }, { 30, 0 }, { 0, 30 } };
     EXPECT_TRUE(canvas.dc.Polygon(triangle, 3));
     canvas.dc.Ellipse(-4, -4, 40, 40);
     ExpectPixels(canvas, InkWhere([](int32_t x, int32_t y) { return x >= 5 && x < 11 && y >= 4 && y < 9; }));
 
     // A clip box reaching outside the buffer is cut to it.
     Canvas edge(8, 8);
-    edge.dc.SetClip({-3, 5, 100, 100});
+    edge.dc.SetClip({ -3, 5, 100, 100 });
     EXPECT_EQ(edge.dc.GetClip().x, 0);
     EXPECT_EQ(edge.dc.GetClip().w, 8);
     EXPECT_EQ(edge.dc.GetClip().h, 3);
-    edge.dc.FillRect({INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX});
+    edge.dc.FillRect({ INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX });
     ExpectPixels(edge, InkWhere([](int32_t, int32_t y) { return y >= 5; }));
 
-    edge.dc.SetClip({INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX});
+    edge.dc.SetClip({ INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX });
     EXPECT_EQ(edge.dc.GetClip().w, 0);
     edge.dc.ResetClip();
     EXPECT_EQ(edge.dc.GetClip().h, 8);
@@ -337,7 +337,7 @@ TEST(DrawContext, SetPixelIgnoresTheCurrentColourAndTheOutside)
     canvas.dc.SetColor(0x00000001);
     canvas.dc.SetPixel(2, 1, Ink);
     for (auto [x, y] : std::initializer_list<std::pair<int32_t, int32_t>> {
-             {-1, 0}, {5, 0}, {0, -1}, {0, 4}, {INT32_MIN, INT32_MAX}, {INT32_MAX, 0}})
+             { -1, 0 }, { 5, 0 }, { 0, -1 }, { 0, 4 }, { INT32_MIN, INT32_MAX }, { INT32_MAX, 0 } })
         canvas.dc.SetPixel(x, y, Ink);
     ExpectPixels(canvas, InkWhere([](int32_t x, int32_t y) { return x == 2 && y == 1; }));
 }
@@ -382,7 +382,7 @@ TEST(DrawContext, PolygonFillsByTheAlternateRuleAndDrawsItsEdge)
     for (int n = 0; n < 150; ++n) {
         std::vector<PixelPoint> polygon(std::size_t(RandomIn(seed, 3, 9)));
         for (auto& p : polygon)
-            p = {RandomIn(seed, -5, 44), RandomIn(seed, -5, 34)};
+            p = { RandomIn(seed, -5, 44), RandomIn(seed, -5, 34) };
         Canvas canvas(40, 30);
         ASSERT_TRUE(canvas.dc.Polygon(polygon.data(), polygon.size()));
         for (const auto& p : polygon)
@@ -394,7 +394,8 @@ TEST(DrawContext, PolygonFillsByTheAlternateRuleAndDrawsItsEdge)
                 return Ink;
             double nearest = 1e9;
             for (std::size_t i = 0; i < polygon.size(); ++i)
-                nearest = std::min(nearest, SegmentDistance(x, y, polygon[i], polygon[(i + 1) % polygon.size()]));
+                nearest
+                    = std::min(nearest, SegmentDistance(x, y, polygon[i], polygon[(i + 1) % polygon.size()]));
             // On the edge the pixel may go either way; elsewhere it must stay.
             return nearest <= 0.75 ? canvas.At(x, y) : Paper;
         });
@@ -406,7 +407,7 @@ TEST(DrawContext, PolygonFillsByTheAlternateRuleAndDrawsItsEdge)
 TEST(DrawContext, SelfIntersectingPolygonsLeaveEvenRegionsEmpty)
 {
     // A pentagram: the points are filled, the pentagon in the middle is not.
-    const PixelPoint star[] = {{30, 2}, {47, 56}, {2, 22}, {58, 22}, {13, 56}};
+    const PixelPoint star[] = { { 30, 2 }, { 47, 56 }, { 2, 22 }, { 58, 22 }, { 13, 56 } };
     Canvas canvas(60, 60);
     ASSERT_TRUE(canvas.dc.Polygon(star, std::size(star)));
     EXPECT_FALSE(canvas.IsInked(30, 33)) << "the centre pentagon is filled";
@@ -416,17 +417,17 @@ TEST(DrawContext, SelfIntersectingPolygonsLeaveEvenRegionsEmpty)
     DumpIfFailed(canvas, "pentagram");
 
     // A square traced twice crosses each row four times: only its edge shows.
-    const PixelPoint twice[] = {{2, 2}, {12, 2}, {12, 9}, {2, 9}, {2, 2}, {12, 2}, {12, 9}, {2, 9}};
+    const PixelPoint twice[]
+        = { { 2, 2 }, { 12, 2 }, { 12, 9 }, { 2, 9 }, { 2, 2 }, { 12, 2 }, { 12, 9 }, { 2, 9 } };
     Canvas doubled(16, 12);
     ASSERT_TRUE(doubled.dc.Polygon(twice, std::size(twice)));
-    ExpectPixels(doubled,
-        InkWhere([](int32_t x, int32_t y) {
-            return x >= 2 && x <= 12 && y >= 2 && y <= 9 && (x == 2 || x == 12 || y == 2 || y == 9);
-        }),
+    ExpectPixels(doubled, InkWhere([](int32_t x, int32_t y) {
+        return x >= 2 && x <= 12 && y >= 2 && y <= 9 && (x == 2 || x == 12 || y == 2 || y == 9);
+    }),
         "square traced twice");
 
     // A bow tie: two triangles meeting in the middle.
-    const PixelPoint bowTie[] = {{0, 0}, {20, 10}, {20, 0}, {0, 10}};
+    const PixelPoint bowTie[] = { { 0, 0 }, { 20, 10 }, { 20, 0 }, { 0, 10 } };
     Canvas tie(22, 12);
     ASSERT_TRUE(tie.dc.Polygon(bowTie, std::size(bowTie)));
     EXPECT_TRUE(tie.IsInked(3, 5));
@@ -438,13 +439,13 @@ TEST(DrawContext, SelfIntersectingPolygonsLeaveEvenRegionsEmpty)
 TEST(DrawContext, PolygonCornersAndDegenerateForms)
 {
     // An axis-aligned rectangle covers its vertices' box inclusively.
-    const PixelPoint box[] = {{1, 1}, {6, 1}, {6, 4}, {1, 4}};
+    const PixelPoint box[] = { { 1, 1 }, { 6, 1 }, { 6, 4 }, { 1, 4 } };
     Canvas canvas(9, 7);
     ASSERT_TRUE(canvas.dc.Polygon(box, 4));
     ExpectPixels(canvas, InkWhere([](int32_t x, int32_t y) { return x >= 1 && x <= 6 && y >= 1 && y <= 4; }));
 
     // Two points: the line there and back, both ends included.
-    const PixelPoint two[] = {{1, 5}, {7, 5}};
+    const PixelPoint two[] = { { 1, 5 }, { 7, 5 } };
     Canvas line(9, 7);
     ASSERT_TRUE(line.dc.Polygon(two, 2));
     ExpectPixels(line, InkWhere([](int32_t x, int32_t y) { return y == 5 && x >= 1 && x <= 7; }));
@@ -459,8 +460,8 @@ TEST(DrawContext, PolygonWithManyVerticesAndNoMemory)
 {
     std::vector<PixelPoint> circle;
     for (int i = 0; i < 100; ++i)
-        circle.push_back({int32_t(std::lround(20 + 15 * std::cos(i * 0.0628318))),
-            int32_t(std::lround(20 + 15 * std::sin(i * 0.0628318)))});
+        circle.push_back({ int32_t(std::lround(20 + 15 * std::cos(i * 0.0628318))),
+            int32_t(std::lround(20 + 15 * std::sin(i * 0.0628318))) });
     Canvas canvas(40, 40);
     ASSERT_TRUE(canvas.dc.Polygon(circle.data(), circle.size()));
     EXPECT_TRUE(canvas.IsInked(20, 20));
@@ -476,12 +477,12 @@ TEST(DrawContext, PolygonWithManyVerticesAndNoMemory)
 TEST(DrawContext, PolygonsWithHugeCoordinates)
 {
     // The sanitizers judge: nothing may be written outside the buffer.
-    const PixelPoint wide[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX},
-        {INT32_MIN, INT32_MAX}};
+    const PixelPoint wide[] = { { INT32_MIN, INT32_MIN }, { INT32_MAX, INT32_MIN }, { INT32_MAX, INT32_MAX },
+        { INT32_MIN, INT32_MAX } };
     Canvas canvas(12, 10);
     ASSERT_TRUE(canvas.dc.Polygon(wide, 4));
     EXPECT_EQ(canvas.CountInk(), 12 * 10);
-    const PixelPoint spike[] = {{5, 5}, {INT32_MAX, 6}, {INT32_MIN, INT32_MAX}, {6, INT32_MIN}};
+    const PixelPoint spike[] = { { 5, 5 }, { INT32_MAX, 6 }, { INT32_MIN, INT32_MAX }, { 6, INT32_MIN } };
     Canvas other(12, 10);
     ASSERT_TRUE(other.dc.Polygon(spike, 4));
     other.dc.Polyline(spike, 4);
@@ -563,7 +564,8 @@ TEST(DrawContext, EllipseShapeAndEmptyBoxes)
     // Swapped bounds are the same ellipse; empty boxes draw nothing.
     Canvas swapped(220, 140);
     swapped.dc.Ellipse(210, 130, 10, 10);
-    ExpectPixels(swapped, [&](int32_t x, int32_t y) { return canvas.At(x, y); }, "swapped");
+    ExpectPixels(
+        swapped, [&](int32_t x, int32_t y) { return canvas.At(x, y); }, "swapped");
     Canvas empty(20, 20);
     empty.dc.Ellipse(5, 5, 5, 15);
     empty.dc.Ellipse(5, 5, 15, 5);
@@ -595,10 +597,11 @@ TEST(DrawContext, ArcsRunCounterClockwiseFromStartToEnd)
         int32_t xs, ys, xe, ye;
         std::function<bool(int32_t, int32_t)> allowed;
     } cases[] = {
-        {"right to top: the upper right quarter", 40, 20, 20, 0, [](int32_t x, int32_t y) { return x >= 19 && y <= 20; }},
-        {"top to right: all but the upper right quarter", 20, 0, 40, 20,
-            [](int32_t x, int32_t y) { return !(x > 21 && y < 18); }},
-        {"left to right through the bottom", 0, 20, 40, 20, [](int32_t, int32_t y) { return y >= 19; }},
+        { "right to top: the upper right quarter", 40, 20, 20, 0,
+            [](int32_t x, int32_t y) { return x >= 19 && y <= 20; } },
+        { "top to right: all but the upper right quarter", 20, 0, 40, 20,
+            [](int32_t x, int32_t y) { return !(x > 21 && y < 18); } },
+        { "left to right through the bottom", 0, 20, 40, 20, [](int32_t, int32_t y) { return y >= 19; } },
     };
     Canvas whole(41, 41);
     whole.dc.Arc(0, 0, 40, 40, 0, 0, 0, 0);
@@ -606,18 +609,22 @@ TEST(DrawContext, ArcsRunCounterClockwiseFromStartToEnd)
         Canvas canvas(41, 41);
         canvas.dc.Arc(0, 0, 40, 40, c.xs, c.ys, c.xe, c.ye);
         EXPECT_GT(canvas.CountInk(), 20) << c.name;
-        ExpectPixels(canvas, [&](int32_t x, int32_t y) {
-            if (!whole.IsInked(x, y))
-                return Paper; // never off the full outline
-            if (!c.allowed(x, y))
-                return Paper;
-            return canvas.At(x, y);
-        }, c.name);
+        ExpectPixels(
+            canvas,
+            [&](int32_t x, int32_t y) {
+                if (!whole.IsInked(x, y))
+                    return Paper; // never off the full outline
+                if (!c.allowed(x, y))
+                    return Paper;
+                return canvas.At(x, y);
+            },
+            c.name);
     }
     // Equal start and end: the whole outline.
     Canvas full(41, 41);
     full.dc.Arc(0, 0, 40, 40, 40, 20, 40, 20);
-    ExpectPixels(full, [&](int32_t x, int32_t y) { return whole.At(x, y); }, "full");
+    ExpectPixels(
+        full, [&](int32_t x, int32_t y) { return whole.At(x, y); }, "full");
 }
 
 // ---- blits and the indexed transfer ----
@@ -629,7 +636,8 @@ Canvas PatternCanvas(int32_t width, int32_t height)
     Canvas canvas(width, height);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            canvas.store[std::size_t(y) * canvas.stride + std::size_t(x)] = uint32_t(0x010000 * x + 0x000100 * y + 7);
+            canvas.store[std::size_t(y) * canvas.stride + std::size_t(x)]
+                = uint32_t(0x010000 * x + 0x000100 * y + 7);
     return canvas;
 }
 
@@ -640,28 +648,28 @@ TEST(DrawContext, BlitClipsBothAreasAtEveryEdge)
     const struct {
         int32_t sx, sy, dx, dy, w, h;
     } cases[] = {
-        {0, 0, 0, 0, 10, 8}, // whole
-        {0, 0, -3, -2, 10, 10}, // copies from (3, 2) to (0, 0), 7 x 8
-        {2, 1, 6, 5, 10, 10}, // past the destination's right and bottom
-        {0, 0, 10, 0, 5, 5}, // wholly right of the destination
-        {0, 0, -5, 0, 5, 5}, // wholly left
-        {-4, -3, 1, 1, 6, 6}, // the source starts above and left of its buffer
-        {9, 5, 0, 0, 6, 6}, // past the source's right and bottom
-        {12, 0, 0, 0, 4, 4}, // wholly outside the source
-        {0, 0, 0, 0, 0, 5}, // empty
-        {0, 0, 0, 0, -3, 5}, // negative
-        {INT32_MIN, INT32_MIN, 0, 0, INT32_MAX, INT32_MAX},
-        {0, 0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
-        {INT32_MAX, 0, INT32_MIN, 0, INT32_MAX, 5},
-        {-2, 3, INT32_MAX - 1, 2, INT32_MAX, INT32_MAX},
+        { 0, 0, 0, 0, 10, 8 }, // whole
+        { 0, 0, -3, -2, 10, 10 }, // copies from (3, 2) to (0, 0), 7 x 8
+        { 2, 1, 6, 5, 10, 10 }, // past the destination's right and bottom
+        { 0, 0, 10, 0, 5, 5 }, // wholly right of the destination
+        { 0, 0, -5, 0, 5, 5 }, // wholly left
+        { -4, -3, 1, 1, 6, 6 }, // the source starts above and left of its buffer
+        { 9, 5, 0, 0, 6, 6 }, // past the source's right and bottom
+        { 12, 0, 0, 0, 4, 4 }, // wholly outside the source
+        { 0, 0, 0, 0, 0, 5 }, // empty
+        { 0, 0, 0, 0, -3, 5 }, // negative
+        { INT32_MIN, INT32_MIN, 0, 0, INT32_MAX, INT32_MAX },
+        { 0, 0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX },
+        { INT32_MAX, 0, INT32_MIN, 0, INT32_MAX, 5 },
+        { -2, 3, INT32_MAX - 1, 2, INT32_MAX, INT32_MAX },
     };
     Canvas source = PatternCanvas(12, 7);
     const PixelBuffer from = source.Buffer();
-    for (const BlitMode mode : {BlitMode::Copy, BlitMode::Or, BlitMode::Whiteness}) {
+    for (const BlitMode mode : { BlitMode::Copy, BlitMode::Or, BlitMode::Whiteness }) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::to_string(c.sx) + "," + std::to_string(c.sy) + " -> " + std::to_string(c.dx) + ","
-                + std::to_string(c.dy) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " mode "
-                + std::to_string(int(mode)));
+            SCOPED_TRACE(std::to_string(c.sx) + "," + std::to_string(c.sy) + " -> " + std::to_string(c.dx)
+                + "," + std::to_string(c.dy) + " " + std::to_string(c.w) + "x" + std::to_string(c.h)
+                + " mode " + std::to_string(int(mode)));
             Canvas canvas(10, 8);
             canvas.dc.Blit(from, c.sx, c.sy, c.dx, c.dy, c.w, c.h, mode);
             ExpectPixels(canvas, [&](int32_t x, int32_t y) {
@@ -684,7 +692,7 @@ TEST(DrawContext, BlitHonoursTheClipBox)
 {
     Canvas source = PatternCanvas(12, 7);
     Canvas canvas(10, 8);
-    canvas.dc.SetClip({2, 3, 4, 2});
+    canvas.dc.SetClip({ 2, 3, 4, 2 });
     canvas.dc.Blit(source.Buffer(), 1, 1, -1, -1, 12, 12, BlitMode::Copy);
     ExpectPixels(canvas, [&](int32_t x, int32_t y) {
         return x >= 2 && x < 6 && y >= 3 && y < 5 ? source.At(x + 2, y + 2) : Paper;
@@ -695,8 +703,9 @@ TEST(DrawContext, BlitWithinOneBufferOverlapping)
 {
     const struct {
         int32_t sx, sy, dx, dy;
-    } shifts[] = {{0, 0, 2, 0}, {2, 0, 0, 0}, {0, 0, 0, 3}, {0, 3, 0, 0}, {1, 1, 3, 2}, {3, 2, 1, 1}, {3, 0, 0, 2}};
-    for (const BlitMode mode : {BlitMode::Copy, BlitMode::Or}) {
+    } shifts[] = { { 0, 0, 2, 0 }, { 2, 0, 0, 0 }, { 0, 0, 0, 3 }, { 0, 3, 0, 0 }, { 1, 1, 3, 2 },
+        { 3, 2, 1, 1 }, { 3, 0, 0, 2 } };
+    for (const BlitMode mode : { BlitMode::Copy, BlitMode::Or }) {
         for (const auto& s : shifts) {
             Canvas canvas = PatternCanvas(12, 9);
             const Canvas before = canvas;
@@ -717,11 +726,11 @@ TEST(DrawContext, IndexedTransferLooksUpEachPixel)
 {
     // 5 x 3 indices in rows of 8 bytes; indices 3 and up have no colour.
     const uint8_t indices[3][8] = {
-        {0, 1, 2, 3, 255, 9, 9, 9},
-        {2, 2, 1, 1, 0, 9, 9, 9},
-        {1, 0, 4, 0, 2, 9, 9, 9},
+        { 0, 1, 2, 3, 255, 9, 9, 9 },
+        { 2, 2, 1, 1, 0, 9, 9, 9 },
+        { 1, 0, 4, 0, 2, 9, 9, 9 },
     };
-    const uint32_t colors[3] = {0x00112233, 0x00AABBCC, 0x00FFFFFF};
+    const uint32_t colors[3] = { 0x00112233, 0x00AABBCC, 0x00FFFFFF };
     IndexedPixels image;
     image.indices = &indices[0][0];
     image.width = 5;
@@ -735,7 +744,7 @@ TEST(DrawContext, IndexedTransferLooksUpEachPixel)
     };
 
     for (const auto& at : std::initializer_list<std::pair<int32_t, int32_t>> {
-             {0, 0}, {2, 1}, {-2, -1}, {4, 3}, {-5, 0}, {6, 4}, {INT32_MIN, INT32_MAX}}) {
+             { 0, 0 }, { 2, 1 }, { -2, -1 }, { 4, 3 }, { -5, 0 }, { 6, 4 }, { INT32_MIN, INT32_MAX } }) {
         const int32_t dx = at.first, dy = at.second;
         SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
         Canvas canvas(6, 4);
@@ -750,7 +759,8 @@ TEST(DrawContext, IndexedTransferLooksUpEachPixel)
     Canvas bare(6, 4);
     image.colors = nullptr;
     bare.dc.DrawIndexed(0, 0, image);
-    ExpectPixels(bare, [](int32_t x, int32_t y) { return x < 5 && y < 3 ? 0u : Paper; }, "no table");
+    ExpectPixels(
+        bare, [](int32_t x, int32_t y) { return x < 5 && y < 3 ? 0u : Paper; }, "no table");
     std::vector<uint32_t> many(256, Ink);
     image.colors = many.data();
     image.colorCount = 100000;
@@ -772,12 +782,13 @@ TEST(PixelStore, SizesAndRefusals)
             ASSERT_EQ(store.Buffer().Row(y)[x], 0u);
     DrawContext dc(store.Buffer());
     dc.SetColor(Ink);
-    dc.FillRect({-10, -10, 1000, 1000});
+    dc.FillRect({ -10, -10, 1000, 1000 });
     EXPECT_EQ(store.Buffer().Row(299)[399], Ink);
 
     const struct {
         int32_t w, h;
-    } refused[] = {{-1, 5}, {5, -1}, {65535, 65535}, {8193, 8192}, {INT32_MAX, INT32_MAX}, {INT32_MAX, 2}};
+    } refused[] = { { -1, 5 }, { 5, -1 }, { 65535, 65535 }, { 8193, 8192 }, { INT32_MAX, INT32_MAX },
+        { INT32_MAX, 2 } };
     for (const auto& r : refused) {
         EXPECT_FALSE(store.Create(r.w, r.h)) << r.w << " x " << r.h;
         EXPECT_EQ(store.Buffer().pixels, nullptr);
@@ -788,7 +799,7 @@ TEST(PixelStore, SizesAndRefusals)
     EXPECT_EQ(store.Buffer().pixels, nullptr);
     EXPECT_EQ(store.Buffer().height, 0);
     DrawContext empty(store.Buffer());
-    empty.FillRect({0, 0, 10, 10});
+    empty.FillRect({ 0, 0, 10, 10 });
     empty.DrawLine(0, 0, 5, 5);
 
     HeapFailAfter(1);
@@ -833,11 +844,12 @@ TEST(PngWriter, WritesPixelsThatReadBack)
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(file.size(), 8u + 25 + 12);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 8),
-        (std::vector<uint8_t> {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+        (std::vector<uint8_t> { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' }));
 
     // Walk the chunks, checking each CRC bit by bit, and gather the IDAT data.
     auto big32 = [&](std::size_t at) {
-        return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+        return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8
+            | file[at + 3];
     };
     std::vector<uint8_t> zlib;
     std::size_t at = 8;
@@ -873,7 +885,8 @@ TEST(PngWriter, WritesPixelsThatReadBack)
         last = zlib[z] & 1;
         const std::size_t length = zlib[z + 1] | zlib[z + 2] << 8;
         EXPECT_EQ(length ^ 0xFFFF, std::size_t(zlib[z + 3] | zlib[z + 4] << 8));
-        raw.insert(raw.end(), zlib.begin() + std::ptrdiff_t(z + 5), zlib.begin() + std::ptrdiff_t(z + 5 + length));
+        raw.insert(
+            raw.end(), zlib.begin() + std::ptrdiff_t(z + 5), zlib.begin() + std::ptrdiff_t(z + 5 + length));
         z += 5 + length;
     }
     ASSERT_EQ(raw.size(), std::size_t(400) * (1 + 70 * 3));

@@ -41,8 +41,9 @@ protected:
     {
         fs::path script = dir / name;
         std::ofstream(script) << "#!/bin/sh\n"
-                              << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args").string()
-                              << "'\nprintf '" << output << "'\nexit " << status << "\n";
+                              << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                              << (dir / "args").string() << "'\nprintf '" << output << "'\nexit " << status
+                              << "\n";
         fs::permissions(script, fs::perms::owner_all);
     }
 
@@ -59,10 +60,7 @@ protected:
 };
 
 int pumped = 0;
-void CountPump(void*)
-{
-    ++pumped;
-}
+void CountPump(void*) { ++pumped; }
 
 } // namespace
 
@@ -80,7 +78,8 @@ TEST_F(FakeChooser, ZenityChoiceWithArgumentsPassedVerbatim)
     EXPECT_EQ(chosen, "/home/me/chosen name.txt");
     EXPECT_GT(pumped, 0);
     EXPECT_EQ(fs::current_path(), cwdBefore);
-    EXPECT_EQ(Args(), "--file-selection\n--save\n--title=Extract `a; rm -rf ~' As\n--filename="
+    EXPECT_EQ(Args(),
+        "--file-selection\n--save\n--title=Extract `a; rm -rf ~' As\n--filename="
             + (cwdBefore / "-rf.txt").string() + "\n");
 }
 
@@ -105,7 +104,7 @@ TEST_F(FakeChooser, KdialogWhenZenityIsMissing)
     FileChooserRequest request;
     request.title = "Open";
     request.proposedName = "/srv/in.doc";
-    request.patterns = {"*.doc", "*.txt"};
+    request.patterns = { "*.doc", "*.txt" };
     request.filterName = "Documents";
     std::string chosen;
     EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Chosen);

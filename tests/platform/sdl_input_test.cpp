@@ -35,8 +35,8 @@ std::vector<Expected> Shapes(const std::vector<WindowMessage>& records)
     std::vector<Expected> shapes;
     for (const WindowMessage& record : records) {
         const bool isKey = record.message == WM_KEYDOWN || record.message == WM_KEYUP;
-        shapes.push_back({record.message, record.wParam,
-                          isKey && (uint32_t(uintptr_t(record.lParam)) & KeyExtendedFlag) != 0});
+        shapes.push_back({ record.message, record.wParam,
+            isKey && (uint32_t(uintptr_t(record.lParam)) & KeyExtendedFlag) != 0 });
     }
     return shapes;
 }
@@ -49,7 +49,10 @@ protected:
         window = Open(100, 50, 320, 200);
     }
 
-    std::vector<Expected> KeyRecords() { return Shapes(PumpOnly({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSCOMMAND})); }
+    std::vector<Expected> KeyRecords()
+    {
+        return Shapes(PumpOnly({ WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSCOMMAND }));
+    }
 
     WindowHandle window = nullptr;
 };
@@ -57,13 +60,13 @@ protected:
 TEST_F(SdlAdapter, TypedTextGivesOneCharacterPerUtf8Byte)
 {
     PushText(window, "a\xC3\xA9\xE2\x82\xAC"); // a, e acute, euro sign
-    std::vector<WindowMessage> records = PumpOnly({WM_CHAR});
+    std::vector<WindowMessage> records = PumpOnly({ WM_CHAR });
     std::vector<uintptr_t> bytes;
     for (const WindowMessage& record : records) {
         EXPECT_EQ(record.window, window);
         bytes.push_back(record.wParam);
     }
-    EXPECT_EQ(bytes, (std::vector<uintptr_t>{'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC}));
+    EXPECT_EQ(bytes, (std::vector<uintptr_t> { 'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC }));
 }
 
 TEST_F(SdlAdapter, ControlLetterMakesTheControlCharacterAfterItsKey)
@@ -73,11 +76,9 @@ TEST_F(SdlAdapter, ControlLetterMakesTheControlCharacterAfterItsKey)
     PushText(window, "a"); // some systems still report text; Win32 makes none
     PushKey(window, false, SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL);
     PushKey(window, false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, 0);
-    EXPECT_EQ(KeyRecords(), (std::vector<Expected>{{WM_KEYDOWN, VK_CONTROL},
-                                                    {WM_KEYDOWN, 'A'},
-                                                    {WM_CHAR, 1},
-                                                    {WM_KEYUP, 'A'},
-                                                    {WM_KEYUP, VK_CONTROL}}));
+    EXPECT_EQ(KeyRecords(),
+        (std::vector<Expected> { { WM_KEYDOWN, VK_CONTROL }, { WM_KEYDOWN, 'A' }, { WM_CHAR, 1 },
+            { WM_KEYUP, 'A' }, { WM_KEYUP, VK_CONTROL } }));
 }
 
 TEST_F(SdlAdapter, ControlCharactersOfTheOtherKeys)
@@ -89,25 +90,24 @@ TEST_F(SdlAdapter, ControlCharactersOfTheOtherKeys)
         uintptr_t character; // 0: none
     };
     const Case cases[] = {
-        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, CharBackspace},
-        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL, CharDelete},
-        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, CharTab},
-        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LCTRL, 0},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, CharReturn},
-        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, CharReturn},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RCTRL, CharLineFeed},
-        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, CharEscape},
-        {SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, ControlCharacter('Z')},
-        {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LCTRL, CharEscape},
-        {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, KMOD_LCTRL, CharFileSeparator},
-        {SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, KMOD_LCTRL, CharGroupSeparator},
-        {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, 0},
-        {SDL_SCANCODE_Q, SDLK_q, 0, 0}, // printable keys type through text
+        { SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, CharBackspace },
+        { SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL, CharDelete },
+        { SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, CharTab }, { SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LCTRL, 0 },
+        { SDL_SCANCODE_RETURN, SDLK_RETURN, 0, CharReturn },
+        { SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, CharReturn },
+        { SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RCTRL, CharLineFeed },
+        { SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, CharEscape },
+        { SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, ControlCharacter('Z') },
+        { SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LCTRL, CharEscape },
+        { SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, KMOD_LCTRL, CharFileSeparator },
+        { SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, KMOD_LCTRL, CharGroupSeparator },
+        { SDL_SCANCODE_DELETE, SDLK_DELETE, 0, 0 },
+        { SDL_SCANCODE_Q, SDLK_q, 0, 0 }, // printable keys type through text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
         PushKey(window, true, c.scancode, c.keycode, c.mod);
-        std::vector<WindowMessage> records = PumpOnly({WM_KEYDOWN, WM_CHAR});
+        std::vector<WindowMessage> records = PumpOnly({ WM_KEYDOWN, WM_CHAR });
         ASSERT_FALSE(records.empty());
         EXPECT_EQ(records[0].message, uint32_t(WM_KEYDOWN));
         if (c.character) {
@@ -133,7 +133,7 @@ TEST_F(SdlAdapter, AltAloneAltSpaceAndF10MakeNothing)
     PushKey(window, false, SDL_SCANCODE_LALT, SDLK_LALT, 0);
     PushKey(window, true, SDL_SCANCODE_F10, SDLK_F10, 0);
     PushKey(window, false, SDL_SCANCODE_F10, SDLK_F10, 0);
-    EXPECT_EQ(KeyRecords(), std::vector<Expected>{});
+    EXPECT_EQ(KeyRecords(), std::vector<Expected> {});
     // The keyboard state saw them all the same, and saw them go.
     EXPECT_EQ(GetKeyState(VK_MENU), 0);
 }
@@ -147,25 +147,26 @@ TEST_F(SdlAdapter, ExtendedFlagAsWin32SetsIt)
         uint8_t virtualKey;
         bool isExtended;
     } cases[] = {
-        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, VK_SHIFT, false},
-        {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, VK_SHIFT, false}, // never extended
-        {SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, VK_CONTROL, false},
-        {SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, VK_CONTROL, true},
-        {SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT | KMOD_LCTRL, VK_MENU, true}, // with Ctrl: a key message
-        {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, VK_LEFT, true},
-        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, VK_NEXT, true},
-        {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, VK_DELETE, true},
-        {SDL_SCANCODE_KP_1, SDLK_KP_1, 0, VK_END, false}, // keypad without Num Lock
-        {SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM, VK_NUMPAD0 + 1, false},
-        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, VK_ESCAPE, false},
+        { SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, VK_SHIFT, false },
+        { SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, VK_SHIFT, false }, // never extended
+        { SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, VK_CONTROL, false },
+        { SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, VK_CONTROL, true },
+        { SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT | KMOD_LCTRL, VK_MENU, true }, // with Ctrl: a key message
+        { SDL_SCANCODE_LEFT, SDLK_LEFT, 0, VK_LEFT, true },
+        { SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, VK_NEXT, true },
+        { SDL_SCANCODE_DELETE, SDLK_DELETE, 0, VK_DELETE, true },
+        { SDL_SCANCODE_KP_1, SDLK_KP_1, 0, VK_END, false }, // keypad without Num Lock
+        { SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM, VK_NUMPAD0 + 1, false },
+        { SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, VK_ESCAPE, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
         PushKey(window, true, c.scancode, c.keycode, c.mod);
         PushKey(window, false, c.scancode, c.keycode, 0);
-        std::vector<Expected> records = Shapes(PumpOnly({WM_KEYDOWN, WM_KEYUP}));
-        EXPECT_EQ(records, (std::vector<Expected>{{WM_KEYDOWN, c.virtualKey, c.isExtended},
-                                                  {WM_KEYUP, c.virtualKey, c.isExtended}}));
+        std::vector<Expected> records = Shapes(PumpOnly({ WM_KEYDOWN, WM_KEYUP }));
+        EXPECT_EQ(records,
+            (std::vector<Expected> {
+                { WM_KEYDOWN, c.virtualKey, c.isExtended }, { WM_KEYUP, c.virtualKey, c.isExtended } }));
     }
 }
 
@@ -176,13 +177,10 @@ TEST_F(SdlAdapter, AltGraphIsControlWithTheExtendedAltAndTypes)
     PushText(window, "@");
     PushKey(window, false, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT | KMOD_MODE);
     PushKey(window, false, SDL_SCANCODE_RALT, SDLK_RALT, 0);
-    EXPECT_EQ(KeyRecords(), (std::vector<Expected>{{WM_KEYDOWN, VK_CONTROL, false},
-                                                    {WM_KEYDOWN, VK_MENU, true},
-                                                    {WM_KEYDOWN, 'Q', false},
-                                                    {WM_CHAR, '@'},
-                                                    {WM_KEYUP, 'Q', false},
-                                                    {WM_KEYUP, VK_MENU, true},
-                                                    {WM_KEYUP, VK_CONTROL, false}}));
+    EXPECT_EQ(KeyRecords(),
+        (std::vector<Expected> { { WM_KEYDOWN, VK_CONTROL, false }, { WM_KEYDOWN, VK_MENU, true },
+            { WM_KEYDOWN, 'Q', false }, { WM_CHAR, '@' }, { WM_KEYUP, 'Q', false },
+            { WM_KEYUP, VK_MENU, true }, { WM_KEYUP, VK_CONTROL, false } }));
 }
 
 TEST_F(SdlAdapter, KeyUpOnlyForKeysWhoseDownWasSent)
@@ -198,10 +196,9 @@ TEST_F(SdlAdapter, KeyUpOnlyForKeysWhoseDownWasSent)
     PushKey(window, true, SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LALT);
     PushKey(window, false, SDL_SCANCODE_LALT, SDLK_LALT, 0);
     PushKey(window, false, SDL_SCANCODE_HOME, SDLK_HOME, 0);
-    EXPECT_EQ(KeyRecords(), (std::vector<Expected>{{WM_KEYDOWN, VK_CONTROL},
-                                                    {WM_KEYDOWN, VK_MENU},
-                                                    {WM_KEYUP, VK_CONTROL},
-                                                    {WM_KEYUP, VK_MENU}}));
+    EXPECT_EQ(KeyRecords(),
+        (std::vector<Expected> { { WM_KEYDOWN, VK_CONTROL }, { WM_KEYDOWN, VK_MENU },
+            { WM_KEYUP, VK_CONTROL }, { WM_KEYUP, VK_MENU } }));
 }
 
 TEST_F(SdlAdapter, KeyRepeatRepeatsKeyAndCharacter)
@@ -209,15 +206,13 @@ TEST_F(SdlAdapter, KeyRepeatRepeatsKeyAndCharacter)
     PushKey(window, true, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0);
     PushKey(window, true, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, true);
     PushKey(window, false, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0);
-    std::vector<WindowMessage> records = PumpOnly({WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+    std::vector<WindowMessage> records = PumpOnly({ WM_KEYDOWN, WM_KEYUP, WM_CHAR });
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].lParam & intptr_t(KeyPreviousStateFlag), 0);
     EXPECT_NE(records[2].lParam & intptr_t(KeyPreviousStateFlag), 0);
-    EXPECT_EQ(Shapes(records), (std::vector<Expected>{{WM_KEYDOWN, VK_BACK},
-                                                       {WM_CHAR, 8},
-                                                       {WM_KEYDOWN, VK_BACK},
-                                                       {WM_CHAR, 8},
-                                                       {WM_KEYUP, VK_BACK}}));
+    EXPECT_EQ(Shapes(records),
+        (std::vector<Expected> { { WM_KEYDOWN, VK_BACK }, { WM_CHAR, 8 }, { WM_KEYDOWN, VK_BACK },
+            { WM_CHAR, 8 }, { WM_KEYUP, VK_BACK } }));
 }
 
 TEST_F(SdlAdapter, WheelsBecomeWheelMessagesAtThePointer)
@@ -246,12 +241,9 @@ TEST_F(SdlAdapter, WindowEventsBecomeWindowMessages)
     PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
     std::vector<WindowMessage> records = Pump();
     std::vector<Expected> shapes = Shapes(records);
-    EXPECT_EQ(shapes, (std::vector<Expected>{{WM_CLOSE, 0},
-                                             {WM_MOVE, 0},
-                                             {WM_SETFOCUS, 0},
-                                             {WM_SIZE, SIZE_MINIMIZED},
-                                             {WM_SIZE, SIZE_RESTORED},
-                                             {WM_KILLFOCUS, 0}}));
+    EXPECT_EQ(shapes,
+        (std::vector<Expected> { { WM_CLOSE, 0 }, { WM_MOVE, 0 }, { WM_SETFOCUS, 0 },
+            { WM_SIZE, SIZE_MINIMIZED }, { WM_SIZE, SIZE_RESTORED }, { WM_KILLFOCUS, 0 } }));
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[1].lParam, PackPointParam(-10, 20));
     EXPECT_EQ(GetActiveWindowHandle(), nullptr);
@@ -268,7 +260,7 @@ TEST_F(SdlAdapter, ExposedAsksToPaintTheWholeWindowOnce)
 {
     PushWindowEvent(window, SDL_WINDOWEVENT_EXPOSED);
     PushWindowEvent(window, SDL_WINDOWEVENT_EXPOSED);
-    std::vector<WindowMessage> paints = PumpOnly({WM_PAINT});
+    std::vector<WindowMessage> paints = PumpOnly({ WM_PAINT });
     ASSERT_EQ(paints.size(), 1u);
     const PixelRect box = BeginPaint(window);
     EXPECT_EQ(box.x, 0);
@@ -285,12 +277,12 @@ TEST_F(SdlAdapter, PointerMessagesPackSixteenBitCoordinates)
     PushButton(window, true, SDL_BUTTON_MIDDLE, 1, 1); // nothing
     PushButton(window, true, SDL_BUTTON_RIGHT, 70000, 3);
     PushButton(window, false, SDL_BUTTON_RIGHT, 5, 6);
-    std::vector<WindowMessage> records = PumpOnly({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MBUTTONDOWN,
-                                                   WM_RBUTTONDOWN, WM_RBUTTONUP});
+    std::vector<WindowMessage> records = PumpOnly(
+        { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MBUTTONDOWN, WM_RBUTTONDOWN, WM_RBUTTONUP });
     ASSERT_EQ(records.size(), 5u);
-    const uint32_t numbers[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
-    const intptr_t points[] = {intptr_t(0x0007FFFC), PackPointParam(10, 11), PackPointParam(12, 13),
-                               intptr_t((70000 & 0xFFFF) | 3 << 16), PackPointParam(5, 6)};
+    const uint32_t numbers[] = { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP };
+    const intptr_t points[] = { intptr_t(0x0007FFFC), PackPointParam(10, 11), PackPointParam(12, 13),
+        intptr_t((70000 & 0xFFFF) | 3 << 16), PackPointParam(5, 6) };
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].message, numbers[i]);
         EXPECT_EQ(records[i].lParam, points[i]);
@@ -328,7 +320,7 @@ TEST_F(SdlAdapterCapture, PointerInputGoesToTheHolderInItsCoordinates)
     // is (-190, -50) in the pop-up at (300, 120).
     PushMotion(window, 10, 20);
     PushButton(window, true, SDL_BUTTON_LEFT, 210, 80); // inside the pop-up
-    std::vector<WindowMessage> records = PumpOnly({WM_MOUSEMOVE, WM_LBUTTONDOWN});
+    std::vector<WindowMessage> records = PumpOnly({ WM_MOUSEMOVE, WM_LBUTTONDOWN });
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].window, popup);
     EXPECT_EQ(records[0].lParam, PackPointParam(-190, -50));
@@ -337,13 +329,13 @@ TEST_F(SdlAdapterCapture, PointerInputGoesToTheHolderInItsCoordinates)
 
     // Keys typed while the focus stays with the owner reach the pop-up too.
     PushKey(window, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0);
-    std::vector<WindowMessage> keys = PumpOnly({WM_KEYDOWN});
+    std::vector<WindowMessage> keys = PumpOnly({ WM_KEYDOWN });
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].window, popup);
 
     ReleasePointerCapture();
     PushMotion(window, 10, 20);
-    records = PumpOnly({WM_MOUSEMOVE});
+    records = PumpOnly({ WM_MOUSEMOVE });
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].window, window);
 }
@@ -355,7 +347,7 @@ TEST_F(SdlAdapterCapture, LosingTheProgramFocusIsAPressOutsideTheHolder)
     // from the program when the owner loses it.
     ASSERT_EQ(SDL_GetKeyboardFocus(), nullptr);
     PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
-    std::vector<WindowMessage> records = PumpOnly({WM_KILLFOCUS, WM_LBUTTONDOWN});
+    std::vector<WindowMessage> records = PumpOnly({ WM_KILLFOCUS, WM_LBUTTONDOWN });
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].window, window);
     EXPECT_EQ(records[1].window, popup);
@@ -368,7 +360,7 @@ TEST_F(SdlAdapterCapture, DestroyingTheHolderEndsTheCapture)
     DestroyPlatformWindow(popup);
     EXPECT_EQ(GetPointerCapture(), nullptr);
     PushMotion(window, 1, 2);
-    std::vector<WindowMessage> records = PumpOnly({WM_MOUSEMOVE});
+    std::vector<WindowMessage> records = PumpOnly({ WM_MOUSEMOVE });
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].window, window);
 }
@@ -382,16 +374,16 @@ TEST(SdlKeyTables, VirtualKeysFollowTheLayoutThenThePosition)
         SDL_Keycode keycode;
         uint8_t expected;
     } cases[] = {
-        {SDL_SCANCODE_Q, SDLK_a, 'A'}, // AZERTY: the key at Q types a
-        {SDL_SCANCODE_A, 0x444, 'A'}, // Cyrillic: by position
-        {SDL_SCANCODE_1, '&', '1'}, // AZERTY digit row: by position
-        {SDL_SCANCODE_0, SDLK_0, '0'},
-        {SDL_SCANCODE_F12, SDLK_F12, VK_F1 + 11},
-        {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, VK_OEM_1},
-        {SDL_SCANCODE_MUTE, SDLK_MUTE, 0},
+        { SDL_SCANCODE_Q, SDLK_a, 'A' }, // AZERTY: the key at Q types a
+        { SDL_SCANCODE_A, 0x444, 'A' }, // Cyrillic: by position
+        { SDL_SCANCODE_1, '&', '1' }, // AZERTY digit row: by position
+        { SDL_SCANCODE_0, SDLK_0, '0' },
+        { SDL_SCANCODE_F12, SDLK_F12, VK_F1 + 11 },
+        { SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, VK_OEM_1 },
+        { SDL_SCANCODE_MUTE, SDLK_MUTE, 0 },
     };
     for (const auto& c : cases) {
-        SDL_Keysym key{};
+        SDL_Keysym key {};
         key.scancode = c.scancode;
         key.sym = c.keycode;
         EXPECT_EQ(VirtualKeyOf(key).code, c.expected) << SDL_GetScancodeName(c.scancode);
@@ -402,8 +394,8 @@ TEST(SdlKeyTables, CursorMasksMapWin32PixelsToSdlPixels)
 {
     // One byte per Win32 pixel kind: AND/XOR 0/0 black, 0/1 white, 1/0
     // transparent, 1/1 inverted.
-    const uint8_t andMask[] = {0x00, 0x00, 0xFF, 0xFF, 0xF0};
-    const uint8_t xorMask[] = {0x00, 0xFF, 0x00, 0xFF, 0x3C};
+    const uint8_t andMask[] = { 0x00, 0x00, 0xFF, 0xFF, 0xF0 };
+    const uint8_t xorMask[] = { 0x00, 0xFF, 0x00, 0xFF, 0x3C };
     uint8_t data[5], mask[5];
     ConvertCursorMasks(andMask, xorMask, data, mask, 5);
     // SDL data/mask: 1/1 black, 0/1 white, 0/0 transparent, 1/0 inverted.

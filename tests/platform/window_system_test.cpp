@@ -14,10 +14,7 @@
 namespace {
 
 uint64_t FakeNow = 0;
-uint64_t FakeClock()
-{
-    return FakeNow;
-}
+uint64_t FakeClock() { return FakeNow; }
 
 std::vector<uintptr_t> TimerIds(const std::vector<WindowMessage>& messages)
 {
@@ -116,25 +113,25 @@ TEST_F(WindowSystemServices, TimersFireInDeadlineOrderWithoutBursts)
     FakeNow = 99;
     EXPECT_TRUE(TimerIds(Pump()).empty());
     FakeNow = 100;
-    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t>{2, 4}));
+    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t> { 2, 4 }));
     FakeNow = 250;
-    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t>{2, 4, 3}));
+    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t> { 2, 4, 3 }));
     // Long behind: each timer fires once, then keeps its interval from now.
     FakeNow = 1000;
-    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t>{2, 4, 3}));
+    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t> { 2, 4, 3 }));
     FakeNow = 1099;
     EXPECT_TRUE(TimerIds(Pump()).empty());
 
     EXPECT_TRUE(StopWindowTimer(window, 4));
     FakeNow = 1100;
-    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t>{2}));
+    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t> { 2 }));
     // Starting a running id again restarts it.
     ASSERT_TRUE(StartWindowTimer(window, 2, 500));
     FakeNow = 1200;
     EXPECT_TRUE(TimerIds(Pump()).empty());
     // Timer 3 (due at 1250) comes before the restarted 2 (due at 1600).
     FakeNow = 1600;
-    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t>{3, 2}));
+    EXPECT_EQ(TimerIds(Pump()), (std::vector<uintptr_t> { 3, 2 }));
 }
 
 TEST_F(WindowSystemServices, InputComesBeforePaintAndPaintBeforeTimers)
@@ -183,12 +180,12 @@ TEST_F(WindowSystemServices, TimerIdsArePerWindowFromTwo)
 TEST_F(WindowSystemServices, InvalidAreaGrowsAndIsClippedToTheClient)
 {
     WindowHandle window = Open(0, 0, 100, 80);
-    const PixelRect first{10, 10, 20, 20};
-    const PixelRect second{90, 70, 50, 50}; // runs past the right and bottom edges
+    const PixelRect first { 10, 10, 20, 20 };
+    const PixelRect second { 90, 70, 50, 50 }; // runs past the right and bottom edges
     InvalidateWindow(window, &first);
     InvalidateWindow(window, &second);
-    EXPECT_EQ(PumpOnly({WM_PAINT}).size(), 1u);
-    EXPECT_TRUE(PumpOnly({WM_PAINT}).empty()); // asked once until painted
+    EXPECT_EQ(PumpOnly({ WM_PAINT }).size(), 1u);
+    EXPECT_TRUE(PumpOnly({ WM_PAINT }).empty()); // asked once until painted
     const PixelRect box = BeginPaint(window);
     EndPaint(window);
     EXPECT_EQ(box.x, 10);
@@ -197,9 +194,9 @@ TEST_F(WindowSystemServices, InvalidAreaGrowsAndIsClippedToTheClient)
     EXPECT_EQ(box.h, 70);
     EXPECT_EQ(BeginPaint(window).w, 0);
     // A box wholly outside asks for nothing.
-    const PixelRect outside{200, 200, 5, 5};
+    const PixelRect outside { 200, 200, 5, 5 };
     InvalidateWindow(window, &outside);
-    EXPECT_TRUE(PumpOnly({WM_PAINT}).empty());
+    EXPECT_TRUE(PumpOnly({ WM_PAINT }).empty());
 }
 
 TEST_F(WindowSystemServices, DefaultProcedureValidatesAPaint)
@@ -222,9 +219,9 @@ TEST_F(WindowSystemServices, WindowPixelsFollowTheSize)
     EXPECT_EQ(pixels.height, 48);
     ASSERT_GE(pixels.stride, 64u);
     pixels.Row(47)[63] = PixelRgb(1, 2, 3);
-    EXPECT_TRUE(PresentWindowPixels(window, PixelRect{0, 0, 64, 48}));
-    EXPECT_TRUE(PresentWindowPixels(window, PixelRect{60, 40, 100, 100})); // clipped
-    EXPECT_TRUE(PresentWindowPixels(window, PixelRect{-50, -50, 10, 10})); // nothing to show
+    EXPECT_TRUE(PresentWindowPixels(window, PixelRect { 0, 0, 64, 48 }));
+    EXPECT_TRUE(PresentWindowPixels(window, PixelRect { 60, 40, 100, 100 })); // clipped
+    EXPECT_TRUE(PresentWindowPixels(window, PixelRect { -50, -50, 10, 10 })); // nothing to show
 
     ASSERT_TRUE(MovePlatformWindow(window, 0, 0, 32, 16));
     Pump();
@@ -232,7 +229,7 @@ TEST_F(WindowSystemServices, WindowPixelsFollowTheSize)
     EXPECT_EQ(pixels.width, 32);
     EXPECT_EQ(pixels.height, 16);
     pixels.Row(15)[31] = PixelRgb(4, 5, 6);
-    EXPECT_TRUE(PresentWindowPixels(window, PixelRect{0, 0, 32, 16}));
+    EXPECT_TRUE(PresentWindowPixels(window, PixelRect { 0, 0, 32, 16 }));
 }
 
 TEST_F(WindowSystemServices, CaretShowsAndHidesInPairs)
@@ -344,7 +341,7 @@ TEST_F(WindowSystemServices, MessageBoxWithoutADisplayGoesToStandardError)
     testing::internal::CaptureStderr();
     ShowMessageBox("ORVANE Message", "Couldn't initialize the application instance.");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ORVANE Message: Couldn't initialize the application instance.\n");
+        "ORVANE Message: Couldn't initialize the application instance.\n");
 }
 
 TEST_F(WindowSystemServices, ShutdownDestroysWhatIsLeft)

@@ -23,7 +23,7 @@ inline std::vector<WindowMessage>& DispatchedMessages()
 
 inline intptr_t KeepingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    DispatchedMessages().push_back(WindowMessage{window, message, wParam, lParam});
+    DispatchedMessages().push_back(WindowMessage { window, message, wParam, lParam });
     return DefaultWindowProcedure(window, message, wParam, lParam);
 }
 
@@ -83,8 +83,8 @@ protected:
 
     static uint32_t IdOf(WindowHandle window) { return SDL_GetWindowID(SdlWindowOf(window)); }
 
-    static void PushKey(WindowHandle window, bool down, SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0,
-                        bool repeat = false)
+    static void PushKey(WindowHandle window, bool down, SDL_Scancode scancode, SDL_Keycode keycode,
+        uint16_t mod = 0, bool repeat = false)
     {
         PushSdlKey(IdOf(window), down, scancode, keycode, mod, repeat);
     }
@@ -99,7 +99,8 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
 
-    static void PushWindowEvent(WindowHandle window, SDL_WindowEventID id, int32_t data1 = 0, int32_t data2 = 0)
+    static void PushWindowEvent(
+        WindowHandle window, SDL_WindowEventID id, int32_t data1 = 0, int32_t data2 = 0)
     {
         PushSdlWindowEvent(IdOf(window), id, data1, data2);
     }

@@ -102,8 +102,8 @@ std::vector<uint8_t> InterlaceRows(const std::vector<uint8_t>& pixels, std::size
 {
     std::vector<uint8_t> out;
     out.reserve(pixels.size());
-    const std::size_t start[4] = {0, 4, 2, 1};
-    const std::size_t step[4] = {8, 8, 4, 2};
+    const std::size_t start[4] = { 0, 4, 2, 1 };
+    const std::size_t step[4] = { 8, 8, 4, 2 };
     for (int pass = 0; pass < 4; ++pass)
         for (std::size_t y = start[pass]; y < height; y += step[pass])
             out.insert(out.end(), pixels.begin() + std::ptrdiff_t(y * width),
@@ -200,7 +200,7 @@ int GifTableSizeField(std::size_t entries)
 
 GifWriter::GifWriter(const char* version)
 {
-    bytes = {'G', 'I', 'F'};
+    bytes = { 'G', 'I', 'F' };
     for (int i = 0; i < 3; ++i)
         bytes.push_back(uint8_t(version[i]));
 }
@@ -234,7 +234,8 @@ GifWriter& GifWriter::GraphicControl(uint16_t delay, int transparentIndex)
 {
     const uint8_t flags = transparentIndex >= 0 ? 1 : 0;
     return Extension(0xF9,
-        {flags, uint8_t(delay), uint8_t(delay >> 8), uint8_t(transparentIndex >= 0 ? transparentIndex : 0)});
+        { flags, uint8_t(delay), uint8_t(delay >> 8),
+            uint8_t(transparentIndex >= 0 ? transparentIndex : 0) });
 }
 
 GifWriter& GifWriter::Comment(const char* text)
@@ -255,8 +256,8 @@ GifWriter& GifWriter::Application(const char* identifier, const std::vector<uint
     return *this;
 }
 
-GifWriter& GifWriter::Descriptor(uint16_t left, uint16_t top, uint16_t width, uint16_t height, bool interlaced,
-    const std::vector<GifRgb>& localTable)
+GifWriter& GifWriter::Descriptor(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
+    bool interlaced, const std::vector<GifRgb>& localTable)
 {
     bytes.push_back(0x2C);
     Word(left);
@@ -304,7 +305,7 @@ void GifWriter::Table(const std::vector<GifRgb>& table)
 {
     const std::size_t size = PaddedTableSize(table.size());
     for (std::size_t i = 0; i < size; ++i) {
-        const GifRgb c = i < table.size() ? table[i] : GifRgb{};
+        const GifRgb c = i < table.size() ? table[i] : GifRgb {};
         bytes.push_back(c.r);
         bytes.push_back(c.g);
         bytes.push_back(c.b);

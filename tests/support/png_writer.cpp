@@ -53,7 +53,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 // A zlib stream of stored (uncompressed) deflate blocks.
 std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw)
 {
-    std::vector<uint8_t> out = {0x78, 0x01};
+    std::vector<uint8_t> out = { 0x78, 0x01 };
     std::size_t at = 0;
     do {
         const std::size_t count = std::min<std::size_t>(raw.size() - at, 65535);
@@ -92,11 +92,11 @@ bool WritePng(const std::string& path, const PixelBuffer& buffer)
         }
     }
 
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> file = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     std::vector<uint8_t> header;
     PutBig32(header, width);
     PutBig32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter choice, no interlace
+    header.insert(header.end(), { 8, 2, 0, 0, 0 }); // 8 bits, RGB, deflate, no filter choice, no interlace
     PutChunk(file, "IHDR", header);
     PutChunk(file, "IDAT", StoredZlib(raw));
     PutChunk(file, "IEND", {});

@@ -23,14 +23,15 @@ std::string EnvelopePng()
     std::vector<uint32_t> pixels(width * height, PixelRgb(255, 255, 255));
     for (int y = 1; y < height - 1; ++y) {
         for (int x = 1; x < width - 1; ++x) {
-            bool flap = y <= 8 && (x - 1 >= y - 1) && (width - 2 - x >= y - 1) && (x - 1 <= y + 1 || width - 2 - x <= y + 1);
+            bool flap = y <= 8 && (x - 1 >= y - 1) && (width - 2 - x >= y - 1)
+                && (x - 1 <= y + 1 || width - 2 - x <= y + 1);
             pixels[y * width + x] = flap ? PixelRgb(96, 96, 112) : PixelRgb(208, 208, 216);
         }
     }
     for (int y = 7; y <= 9; ++y)
         for (int x = 11; x <= 12; ++x)
             pixels[y * width + x] = PixelRgb(200, 32, 32);
-    PixelBuffer buffer{pixels.data(), width, height, std::size_t(width)};
+    PixelBuffer buffer { pixels.data(), width, height, std::size_t(width) };
 
     char path[] = "/tmp/tobrin-sample-XXXXXX";
     int fd = mkstemp(path);
@@ -61,6 +62,9 @@ std::string SampleStream()
         .MessageHeader(1252)
         .File("read-me.txt", ReadMe)
         .File("envelope.png", EnvelopePng())
-        .File("GRE~1.TXT", "Liebe Gr\xc3\xbc\xc3\x9f" "e aus Z\xc3\xbcrich!\n", &umlauts)
+        .File("GRE~1.TXT",
+            "Liebe Gr\xc3\xbc\xc3\x9f"
+            "e aus Z\xc3\xbcrich!\n",
+            &umlauts)
         .Bytes();
 }

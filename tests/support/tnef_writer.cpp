@@ -2,15 +2,9 @@
 
 #include <fstream>
 
-std::string Le16(uint16_t value)
-{
-    return std::string{char(value & 0xFF), char(value >> 8)};
-}
+std::string Le16(uint16_t value) { return std::string { char(value & 0xFF), char(value >> 8) }; }
 
-std::string Le32(uint32_t value)
-{
-    return Le16(uint16_t(value)) + Le16(uint16_t(value >> 16));
-}
+std::string Le32(uint32_t value) { return Le16(uint16_t(value)) + Le16(uint16_t(value >> 16)); }
 
 namespace {
 std::string Padded(std::string value)
@@ -80,7 +74,8 @@ TnefPropertyBlock& TnefPropertyBlock::AddSystime(uint16_t id, uint64_t fileTime)
 }
 
 namespace {
-const std::string PublicStrings = std::string("\x29\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+const std::string PublicStrings
+    = std::string("\x29\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
 }
 
 TnefPropertyBlock& TnefPropertyBlock::AddNamedLong(uint16_t id, uint32_t nameNumber, uint32_t value)
@@ -90,7 +85,8 @@ TnefPropertyBlock& TnefPropertyBlock::AddNamedLong(uint16_t id, uint32_t nameNum
     return *this;
 }
 
-TnefPropertyBlock& TnefPropertyBlock::AddNamedString8(uint16_t id, const std::u16string& name, const std::string& text)
+TnefPropertyBlock& TnefPropertyBlock::AddNamedString8(
+    uint16_t id, const std::u16string& name, const std::string& text)
 {
     std::string units;
     for (char16_t unit : name)
@@ -180,23 +176,17 @@ TnefPropertyBlock& TnefPropertyBlock::AddNamedUnicodeIn(
     return AddNamedCounted(0x001F, guid, id, number, value + Le16(0));
 }
 
-std::string TnefPropertyBlock::Bytes() const
-{
-    return Le32(count) + body;
-}
+std::string TnefPropertyBlock::Bytes() const { return Le32(count) + body; }
 
-TnefWriter::TnefWriter(uint16_t key)
-{
-    bytes = Le32(0x223E9F78) + Le16(key);
-}
+TnefWriter::TnefWriter(uint16_t key) { bytes = Le32(0x223E9F78) + Le16(key); }
 
 TnefWriter& TnefWriter::Attribute(uint8_t level, uint32_t id, const std::string& data)
 {
     return AttributeWithChecksum(level, id, data, Checksum(data));
 }
 
-TnefWriter& TnefWriter::AttributeWithChecksum(uint8_t level, uint32_t id, const std::string& data,
-    uint16_t checksum)
+TnefWriter& TnefWriter::AttributeWithChecksum(
+    uint8_t level, uint32_t id, const std::string& data, uint16_t checksum)
 {
     bytes += char(level);
     bytes += Le32(id) + Le32(uint32_t(data.size())) + data + Le16(checksum);
@@ -222,15 +212,9 @@ TnefWriter& TnefWriter::BeginAttachment()
     return Attribute(2, AttachRenddata, Le16(1) + Le32(0xFFFFFFFF) + Le16(0) + Le16(0) + Le32(0));
 }
 
-TnefWriter& TnefWriter::Data(const std::string& data)
-{
-    return Attribute(2, AttachData, data);
-}
+TnefWriter& TnefWriter::Data(const std::string& data) { return Attribute(2, AttachData, data); }
 
-TnefWriter& TnefWriter::Title(const std::string& name)
-{
-    return Attribute(2, AttachTitle, name + '\0');
-}
+TnefWriter& TnefWriter::Title(const std::string& name) { return Attribute(2, AttachTitle, name + '\0'); }
 
 TnefWriter& TnefWriter::Properties(const TnefPropertyBlock& block)
 {
@@ -266,13 +250,15 @@ TnefWriter& TnefWriter::Sender(const std::string& name, const std::string& typed
     return Attribute(1, From, Padded(data));
 }
 
-TnefWriter& TnefWriter::Date(uint32_t id, uint16_t year, uint16_t month, uint16_t day, uint16_t hour,
-    uint16_t minute, uint16_t second)
+TnefWriter& TnefWriter::Date(
+    uint32_t id, uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second)
 {
-    return Attribute(1, id, Le16(year) + Le16(month) + Le16(day) + Le16(hour) + Le16(minute) + Le16(second) + Le16(0));
+    return Attribute(
+        1, id, Le16(year) + Le16(month) + Le16(day) + Le16(hour) + Le16(minute) + Le16(second) + Le16(0));
 }
 
-TnefWriter& TnefWriter::File(const std::string& name, const std::string& data, const TnefPropertyBlock* properties)
+TnefWriter& TnefWriter::File(
+    const std::string& name, const std::string& data, const TnefPropertyBlock* properties)
 {
     BeginAttachment();
     Title(name);
@@ -291,9 +277,10 @@ bool TnefWriter::WriteTo(const std::string& path) const
 
 namespace {
 
-constexpr char RtfPreset[] = "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss "
-                             "\\fmodern \\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier"
-                             "{\\colortbl\\red0\\green0\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+constexpr char RtfPreset[]
+    = "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss "
+      "\\fmodern \\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier"
+      "{\\colortbl\\red0\\green0\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
 constexpr std::size_t Window = 4096;
 constexpr std::size_t MinMatch = 3;
 constexpr std::size_t MaxMatch = 17;
@@ -383,7 +370,8 @@ std::string CompressedRtf(const std::string& rtf)
             int64_t candidate = lastAt[hashAt(p)];
             if (candidate >= 0 && p - std::size_t(candidate) < Window) {
                 from = std::size_t(candidate);
-                while (length < MaxMatch && p + length < line.size() && line[from + length] == line[p + length])
+                while (
+                    length < MaxMatch && p + length < line.size() && line[from + length] == line[p + length])
                     ++length;
             }
         }

@@ -87,8 +87,8 @@ public:
     TnefWriter& Date(uint32_t id, uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
         uint16_t second);
     // A whole attachment in the usual order: start, title, data, properties.
-    TnefWriter& File(const std::string& name, const std::string& bytes,
-        const TnefPropertyBlock* properties = nullptr);
+    TnefWriter& File(
+        const std::string& name, const std::string& bytes, const TnefPropertyBlock* properties = nullptr);
 
     const std::string& Bytes() const { return bytes; }
     bool WriteTo(const std::string& path) const;

@@ -252,7 +252,8 @@ bool WindowManager::Start(const std::string& display, int timeoutMs)
     // Running once it names itself on the root window.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (MillisecondsLeft(deadline) > 0) {
-        if (CommandOutput(display, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+        if (CommandOutput(display, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id")
+            != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -371,7 +372,8 @@ bool XdotoolFindsWindow(
 
 bool XdotoolClickAt(const std::string& display, int x, int y, bool control)
 {
-    std::vector<std::string> command = { "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) };
+    std::vector<std::string> command
+        = { "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) };
     if (control)
         command.insert(command.end(), { "keydown", "ctrl", "click", "1", "keyup", "ctrl" });
     else

@@ -1,5 +1,5 @@
-#include "tnef/tnef_reader.h"
 #include "tests/support/sample_stream.h"
+#include "tnef/tnef_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,11 @@ TEST(SampleStream, CommittedFileIsWhatTheWriterMakes)
     std::vector<std::string> names;
     for (TnefAttachment* a = list.First(); a; a = list.Next(a))
         names.push_back(a->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"read-me.txt", "envelope.png",
-                         "Gr\xc3\xbc\xc3\x9f" "e aus Z\xc3\xbcrich \xe2\x80\x93 \xc3\x9c" "bersicht.txt"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "read-me.txt", "envelope.png",
+            "Gr\xc3\xbc\xc3\x9f"
+            "e aus Z\xc3\xbcrich \xe2\x80\x93 \xc3\x9c"
+            "bersicht.txt" }));
     ASSERT_GE(list.At(2)->Size(), 8u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.At(2)->Data()), 8), "\x89PNG\r\n\x1a\n");
 }

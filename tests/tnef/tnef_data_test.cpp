@@ -1,7 +1,7 @@
+#include "tests/support/tnef_writer.h"
 #include "tnef/attachment_files.h"
 #include "tnef/node_list.h"
 #include "tnef/tnef_reader.h"
-#include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -162,16 +162,16 @@ TEST(AttachmentFiles, RunNamesAreNumberedBeforeTheExtension)
         const char* asked;
         const char* given;
     } sequence[] = {
-        {"a.txt", "a.txt"},
-        {"a.txt", "a (2).txt"},
-        {"a.txt", "a (3).txt"},
-        {"a (2).txt", "a (2) (2).txt"},
-        {"archive.tar.gz", "archive.tar.gz"},
-        {"archive.tar.gz", "archive.tar (2).gz"},
-        {".profile", ".profile"},
-        {".profile", ".profile (2)"},
-        {"README", "README"},
-        {"README", "README (2)"},
+        { "a.txt", "a.txt" },
+        { "a.txt", "a (2).txt" },
+        { "a.txt", "a (3).txt" },
+        { "a (2).txt", "a (2) (2).txt" },
+        { "archive.tar.gz", "archive.tar.gz" },
+        { "archive.tar.gz", "archive.tar (2).gz" },
+        { ".profile", ".profile" },
+        { ".profile", ".profile (2)" },
+        { "README", "README" },
+        { "README", "README (2)" },
     };
     for (const auto& step : sequence)
         EXPECT_EQ(names.Claim(step.asked), step.given) << step.asked;
@@ -199,7 +199,10 @@ TEST(AttachmentFiles, NumberedLongNamesKeepTheirExtensionWithin255Bytes)
 TEST(CNodeList, RingOperations)
 {
     struct Counted : CListNode {
-        explicit Counted(int* counter) : deaths(counter) { }
+        explicit Counted(int* counter)
+            : deaths(counter)
+        {
+        }
         ~Counted() override { ++*deaths; }
         int* deaths;
     };

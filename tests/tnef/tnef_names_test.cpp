@@ -1,5 +1,5 @@
-#include "tnef/tnef_reader.h"
 #include "tests/support/tnef_writer.h"
+#include "tnef/tnef_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ std::string FirstName(const std::string& bytes)
 }
 
 // An attachment with title, data and a property block, in that order.
-std::string WithProperties(const std::string& title, const TnefPropertyBlock& block, std::string data = "data")
+std::string WithProperties(
+    const std::string& title, const TnefPropertyBlock& block, std::string data = "data")
 {
     return TnefWriter().MessageHeader().File(title, data, &block).Bytes();
 }
@@ -80,8 +81,12 @@ TEST(TnefNames, LongNameLookupBounds)
     // A small attachment whose properties come before its data still gets it.
     TnefPropertyBlock block = Usual();
     block.AddString8(0x3707, "properties-first.txt");
-    std::string bytes
-        = TnefWriter().BeginAttachment().Title("PROPER~1.TXT").Properties(Tail(block)).Data("50 bytes").Bytes();
+    std::string bytes = TnefWriter()
+                            .BeginAttachment()
+                            .Title("PROPER~1.TXT")
+                            .Properties(Tail(block))
+                            .Data("50 bytes")
+                            .Bytes();
     EXPECT_EQ(FirstName(bytes), "properties-first.txt");
 
     // The title wins when it comes after the properties.
@@ -96,11 +101,13 @@ TEST(TnefNames, UnicodeLongNames)
         std::u16string name;
         std::string expected;
     } cases[] = {
-        {"ASCII", u"report.docx", "report.docx"},
-        {"accents", u"r\u00e9sum\u00e9.pdf", "r\xc3\xa9sum\xc3\xa9.pdf"},
-        {"outside the BMP", u"\U0001F600.png", "\xf0\x9f\x98\x80.png"},
-        {"unpaired surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", "a\xef\xbf\xbd" "b"},
-        {"empty keeps the title", u"", "TITLE.TXT"},
+        { "ASCII", u"report.docx", "report.docx" },
+        { "accents", u"r\u00e9sum\u00e9.pdf", "r\xc3\xa9sum\xc3\xa9.pdf" },
+        { "outside the BMP", u"\U0001F600.png", "\xf0\x9f\x98\x80.png" },
+        { "unpaired surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b",
+            "a\xef\xbf\xbd"
+            "b" },
+        { "empty keeps the title", u"", "TITLE.TXT" },
     };
     for (const auto& c : cases) {
         TnefPropertyBlock block = Usual();

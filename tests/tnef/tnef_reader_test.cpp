@@ -1,6 +1,6 @@
-#include "tnef/tnef_reader.h"
 #include "foundation/heap.h"
 #include "tests/support/tnef_writer.h"
+#include "tnef/tnef_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ std::vector<Listed> Contents(const TnefAttachmentList& list)
     std::vector<Listed> out;
     for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
         const char* data = reinterpret_cast<const char*>(a->Data());
-        out.push_back({a->Name(), a->Size(), data ? std::string(data, a->Size()) : std::string()});
+        out.push_back({ a->Name(), a->Size(), data ? std::string(data, a->Size()) : std::string() });
     }
     return out;
 }
@@ -82,10 +82,7 @@ std::vector<Listed> ReadAll(const std::string& bytes, int expected = TnefOk)
     return Contents(list);
 }
 
-std::string Signature()
-{
-    return Le32(TnefSignature);
-}
+std::string Signature() { return Le32(TnefSignature); }
 
 } // namespace
 
@@ -99,26 +96,28 @@ TEST(TnefReader, ResultCodes)
         int code;
         uint32_t attachments;
     } cases[] = {
-        {"empty file", "", TnefNoSignature, 0},
-        {"three bytes", Signature().substr(0, 3), TnefNoSignature, 0},
-        {"wrong signature", Le32(0x223E9F79), TnefBadSignature, 0},
-        {"signature without key", Signature(), TnefNoKey, 0},
-        {"half a key", Signature() + "x", TnefNoKey, 0},
-        {"header alone", header, TnefOk, 0},
-        {"one attachment", oneFile, TnefOk, 1},
-        {"one byte into an identifier", TnefWriter().BeginAttachment().Bytes() + "\x02\x0f", TnefTruncated, 1},
-        {"level byte alone", header + "\x01", TnefTruncated, 0},
-        {"short checksum", oneFile.substr(0, oneFile.size() - 1), TnefTruncated, 1},
-        {"level 3", header + "\x03" + Le32(0x8010) + Le32(0) + Le16(0), TnefBadLevel, 0},
-        {"data before any attachment", TnefWriter().Data("x").Bytes(), TnefNoAttachment, 0},
-        {"length above 512 MiB", header + "\x01" + Le32(0x8008) + Le32(TnefMaxAttributeLength + 1), TnefTooLong, 0},
-        {"length beyond the file", header + "\x01" + Le32(0x8008) + Le32(1000) + "abc", TnefTruncated, 0},
-        {"line end after the last attribute", oneFile + "\r\n", TnefOk, 1},
-        {"NUL padding after the last attribute", oneFile + std::string(7, '\0'), TnefOk, 1},
-        {"stray byte after the last attribute", oneFile + "x", TnefBadLevel, 1},
-        {"stray byte after padding", oneFile + "\r\nx", TnefBadLevel, 1},
+        { "empty file", "", TnefNoSignature, 0 },
+        { "three bytes", Signature().substr(0, 3), TnefNoSignature, 0 },
+        { "wrong signature", Le32(0x223E9F79), TnefBadSignature, 0 },
+        { "signature without key", Signature(), TnefNoKey, 0 },
+        { "half a key", Signature() + "x", TnefNoKey, 0 },
+        { "header alone", header, TnefOk, 0 },
+        { "one attachment", oneFile, TnefOk, 1 },
+        { "one byte into an identifier", TnefWriter().BeginAttachment().Bytes() + "\x02\x0f", TnefTruncated,
+            1 },
+        { "level byte alone", header + "\x01", TnefTruncated, 0 },
+        { "short checksum", oneFile.substr(0, oneFile.size() - 1), TnefTruncated, 1 },
+        { "level 3", header + "\x03" + Le32(0x8010) + Le32(0) + Le16(0), TnefBadLevel, 0 },
+        { "data before any attachment", TnefWriter().Data("x").Bytes(), TnefNoAttachment, 0 },
+        { "length above 512 MiB", header + "\x01" + Le32(0x8008) + Le32(TnefMaxAttributeLength + 1),
+            TnefTooLong, 0 },
+        { "length beyond the file", header + "\x01" + Le32(0x8008) + Le32(1000) + "abc", TnefTruncated, 0 },
+        { "line end after the last attribute", oneFile + "\r\n", TnefOk, 1 },
+        { "NUL padding after the last attribute", oneFile + std::string(7, '\0'), TnefOk, 1 },
+        { "stray byte after the last attribute", oneFile + "x", TnefBadLevel, 1 },
+        { "stray byte after padding", oneFile + "\r\nx", TnefBadLevel, 1 },
     };
-    for (auto read : {ReadMemory, ReadPipe}) {
+    for (auto read : { ReadMemory, ReadPipe }) {
         for (const auto& c : cases) {
             TnefAttachmentList list;
             EXPECT_EQ(read(c.bytes, list), c.code) << c.what;
@@ -140,7 +139,7 @@ TEST(TnefReader, OversizedLengthIsRefusedBeforeAllocating)
 TEST(TnefReader, OutOfMemoryForAttributeData)
 {
     std::string bytes = TnefWriter().File("a.txt", "hello").Bytes();
-    for (auto read : {ReadMemory, ReadPipe}) {
+    for (auto read : { ReadMemory, ReadPipe }) {
         HeapFailAfter(1);
         TnefAttachmentList list;
         EXPECT_EQ(read(bytes, list), TnefNoMemory);
@@ -157,8 +156,8 @@ TEST(TnefReader, AttachmentsInStreamOrderWithTheirBytes)
                             .File("two.bin", std::string("\0\1\2", 3))
                             .File("big.dat", big)
                             .Bytes();
-    std::vector<Listed> expected = {
-        {"one.txt", 5, "first"}, {"two.bin", 3, std::string("\0\1\2", 3)}, {"big.dat", 3'000'000, big}};
+    std::vector<Listed> expected = { { "one.txt", 5, "first" }, { "two.bin", 3, std::string("\0\1\2", 3) },
+        { "big.dat", 3'000'000, big } };
     EXPECT_EQ(ReadAll(bytes), expected);
 }
 
@@ -172,20 +171,25 @@ TEST(TnefReader, MessageLevelAttributesNeverMakeAttachments)
     EXPECT_TRUE(ReadAll(bytes).empty());
 
     bytes = TnefWriter().File("a.txt", "abc").Attribute(1, TnefWriter::AttachData, "replaced?").Bytes();
-    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"a.txt", 3, "abc"}}));
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed> { { "a.txt", 3, "abc" } }));
 }
 
 TEST(TnefReader, LaterDataAndNamesReplaceEarlierOnes)
 {
-    std::string bytes
-        = TnefWriter().BeginAttachment().Title("old.txt").Data("first").Data("second!").Title("new.txt").Bytes();
-    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"new.txt", 7, "second!"}}));
+    std::string bytes = TnefWriter()
+                            .BeginAttachment()
+                            .Title("old.txt")
+                            .Data("first")
+                            .Data("second!")
+                            .Title("new.txt")
+                            .Bytes();
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed> { { "new.txt", 7, "second!" } }));
 }
 
 TEST(TnefReader, EmptyAndUnnamedAttachments)
 {
     std::string bytes = TnefWriter().BeginAttachment().Title("empty.txt").Data("").BeginAttachment().Bytes();
-    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"empty.txt", 0, ""}, {"", 0, ""}}));
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed> { { "empty.txt", 0, "" }, { "", 0, "" } }));
 }
 
 TEST(TnefReader, ChecksumMismatchesStillRead)
@@ -195,7 +199,7 @@ TEST(TnefReader, ChecksumMismatchesStillRead)
                             .AttributeWithChecksum(2, TnefWriter::AttachData, "abc", 0xBEEF)
                             .Title("x")
                             .Bytes();
-    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed>{{"x", 3, "abc"}}));
+    EXPECT_EQ(ReadAll(bytes), (std::vector<Listed> { { "x", 3, "abc" } }));
 }
 
 TEST(TnefReader, PipeAndFileGiveTheSameAttachments)

@@ -49,10 +49,10 @@ void Fill(CEvent& event, uint8_t device, uint8_t type, uint8_t key)
 
 bool SameFields(const CEvent& a, const CEvent& b)
 {
-    return a.Device == b.Device && a.Type == b.Type && a.X == b.X && a.Y == b.Y && a.Button == b.Button &&
-           a.Key == b.Key && a.Modifier == b.Modifier && a.Claimed == b.Claimed && a.ID == b.ID &&
-           a.GetIpcLength() == b.GetIpcLength() &&
-           (a.GetIpcLength() == 0 || std::memcmp(a.GetIpcData(), b.GetIpcData(), a.GetIpcLength()) == 0);
+    return a.Device == b.Device && a.Type == b.Type && a.X == b.X && a.Y == b.Y && a.Button == b.Button
+        && a.Key == b.Key && a.Modifier == b.Modifier && a.Claimed == b.Claimed && a.ID == b.ID
+        && a.GetIpcLength() == b.GetIpcLength()
+        && (a.GetIpcLength() == 0 || std::memcmp(a.GetIpcData(), b.GetIpcData(), a.GetIpcLength()) == 0);
 }
 
 class HeapFailureGuard {
@@ -62,7 +62,7 @@ public:
 
 TEST(CEvent, CopyOfOwnedBytesOutlivesTheSource)
 {
-    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    const uint8_t bytes[] = { 1, 2, 3, 4, 5 };
     CEvent copy;
     {
         CEvent source;
@@ -78,7 +78,7 @@ TEST(CEvent, CopyOfOwnedBytesOutlivesTheSource)
 
 TEST(CEvent, CopyOfSharedBytesSharesThem)
 {
-    const uint8_t bytes[] = {9, 8, 7};
+    const uint8_t bytes[] = { 9, 8, 7 };
     CEvent source;
     source.ShareIpcData(bytes, sizeof bytes);
     CEvent copy;
@@ -90,7 +90,7 @@ TEST(CEvent, CopyOfSharedBytesSharesThem)
 TEST(CEvent, FailedCopyOfBytesLeavesNone)
 {
     HeapFailureGuard guard;
-    const uint8_t bytes[] = {1, 2, 3};
+    const uint8_t bytes[] = { 1, 2, 3 };
     CEvent source;
     ASSERT_TRUE(source.SetIpcData(bytes, sizeof bytes));
     CEvent copy;
@@ -103,7 +103,7 @@ TEST(CEvent, FailedCopyOfBytesLeavesNone)
 
 TEST(CEvent, SetIpcDataFromItsOwnBytes)
 {
-    const uint8_t bytes[] = {'a', 'b', 'c', 'd'};
+    const uint8_t bytes[] = { 'a', 'b', 'c', 'd' };
     CEvent event;
     ASSERT_TRUE(event.SetIpcData(bytes, sizeof bytes));
     ASSERT_TRUE(event.SetIpcData(event.GetIpcData() + 1, 3));
@@ -139,7 +139,7 @@ TEST(CEvent, PredicatesIgnoreClaimed)
 TEST(CEventQueue, PopsInPushOrder)
 {
     CEventQueue queue;
-    for (uint8_t key : {'a', 'a', 'b', 'b'}) {
+    for (uint8_t key : { 'a', 'a', 'b', 'b' }) {
         CEvent event;
         Fill(event, DeviceKeyboard, key == 'a' ? KeyPressed : KeyReleased, key);
         ASSERT_TRUE(queue.Push("t", event));
@@ -148,7 +148,9 @@ TEST(CEventQueue, PopsInPushOrder)
     CEvent out;
     while (queue.Pop(out))
         seen.emplace_back(out.Key, out.Type);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{'a', KeyPressed}, {'a', KeyPressed}, {'b', KeyReleased}, {'b', KeyReleased}}));
+    EXPECT_EQ(seen,
+        (std::vector<std::pair<int, int>> {
+            { 'a', KeyPressed }, { 'a', KeyPressed }, { 'b', KeyReleased }, { 'b', KeyReleased } }));
 }
 
 TEST(CEventQueue, PopOnEmptyLeavesOutUnchanged)
@@ -164,7 +166,7 @@ TEST(CEventQueue, PopOnEmptyLeavesOutUnchanged)
 
 TEST(CEventQueue, PoppedEventOwnsTheQueuedBytes)
 {
-    const uint8_t bytes[] = {0xDE, 0xAD};
+    const uint8_t bytes[] = { 0xDE, 0xAD };
     CEventQueue queue;
     {
         CEvent event;
@@ -196,7 +198,7 @@ TEST(CEventQueue, PushWithoutMemoryReportsAndKeepsTheQueue)
     EXPECT_STREQ(ReportError(ErrGet), "Insufficient memory to update event queue.");
 
     // The node comes, its copy of the bytes does not.
-    const uint8_t bytes[] = {1};
+    const uint8_t bytes[] = { 1 };
     ASSERT_TRUE(second.SetIpcData(bytes, 1));
     HeapFailAfter(2);
     EXPECT_FALSE(queue.Push("t", second));
@@ -236,8 +238,8 @@ TEST(CEventQueue, OffersEventsOnlyToAnActiveRecorder)
     event.Key = 6;
     ASSERT_TRUE(queue.Push("Tobrin v" TOBRIN_VERSION, event));
     InstallEventRecorder(nullptr);
-    EXPECT_EQ(recorder.keys, std::vector<int>{6});
-    EXPECT_EQ(recorder.titles, std::vector<std::string>{"Tobrin v" TOBRIN_VERSION});
+    EXPECT_EQ(recorder.keys, std::vector<int> { 6 });
+    EXPECT_EQ(recorder.titles, std::vector<std::string> { "Tobrin v" TOBRIN_VERSION });
     EXPECT_FALSE(GetEventRecorder().IsRecording());
 }
 
@@ -246,7 +248,8 @@ TEST(CEventQueue, OffersEventsOnlyToAnActiveRecorder)
 // Writes the event to a description file, which the test removes.
 class WrittenEvent {
 public:
-    WrittenEvent(CEvent& event, const char* name) : path(TempPath(name))
+    WrittenEvent(CEvent& event, const char* name)
+        : path(TempPath(name))
     {
         CDescFile file;
         if (!file.OpenFile(path.c_str(), false))
@@ -263,7 +266,7 @@ public:
 
 TEST(CEventDescribe, WritesTenLinesInOrderAndReadsThemBack)
 {
-    const uint8_t bytes[] = {'H', 'e', 'l', 'l', 'o', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xFF};
+    const uint8_t bytes[] = { 'H', 'e', 'l', 'l', 'o', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xFF };
     CEvent event;
     Fill(event, DeviceWindow, WindowDataBlock, 200);
     event.X = -5; // written signed, read back through the unsigned reader
@@ -284,8 +287,9 @@ TEST(CEventDescribe, WritesTenLinesInOrderAndReadsThemBack)
     while (reader.NextLine())
         keywords.emplace_back(reader.GetKeyword(), reader.GetKeywordLength());
     reader.Close();
-    EXPECT_EQ(keywords, (std::vector<std::string>{"Device", "Type", "X", "Y", "Button", "Key", "Modifier",
-                                                  "Claimed", "ID", "IPCdata", "0", "1"}));
+    EXPECT_EQ(keywords,
+        (std::vector<std::string> {
+            "Device", "Type", "X", "Y", "Button", "Key", "Modifier", "Claimed", "ID", "IPCdata", "0", "1" }));
 
     CDescFile file;
     ASSERT_TRUE(file.OpenFile(written.path.c_str(), true));
@@ -304,7 +308,7 @@ TEST(CEventDescribe, EmptyDataBlockRoundTrips)
     CDescFile file;
     ASSERT_TRUE(file.OpenFile(written.path.c_str(), true));
     CEvent back;
-    const uint8_t stale[] = {1, 2};
+    const uint8_t stale[] = { 1, 2 };
     ASSERT_TRUE(back.SetIpcData(stale, 2)); // replaced by the empty block
     EXPECT_EQ(back.Read(file), DescEnd);
     EXPECT_TRUE(SameFields(event, back));
@@ -355,17 +359,17 @@ TEST(CEventDescribe, MalformedDataBlocksFail)
         std::string text;
     };
     const Case cases[] = {
-        {"short middle row", "IPCdata\n" + HexRow(0, "abc", "616263") + HexRow(1, "d", "64") + "Key 1\n"},
-        {"non-hex digit", "IPCdata\n" + HexRow(0, "ab", "6G62")},
-        {"short last row", "IPCdata\n" + HexRow(0, "abcdefghijklmnop", fullRow) + HexRow(1, "x", "6")},
-        {"row without digits", "Device 4\nIPCdata\n" + HexRow(0, "abcdefghijklmnop", fullRow) + "1 x\n"},
+        { "short middle row", "IPCdata\n" + HexRow(0, "abc", "616263") + HexRow(1, "d", "64") + "Key 1\n" },
+        { "non-hex digit", "IPCdata\n" + HexRow(0, "ab", "6G62") },
+        { "short last row", "IPCdata\n" + HexRow(0, "abcdefghijklmnop", fullRow) + HexRow(1, "x", "6") },
+        { "row without digits", "Device 4\nIPCdata\n" + HexRow(0, "abcdefghijklmnop", fullRow) + "1 x\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CDescFile file;
         ASSERT_TRUE(file.OpenText(c.text.c_str(), true));
         CEvent event;
-        const uint8_t old[] = {7};
+        const uint8_t old[] = { 7 };
         ASSERT_TRUE(event.SetIpcData(old, 1));
         EXPECT_EQ(event.Read(file), DescFailed);
         EXPECT_EQ(event.GetIpcLength(), 0u);

@@ -317,7 +317,8 @@ TEST_F(ScreenTest, NestedModalRunInsideAHandler)
         while (nested.HasWindow() && ++guard < 100)
             PumpMessage(0);
         for (size_t i = before; i < outer.events.size(); ++i)
-            outerSawClickDuringRun |= outer.events[i].device == DeviceMouse && outer.events[i].type == PointerDown;
+            outerSawClickDuringRun
+                |= outer.events[i].device == DeviceMouse && outer.events[i].type == PointerDown;
         EXPECT_FALSE(nested.HasWindow());
     };
     SendWindowMessage(outer.Handle(), WM_CHAR, 'n', 1);
