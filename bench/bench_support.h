@@ -34,6 +34,30 @@ template <class Ours, class Floor> double TimePair(PairTimes& times, Ours ours, 
     return SecondsOf(middle - start);
 }
 
+// Times `step` on the large scene, then on the small one, each iteration;
+// `reset` (untimed) puts both back before the step when needed. Answers the
+// large scene's time over the small one's: what a cost growing with the
+// scene's size would show.
+template <class Scene, class Step, class Reset>
+double ScenePairRatio(benchmark::State& state, Scene& large, Scene& small, Step step, Reset reset)
+{
+    PairTimes times;
+    for (auto _ : state) {
+        reset(large, small);
+        state.SetIterationTime(TimePair(
+            times,
+            [&] {
+                step(large);
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                step(small);
+                benchmark::ClobberMemory();
+            }));
+    }
+    return times.floor > 0 ? times.ours / times.floor : 0;
+}
+
 // Runs the benchmarks the command line selects; false for arguments it does
 // not know (already reported). A program's main then prints its ratios.
 inline bool RunBenchmarks(int& argc, char** argv)

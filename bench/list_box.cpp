@@ -79,26 +79,6 @@ struct Scene {
     }
 };
 
-template <class Step, class Reset>
-double Pairwise(benchmark::State& state, Scene& large, Scene& small, Step step, Reset reset)
-{
-    PairTimes times;
-    for (auto _ : state) {
-        reset(large, small);
-        state.SetIterationTime(TimePair(
-            times,
-            [&] {
-                step(large);
-                benchmark::ClobberMemory();
-            },
-            [&] {
-                step(small);
-                benchmark::ClobberMemory();
-            }));
-    }
-    return times.floor > 0 ? times.ours / times.floor : 0;
-}
-
 void BM_ListRedraw(benchmark::State& state)
 {
     Scene large, small;
@@ -108,7 +88,7 @@ void BM_ListRedraw(benchmark::State& state)
     }
     large.PlaceCursor(LargeItems / 2);
     small.PlaceCursor(2);
-    redrawRatio = Pairwise(
+    redrawRatio = ScenePairRatio(
         state, large, small, [](Scene& scene) { scene.box.Draw(); }, [](Scene&, Scene&) {});
     state.counters["ratio"] = redrawRatio;
 }
@@ -121,7 +101,7 @@ void BM_ListLineDown(benchmark::State& state)
         state.SkipWithError("no list box");
         return;
     }
-    lineRatio = Pairwise(
+    lineRatio = ScenePairRatio(
         state, large, small,
         [](Scene& scene) {
             Key(scene.box, KeyArrowDown);
@@ -143,7 +123,7 @@ void BM_ListPageDown(benchmark::State& state)
         state.SkipWithError("no list box");
         return;
     }
-    pageRatio = Pairwise(
+    pageRatio = ScenePairRatio(
         state, large, small,
         [](Scene& scene) {
             Key(scene.box, KeyPageDown);

@@ -82,28 +82,6 @@ struct Scene {
     }
 };
 
-// Times `step` on the large scene, then on the small one; `reset` (untimed)
-// puts both back before the step when needed.
-template <class Step, class Reset>
-double Pairwise(benchmark::State& state, Scene& large, Scene& small, Step step, Reset reset)
-{
-    PairTimes times;
-    for (auto _ : state) {
-        reset(large, small);
-        state.SetIterationTime(TimePair(
-            times,
-            [&] {
-                step(large);
-                benchmark::ClobberMemory();
-            },
-            [&] {
-                step(small);
-                benchmark::ClobberMemory();
-            }));
-    }
-    return times.floor > 0 ? times.ours / times.floor : 0;
-}
-
 void BM_TableRedraw(benchmark::State& state)
 {
     Scene large, small;
@@ -113,7 +91,7 @@ void BM_TableRedraw(benchmark::State& state)
     }
     large.PlaceCursor(LargeRows / 2);
     small.PlaceCursor(2);
-    redrawRatio = Pairwise(
+    redrawRatio = ScenePairRatio(
         state, large, small, [](Scene& scene) { scene.table.Draw(); }, [](Scene&, Scene&) {});
     state.counters["ratio"] = redrawRatio;
 }
@@ -127,7 +105,7 @@ void BM_TableLineDown(benchmark::State& state)
         return;
     }
     uint32_t steps = 0;
-    lineRatio = Pairwise(
+    lineRatio = ScenePairRatio(
         state, large, small,
         [](Scene& scene) {
             scene.Key(KeyArrowDown);
@@ -151,7 +129,7 @@ void BM_TablePageDown(benchmark::State& state)
         state.SkipWithError("no table");
         return;
     }
-    pageRatio = Pairwise(
+    pageRatio = ScenePairRatio(
         state, large, small,
         [](Scene& scene) {
             scene.Key(KeyPageDown);
@@ -207,7 +185,7 @@ void BM_TableSelectAll(benchmark::State& state)
     }
     large.table.SetSelectionMode(CTable::MultiRow);
     small.table.SetSelectionMode(CTable::MultiRow);
-    selectRatio = Pairwise(
+    selectRatio = ScenePairRatio(
         state, large, small,
         [](Scene& scene) {
             scene.Key(KeyHome);
