@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/cli_calendar.h"
 #include "app/cli_message.h"
+#include "app/cli_text.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"
@@ -99,30 +100,6 @@ std::string Escaped(const std::string& text)
         }
     }
     return out;
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char code[7];
-            std::snprintf(code, sizeof code, "\\u%04x", c);
-            out += code;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
 }
 
 // One line on standard error: the program, what it is about, why.

@@ -1,4 +1,5 @@
 #include "app/cli_message.h"
+#include "app/cli_text.h"
 
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
@@ -111,35 +112,7 @@ void ReportDamage(const MessageOptions& options, int result)
         std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), TnefResultText(result));
 }
 
-void PrintJsonString(const std::string& text)
-{
-    std::putchar('"');
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            std::fputs("\\\"", stdout);
-            break;
-        case '\\':
-            std::fputs("\\\\", stdout);
-            break;
-        case '\n':
-            std::fputs("\\n", stdout);
-            break;
-        case '\r':
-            std::fputs("\\r", stdout);
-            break;
-        case '\t':
-            std::fputs("\\t", stdout);
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F)
-                std::printf("\\u%04x", c);
-            else
-                std::putchar(c);
-        }
-    }
-    std::putchar('"');
-}
+void PrintJsonString(const std::string& text) { std::fputs(JsonString(text).c_str(), stdout); }
 
 void PrintJsonText(const std::optional<std::string>& text)
 {
