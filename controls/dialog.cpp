@@ -86,14 +86,26 @@ int CDialog::Describe(int mode, CDescFile& file)
     }
 }
 
-// The keys of the OK and Cancel buttons are read but not written; the
-// children go last, as a nested block.
+namespace {
+
+// The key of the OK or Cancel button, written only when the dialog names one.
+template <CString CDialog::*Key> int WriteButtonKey(CDialog& dialog, CDescFile& file, const char* keyword)
+{
+    const CString& key = dialog.*Key;
+    return key.GetLength() > 0 ? file.WriteString(keyword, key) : DescDone;
+}
+
+} // namespace
+
+// The keys of the OK and Cancel buttons are written when set, so a written
+// dialog answers Enter and Escape as the one it was read from; the children
+// go last, as a nested block.
 int CDialog::DescribeLines(int mode, CDescFile& file)
 {
     static constexpr CDescKey<CDialog> Keys[] = {
         DescField<&CDialog::Title, CDialog>("DlgTitle"),
-        DescReadOnlyField<&CDialog::OkKey>("DlgOK"),
-        DescReadOnlyField<&CDialog::CancelKey>("DlgCancel"),
+        { "DlgOK", &DescFieldReader<&CDialog::OkKey>, &WriteButtonKey<&CDialog::OkKey> },
+        { "DlgCancel", &DescFieldReader<&CDialog::CancelKey>, &WriteButtonKey<&CDialog::CancelKey> },
         { "DlgObjects", [](CDialog& dialog, CDescFile& reader) { return dialog.Objects.ReadFrom(reader); },
             [](CDialog& dialog, CDescFile& writer, const char* keyword) -> int {
                 return dialog.Objects.WriteTo(keyword, writer) ? DescDone : DescFailed;
@@ -278,18 +290,21 @@ int CButtonDlg::ReadNestedDialog(CDescFile& file)
 
 int CButtonDlg::Describe(int mode, CDescFile& file)
 {
-    // Read only: a dialog button writes no line, not even the button's own.
+    // The button's own lines, then the dialog it opens as a nested block.
     static constexpr CDescKey<CButtonDlg> Keys[] = {
-        { "DlgBtnDialog",
-            [](CButtonDlg& button, CDescFile& reader) { return button.ReadNestedDialog(reader); }, nullptr },
+        { "DlgBtnDialog", [](CButtonDlg& button, CDescFile& reader) { return button.ReadNestedDialog(reader); },
+            [](CButtonDlg& button, CDescFile& writer, const char* keyword) {
+                return writer.WriteNested(keyword, [&] { return button.NestedDialog.Describe(DescWrite, writer); });
+            } },
     };
     const auto base = [&](int baseMode) { return CButton::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
+    case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
         return DescNotMine; // a dialog button has no value
     default:
-        return DescDone; // nothing is written
+        return DescDone;
     }
 }

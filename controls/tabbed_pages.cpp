@@ -377,15 +377,21 @@ void CTabbedPage::TrackPointer(int32_t x, int32_t y) { PageObjects.TrackPointer(
 
 int CTabbedPage::Describe(int mode, CDescFile& file)
 {
-    // Read only: a page takes no base keys and writes nothing.
+    // A page takes no base keys; it writes its label, then its controls.
     static constexpr CDescKey<CTabbedPage> Keys[] = {
+        DescField<&CTabbedPage::TabLabel>("TabLabel"),
         { "TabbedPageObjects",
-            [](CTabbedPage& page, CDescFile& reader) { return page.PageObjects.ReadFrom(reader); }, nullptr },
-        DescReadOnlyField<&CTabbedPage::TabLabel>("TabLabel"),
+            [](CTabbedPage& page, CDescFile& reader) { return page.PageObjects.ReadFrom(reader); },
+            [](CTabbedPage& page, CDescFile& writer, const char* keyword) -> int {
+                return page.PageObjects.WriteTo(keyword, writer) ? DescDone : DescFailed;
+            } },
     };
     switch (mode) {
     case DescRead:
-        return DescribeKeys(Keys, *this, mode, file, [](int) { return DescNotMine; });
+    case DescWrite:
+        return DescribeKeys(Keys, *this, mode, file, [](int baseMode) {
+            return baseMode == DescRead ? DescNotMine : DescDone;
+        });
     case DescWriteValue:
         return PageObjects.WriteValues(file) == DescFailed ? DescFailed : DescDone;
     case DescReadValue:
@@ -505,15 +511,18 @@ int CTabbedPages::ReadPages(CDescFile& file)
 
 int CTabbedPages::Describe(int mode, CDescFile& file)
 {
-    // Read only: a notebook writes nothing, not even the base lines.
+    // The base lines, the page shown first, then the pages themselves.
     static constexpr CDescKey<CTabbedPages> Keys[] = {
-        DescReadOnlyField<&CTabbedPages::TabActivePage>("TabActivePage"),
+        DescField<&CTabbedPages::TabActivePage>("TabActivePage"),
         { "TabbedPageList", [](CTabbedPages& pages, CDescFile& reader) { return pages.ReadPages(reader); },
-            nullptr },
+            [](CTabbedPages& pages, CDescFile& writer, const char* keyword) -> int {
+                return pages.Pages.WriteTo(keyword, writer) ? DescDone : DescFailed;
+            } },
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
+    case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
         return Pages.WriteValues(file) == DescFailed ? DescFailed : DescDone;

@@ -392,6 +392,15 @@ int CTurnPage::ReadPageObjects(CDescFile& file)
     return code;
 }
 
+int CTurnPage::WritePages(const char* keyword, CDescFile& file)
+{
+    for (uint32_t i = 0; i < PageCount; ++i) {
+        if (!PageLists[i].WriteTo(keyword, file))
+            return DescFailed;
+    }
+    return DescDone;
+}
+
 // Attaching gives the buttons their standard titles again.
 int CTurnPage::ReadButtonLabel(CButton& button, CDescFile& file)
 {
@@ -404,12 +413,14 @@ int CTurnPage::ReadButtonLabel(CButton& button, CDescFile& file)
 
 int CTurnPage::Describe(int mode, CDescFile& file)
 {
-    // Read only: a turn page writes nothing, not even the base lines.
+    // The base lines, the number of pages, then each page's controls.
     static constexpr CDescKey<CTurnPage> Keys[] = {
         { "NumTurnPages", [](CTurnPage& turn, CDescFile& reader) { return turn.ReadNumberOfPages(reader); },
-            nullptr },
+            [](CTurnPage& turn, CDescFile& writer, const char* keyword) {
+                return writer.WriteULong(keyword, turn.PageCount);
+            } },
         { "TurnPageObjects", [](CTurnPage& turn, CDescFile& reader) { return turn.ReadPageObjects(reader); },
-            nullptr },
+            [](CTurnPage& turn, CDescFile& writer, const char* keyword) { return turn.WritePages(keyword, writer); } },
         { "TurnNextLabel",
             [](CTurnPage& turn, CDescFile& reader) { return turn.ReadButtonLabel(turn.NextButton, reader); },
             nullptr },
@@ -420,6 +431,7 @@ int CTurnPage::Describe(int mode, CDescFile& file)
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
     switch (mode) {
     case DescRead:
+    case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescWriteValue:
         for (uint32_t i = 0; i < PageCount; ++i) {

@@ -105,6 +105,7 @@ private:
     int ReadNumberOfPages(CDescFile& file);
     int ReadPageObjects(CDescFile& file);
     int ReadButtonLabel(CButton& button, CDescFile& file);
+    int WritePages(const char* keyword, CDescFile& file);
     // Tab past either end of the page or of the buttons; null when the
     // event is no such Tab.
     CObject* HandleTabPast(CEvent& event);

@@ -93,8 +93,8 @@ TEST(DialogDescription, WriteReadWriteGivesTheSameText)
     const Lines second = WrittenDialog(again, "dialog-second");
     EXPECT_EQ(first, second);
 
-    // Everything that was read is in the text: the box, the title, the four
-    // children in order, but not the keys of the OK and Cancel buttons.
+    // Everything that was read is in the text: the box, the title, the keys
+    // of the OK and Cancel buttons and the four children in order.
     EXPECT_EQ(again.GetX(), 40);
     EXPECT_EQ(again.GetHeight(), 130);
     EXPECT_STREQ(again.GetTitle(), "Form");
@@ -104,8 +104,17 @@ TEST(DialogDescription, WriteReadWriteGivesTheSameText)
     EXPECT_TRUE(HasKeyword(first, "DlgTitle"));
     EXPECT_TRUE(HasKeyword(first, "DlgObjects"));
     EXPECT_TRUE(HasKeyword(first, "EndObjectList"));
-    EXPECT_FALSE(HasKeyword(first, "DlgOK"));
-    EXPECT_FALSE(HasKeyword(first, "DlgCancel"));
+    EXPECT_EQ(std::string(again.GetOkKey()), dialog.GetOkKey());
+    EXPECT_EQ(std::string(again.GetCancelKey()), dialog.GetCancelKey());
+    EXPECT_EQ(HasKeyword(first, "DlgOK"), *dialog.GetOkKey() != '\0');
+    EXPECT_EQ(HasKeyword(first, "DlgCancel"), *dialog.GetCancelKey() != '\0');
+
+    // A dialog without them writes neither line.
+    CDialog plain;
+    ASSERT_EQ(ReadDialog(plain, "Width 10\nDlgObjects\nEndObjectList\n"), DescEnd) << ReportError(ErrGet);
+    const Lines plainLines = WrittenDialog(plain, "dialog-plain");
+    EXPECT_FALSE(HasKeyword(plainLines, "DlgOK"));
+    EXPECT_FALSE(HasKeyword(plainLines, "DlgCancel"));
 }
 
 TEST(DialogDescription, ChildrenAreOneLevelDeeper)
@@ -297,10 +306,18 @@ TEST(DialogDescription, ButtonDlgLinesAfterItsBlockBelongToTheNestedDialog)
     // The enclosing list went on with the next sibling.
     EXPECT_NE(dialog.FindByKey("After"), nullptr);
 
-    // A dialog button writes nothing of its own.
-    const Lines lines = WrittenLines(
-        "buttondlg", [&](CDescFile& file) { EXPECT_EQ(about->Describe(DescWrite, file), DescDone); });
-    EXPECT_TRUE(lines.empty());
+    // Written out and read back, the whole dialog writes the same text: the
+    // dialog button's own lines and its nested dialog with its OK key.
+    const Lines lines = WrittenDialog(dialog, "buttondlg");
+    EXPECT_TRUE(HasKeyword(lines, "DlgBtnDialog"));
+    CDialog again;
+    ASSERT_EQ(ReadDialog(again, Joined(lines)), DescEnd) << ReportError(ErrGet);
+    EXPECT_EQ(WrittenDialog(again, "buttondlg-again"), lines);
+    auto* aboutAgain = ObjectAs<CButtonDlg>(again.FindByKey("About"));
+    ASSERT_NE(aboutAgain, nullptr);
+    EXPECT_EQ(aboutAgain->GetNestedDialog().GetX(), 333);
+    EXPECT_EQ(static_cast<CObject*>(aboutAgain->GetNestedDialog().GetOkObject()),
+        aboutAgain->GetNestedDialog().FindByKey("Okay"));
 }
 
 // ---- On a window ---------------------------------------------------------------

@@ -29,8 +29,11 @@ const std::map<std::string, std::string> Samples = {
     { "Button",
         "X 10\nY 200\nWidth 80\nHeight 26\nOutline 5\nEnabled 0\nDescription Saves the selection\n"
         "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n" },
-    // A dialog button writes no lines of its own.
-    { "ButtonDlg", "X 10\nY 155\nWidth 80\nHeight 26\nTitle About\nKey About\n" },
+    // A dialog button writes the dialog it opens last, as a nested block.
+    { "ButtonDlg",
+        "X 10\nY 155\nWidth 80\nHeight 26\nTitle About\nKey About\nDlgBtnDialog\n X 200\n Y 200\n Width 240\n"
+        " Height 110\n DlgTitle About\n DlgOK Okay\n DlgObjects\n CObject Button\n  Key Okay\n  Title Okay\n"
+        " EndObjectList\n" },
     { "CheckBox",
         "X 10\nY 20\nWidth 150\nHeight 22\nOutline 1\nEnabled 0\nDescription Replaces files\nBgColor 13\n"
         "Key Replace\nTitle Replace them\nCheckBoxSize 12\nCheckBoxOutline 3\nIsChecked 1\n" },
@@ -63,7 +66,7 @@ const std::map<std::string, std::string> Samples = {
     { "StatusBar",
         "X 4\nY 250\nWidth 400\nHeight 24\nOutline 2\nKey status\n"
         "StatFields\n0 Extracted 3 attachments.\n1 Ready\n2 \nStatWidths\n0 320\n1 70\n2 5\n" },
-    // A page and a notebook read their pages and controls but write nothing.
+    // A page and a notebook write their pages and controls last.
     { "TabbedPage",
         "TabLabel General\nTabbedPageObjects\nCObject Button\nX 10\nY 40\nWidth 80\nHeight 24\n"
         "Title Apply\nKey Apply\nEndObjectList\n" },
@@ -81,7 +84,7 @@ const std::map<std::string, std::string> Samples = {
     { "Thermometer",
         "X 10\nY 20\nWidth 200\nHeight 14\nOutline 6\nDescription Progress\nBgColor 3\nKey Level\n"
         "ThermTotal 4294967295\nThermValue 123456789\nThermOrient 0\n" },
-    // A turn page reads its pages but writes nothing.
+    // A turn page writes its pages last, one list each.
     { "TurnPage",
         "X 10\nY 10\nWidth 300\nHeight 200\nOutline 5\nKey steps\nNumTurnPages 2\nTurnPageObjects\n"
         "CObject Button\nX 20\nY 40\nWidth 80\nHeight 24\nTitle Go\nKey Go\nEndObjectList\nTurnPageObjects\n"

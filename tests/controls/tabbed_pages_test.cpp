@@ -478,29 +478,29 @@ TEST(TabbedPagesDescription, ActivePageThatIsNotThereIsSkipped)
     }
 }
 
-TEST(TabbedPagesDescription, DialogWritesTheNotebookWithoutLinesAndItsControlsValues)
+TEST(TabbedPagesDescription, DialogWritesTheNotebookWithItsPagesAndItsControlsValues)
 {
     CDialog dialog;
     ASSERT_EQ(ReadDialog(dialog, NotebookDialog), DescEnd) << ReportError(ErrGet);
     const Lines written = WrittenLines(
         "notebook-dialog", [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWrite, file), DescDone); });
-    bool sawNotebook = false;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (written[i].find("CObject TabbedPages") == std::string::npos)
-            continue;
-        sawNotebook = true;
-        // The next line is the following child's.
-        ASSERT_LT(i + 1, written.size());
-        EXPECT_NE(written[i + 1].find("CObject Button"), std::string::npos) << written[i + 1];
-    }
-    EXPECT_TRUE(sawNotebook);
 
-    // Written, read, written again: the same text.
+    // Written, read, written again: the same text, holding every page with
+    // its label and controls.
     std::string text;
     for (const std::string& line : written)
         text += line + "\n";
     CDialog again;
     ASSERT_EQ(ReadDialog(again, text), DescEnd) << ReportError(ErrGet);
+    auto* book = ObjectAs<CTabbedPages>(again.FindByKey("Book"));
+    ASSERT_NE(book, nullptr);
+    auto* original = ObjectAs<CTabbedPages>(dialog.FindByKey("Book"));
+    ASSERT_NE(book->GetPage(3), nullptr);
+    EXPECT_EQ(book->GetPage(4), nullptr);
+    EXPECT_STREQ(book->GetPage(2)->GetTabLabel(), original->GetPage(2)->GetTabLabel());
+    EXPECT_STREQ(book->GetPage(3)->GetTabLabel(), "Empty");
+    for (const char* key : { "G1", "G2", "Name", "A1", "A2", "Outside" })
+        EXPECT_NE(again.FindByKey(key), nullptr) << key;
     EXPECT_EQ(WrittenLines("notebook-dialog-2",
                   [&](CDescFile& file) { EXPECT_EQ(again.Describe(DescWrite, file), DescDone); }),
         written);

@@ -327,13 +327,24 @@ TEST(TurnPageDescription, NewPageCountKeepsTheFirstPages)
     EXPECT_TRUE(turn.GetPage(4)->IsEmpty());
 }
 
-TEST(TurnPageDescription, DialogWritesNoLinesForItButItsControlsValues)
+TEST(TurnPageDescription, WritesItsPagesAndTheirControlsValues)
 {
     CDialog dialog;
     ASSERT_EQ(ReadDialog(dialog, TurnDialog), DescEnd) << ReportError(ErrGet);
     CObject* turn = dialog.FindByKey("Steps");
     ASSERT_NE(turn, nullptr);
-    EXPECT_EQ(WrittenObject("turn-page", turn), (Lines { "CObject TurnPage" }));
+    // Written and read back: the same pages with the same controls.
+    const Lines written = WrittenObject("turn-page", turn);
+    CObject* copy = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadBackObject(written, copy));
+    ASSERT_NE(copy, nullptr);
+    auto* turnCopy = ObjectAs<CTurnPage>(copy);
+    ASSERT_NE(turnCopy, nullptr);
+    EXPECT_EQ(turnCopy->GetPageCount(), ObjectAs<CTurnPage>(turn)->GetPageCount());
+    for (const char* key : { "P1", "Q1", "P2", "P3" })
+        EXPECT_NE(copy->FindByKey(key), nullptr) << key;
+    EXPECT_EQ(WrittenObject("turn-page-again", copy), written);
+    delete copy;
 
     const Lines values = WrittenLines(
         "turn-values", [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWriteValue, file), DescDone); });
