@@ -292,9 +292,11 @@ int CButtonDlg::Describe(int mode, CDescFile& file)
 {
     // The button's own lines, then the dialog it opens as a nested block.
     static constexpr CDescKey<CButtonDlg> Keys[] = {
-        { "DlgBtnDialog", [](CButtonDlg& button, CDescFile& reader) { return button.ReadNestedDialog(reader); },
+        { "DlgBtnDialog",
+            [](CButtonDlg& button, CDescFile& reader) { return button.ReadNestedDialog(reader); },
             [](CButtonDlg& button, CDescFile& writer, const char* keyword) {
-                return writer.WriteNested(keyword, [&] { return button.NestedDialog.Describe(DescWrite, writer); });
+                return writer.WriteNested(
+                    keyword, [&] { return button.NestedDialog.Describe(DescWrite, writer); });
             } },
     };
     const auto base = [&](int baseMode) { return CButton::Describe(baseMode, file); };

@@ -112,8 +112,8 @@ private:
 //
 // The nested block has no end line of its own: the nested dialog takes every
 // following line whose keyword it knows (X, Y, Width, ... included), so the
-// button's own lines stand before "DlgBtnDialog". A button is not written
-// (DescWrite writes nothing) and has no value.
+// button's own lines stand before "DlgBtnDialog", and are written so. A
+// dialog button has no value.
 class CButtonDlg : public CButton {
 public:
     static constexpr const char* StaticTypeName() { return "ButtonDlg"; }

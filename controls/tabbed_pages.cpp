@@ -389,9 +389,8 @@ int CTabbedPage::Describe(int mode, CDescFile& file)
     switch (mode) {
     case DescRead:
     case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, [](int baseMode) {
-            return baseMode == DescRead ? DescNotMine : DescDone;
-        });
+        return DescribeKeys(Keys, *this, mode, file,
+            [](int baseMode) { return baseMode == DescRead ? DescNotMine : DescDone; });
     case DescWriteValue:
         return PageObjects.WriteValues(file) == DescFailed ? DescFailed : DescDone;
     case DescReadValue:

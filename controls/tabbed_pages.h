@@ -19,8 +19,8 @@ class CTabbedPages;
 // Only the selected page draws its body and controls, and only it holds the
 // focus: a page that is deselected loses it, so the controls of a hidden
 // page take no keys. The wheel over the selected page's body reaches its
-// controls even while the page lacks the focus. A page reads only its own keys and writes nothing; its
-// value lines are those of its controls.
+// controls even while the page lacks the focus. A page reads and writes only its own keys (its label,
+// then its controls); its value lines are those of its controls.
 class CTabbedPage : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "TabbedPage"; }
@@ -107,7 +107,7 @@ private:
 // The notebook itself never takes the focus (a Tab from a sibling passes
 // it by); losing the focus unfocuses every page. Its description reads the
 // base keys, "TabActivePage" and "TabbedPageList", whose entries must all be
-// pages; it writes nothing. Its value lines are those of its pages'
+// pages, and writes them in that order. Its value lines are those of its pages'
 // controls.
 class CTabbedPages : public CObject {
 public:

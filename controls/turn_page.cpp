@@ -420,7 +420,9 @@ int CTurnPage::Describe(int mode, CDescFile& file)
                 return writer.WriteULong(keyword, turn.PageCount);
             } },
         { "TurnPageObjects", [](CTurnPage& turn, CDescFile& reader) { return turn.ReadPageObjects(reader); },
-            [](CTurnPage& turn, CDescFile& writer, const char* keyword) { return turn.WritePages(keyword, writer); } },
+            [](CTurnPage& turn, CDescFile& writer, const char* keyword) {
+                return turn.WritePages(keyword, writer);
+            } },
         { "TurnNextLabel",
             [](CTurnPage& turn, CDescFile& reader) { return turn.ReadButtonLabel(turn.NextButton, reader); },
             nullptr },

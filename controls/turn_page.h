@@ -20,8 +20,8 @@
 // focuses its first control.
 //
 // Its description reads "NumTurnPages" first, then one "TurnPageObjects"
-// object list per page in page order (at most MaxPages pages); it writes
-// nothing. Its value lines are those of its pages' controls.
+// object list per page in page order (at most MaxPages pages), and writes
+// them so. Its value lines are those of its pages' controls.
 class CTurnPage : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "TurnPage"; }
