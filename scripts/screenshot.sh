@@ -4,12 +4,27 @@
 # captures it. Build first (bash scripts/run.sh builds into build/); the
 # tools come from scripts/setup.sh. A different program may be named with
 # TOBRIN_PROGRAM=path.
+#
+#   scripts/screenshot.sh DESCRIPTION [OUTPUT]
+# shows a dialog description in build/app/orvane-dialog instead and writes
+# OUTPUT (packaging/NAME.png for packaging/examples/NAME.desc by default).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-program=${TOBRIN_PROGRAM:-$root/build/app/tobrin}
-sample=$root/packaging/sample/sample.tnef
-output=$root/packaging/screenshot.png
+if [[ $# -ge 1 ]]; then
+  description=$(realpath "$1")
+  program=${TOBRIN_PROGRAM:-$root/build/app/orvane-dialog}
+  arguments=("$description")
+  output=${2:-$root/packaging/$(basename "$description" .desc).png}
+  # The window is found by the title the description gives it.
+  title=$(sed -n 's/^DlgTitle //p' "$description" | head -n 1)
+else
+  program=${TOBRIN_PROGRAM:-$root/build/app/tobrin}
+  arguments=("$root/packaging/sample/sample.tnef")
+  output=$root/packaging/screenshot.png
+  title=Tobrin
+fi
+output=$(realpath -m "$output")
 
 if [[ ! -x "$program" ]]; then
   echo "screenshot: $program does not exist; build it first (bash scripts/run.sh)" >&2
@@ -60,11 +75,11 @@ done
 
 # The program runs in a folder of its own, so nothing it might write lands
 # in the project.
-(cd "$work" && SDL_VIDEODRIVER=x11 exec "$program" "$sample") &
+(cd "$work" && SDL_VIDEODRIVER=x11 exec "$program" "${arguments[@]}" >/dev/null) &
 program_pid=$!
 
-if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name "Tobrin" | head -n 1) || [[ -z "$window" ]]; then
-  echo "screenshot: no Tobrin window appeared" >&2
+if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n 1) || [[ -z "$window" ]]; then
+  echo "screenshot: no window titled \"$title\" appeared" >&2
   exit 1
 fi
 # Let it finish drawing.
