@@ -107,12 +107,23 @@ void CMenu::Close()
         parent->CapturePointer(true);
 }
 
-void CMenu::CloseChain()
+void CMenu::CloseAfterChoice()
 {
     CMenu* parent = GetParentMenu();
     Close();
-    if (parent)
-        parent->CloseChain();
+    if (parent) {
+        parent->CloseAfterChoice();
+        return;
+    }
+    // The window the menu bar stands in looks at its buttons again, as it
+    // does after every event: a dialog whose OK or Cancel button is a menu
+    // item closes on its choice.
+    CScreen* root = Opener ? Opener->GetScreen() : nullptr;
+    if (!root || !root->HasWindow())
+        return;
+    CEvent chosen;
+    chosen.SetPlain(DeviceCommand, CommandChosen);
+    root->HandleEvent(chosen);
 }
 
 // ---- Drawing ----
@@ -203,8 +214,9 @@ CObject* CMenu::HandleOwnEvent(CEvent& event)
     CObject* chosen = nullptr;
     if (HandleMenuKey(event, chosen)) {
         if (chosen) {
-            CloseChain();
-            return chosen;
+            const Watch watch(this);
+            CloseAfterChoice();
+            return watch.IsGone() ? nullptr : chosen;
         }
     } else if (event.IsMouseDown(ButtonLeft)) {
         Tracking = true;
@@ -213,8 +225,9 @@ CObject* CMenu::HandleOwnEvent(CEvent& event)
         TrackItems(event);
         MenuItems.TrackPointer(this, event.X, event.Y);
     } else if (CObject* item = MenuItems.DispatchEvent(event)) {
-        CloseChain();
-        return item;
+        const Watch watch(this);
+        CloseAfterChoice();
+        return watch.IsGone() ? nullptr : item;
     }
     ShowChanges();
     return nullptr;

@@ -39,7 +39,9 @@ public:
     // and the item that answers it is chosen: the menu (and every menu it
     // was opened from) closes and the item is the answer. While the menu
     // button that opened the menu is held down, pointer events go to that
-    // button first, in its own coordinates.
+    // button first, in its own coordinates. After a choice the window of the
+    // outermost menu button is handed a DeviceCommand event, so that a
+    // dialog sees the LastAction of its OK or Cancel button among the items.
     CObject* HandleEvent(CEvent& event) override;
     // The menu when its own Key matches, else the first item found.
     CObject* FindByKey(const char* key) override;
@@ -91,8 +93,9 @@ private:
     CObject* FocusedItem() const;
     // The focused item as a click would choose it; its answer.
     CObject* ChooseFocused(const CEvent& event);
-    // Closes this menu and every menu it was opened from.
-    void CloseChain();
+    // Closes this menu and every menu it was opened from, then tells the
+    // window the outermost menu button stands in (a command event).
+    void CloseAfterChoice();
     void ShowChanges();
 
     CMenuButton* Opener = nullptr;

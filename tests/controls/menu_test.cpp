@@ -170,8 +170,14 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        Open(MenuDialog);
+    }
+    void Open(const std::string& text)
+    {
+        dialog.Close();
+        dialog.ClearObjects();
         CDescFile file;
-        ASSERT_TRUE(file.OpenText(MenuDialog.c_str(), true));
+        ASSERT_TRUE(file.OpenText(text.c_str(), true));
         ASSERT_EQ(dialog.LoadDescription(file), DescEnd) << ReportError(ErrGet);
         ASSERT_TRUE(dialog.OpenModal(nullptr)) << ReportError(ErrGet);
         Activate(dialog);
@@ -451,6 +457,26 @@ TEST_F(MenuOnWindow, MenuThatWouldLeaveTheDisplayIsMovedInside)
     Move(box.x - window.x + 40, box.y - window.y + 22 + 10);
     Pump();
     EXPECT_TRUE(save->GetHasFocus());
+}
+
+TEST_F(MenuOnWindow, ADialogClosesOnItsOkButtonChosenInAMenu)
+{
+    std::string text = MenuDialog;
+    text.insert(text.find("DlgObjects"), "DlgOK one\n");
+    Open(text);
+    ASSERT_EQ(dialog.GetOkObject(), one);
+    dialog.SetResult(0);
+    ClickFile();
+    Press(ItemX(), ItemY(62));
+    Release(ItemX(), ItemY(62));
+    Pump();
+    ASSERT_TRUE(recent->GetSubMenu()->HasWindow());
+    PressKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    PushSdlText(IdOf(dialog), "\r");
+    Pump();
+    EXPECT_FALSE(menu->HasWindow());
+    EXPECT_FALSE(dialog.HasWindow());
+    EXPECT_EQ(dialog.GetResult(), 1);
 }
 
 TEST_F(MenuOnWindow, LosingTheFocusClosesTheSubMenu)
