@@ -3,6 +3,7 @@
 #include "controls/button.h"
 #include "describe/desc_file.h"
 #include "describe/desc_keys.h"
+#include "graphics/bevel.h"
 #include "graphics/surface.h"
 #include "platform/window_system.h"
 #include "window/event.h"
@@ -347,6 +348,18 @@ int CMenu::Describe(int mode, CDescFile& file)
 CMenuButton::CMenuButton() { TypeName = StaticTypeName(); }
 
 CMenuButton::~CMenuButton() { delete SubMenu; }
+
+bool CMenuButton::Draw()
+{
+    // The title is drawn over the face of the window or menu behind it;
+    // cleared first, so that drawing it again leaves it as it was.
+    CSurface* surface = GetSurface();
+    if (surface && CurrentBevel) {
+        surface->SetColor(CurrentBevel->Face());
+        surface->FillRect(X, Y, Width, Height);
+    }
+    return CTitledObject::Draw();
+}
 
 bool CMenuButton::IsSubMenuOpen() const { return SubMenu && SubMenu->HasWindow(); }
 

@@ -116,6 +116,8 @@ public:
     CMenuButton();
     ~CMenuButton() override;
 
+    // The titled object's face on the background colour of a window.
+    bool Draw() override;
     CObject* HandleEvent(CEvent& event) override;
     // This menu button when its Key matches, else the submenu's search.
     CObject* FindByKey(const char* key) override;
