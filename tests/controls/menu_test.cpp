@@ -12,6 +12,8 @@
 #include "controls/dialog.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
+#include "graphics/bevel.h"
+#include "graphics/surface.h"
 #include "platform/window_system.h"
 #include "tests/controls/control_classes_environment.h"
 #include "tests/controls/control_test_support.h"
@@ -160,6 +162,32 @@ TEST(MenuButton, WithoutASubMenuItIsAPlainTitledObject)
     EXPECT_EQ(lines,
         (std::vector<std::string> { "CObject MenuButton", " X 4", " Y 0", " Width 60", " Height 20",
             " Outline 1", " Enabled 1", " Description ", " BgColor 9", " Key help", " Title Help" }));
+    delete made;
+}
+
+TEST(MenuButton, DrawingAgainLeavesTheSamePixels)
+{
+    CScreen screen;
+    ASSERT_TRUE(screen.Offscreen().CreateOffscreen(120, 40, 8));
+    screen.Offscreen().SetColor(CurrentBevel->Face());
+    screen.Offscreen().FillRect(0, 0, 120, 40);
+    int result = 0;
+    CObject* made = ReadObject("CObject MenuButton\n X 10\n Y 8\n Width 60\n Height 22\n Outline 0\n"
+                               " Title File\n SubMenu Menu\n",
+        result);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->Attach(&screen));
+    ASSERT_TRUE(made->Draw());
+    const auto snapshot = [&] {
+        const PixelBuffer& pixels = screen.Offscreen().GetPixels();
+        std::vector<uint32_t> copy;
+        for (int32_t y = 0; y < pixels.height; ++y)
+            copy.insert(copy.end(), pixels.Row(y), pixels.Row(y) + pixels.width);
+        return copy;
+    };
+    const std::vector<uint32_t> first = snapshot();
+    ASSERT_TRUE(made->Draw());
+    EXPECT_EQ(snapshot(), first);
     delete made;
 }
 
