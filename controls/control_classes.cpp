@@ -6,6 +6,7 @@
 #include "controls/field.h"
 #include "controls/form.h"
 #include "controls/list_box.h"
+#include "controls/menu.h"
 #include "controls/scroll_bar.h"
 #include "controls/section.h"
 #include "controls/slide.h"
@@ -45,6 +46,8 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CForm>(),
     Registered<CListBox>(),
     Registered<CMappedDropBox>(),
+    Registered<CMenu>(),
+    Registered<CMenuButton>(),
     Registered<CScrollBar>(),
     Registered<CSection>(),
     Registered<CSlide>(),

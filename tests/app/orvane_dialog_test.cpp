@@ -310,6 +310,25 @@ TEST_F(OrvaneDialogOnX, DropBoxesPrintTheItemAndTheMapValue)
     EXPECT_EQ(program.Out(), "Colour red\nPaper a4\nOkay 0\nCancel 0\n");
 }
 
+// The menu bar: File, Quit (a menu item) cancels; OK prints the dialog's
+// own controls.
+TEST_F(OrvaneDialogOnX, MenuBarQuitCancelsAndOkPrintsTheValues)
+{
+    DialogProcess quitting({ Example("menu-bar.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Menus")) << quitting.Err();
+    EXPECT_TRUE(ClickAt(120 + 4 + 30, 100 + 4 + 11)); // File
+    EXPECT_TRUE(ClickAt(120 + 4 + 2 + 55, 100 + 4 + 22 + 82 + 10)); // Quit, in the File menu
+    EXPECT_EQ(quitting.Wait(), 1) << quitting.Err();
+    EXPECT_EQ(quitting.Out(), "");
+
+    DialogProcess confirming({ Example("menu-bar.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("Menus")) << confirming.Err();
+    EXPECT_TRUE(ClickAt(120 + 10 + 3, 100 + 120 + 10)); // "Keep the window on top"
+    EXPECT_TRUE(ClickAt(120 + 270 + 40, 100 + 164 + 13)); // OK
+    EXPECT_EQ(confirming.Wait(), 0) << confirming.Err();
+    EXPECT_EQ(confirming.Out(), "OnTop 1\nOkay 0\n");
+}
+
 TEST_F(OrvaneDialogOnX, LongFormScrollsAndPrintsTheValuesOfItsChildren)
 {
     DialogProcess program({ Example("long-form.desc") }, environment);

@@ -54,6 +54,15 @@ const std::map<std::string, std::string> Samples = {
     { "MappedDropBox",
         "X 10\nY 20\nWidth 120\nHeight 22\nKey level\nDropSelected 3\nDropList\n0 Low\n1 Middle\n2 High\n"
         "MapValues\n0 1\n1 5\n2 9\n" },
+    // A menu writes its items last, as a nested object list.
+    { "Menu",
+        "X 0\nY 20\nWidth 86\nHeight 46\nKey filemenu\nMenuItems\nCObject Button\n X 2\n Y 2\n Width 80\n"
+        " Height 20\n Key open\n Title Open\nEndObjectList\n" },
+    // A menu button writes its submenu one level deeper.
+    { "MenuButton",
+        "X 10\nY 30\nWidth 60\nHeight 20\nKey file\nTitle File\nSubMenu Menu\n X 0\n Y 20\n MenuItems\n"
+        " CObject CheckBox\n  X 2\n  Y 2\n  Width 80\n  Height 20\n  Key wrap\n  Title Wrap\n"
+        "  IsChecked 1\n EndObjectList\n" },
     { "ScrollBar",
         "X 30\nY 40\nWidth 120\nHeight 18\nOutline 5\nKey pan\nSlideTotal 500\nSlidePartial 25\n"
         "SlideValue 499\nSlideOrient 0\n" },
