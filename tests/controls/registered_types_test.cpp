@@ -31,6 +31,9 @@ const std::map<std::string, std::string> Samples = {
         "Key Extract\nTitle Extract\nButtonType 3\nIsPressed 1\n" },
     // A dialog button writes no lines of its own.
     { "ButtonDlg", "X 10\nY 155\nWidth 80\nHeight 26\nTitle About\nKey About\n" },
+    { "Calendar",
+        "X 10\nY 20\nWidth 210\nHeight 200\nOutline 5\nDescription Pick a day\nKey Date\nCalDate 14\n"
+        "CalMonth 9\nCalYear 1752\n" },
     { "CheckBox",
         "X 10\nY 20\nWidth 150\nHeight 22\nOutline 1\nEnabled 0\nDescription Replaces files\nBgColor 13\n"
         "Key Replace\nTitle Replace them\nCheckBoxSize 12\nCheckBoxOutline 3\nIsChecked 1\n" },
