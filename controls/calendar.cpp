@@ -189,7 +189,8 @@ bool CCalendar::Place(CScreen* owner, int16_t x, int16_t y, int16_t width, int16
                Narrow(y + ArrowInset), Narrow(arrow), Narrow(arrow))
         && made;
 
-    // The month row; nothing is narrower or lower than nothing.
+    // The month row. A box too small for the parts leaves them no room
+    // rather than a negative size.
     const int32_t monthY = int32_t(y) + partHeight + PartGap;
     const int32_t boxWidth = std::max<int32_t>(int32_t(width) - 2 * arrow - PartPadding, 0);
     made = MonthBox.SetItems(owner, Narrow((int32_t(width) - boxWidth) / 2 + x), Narrow(monthY),
