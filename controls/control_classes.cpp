@@ -1,6 +1,7 @@
 #include "controls/control_classes.h"
 
 #include "controls/button.h"
+#include "controls/calendar.h"
 #include "controls/dialog.h"
 #include "controls/drop_box.h"
 #include "controls/field.h"
@@ -40,6 +41,7 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CArrow>(),
     Registered<CButton>(),
     Registered<CButtonDlg>(),
+    Registered<CCalendar>(),
     Registered<CCheckBox>(),
     Registered<CDropBox>(),
     Registered<CField>(),

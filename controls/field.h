@@ -63,6 +63,12 @@ public:
     // Typing and pasting stop at this many characters; NoLimit for none.
     void SetMaxLength(uint32_t maxLength) { MaxLength = maxLength; }
     uint32_t GetMaxLength() const { return MaxLength; }
+    // For the controls built around a field, which give it their outline.
+    void SetOutline(uint8_t outline)
+    {
+        Outline = outline;
+        NeedsRedraw = true;
+    }
     uint32_t GetLastAction() const { return LastAction; }
 
     // ---- Scrolling and positions, all in characters ----

@@ -34,6 +34,9 @@ const std::map<std::string, std::string> Samples = {
         "X 10\nY 155\nWidth 80\nHeight 26\nTitle About\nKey About\nDlgBtnDialog\n X 200\n Y 200\n Width 240\n"
         " Height 110\n DlgTitle About\n DlgOK Okay\n DlgObjects\n CObject Button\n  Key Okay\n  Title Okay\n"
         " EndObjectList\n" },
+    { "Calendar",
+        "X 10\nY 20\nWidth 210\nHeight 200\nOutline 5\nDescription Pick a day\nKey Date\nCalDate 14\n"
+        "CalMonth 9\nCalYear 1752\n" },
     { "CheckBox",
         "X 10\nY 20\nWidth 150\nHeight 22\nOutline 1\nEnabled 0\nDescription Replaces files\nBgColor 13\n"
         "Key Replace\nTitle Replace them\nCheckBoxSize 12\nCheckBoxOutline 3\nIsChecked 1\n" },
