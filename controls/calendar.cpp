@@ -503,8 +503,43 @@ int CCalendar::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
-        return DescNotMine;
+        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+            return DescNotMine;
+        return ReadDateValue(file);
+    case DescWriteValue:
+        if (Key.GetLength() == 0)
+            return DescDone;
+        return WriteDateValue(file);
     default:
-        return DescDone; // no value line
+        return DescDone;
     }
+}
+
+// The value line holds the date as year-month-day ("1970-12-26"), the form
+// scripts sort and parse without knowing the calendar.
+int CCalendar::WriteDateValue(CDescFile& file) const
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", LimitedYear(Year), LimitedMonth(Month), WrittenDay());
+    return file.WriteString(GetKey(), text);
+}
+
+// A value that is no date leaves the calendar as it was; one out of range is
+// brought within the limits.
+int CCalendar::ReadDateValue(CDescFile& file)
+{
+    CString text;
+    const int code = file.ReadString(text);
+    if (code == DescFailed)
+        return code;
+    int year = 0, month = 0, day = 0;
+    char rest = 0;
+    if (std::sscanf(text.GetText(), "%d-%d-%d%c", &year, &month, &day, &rest) != 3)
+        return code;
+    Year = uint16_t(LimitedYear(year));
+    Month = uint8_t(LimitedMonth(month));
+    Day = uint8_t(std::clamp(day, 0, int(UINT8_MAX)));
+    SetMonth(Month);
+    SetYear(Year);
+    return code;
 }

@@ -57,7 +57,7 @@ int DayOfWeek(int day, int month, int year);
 // day of a shorter month.
 //
 // The calendar itself never takes the focus; its parts do. It draws no
-// outline of its own and writes no value line.
+// outline of its own. Its value line is the date as year-month-day.
 class CCalendar : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "Calendar"; }
@@ -81,7 +81,8 @@ public:
     // the drop box and the table the sunken field look and the arrows the
     // flat one.
     bool Attach(CScreen* owner) override;
-    // "CalDate", "CalMonth" and "CalYear" after the base keys; no value.
+    // "CalDate", "CalMonth" and "CalYear" after the base keys; the value
+    // line "Key 1970-12-26".
     int Describe(int mode, CDescFile& file) override;
     // Everything when marked, else what of the parts changed.
     bool Refresh() override;
@@ -129,6 +130,8 @@ private:
     // the year already.
     void ApplyTypedYear();
     void SetPartOutlines();
+    int WriteDateValue(CDescFile& file) const;
+    int ReadDateValue(CDescFile& file);
     int WrittenDay() const;
     // In drawing order.
     std::array<CObject*, PartCount> Parts();

@@ -430,17 +430,50 @@ TEST_F(CalendarTest, TheFlatOutlineGivesThePartsTheFieldLook)
     EXPECT_TRUE(flat.Draw());
 }
 
-TEST(CalendarDescribe, HasNoValueLineAndNeverTakesTheFocus)
+TEST_F(CalendarTest, TheValueLineIsTheDateAsYearMonthDay)
+{
+    ASSERT_TRUE(calendar.SetKey("Date"));
+    const auto value = [&] {
+        return WrittenLines(
+            "value", [&](CDescFile& out) { EXPECT_NE(calendar.Describe(DescWriteValue, out), DescFailed); });
+    };
+    EXPECT_EQ(value(), Lines { "Date 1970-12-26" });
+
+    struct Case {
+        const char* line;
+        const char* written; // the value line afterwards
+        Cell selected;
+    };
+    const Case cases[] = {
+        { "Date 2001-02-14", "Date 2001-02-14", { 4, 3 } },
+        { "Date 2001-02-31", "Date 2001-02-28", { 4, 5 } }, // the last day of the month
+        { "Date 0-13-40", "Date 0001-12-31", { 7, 5 } }, // each part within its limits
+        { "Date 1752-09-20", "Date 1752-09-20", { 4, 2 } }, // after the gap, in its own cell
+        { "Date tomorrow", "Date 1752-09-20", { 4, 2 } }, // no date: nothing changes
+    };
+    for (const Case& c : cases) {
+        CDescFile values;
+        ASSERT_TRUE(values.OpenText(c.line, true));
+        ASSERT_TRUE(values.NextLine());
+        EXPECT_NE(calendar.Describe(DescReadValue, values), DescFailed) << c.line;
+        EXPECT_EQ(value(), Lines { c.written }) << c.line;
+        EXPECT_EQ(SelectedCell(calendar.GetDayTable()), c.selected) << c.line;
+    }
+
+    // Another key is not the calendar's; without a key there is no line.
+    CDescFile other;
+    ASSERT_TRUE(other.OpenText("Time 1970-01-01", true));
+    ASSERT_TRUE(other.NextLine());
+    EXPECT_EQ(calendar.Describe(DescReadValue, other), DescNotMine);
+    CCalendar keyless;
+    EXPECT_EQ(WrittenLines("keyless",
+                  [&](CDescFile& out) { EXPECT_EQ(keyless.Describe(DescWriteValue, out), DescDone); }),
+        Lines {});
+}
+
+TEST(CalendarDescribe, NeverTakesTheFocus)
 {
     CCalendar calendar;
-    ASSERT_TRUE(calendar.SetKey("Date"));
-    EXPECT_EQ(WrittenLines("value",
-                  [&](CDescFile& out) { EXPECT_EQ(calendar.Describe(DescWriteValue, out), DescDone); }),
-        Lines {});
-    CDescFile values;
-    ASSERT_TRUE(values.OpenText("Date 1 1 2000\n", true));
-    ASSERT_TRUE(values.NextLine());
-    EXPECT_EQ(calendar.Describe(DescReadValue, values), DescNotMine);
     for (int request : { FocusTake, FocusForward, FocusBackward, FocusQuery })
         EXPECT_FALSE(calendar.Focus(request));
 }
