@@ -294,7 +294,8 @@ bool CClock::Refresh()
 
 bool CClock::StartDrag(int32_t x, int32_t y)
 {
-    if (!FaceContains(x, y))
+    // A clock without a face has no hands to take.
+    if (Radius == 0 || !FaceContains(x, y))
         return false;
     const Point p { x, y };
     const Point centre = Centre();
@@ -427,7 +428,7 @@ bool CClock::Focus(int request)
     case FocusPastFirst: {
         const bool last = request == FocusPastLast;
         for (CObject* part = last ? Parts.GetLast() : Parts.GetFirst(); part;
-            part = last ? part->GetPrev() : part->GetNext()) {
+             part = last ? part->GetPrev() : part->GetNext()) {
             if (part->Focus(FocusQuery))
                 return part->GetHasFocus() && part->Focus(request);
         }
