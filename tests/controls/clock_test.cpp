@@ -414,6 +414,26 @@ TEST_F(ClockOnWindow, TabWalksThePartsAndLeavesTheClock)
     EXPECT_STREQ(hour.GetText(), " 4");
 }
 
+// The example of orvane-dialog: a clock keyed "Time" with OK and Cancel.
+class ClockExample : public ScreenTest { };
+
+TEST_F(ClockExample, OpensAndPrintsItsTime)
+{
+    const std::string path = std::string(TOBRIN_SOURCE_DIR) + "/packaging/examples/clock.desc";
+    CDialog dialog;
+    CDescFile file;
+    ASSERT_TRUE(file.OpenFile(path.c_str(), true));
+    ASSERT_EQ(dialog.LoadDescription(file), DescEnd) << ReportError(ErrGet);
+    ASSERT_TRUE(dialog.OpenModal(nullptr)) << ReportError(ErrGet);
+    auto* clock = ObjectAs<CClock>(dialog.FindByKey("Time"));
+    ASSERT_NE(clock, nullptr);
+    EXPECT_GT(clock->GetRadius(), 50);
+    const Lines values
+        = WrittenLines("clock-example", [&](CDescFile& out) { dialog.Describe(DescWriteValue, out); });
+    EXPECT_EQ(values, (Lines { "Time 9:30 AM", "Okay 0", "Cancel 0" }));
+    dialog.Close();
+}
+
 // ---- Description and value lines --------------------------------------------
 
 CClock* ReadClock(const std::string& lines)
