@@ -92,6 +92,7 @@ CClock::CClock()
     , DragMinute(0)
     , Radius(0)
     , AmPm(0)
+    , PartsOutline(0)
 {
     TypeName = StaticTypeName();
     ShowFocus = false;
@@ -149,7 +150,10 @@ bool CClock::Place(CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t 
 
 bool CClock::Attach(CScreen* owner)
 {
-    const uint8_t described = Outline;
+    // Placing takes the outline away; attaching again (a dialog opened once
+    // more) gives the parts the look the description chose the first time.
+    const uint8_t described = Outline != 0 ? Outline : PartsOutline;
+    PartsOutline = described;
     if (!Place(owner, X, Y, Width, Height, Hour, Minute, AmPm))
         return false;
     Outline = 0;

@@ -141,4 +141,5 @@ private:
     uint16_t Radius;
     uint32_t AmPm; // 0 AM, any other value PM
     CObjectList Parts; // the two fields and the button, in this order; not owned
+    uint8_t PartsOutline; // the outline the clock was first attached with
 };

@@ -377,6 +377,16 @@ TEST_F(ClockOnWindow, TheButtonSwitchesAmAndPmOnTheRelease)
     EXPECT_EQ(Values(), (Lines { "Time 12:0 AM", "Okay 0" }));
 }
 
+TEST_F(ClockOnWindow, OpenedAgainThePartsKeepTheirLook)
+{
+    dialog.Close();
+    ASSERT_TRUE(dialog.OpenModal(nullptr)) << ReportError(ErrGet);
+    EXPECT_EQ(clock->GetOutline(), 0);
+    EXPECT_EQ(clock->GetAmPmButton().GetOutline(), CClock::PushOutline);
+    EXPECT_EQ(clock->GetHourField().GetOutline(), CField::PlatformCaretOutline);
+    EXPECT_EQ(clock->GetMinuteField().GetOutline(), CField::PlatformCaretOutline);
+}
+
 TEST_F(ClockOnWindow, TabWalksThePartsAndLeavesTheClock)
 {
     const CField& hour = clock->GetHourField();
