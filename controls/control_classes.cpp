@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/calendar.h"
+#include "controls/clock.h"
 #include "controls/dialog.h"
 #include "controls/drop_box.h"
 #include "controls/field.h"
@@ -43,6 +44,7 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CButtonDlg>(),
     Registered<CCalendar>(),
     Registered<CCheckBox>(),
+    Registered<CClock>(),
     Registered<CDropBox>(),
     Registered<CField>(),
     Registered<CForm>(),

@@ -40,6 +40,9 @@ const std::map<std::string, std::string> Samples = {
     { "CheckBox",
         "X 10\nY 20\nWidth 150\nHeight 22\nOutline 1\nEnabled 0\nDescription Replaces files\nBgColor 13\n"
         "Key Replace\nTitle Replace them\nCheckBoxSize 12\nCheckBoxOutline 3\nIsChecked 1\n" },
+    { "Clock",
+        "X 10\nY 20\nWidth 200\nHeight 150\nOutline 5\nDescription Pick a time\nKey Time\nClockHour 7\n"
+        "ClockMinute 45\nClockAmPm 1\n" },
     { "Field",
         "X 10\nY 44\nWidth 300\nHeight 24\nOutline 6\nDescription Any text of one line\nKey Name\n"
         "FieldValue caf\xC3\xA9 au lait\n" },
