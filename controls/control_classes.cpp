@@ -1,6 +1,7 @@
 #include "controls/control_classes.h"
 
 #include "controls/button.h"
+#include "controls/chess_board.h"
 #include "controls/dialog.h"
 #include "controls/drop_box.h"
 #include "controls/field.h"
@@ -40,6 +41,7 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CButton>(),
     Registered<CButtonDlg>(),
     Registered<CCheckBox>(),
+    Registered<CChessBoard>(),
     Registered<CDropBox>(),
     Registered<CField>(),
     Registered<CForm>(),
