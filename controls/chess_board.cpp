@@ -55,8 +55,12 @@ void CChessCell::SetCellObject(CObject* object)
         return;
     delete CellObject;
     CellObject = object;
-    if (CellObject)
+    if (CellObject) {
         CellObject->SetShowFocus(false);
+        // It draws where the board draws, on the board's screen, so a board
+        // moved onto a surface of its own (a form's slate) takes it along.
+        CellObject->SetContainer(this);
+    }
     NeedsRedraw = true;
 }
 
@@ -228,6 +232,8 @@ bool CChessBoard::SetGrid(uint16_t columns, uint16_t rows)
         ReportError(ErrSet, "Insufficient memory in CChessBoard.");
         return false;
     }
+    for (uint32_t i = 0; i < count; ++i)
+        Cells[i].SetContainer(this);
     NumColumns = GridColumns = columns;
     NumRows = GridRows = rows;
     // Equal cells inside the outline; what the division leaves over stays

@@ -7,7 +7,8 @@
 // One place of a chess board's grid: a box that may hold one object of any
 // registered type, which it owns. The cell draws its background and
 // outline under the object and hands it events, key searches, attaching and
-// pointer tracking. It never shows a focus frame, and neither does the
+// pointer tracking. The cell and its object draw where their board draws
+// and use its screen. It never shows a focus frame, and neither does the
 // object it holds: a frame outside the object would reach into the
 // neighbouring cells. A cell is made only by its board.
 class CChessCell : public CObject {
@@ -42,7 +43,8 @@ public:
 
     CObject* GetCellObject() const { return CellObject; }
     // The cell owns the object from now on; a former one is deleted. The
-    // object's focus frame is switched off.
+    // object's focus frame is switched off, and it draws where the cell
+    // draws.
     void SetCellObject(CObject* object);
 
 private:

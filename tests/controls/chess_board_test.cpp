@@ -10,6 +10,7 @@
 #include "controls/button.h"
 #include "controls/dialog.h"
 #include "controls/field.h"
+#include "controls/form.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
@@ -226,6 +227,45 @@ TEST(ChessBoardBorders, TheHeldObjectUnderThePointerShapesItAwayFromTheBorders)
     EXPECT_EQ(probe->tracks, 1);
     board.TrackPointer(70, 60); // in the cell, beside the object
     EXPECT_EQ(probe->tracks, 1);
+}
+
+// A board on a form's slate, beyond the view at scroll position 0: its
+// cells and the objects they hold draw into the slate and use the form's
+// screen at the slate's origin.
+TEST(ChessBoardInAForm, CellsAndHeldObjectsDrawIntoTheSlate)
+{
+    CScreen screen;
+    ASSERT_TRUE(MakePaper(screen.Offscreen(), 300, 300));
+    const std::string text = "CObject Form\nX 20\nY 30\nWidth 200\nHeight 150\nSlateWidth 400\n"
+                             "SlateHeight 600\nFormObjects\nCObject ChessBoard\n X 240\n Y 240\n Width 100\n"
+                             " Height 50\n NumColumns 2\n NumRows 1\n ChessCell\n  BgColor 15\n"
+                             "  CellObject Button\n   X 245\n   Y 245\n   Width 40\n   Height 20\n"
+                             "   Key inside\n   Title In\nEndObjectList\n";
+    CDescFile file;
+    ASSERT_TRUE(file.OpenText(text.c_str(), true));
+    ASSERT_TRUE(file.NextLine());
+    CObject* made = nullptr;
+    ASSERT_EQ(CreateFromLine(file, made), DescEnd);
+    std::unique_ptr<CObject> owned(made);
+    auto* form = ObjectAs<CForm>(made);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Attach(&screen));
+    ASSERT_TRUE(form->Draw()) << StoredText();
+    auto* button = ObjectAs<CButton>(form->FindByKey("inside"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetSurface(), &form->GetSlate());
+    EXPECT_EQ(button->GetScreen(), &screen);
+    // The cell's white background beside the button, and the button's face.
+    EXPECT_EQ(At(form->GetSlate(), 242, 270), StandardColorValue(15));
+    EXPECT_EQ(At(form->GetSlate(), 249, 250), StandardColorValue(CurrentBevel->Face()));
+    for (int32_t y = 240; y < 290; ++y)
+        ASSERT_EQ(At(screen.Offscreen(), 250, y), Paper) << y;
+    form->ScrollTo(15, 100);
+    int32_t x = 0;
+    int32_t y = 0;
+    button->ScreenOrigin(x, y);
+    EXPECT_EQ(x, 20 - 15);
+    EXPECT_EQ(y, 30 - 100);
 }
 
 // ---- Through a dialog's event path ----
