@@ -320,8 +320,8 @@ void CChessBoard::MoveBorder(int32_t x)
     const CChessCell& right = *CellAt(uint16_t(DragColumn + 1), 0);
     x = std::max<int32_t>(x, left.GetX() + MinColumnWidth);
     x = std::min<int32_t>(x, int32_t(right.GetX()) + right.GetWidth() - MinColumnWidth);
-    // Two columns narrower together than both margins: the line stays
-    // within the left column's start, so no width becomes negative.
+    // Two columns narrower together than both margins: the line goes no
+    // further left than the left column's start, so no width turns negative.
     x = std::max<int32_t>(x, left.GetX());
     DragX = ToCoordinate(x);
     Dragging = 1;
