@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/calendar.h"
+#include "controls/chess_board.h"
 #include "controls/clock.h"
 #include "controls/dialog.h"
 #include "controls/drop_box.h"
@@ -44,6 +45,7 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CButtonDlg>(),
     Registered<CCalendar>(),
     Registered<CCheckBox>(),
+    Registered<CChessBoard>(),
     Registered<CClock>(),
     Registered<CDropBox>(),
     Registered<CField>(),

@@ -6,8 +6,9 @@
 // closes, the yes/no and choice examples print their check boxes, a text
 // typed into the field example is printed, the settings example prints the
 // controls of both its tabs and the assistant its choices after Finish
-// (nothing after Cancel). The X server checks skip, saying why, without Xvfb
-// or xdotool.
+// (nothing after Cancel), and the board example its controls after one of
+// its column borders was dragged. The X server checks skip, saying why,
+// without Xvfb or xdotool.
 
 #include "graphics/font.h"
 #include "tests/support/whole_file.h"
@@ -345,6 +346,26 @@ TEST_F(OrvaneDialogOnX, LongFormScrollsAndPrintsTheValuesOfItsChildren)
     EXPECT_TRUE(ClickAt(100 + 170 + 20, 100 + 222 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(program.Out(), "Copy 1\nNotify 1\nFolder Downloads\nOkay 0\nCancel 0\n");
+}
+
+// The board example: the border between its first two columns dragged
+// 50 pixels right widens the Bold toggle, which then takes a click beyond
+// its first right edge.
+TEST_F(OrvaneDialogOnX, BoardPrintsItsControlsAfterABorderDrag)
+{
+    DialogProcess program({ Example("board.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A board of controls")) << program.Err();
+    const std::string y = std::to_string(100 + 60);
+    ASSERT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(100 + 150), y, "mousedown", "1",
+                             "mousemove", "--sync", std::to_string(100 + 175), y, "mousemove", "--sync",
+                             std::to_string(100 + 200), y, "mouseup", "1" },
+                  server.Display().c_str()),
+        0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ClickAt(100 + 21 + 119 + 20, 100 + 31 + 12)); // Bold, right of where it ended
+    EXPECT_TRUE(ClickAt(100 + 260 + 20, 100 + 180 + 10)); // OK
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "Bold 1\nName Ada\nNotify 0\nColour green\nPaper a4\nOkay 0\nCancel 0\n");
 }
 
 } // namespace

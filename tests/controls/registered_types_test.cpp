@@ -43,6 +43,12 @@ const std::map<std::string, std::string> Samples = {
     { "Clock",
         "X 10\nY 20\nWidth 200\nHeight 150\nOutline 5\nDescription Pick a time\nKey Time\nClockHour 7\n"
         "ClockMinute 45\nClockAmPm 1\n" },
+    // A board writes its grid and then each cell's block: the cell's lines
+    // and its object.
+    { "ChessBoard",
+        "X 10\nY 20\nWidth 200\nHeight 100\nOutline 2\nKey board\nNumColumns 2\nNumRows 1\n"
+        "ChessCell\n BgColor 15\n CellObject Button\n  X 15\n  Y 25\n  Width 60\n  Height 24\n  Key Go\n"
+        "  Title Go\nChessCell\n" },
     { "Field",
         "X 10\nY 44\nWidth 300\nHeight 24\nOutline 6\nDescription Any text of one line\nKey Name\n"
         "FieldValue caf\xC3\xA9 au lait\n" },
