@@ -88,5 +88,3 @@ const char* RegisteredTypeName(uint32_t index)
 {
     return index < CObjectFactory::TypeCount ? StandardTypeNames[index] : nullptr;
 }
-
-bool IsTypeBuilt(uint32_t index) { return ClassRegistry().StandardFactory().HasMaker(index); }

@@ -62,8 +62,7 @@ private:
 CClassRegistry& ClassRegistry();
 
 // The type names the standard factory compares, in their order; a name
-// whose class has no maker (not part of the program yet, or its layer not
-// registered) is still listed and makes nothing.
+// whose layer has not given its maker (a program or test that links only
+// the layers below the controls) is still listed and makes nothing.
 uint32_t RegisteredTypeCount();
 const char* RegisteredTypeName(uint32_t index);
-bool IsTypeBuilt(uint32_t index);

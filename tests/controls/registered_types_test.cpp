@@ -142,24 +142,24 @@ void ExpectRoundTrip(const std::string& name, CObject* object, Lines& first)
     EXPECT_EQ(first.front(), "CObject " + name);
 }
 
-TEST(RegisteredTypes, EveryControlIsRegistered)
+TEST(RegisteredTypes, EveryNameHasItsControl)
 {
     CObjectFactory factory;
     EXPECT_TRUE(RegisterControlClasses(factory));
-    // The standard factory of the tests got the same makers.
-    uint32_t built = 0;
+    // Both a fresh factory and the standard one of the tests make every
+    // name, and each has its sample.
     for (uint32_t i = 0; i < RegisteredTypeCount(); ++i) {
-        EXPECT_EQ(factory.HasMaker(i), IsTypeBuilt(i)) << RegisteredTypeName(i);
-        built += IsTypeBuilt(i) ? 1 : 0;
+        const std::string name = RegisteredTypeName(i);
+        EXPECT_TRUE(factory.HasMaker(i)) << name;
+        EXPECT_TRUE(ClassRegistry().StandardFactory().HasMaker(i)) << name;
+        EXPECT_EQ(Samples.count(name), 1u) << name;
     }
-    EXPECT_EQ(built, Samples.size());
+    EXPECT_EQ(Samples.size(), RegisteredTypeCount());
 }
 
 TEST(RegisteredTypes, WriteReadWriteGivesTheSameText)
 {
     for (uint32_t i = 0; i < RegisteredTypeCount(); ++i) {
-        if (!IsTypeBuilt(i))
-            continue;
         const std::string name = RegisteredTypeName(i);
         SCOPED_TRACE(name);
         CObject* object = ClassRegistry().Create(name.c_str());

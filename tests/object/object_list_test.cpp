@@ -476,7 +476,7 @@ TEST(ClassRegistry, KnowsTheTwentyFourTypeNames)
         SCOPED_TRACE(names[i]);
         EXPECT_STREQ(RegisteredTypeName(i), names[i]);
         // This layer gives no class a maker: the controls give theirs.
-        EXPECT_FALSE(IsTypeBuilt(i));
+        EXPECT_FALSE(ClassRegistry().StandardFactory().HasMaker(i));
         EXPECT_EQ(ClassRegistry().Create(names[i]), nullptr);
     }
     EXPECT_EQ(RegisteredTypeName(24), nullptr);
