@@ -9,8 +9,7 @@
 
 #include "foundation/report_error.h"
 #include "platform/window_system.h"
-#include "tests/support/xvfb.h"
-#include "tests/window/screen_test_support.h"
+#include "tests/controls/x11_test_support.h"
 #include "window/event.h"
 #include "window/message_loop.h"
 #include "window/window.h"
@@ -60,20 +59,13 @@ constexpr int WindowX = 100, WindowY = 120;
 const char* const ButtonMiddleX = "190";
 const char* const ButtonMiddleY = "185";
 
-class ButtonX11 : public ::testing::Test {
+class ButtonX11 : public RealDisplayTest {
 protected:
     void SetUp() override
     {
-        if (!IsProgramInstalled("xdotool"))
-            GTEST_SKIP() << "xdotool is not installed (Debian: apt-get install xdotool)";
-        if (!server.Start())
-            GTEST_SKIP() << "no X server for the real-window check: " << server.Reason();
-        // These tests alone run on the X server; the window system starts
-        // afresh on its display and ends again afterwards.
-        ShutdownWindowSystem();
-        driver.emplace("SDL_VIDEODRIVER", "x11");
-        display.emplace("DISPLAY", server.Display().c_str());
-        ASSERT_TRUE(RegisterWindowClasses()) << ReportError(ErrGet);
+        RealDisplayTest::SetUp();
+        if (Stopped())
+            return;
         window.emplace();
         ASSERT_TRUE(window->OpenAt(WindowX, WindowY, 200, 150, 8)) << ReportError(ErrGet);
         ASSERT_TRUE(window->button.Place(&*window, "Press", 40, 50, 100, 30));
@@ -93,10 +85,7 @@ protected:
         if (window)
             window->Close();
         window.reset();
-        if (driver)
-            ShutdownWindowSystem();
-        display.reset();
-        driver.reset();
+        RealDisplayTest::TearDown();
     }
 
     int Xdotool(const std::vector<std::string>& arguments)
@@ -106,9 +95,6 @@ protected:
         return RunProgram(command, server.Display().c_str());
     }
 
-    XvfbServer server;
-    std::optional<ScopedEnvironment> driver;
-    std::optional<ScopedEnvironment> display;
     std::optional<CButtonWindow> window;
 };
 

@@ -5,13 +5,9 @@
 
 #include "controls/drop_box.h"
 
-#include "controls/dialog.h"
-#include "describe/desc_file.h"
-#include "foundation/report_error.h"
 #include "platform/window_system.h"
 #include "tests/controls/control_classes_environment.h"
-#include "tests/support/xvfb.h"
-#include "tests/window/screen_test_support.h"
+#include "tests/controls/x11_test_support.h"
 #include "window/event.h"
 #include "window/message_loop.h"
 
@@ -52,58 +48,30 @@ const char* const Description = "X 100\nY 120\nWidth 260\nHeight 200\nDlgTitle P
 
 constexpr int MovedX = 310, MovedY = 240;
 
-class DropBoxX11 : public ::testing::Test {
+class DropBoxX11 : public RealDialogTest<CLookingDialog> {
 protected:
+    DropBoxX11()
+        : RealDialogTest(Description)
+    {
+    }
     void SetUp() override
     {
-        if (!IsProgramInstalled("xdotool"))
-            GTEST_SKIP() << "xdotool is not installed (Debian: apt-get install xdotool)";
-        if (!server.Start())
-            GTEST_SKIP() << "no X server for the real-window check: " << server.Reason();
-        ShutdownWindowSystem();
-        driver.emplace("SDL_VIDEODRIVER", "x11");
-        display.emplace("DISPLAY", server.Display().c_str());
-        ASSERT_TRUE(RegisterWindowClasses()) << ReportError(ErrGet);
-        dialog.emplace();
-        CDescFile file;
-        ASSERT_TRUE(file.OpenText(Description, true));
-        ASSERT_EQ(dialog->LoadDescription(file), DescEnd) << ReportError(ErrGet);
-        ASSERT_TRUE(dialog->OpenModal(nullptr)) << ReportError(ErrGet);
+        RealDialogTest::SetUp();
+        if (Stopped())
+            return;
         dialog->box = ObjectAs<CDropBox>(dialog->FindByKey("pick"));
         ASSERT_NE(dialog->box, nullptr);
     }
-    void TearDown() override
-    {
-        if (dialog)
-            dialog->Close();
-        dialog.reset();
-        if (driver)
-            ShutdownWindowSystem();
-        display.reset();
-        driver.reset();
-    }
-
-    XvfbServer server;
-    std::optional<ScopedEnvironment> driver;
-    std::optional<ScopedEnvironment> display;
-    std::optional<CLookingDialog> dialog;
 };
 
 TEST_F(DropBoxX11, ListOpensUnderTheBoxOfAMovedWindow)
 {
-    ASSERT_TRUE(MovePlatformWindow(dialog->Handle(), MovedX, MovedY, 260, 200));
-    PixelRect window;
-    ASSERT_TRUE(PumpUntil([&] {
-        return GetWindowBox(dialog->Handle(), window) && window.x == MovedX && window.y == MovedY;
-    })) << "window at "
-        << window.x << "," << window.y;
-    PumpUntil([] { return false; }, 250); // let the mapped window settle
+    ASSERT_NO_FATAL_FAILURE(MoveAndSettle(*dialog, MovedX, MovedY));
     ASSERT_TRUE(dialog->StartTimer(100, LookTimer));
     const CButton& arrow = dialog->box->GetDropButton();
-    const std::string x = std::to_string(MovedX + arrow.GetX() + arrow.GetWidth() / 2);
-    const std::string y = std::to_string(MovedY + arrow.GetY() + arrow.GetHeight() / 2);
-    ASSERT_EQ(
-        RunProgram({ "xdotool", "mousemove", "--sync", x, y, "click", "1" }, server.Display().c_str()), 0);
+    const int x = MovedX + arrow.GetX() + arrow.GetWidth() / 2;
+    const int y = MovedY + arrow.GetY() + arrow.GetHeight() / 2;
+    ASSERT_EQ(ClickAt(x, y), 0);
     ASSERT_TRUE(PumpUntil([&] { return dialog->listBox.has_value(); })) << "the list did not open";
     EXPECT_EQ(dialog->listBox->x, MovedX + 10);
     EXPECT_EQ(dialog->listBox->y, MovedY + 20 + 22);

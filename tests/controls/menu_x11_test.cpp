@@ -7,18 +7,12 @@
 #include "controls/menu.h"
 
 #include "controls/button.h"
-#include "controls/dialog.h"
-#include "describe/desc_file.h"
-#include "foundation/report_error.h"
 #include "platform/window_system.h"
 #include "tests/controls/control_classes_environment.h"
-#include "tests/support/xvfb.h"
-#include "tests/window/screen_test_support.h"
-#include "window/message_loop.h"
+#include "tests/controls/x11_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 namespace {
@@ -36,59 +30,27 @@ const char* const Description
 
 constexpr int MovedX = 330, MovedY = 260;
 
-class MenuOnX : public ::testing::Test {
+class MenuOnX : public RealDialogTest<> {
 protected:
+    MenuOnX()
+        : RealDialogTest(Description)
+    {
+    }
     void SetUp() override
     {
-        if (!IsProgramInstalled("xdotool"))
-            GTEST_SKIP() << "xdotool is not installed (Debian: apt-get install xdotool)";
-        if (!server.Start())
-            GTEST_SKIP() << "no X server for the real-window check: " << server.Reason();
-        ShutdownWindowSystem();
-        driver.emplace("SDL_VIDEODRIVER", "x11");
-        display.emplace("DISPLAY", server.Display().c_str());
-        ASSERT_TRUE(RegisterWindowClasses()) << ReportError(ErrGet);
-        dialog.emplace();
-        CDescFile file;
-        ASSERT_TRUE(file.OpenText(Description, true));
-        ASSERT_EQ(dialog->LoadDescription(file), DescEnd) << ReportError(ErrGet);
-        ASSERT_TRUE(dialog->OpenModal(nullptr)) << ReportError(ErrGet);
+        RealDialogTest::SetUp();
+        if (Stopped())
+            return;
         button = ObjectAs<CMenuButton>(dialog->FindByKey("file"));
         ASSERT_NE(button, nullptr);
     }
-    void TearDown() override
-    {
-        if (dialog)
-            dialog->Close();
-        dialog.reset();
-        if (driver)
-            ShutdownWindowSystem();
-        display.reset();
-        driver.reset();
-    }
-    int ClickAt(int x, int y)
-    {
-        return RunProgram(
-            { "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" },
-            server.Display().c_str());
-    }
 
-    XvfbServer server;
-    std::optional<ScopedEnvironment> driver;
-    std::optional<ScopedEnvironment> display;
-    std::optional<CDialog> dialog;
     CMenuButton* button = nullptr;
 };
 
 TEST_F(MenuOnX, MenuOfAMovedWindowOpensAtItsOffsetFromTheButton)
 {
-    ASSERT_TRUE(MovePlatformWindow(dialog->Handle(), MovedX, MovedY, 260, 200));
-    PixelRect window;
-    ASSERT_TRUE(PumpUntil([&] {
-        return GetWindowBox(dialog->Handle(), window) && window.x == MovedX && window.y == MovedY;
-    })) << "window at "
-        << window.x << "," << window.y;
-    PumpUntil([] { return false; }, 250); // let the mapped window settle
+    ASSERT_NO_FATAL_FAILURE(MoveAndSettle(*dialog, MovedX, MovedY));
     CMenu* menu = button->GetSubMenu();
     ASSERT_EQ(ClickAt(MovedX + 10 + 30, MovedY + 30 + 11), 0);
     ASSERT_TRUE(PumpUntil([&] { return menu->HasWindow(); })) << "the menu did not open";

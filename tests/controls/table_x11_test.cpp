@@ -8,8 +8,7 @@
 
 #include "foundation/report_error.h"
 #include "platform/window_system.h"
-#include "tests/support/xvfb.h"
-#include "tests/window/screen_test_support.h"
+#include "tests/controls/x11_test_support.h"
 #include "window/message_loop.h"
 #include "window/window.h"
 
@@ -38,20 +37,17 @@ public:
     CTable table;
 };
 
-class TableX11 : public ::testing::Test {
+class TableX11 : public RealDisplayTest {
 protected:
+    TableX11()
+        : RealDisplayTest(true)
+    {
+    }
     void SetUp() override
     {
-        if (!IsProgramInstalled("xdotool"))
-            GTEST_SKIP() << "xdotool is not installed (Debian: apt-get install xdotool)";
-        if (!server.Start())
-            GTEST_SKIP() << "no X server for the real-window check: " << server.Reason();
-        if (!manager.Start(server.Display()))
-            GTEST_SKIP() << "no window manager: " << manager.Reason();
-        ShutdownWindowSystem();
-        driver.emplace("SDL_VIDEODRIVER", "x11");
-        display.emplace("DISPLAY", server.Display().c_str());
-        ASSERT_TRUE(RegisterWindowClasses()) << ReportError(ErrGet);
+        RealDisplayTest::SetUp();
+        if (Stopped())
+            return;
         window.emplace();
         ASSERT_TRUE(window->OpenAt(100, 100, 320, 260, 8)) << ReportError(ErrGet);
         CTable& table = window->table;
@@ -78,8 +74,7 @@ protected:
             ShutdownWindowSystem();
             SDL_Quit();
         }
-        display.reset();
-        driver.reset();
+        RealDisplayTest::TearDown();
     }
 
     // Runs xdotool with the arguments while this thread keeps pumping.
@@ -101,10 +96,6 @@ protected:
     std::string ScreenX(int32_t x) const { return std::to_string(box.x + x); }
     std::string ScreenY(int32_t y) const { return std::to_string(box.y + y); }
 
-    XvfbServer server;
-    WindowManager manager;
-    std::optional<ScopedEnvironment> driver;
-    std::optional<ScopedEnvironment> display;
     std::optional<CTableWindow> window;
     PixelRect box;
 };
