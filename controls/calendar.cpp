@@ -336,10 +336,8 @@ bool CCalendar::Draw()
 
 bool CCalendar::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     bool drew = false;
     for (CObject* part : Parts())
         drew = part->Refresh() || drew;

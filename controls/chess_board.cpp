@@ -103,10 +103,8 @@ bool CChessCell::Draw()
 
 bool CChessCell::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     return CellObject ? CellObject->Refresh() : false;
 }
 
@@ -278,10 +276,8 @@ bool CChessBoard::Draw()
 
 bool CChessBoard::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     bool drew = false;
     for (uint32_t i = 0; i < CellCount(); ++i)
         drew = Cells[i].Refresh() || drew;

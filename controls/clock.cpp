@@ -287,10 +287,8 @@ bool CClock::Draw()
 
 bool CClock::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     return Parts.RefreshAll();
 }
 

@@ -216,10 +216,8 @@ bool CDropBox::Draw()
 
 bool CDropBox::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     return DropButton.Refresh();
 }
 

@@ -188,10 +188,8 @@ bool CForm::Draw()
 
 bool CForm::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     const bool childDrew = FormObjects.RefreshAll();
     const bool moved = ViewMoved;
     if (childDrew || moved)

@@ -215,10 +215,8 @@ void CTabbedPage::DrawTabEdges(CSurface& surface) const
 
 bool CTabbedPage::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     bool drew = Selected && PageObjects.RefreshAll();
     if (TabButton.GetNeedsRedraw()) {
         DrawTab();
@@ -462,10 +460,8 @@ bool CTabbedPages::Draw()
 
 bool CTabbedPages::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     return Pages.RefreshAll();
 }
 

@@ -715,10 +715,8 @@ bool CTable::Draw()
 
 bool CTable::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     bool drew = false;
     if (ScrollBarShown && ScrollBar.Refresh())
         drew = true;

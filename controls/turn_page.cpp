@@ -205,10 +205,8 @@ void CTurnPage::DrawCounter(CSurface& surface) const
 
 bool CTurnPage::Refresh()
 {
-    if (NeedsRedraw) {
-        Draw();
+    if (CObject::Refresh()) // marked: drawn whole
         return true;
-    }
     bool drew = PrevButton.Refresh();
     drew = NextButton.Refresh() || drew;
     drew = CancelButton.Refresh() || drew;
