@@ -339,14 +339,15 @@ int RunDialog(const Options& options)
             return ExitBadFile;
         AllowRunWithoutDisplay();
     }
-    if (options.recordFile && !StartRecording(options.recordFile))
-        return ExitBadFile;
     const WindowIcon icon { ProgramIconPixels, ProgramIconSide, ProgramIconSide };
     if (!RegisterWindowClasses(&icon)) {
         const char* stored = StoredError();
         std::fprintf(stderr, "orvane-dialog: no window system: %s\n", stored ? stored : "unknown reason");
         return ExitNotConfirmed;
     }
+    // Made once there are windows to record, and refused before any shows.
+    if (options.recordFile && !StartRecording(options.recordFile))
+        return ExitBadFile;
     if (!dialog.OpenModal(nullptr)) {
         const char* stored = StoredError();
         std::fprintf(
