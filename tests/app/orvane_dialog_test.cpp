@@ -612,4 +612,116 @@ TEST_F(OrvaneDialogOnX, LongFormScrollsAndPrintsTheValuesOfItsChildren)
     EXPECT_EQ(program.Out(), "Copy 1\nNotify 1\nFolder Downloads\nOkay 0\nCancel 0\n");
 }
 
+// ---- Recorded on the X server, replayed without a display --------------------
+
+// What a person does in a session: screen positions, as in the tests above.
+struct SessionStep {
+    enum Kind { Click, TripleClick, Type, WaitFor, WaitGone } kind;
+    int x = 0;
+    int y = 0;
+    std::string text; // typed, or the title waited for
+};
+
+SessionStep ClickOn(int x, int y) { return { SessionStep::Click, x, y, {} }; }
+SessionStep TripleClickOn(int x, int y) { return { SessionStep::TripleClick, x, y, {} }; }
+SessionStep TypeText(const std::string& text) { return { SessionStep::Type, 0, 0, text }; }
+SessionStep WaitForTitle(const std::string& title) { return { SessionStep::WaitFor, 0, 0, title }; }
+SessionStep WaitUntilGone(const std::string& title) { return { SessionStep::WaitGone, 0, 0, title }; }
+
+struct Session {
+    const char* name;
+    const char* example; // in packaging/examples
+    const char* title; // of its dialog
+    std::vector<SessionStep> steps;
+    const char* values; // what the person's session prints
+    int code;
+};
+
+// One line per session; a new example gets its line here.
+const Session Sessions[] = {
+    { "FormToggleAndOk", "form.desc", "A small form", { ClickOn(130, 200), ClickOn(270, 244) },
+        "Notify 1\nOkay 0\nCancel 0\n", 0 },
+    { "FormCancel", "form.desc", "A small form", { ClickOn(350, 244) }, "", 1 },
+    { "NestedAbout", "nested.desc", "A dialog with an About box",
+        { ClickOn(150, 240), WaitForTitle("About"), ClickOn(305, 280), WaitUntilGone("About"), ClickOn(260, 240) },
+        "Okay 0\nCancel 0\n", 0 },
+    { "FieldTyped", "field.desc", "Your name",
+        { TripleClickOn(150, 156), TypeText("Ada Lovelace"), ClickOn(270, 204) },
+        "Name Ada Lovelace\nOkay 0\nCancel 0\n", 0 },
+    // The drop box's arrow, then the third item of the list below it.
+    { "DropListChoice", "drop-down.desc", "Choose a size",
+        { ClickOn(359, 121), WaitForTitle("Untitled"), ClickOn(220, 171), ClickOn(230, 224) },
+        "Colour blue\nPaper a4\nOkay 0\nCancel 0\n", 0 },
+};
+
+class OrvaneDialogSessionOnX : public OrvaneDialogOnX, public ::testing::WithParamInterface<Session> {
+protected:
+    void Perform(const SessionStep& step)
+    {
+        const std::string display = server.Display();
+        switch (step.kind) {
+        case SessionStep::Click:
+            EXPECT_TRUE(ClickAt(step.x, step.y));
+            break;
+        case SessionStep::TripleClick:
+            EXPECT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(step.x), std::to_string(step.y),
+                                     "click", "--repeat", "3", "--delay", "40", "1" },
+                          display.c_str()),
+                0);
+            break;
+        case SessionStep::Type:
+            EXPECT_EQ(RunProgram({ "xdotool", "type", "--delay", "20", step.text }, display.c_str()), 0);
+            break;
+        case SessionStep::WaitFor:
+            EXPECT_TRUE(WaitForWindow(step.text));
+            break;
+        case SessionStep::WaitGone: {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (WindowShown(step.text) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            break;
+        }
+        }
+        // Each step is seen before the next comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+
+TEST_P(OrvaneDialogSessionOnX, ReplayedWithoutADisplayItGivesTheSameValues)
+{
+    const Session& session = GetParam();
+    const std::string recording = TempPath(std::string(session.name) + ".rec");
+    std::remove(recording.c_str());
+    {
+        DialogProcess live({ "--record", recording, Example(session.example) }, environment);
+        ASSERT_TRUE(WaitForWindow(session.title)) << live.Err();
+        for (const SessionStep& step : session.steps)
+            Perform(step);
+        EXPECT_EQ(live.Wait(), session.code) << live.Err();
+        EXPECT_EQ(live.Out(), session.values);
+    }
+    struct stat status;
+    ASSERT_EQ(stat(recording.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // Fast, and for the first session also at the recorded pace.
+    const bool paced = &session == &Sessions[0];
+    for (const bool isFast : { true, paced ? false : true }) {
+        SCOPED_TRACE(isFast ? "fast" : "at the recorded pace");
+        std::vector<std::string> arguments = { "--replay", recording, Example(session.example) };
+        if (isFast)
+            arguments.insert(arguments.begin() + 2, "--fast");
+        NoDisplayProcess replayed(arguments);
+        EXPECT_EQ(replayed.Wait(30000), session.code) << replayed.Err();
+        EXPECT_EQ(replayed.Out(), session.values);
+        EXPECT_EQ(replayed.Err(), "");
+        if (!paced)
+            break;
+    }
+    std::remove(recording.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, OrvaneDialogSessionOnX, ::testing::ValuesIn(Sessions),
+    [](const ::testing::TestParamInfo<Session>& testInfo) { return std::string(testInfo.param.name); });
+
 } // namespace
