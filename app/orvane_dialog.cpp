@@ -23,8 +23,8 @@
 #include "controls/turn_page.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
-#include "platform/window_system.h"
 #include "object/registry.h"
+#include "platform/window_system.h"
 #include "window/message_loop.h"
 #include "window/recorder.h"
 #include "window/replay.h"
@@ -47,21 +47,20 @@ constexpr int ExitBadFile = 2;
 constexpr const char* Usage = "usage: orvane-dialog [--record FILE | --replay FILE [--fast]] DESCRIPTION\n"
                               "       orvane-dialog --format DESCRIPTION\n";
 
-constexpr const char* Help
-    = "Shows the dialog that the DESCRIPTION file describes. Closed with its OK\n"
-      "button, it prints one \"Key value\" line per control and exits 0; closed\n"
-      "otherwise it exits 1. A file that cannot be read exits 2.\n"
-      "\n"
-      "  --record FILE   record the session's input events into FILE, made new\n"
-      "                  (an existing file or symbolic link is refused). The\n"
-      "                  recording holds everything typed into the dialog,\n"
-      "                  passwords included, in the clear.\n"
-      "  --replay FILE   take the input from a recording instead of the keyboard\n"
-      "                  and pointer, keeping its pauses; needs no display\n"
-      "  --fast          with --replay: without the pauses\n"
-      "  --format        write the description to standard output as the\n"
-      "                  framework writes it, and show nothing\n"
-      "  --help          show this text\n";
+constexpr const char* Help = "Shows the dialog that the DESCRIPTION file describes. Closed with its OK\n"
+                             "button, it prints one \"Key value\" line per control and exits 0; closed\n"
+                             "otherwise it exits 1. A file that cannot be read exits 2.\n"
+                             "\n"
+                             "  --record FILE   record the session's input events into FILE, made new\n"
+                             "                  (an existing file or symbolic link is refused). The\n"
+                             "                  recording holds everything typed into the dialog,\n"
+                             "                  passwords included, in the clear.\n"
+                             "  --replay FILE   take the input from a recording instead of the keyboard\n"
+                             "                  and pointer, keeping its pauses; needs no display\n"
+                             "  --fast          with --replay: without the pauses\n"
+                             "  --format        write the description to standard output as the\n"
+                             "                  framework writes it, and show nothing\n"
+                             "  --help          show this text\n";
 
 struct Options {
     const char* description = nullptr;
@@ -234,7 +233,8 @@ template <class Writer> bool WriteToOutput(Writer write, bool withHeader, const 
         written = false;
     if (!written) {
         const char* stored = StoredError();
-        std::fprintf(stderr, "orvane-dialog: cannot write the %s: %s\n", what, stored ? stored : std::strerror(errno));
+        std::fprintf(
+            stderr, "orvane-dialog: cannot write the %s: %s\n", what, stored ? stored : std::strerror(errno));
     }
     return written;
 }
@@ -242,7 +242,8 @@ template <class Writer> bool WriteToOutput(Writer write, bool withHeader, const 
 // The values document without its "NumLines" header.
 bool WriteValues(CDialog& dialog)
 {
-    return WriteToOutput([&](CDescFile& out) { return dialog.Describe(DescWriteValue, out); }, false, "values");
+    return WriteToOutput(
+        [&](CDescFile& out) { return dialog.Describe(DescWriteValue, out); }, false, "values");
 }
 
 // ---- Recording and replaying ----
@@ -275,7 +276,8 @@ bool FinishRecording()
     if (recorder.WriteRecording())
         return true;
     const char* stored = StoredError();
-    std::fprintf(stderr, "%s: the recording cannot be written: %s\n", path.c_str(), stored ? stored : "unknown reason");
+    std::fprintf(stderr, "%s: the recording cannot be written: %s\n", path.c_str(),
+        stored ? stored : "unknown reason");
     return false;
 }
 

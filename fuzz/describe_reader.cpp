@@ -209,7 +209,8 @@ void DriveRecording(const std::string& text)
         Check(diskEvent->Line <= text.size());
         // Written one level deeper than it may have stood, a title that
         // filled its line no longer fits one.
-        fitsWritten = fitsWritten && diskEvent->Screen.GetLength() + TitleLineExtra <= CDescFile::MaxLineLength;
+        fitsWritten
+            = fitsWritten && diskEvent->Screen.GetLength() + TitleLineExtra <= CDescFile::MaxLineLength;
         ++count;
     }
     Check(count == recorder.CountEvents());

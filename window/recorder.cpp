@@ -155,11 +155,13 @@ int CRecorder::Describe(int mode, CDescFile& file)
 {
     // Written in this order: the two times, then one block per event.
     static constexpr CDescKey<CRecorder> Keys[] = {
-        { "RecordTime", [](CRecorder& recorder, CDescFile& reader) { return recorder.RecordTime.ReadFrom(reader); },
+        { "RecordTime",
+            [](CRecorder& recorder, CDescFile& reader) { return recorder.RecordTime.ReadFrom(reader); },
             [](CRecorder& recorder, CDescFile& writer, const char* keyword) {
                 return recorder.RecordTime.WriteTo(keyword, writer);
             } },
-        { "ReplayTime", [](CRecorder& recorder, CDescFile& reader) { return recorder.ReplayTime.ReadFrom(reader); },
+        { "ReplayTime",
+            [](CRecorder& recorder, CDescFile& reader) { return recorder.ReplayTime.ReadFrom(reader); },
             [](CRecorder& recorder, CDescFile& writer, const char* keyword) {
                 return recorder.ReplayTime.WriteTo(keyword, writer);
             } },

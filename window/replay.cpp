@@ -22,8 +22,8 @@ constexpr uint64_t MicrosecondsPerMillisecond = 1000;
 // The time in milliseconds since 1970, negative when its sign says so.
 int64_t Milliseconds(const CTimeVal& time)
 {
-    const auto magnitude
-        = int64_t(uint64_t(time.Seconds) * MillisecondsPerSecond + time.uSeconds / MicrosecondsPerMillisecond);
+    const auto magnitude = int64_t(
+        uint64_t(time.Seconds) * MillisecondsPerSecond + time.uSeconds / MicrosecondsPerMillisecond);
     return time.Sign ? -magnitude : magnitude;
 }
 
@@ -132,8 +132,9 @@ bool CEventReplay::Pump(int32_t timeoutMs)
         const uint64_t now = CurrentMilliseconds();
         if (now < due) {
             const uint64_t wait = due - now;
-            const int32_t waitMs
-                = timeoutMs >= 0 && uint64_t(timeoutMs) < wait ? timeoutMs : int32_t(wait > INT32_MAX ? INT32_MAX : wait);
+            const int32_t waitMs = timeoutMs >= 0 && uint64_t(timeoutMs) < wait
+                ? timeoutMs
+                : int32_t(wait > INT32_MAX ? INT32_MAX : wait);
             if (TakeWindowMessage(waitMs))
                 return true;
             if (CurrentMilliseconds() < due)

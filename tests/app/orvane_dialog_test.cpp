@@ -96,8 +96,8 @@ TEST_P(OrvaneDialogBadFile, ExitsTwoNamingTheFileAndTheLine)
     const std::string path = TempPath("bad.desc");
     WriteWholeFile(path, c.text);
     // Shown or formatted.
-    for (const std::vector<std::string>& arguments : { std::vector<std::string> { path },
-             std::vector<std::string> { "--format", path } }) {
+    for (const std::vector<std::string>& arguments :
+        { std::vector<std::string> { path }, std::vector<std::string> { "--format", path } }) {
         SCOPED_TRACE(arguments.front());
         DialogProcess program(arguments, Headless);
         EXPECT_EQ(program.Wait(), 2);
@@ -285,8 +285,9 @@ void AddClick(std::vector<RecordedInput>& inputs, const std::string& screen, int
 std::string RecordingText(const std::vector<RecordedInput>& inputs, int pauseMs = 0)
 {
     constexpr long Start = 1700000000;
-    std::string text = "RecordTime\n Seconds " + std::to_string(Start) + "\n uSeconds 0\n Sign 0\nReplayTime\n Seconds "
-        + std::to_string(Start) + "\n uSeconds 0\n Sign 0\n";
+    std::string text = "RecordTime\n Seconds " + std::to_string(Start)
+        + "\n uSeconds 0\n Sign 0\nReplayTime\n Seconds " + std::to_string(Start)
+        + "\n uSeconds 0\n Sign 0\n";
     long at = 0;
     for (const RecordedInput& input : inputs) {
         at += pauseMs;
@@ -304,7 +305,8 @@ std::string RecordingText(const std::vector<RecordedInput>& inputs, int pauseMs 
 long LineOf(const std::string& text, const std::string& line)
 {
     const std::size_t at = text.find("\n" + line + "\n");
-    return at == std::string::npos ? -1 : long(std::count(text.begin(), text.begin() + long(at) + 1, '\n')) + 1;
+    return at == std::string::npos ? -1
+                                   : long(std::count(text.begin(), text.begin() + long(at) + 1, '\n')) + 1;
 }
 
 const char* const FormTitle = "A small form";
@@ -345,8 +347,8 @@ TEST(OrvaneDialog, HandWrittenRecordingsReplayWithoutADisplay)
 {
     const ReplayCase cases[] = {
         { "toggle and OK", "form.desc", FormSession(true, true), 0, true, "Notify 1\nOkay 0\nCancel 0\n", 0 },
-        { "at the recorded pace", "form.desc", FormSession(true, true), 40, false, "Notify 1\nOkay 0\nCancel 0\n",
-            0 },
+        { "at the recorded pace", "form.desc", FormSession(true, true), 40, false,
+            "Notify 1\nOkay 0\nCancel 0\n", 0 },
         { "Cancel", "form.desc", FormSession(true, false), 0, true, "", 1 },
         { "a nested dialog", "nested.desc", NestedSession(), 0, true, "Okay 0\nCancel 0\n", 0 },
     };
@@ -385,7 +387,8 @@ TEST(OrvaneDialog, RecordingsThatDoNotFitTheDialogExitTwoSayingWhere)
         std::string text;
         std::string error;
     } cases[] = {
-        { "ends before the dialog closed", RecordingText(toggleOnly), path + ": the recording ended before the dialog was closed\n" },
+        { "ends before the dialog closed", RecordingText(toggleOnly),
+            path + ": the recording ended before the dialog was closed\n" },
         { "names a screen that never opens", elsewhereText,
             path + ": line " + std::to_string(LineOf(elsewhereText, " Screen Elsewhere"))
                 + ": no screen titled `Elsewhere' is open\n" },
@@ -643,7 +646,8 @@ const Session Sessions[] = {
         "Notify 1\nOkay 0\nCancel 0\n", 0 },
     { "FormCancel", "form.desc", "A small form", { ClickOn(350, 244) }, "", 1 },
     { "NestedAbout", "nested.desc", "A dialog with an About box",
-        { ClickOn(150, 240), WaitForTitle("About"), ClickOn(305, 280), WaitUntilGone("About"), ClickOn(260, 240) },
+        { ClickOn(150, 240), WaitForTitle("About"), ClickOn(305, 280), WaitUntilGone("About"),
+            ClickOn(260, 240) },
         "Okay 0\nCancel 0\n", 0 },
     { "FieldTyped", "field.desc", "Your name",
         { TripleClickOn(150, 156), TypeText("Ada Lovelace"), ClickOn(270, 204) },
@@ -664,8 +668,8 @@ protected:
             EXPECT_TRUE(ClickAt(step.x, step.y));
             break;
         case SessionStep::TripleClick:
-            EXPECT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(step.x), std::to_string(step.y),
-                                     "click", "--repeat", "3", "--delay", "40", "1" },
+            EXPECT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(step.x),
+                                     std::to_string(step.y), "click", "--repeat", "3", "--delay", "40", "1" },
                           display.c_str()),
                 0);
             break;

@@ -268,48 +268,48 @@ TEST(CRecorder, WritesTheStatedLayoutWhenItEnds)
         SetTime(recorder.GetFirst()->GetNext()->Time, 1700000002, 0);
     }
     const std::string body = "RecordTime\n"
-        " Seconds 1700000000\n"
-        " uSeconds 250000\n"
-        " Sign 0\n"
-        "ReplayTime\n"
-        " Seconds 1700000000\n"
-        " uSeconds 250000\n"
-        " Sign 0\n"
-        "DiskEvent\n"
-        " Time\n"
-        "  Seconds 1700000001\n"
-        "  uSeconds 5000\n"
-        "  Sign 0\n"
-        " Screen Tobrin v" TOBRIN_VERSION "\n"
-        " Event\n"
-        "  Device 0\n"
-        "  Type 1\n"
-        "  X -3\n"
-        "  Y 70000\n"
-        "  Button 0\n"
-        "  Key 120\n"
-        "  Modifier 1\n"
-        "  Claimed 0\n"
-        "  ID 4000000000\n"
-        "  IPCdata\n"
-        "  0 A..              41007F\n"
-        "DiskEvent\n"
-        " Time\n"
-        "  Seconds 1700000002\n"
-        "  uSeconds 0\n"
-        "  Sign 0\n"
-        " Screen \n"
-        " Event\n"
-        "  Device 2\n"
-        "  Type 1\n"
-        "  X 0\n"
-        "  Y 0\n"
-        "  Button 1\n"
-        "  Key 0\n"
-        "  Modifier 0\n"
-        "  Claimed 0\n"
-        "  ID 7\n"
-        "  IPCdata\n";
+                             " Seconds 1700000000\n"
+                             " uSeconds 250000\n"
+                             " Sign 0\n"
+                             "ReplayTime\n"
+                             " Seconds 1700000000\n"
+                             " uSeconds 250000\n"
+                             " Sign 0\n"
+                             "DiskEvent\n"
+                             " Time\n"
+                             "  Seconds 1700000001\n"
+                             "  uSeconds 5000\n"
+                             "  Sign 0\n"
+                             " Screen Tobrin v" TOBRIN_VERSION "\n"
+                             " Event\n"
+                             "  Device 0\n"
+                             "  Type 1\n"
+                             "  X -3\n"
+                             "  Y 70000\n"
+                             "  Button 0\n"
+                             "  Key 120\n"
+                             "  Modifier 1\n"
+                             "  Claimed 0\n"
+                             "  ID 4000000000\n"
+                             "  IPCdata\n"
+                             "  0 A..              41007F\n"
+                             "DiskEvent\n"
+                             " Time\n"
+                             "  Seconds 1700000002\n"
+                             "  uSeconds 0\n"
+                             "  Sign 0\n"
+                             " Screen \n"
+                             " Event\n"
+                             "  Device 2\n"
+                             "  Type 1\n"
+                             "  X 0\n"
+                             "  Y 0\n"
+                             "  Button 1\n"
+                             "  Key 0\n"
+                             "  Modifier 0\n"
+                             "  Claimed 0\n"
+                             "  ID 7\n"
+                             "  IPCdata\n";
     const auto lines = std::count(body.begin(), body.end(), '\n') + 1;
     char header[32];
     std::snprintf(header, sizeof header, "NumLines %08ld\n", long(lines));
@@ -391,13 +391,13 @@ TEST(CRecorder, ReadingTakesTheKeysInAnyOrderAndStopsAtAForeignKeyword)
     const Case cases[] = {
         { "empty", "", DescEnd, "", {} },
         { "times only", "RecordTime\n Seconds 5\nReplayTime\n Seconds 6\n", DescEnd, "", {} },
-        { "keys in another order", "DiskEvent\n" + std::string(EventBlock) + " Screen B\n" + timeBlock, DescEnd, "",
-            { "B" } },
+        { "keys in another order", "DiskEvent\n" + std::string(EventBlock) + " Screen B\n" + timeBlock,
+            DescEnd, "", { "B" } },
         { "a block without keys at the end", "DiskEvent\n Screen A\nDiskEvent\n", DescEnd, "", { "A", "" } },
         { "a foreign keyword after the events", "DiskEvent\n Screen A\nCObject Button\n", DescDone, "CObject",
             { "A" } },
-        { "a foreign keyword inside a block", "DiskEvent\n Screen A\n Bogus 1\n Screen B\n", DescDone, "Bogus",
-            { "A" } },
+        { "a foreign keyword inside a block", "DiskEvent\n Screen A\n Bogus 1\n Screen B\n", DescDone,
+            "Bogus", { "A" } },
         { "a foreign first line", "X 100\nDiskEvent\n", DescDone, "X", {} },
     };
     for (const Case& c : cases) {
@@ -413,7 +413,8 @@ TEST(CRecorder, ReadingTakesTheKeysInAnyOrderAndStopsAtAForeignKeyword)
     }
 
     CRecorder recorder;
-    ASSERT_EQ(ReadRecordingText(recorder, "DiskEvent\n" + std::string(EventBlock) + " Screen B\n" + timeBlock),
+    ASSERT_EQ(
+        ReadRecordingText(recorder, "DiskEvent\n" + std::string(EventBlock) + " Screen B\n" + timeBlock),
         DescEnd);
     const CDiskEvent* diskEvent = recorder.GetFirst();
     ASSERT_NE(diskEvent, nullptr);
