@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -220,6 +224,45 @@ TEST_F(ReplayTest, ARecordingThatEndsOrNamesAScreenThatNeverOpenedClosesWhatIsOp
         // Nothing is left to close: a pump waits briefly and does nothing.
         PumpMessage(0);
     }
+}
+
+// A click on another window while a screen is modal reaches the modal
+// screen without its queue: it is recorded under that screen's title all
+// the same, and a replay gives it to that screen.
+TEST_F(ReplayTest, AClickDivertedToTheModalScreenIsRecordedAndReplayed)
+{
+    const std::string path = "/tmp/tobrin-replay-" + std::to_string(getpid()) + "-diverted.rec";
+    std::remove(path.c_str());
+    CRecordingWindow other, dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenTitled(other, "Other"));
+    ASSERT_NO_FATAL_FAILURE(OpenTitled(dialog, "Dialog"));
+    dialog.SetModal(true);
+    {
+        CRecorder recorder;
+        ASSERT_TRUE(recorder.SetRecordFile(path.c_str()));
+        InstallEventRecorder(&recorder);
+        PushButton(other, true, 5, 5);
+        Pump();
+        InstallEventRecorder(nullptr);
+        ASSERT_EQ(dialog.Count(DeviceWindow, WindowClickedElsewhere), 1);
+        bool recorded = false;
+        for (const CDiskEvent* diskEvent = recorder.GetFirst(); diskEvent; diskEvent = diskEvent->GetNext()) {
+            recorded = recorded
+                || (diskEvent->Event.Device == DeviceWindow && diskEvent->Event.Type == WindowClickedElsewhere
+                    && std::strcmp(diskEvent->Screen.GetText(), "Dialog") == 0);
+        }
+        EXPECT_TRUE(recorded);
+    }
+    CDescFile file;
+    ASSERT_TRUE(file.OpenFile(path.c_str(), true));
+    ASSERT_EQ(replay.Recording().Read(file), DescEnd);
+    std::remove(path.c_str());
+    dialog.events.clear();
+    replay.Start(CEventReplay::Pace::Fast);
+    for (int i = 0; i < 10 && !replay.IsPlayed(); ++i)
+        PumpMessage(0);
+    EXPECT_EQ(dialog.Count(DeviceWindow, WindowClickedElsewhere), 1);
+    EXPECT_EQ(other.Count(DeviceMouse, PointerDown), 0);
 }
 
 } // namespace
