@@ -48,13 +48,6 @@ int ReadKeysUntilForeign(const CDescKey<Owner> (&keys)[Count], Owner& owner, CDe
 
 // ---- CDiskEvent ----
 
-int CDiskEvent::ReadEvent(CDescFile& file)
-{
-    // A block read again replaces the event, data block included.
-    Event.ClearIpcData();
-    return Event.Read(file);
-}
-
 int CDiskEvent::Describe(int mode, CDescFile& file)
 {
     // Written in this order.
@@ -69,7 +62,7 @@ int CDiskEvent::Describe(int mode, CDescFile& file)
                 return reader.ReadString(disk.Screen);
             },
             DescFieldWriter<&CDiskEvent::Screen> },
-        { "Event", [](CDiskEvent& disk, CDescFile& reader) { return disk.ReadEvent(reader); },
+        { "Event", [](CDiskEvent& disk, CDescFile& reader) { return disk.Event.Read(reader); },
             [](CDiskEvent& disk, CDescFile& writer, const char* keyword) {
                 return disk.Event.WriteNested(keyword, writer);
             } },

@@ -44,8 +44,6 @@ public:
 private:
     friend class CRecorder;
 
-    int ReadEvent(CDescFile& file);
-
     CDiskEvent* Next = nullptr;
 };
 
