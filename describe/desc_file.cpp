@@ -2,7 +2,10 @@
 
 #include "describe/desc_text.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -128,16 +131,48 @@ bool CDescFile::OpenFile(const char* path, bool forReading)
     std::FILE* opened = std::fopen(path, forReading ? "r" : "w");
     if (!opened)
         return false;
-    source = Source::File;
-    stream = opened;
-    reading = forReading;
-    if (reading) {
-        SkipHeader();
+    if (!forReading) {
+        StartWriting(opened);
         return true;
     }
+    source = Source::File;
+    stream = opened;
+    reading = true;
+    SkipHeader();
+    return true;
+}
+
+bool CDescFile::OpenNewFile(const char* path)
+{
+    Close();
+    if (!path) {
+        errno = EINVAL;
+        return false;
+    }
+    // O_EXCL alone already refuses a symbolic link in the name's place;
+    // O_NOFOLLOW says so once more.
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    std::FILE* opened = fdopen(descriptor, "w");
+    if (!opened) {
+        const int reason = errno;
+        close(descriptor);
+        unlink(path);
+        errno = reason;
+        return false;
+    }
+    StartWriting(opened);
+    return true;
+}
+
+void CDescFile::StartWriting(std::FILE* opened)
+{
+    source = Source::File;
+    stream = opened;
+    reading = false;
     // The digits are patched by Close once the number of lines is known.
     PutLine("NumLines", "%*s%s 00000000\n", 0, "", "NumLines");
-    return true;
 }
 
 bool CDescFile::OpenText(const char* memoryText, bool forReading)

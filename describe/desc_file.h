@@ -52,6 +52,11 @@ public:
     // failure. For reading, a first line with the keyword "NumLines" is
     // consumed; for writing, the header line is written with placeholder digits.
     bool OpenFile(const char* path, bool reading);
+    // Opens a new file for writing, as OpenFile does: the file is created
+    // with mode 0600 and refused when the name exists as anything (a file,
+    // a folder, a symbolic link, which is not followed). False, with errno
+    // telling why and nothing made, when it cannot be created.
+    bool OpenNewFile(const char* path);
     // The text is not copied and must stay valid and unchanged while open.
     bool OpenText(const char* text, bool reading);
     // Patches the header of a written file with the number of lines; false
@@ -129,6 +134,7 @@ private:
     bool ReadTextLine(uint32_t& length);
     void ClearLine();
     void SkipHeader();
+    void StartWriting(std::FILE* opened);
     int PutLine(const char* keyword, const char* format, ...) __attribute__((format(printf, 3, 4)));
     int WriteFailed(const char* keyword, uint32_t lineNumber);
 

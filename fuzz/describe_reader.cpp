@@ -2,10 +2,13 @@
 // NextLine, the typed readers, ReadNumberedLines and ReadHexBlock the way
 // objects do. The sanitizers judge the reads; the checks hold the reader to
 // its promises. Texts without CR and NUL are also read from a file, which
-// must deliver the same lines.
+// must deliver the same lines. The same bytes are read as an event
+// recording too: what was read, written and read back, is the same
+// recording and writes the same text.
 #include "describe/desc_file.h"
 #include "foundation/cstring.h"
 #include "foundation/heap.h"
+#include "window/recorder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +140,101 @@ void CompareWithFile(const uint8_t* data, std::size_t size, const std::string& t
     Check(fileLines == textLines);
 }
 
+// A recording's round trip through a file costs writes: only small ones.
+constexpr uint32_t MostEventsWrittenBack = 64;
+// The indentation, the keyword and the separator of a written "Screen" line.
+constexpr uint32_t TitleLineExtra = 8;
+
+bool SameTime(const CTimeVal& a, const CTimeVal& b)
+{
+    return a.Seconds == b.Seconds && a.uSeconds == b.uSeconds && a.Sign == b.Sign;
+}
+
+bool SameEvent(const CEvent& a, const CEvent& b)
+{
+    return a.Device == b.Device && a.Type == b.Type && a.X == b.X && a.Y == b.Y && a.Button == b.Button
+        && a.Key == b.Key && a.Modifier == b.Modifier && a.Claimed == b.Claimed && a.ID == b.ID
+        && a.GetIpcLength() == b.GetIpcLength()
+        && (a.GetIpcLength() == 0 || std::memcmp(a.GetIpcData(), b.GetIpcData(), a.GetIpcLength()) == 0);
+}
+
+bool SameRecording(const CRecorder& a, const CRecorder& b)
+{
+    if (!SameTime(a.RecordTime, b.RecordTime) || !SameTime(a.ReplayTime, b.ReplayTime))
+        return false;
+    const CDiskEvent* x = a.GetFirst();
+    const CDiskEvent* y = b.GetFirst();
+    for (; x && y; x = x->GetNext(), y = y->GetNext()) {
+        if (!SameTime(x->Time, y->Time) || std::strcmp(x->Screen.GetText(), y->Screen.GetText()) != 0
+            || !SameEvent(x->Event, y->Event))
+            return false;
+    }
+    return x == nullptr && y == nullptr;
+}
+
+// The recording written into a fresh memory file: its bytes, or nothing
+// when no such file can be made.
+std::string WrittenRecording(CRecorder& recorder, int& descriptor)
+{
+    descriptor = memfd_create("describe_recording", 0);
+    if (descriptor < 0)
+        return {};
+    const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
+    CDescFile writer;
+    Check(writer.OpenFile(path.c_str(), false));
+    Check(recorder.Write(writer) == DescDone);
+    Check(writer.Close());
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got;
+    lseek(descriptor, 0, SEEK_SET);
+    while ((got = read(descriptor, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, std::size_t(got));
+    return bytes;
+}
+
+void DriveRecording(const std::string& text)
+{
+    CDescFile file;
+    file.OpenText(text.c_str(), true);
+    CRecorder recorder;
+    const int code = recorder.Read(file);
+    Check(code == DescEnd || code == DescDone || code == DescFailed);
+    Check(!recorder.IsRecording());
+    uint32_t count = 0;
+    bool fitsWritten = true;
+    for (const CDiskEvent* diskEvent = recorder.GetFirst(); diskEvent; diskEvent = diskEvent->GetNext()) {
+        const CEvent& event = diskEvent->Event;
+        Check((event.GetIpcData() == nullptr) == (event.GetIpcLength() == 0));
+        Check(diskEvent->Line <= text.size());
+        // Written one level deeper than it may have stood, a title that
+        // filled its line no longer fits one.
+        fitsWritten
+            = fitsWritten && diskEvent->Screen.GetLength() + TitleLineExtra <= CDescFile::MaxLineLength;
+        ++count;
+    }
+    Check(count == recorder.CountEvents());
+    if (count > MostEventsWrittenBack || !fitsWritten)
+        return;
+
+    int descriptor = -1;
+    const std::string written = WrittenRecording(recorder, descriptor);
+    if (descriptor < 0)
+        return;
+    const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
+    CDescFile reader;
+    Check(reader.OpenFile(path.c_str(), true));
+    CRecorder back;
+    Check(back.Read(reader) == DescEnd);
+    reader.Close();
+    close(descriptor);
+    Check(SameRecording(recorder, back));
+    const std::string again = WrittenRecording(back, descriptor);
+    if (descriptor >= 0)
+        close(descriptor);
+    Check(again == written);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -144,5 +242,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     DriveReader(text);
     CompareWithFile(data, size, text);
+    DriveRecording(text);
     return 0;
 }

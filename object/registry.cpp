@@ -1,7 +1,6 @@
 #include "object/registry.h"
 
 #include "object/object.h"
-#include "window/recorder.h"
 
 #include <cstring>
 
@@ -74,7 +73,7 @@ CObject* CClassRegistry::Create(const char* typeName)
     return installedFactory ? installedFactory->Create(typeName) : standardFactory.Create(typeName);
 }
 
-CEventRecorder& CClassRegistry::Recorder() { return GetEventRecorder(); }
+CClassRegistry::~CClassRegistry() { EventRecorder.WriteRecording(); }
 
 CClassRegistry& ClassRegistry()
 {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "window/recorder.h"
+
 #include <cstdint>
 
-class CEventRecorder;
 class CObject;
 
 // Makes a new object of one class with its default properties; null when
@@ -40,6 +41,9 @@ private:
 class CClassRegistry {
 public:
     CClassRegistry() = default;
+    // A recording file that is set gets the recording before anything else
+    // of the registry goes.
+    ~CClassRegistry();
     CClassRegistry(const CClassRegistry&) = delete;
     CClassRegistry& operator=(const CClassRegistry&) = delete;
 
@@ -50,9 +54,10 @@ public:
     // null is installed again. It must outlive its use.
     void InstallFactory(CObjectFactory* factory) { installedFactory = factory; }
 
-    CEventRecorder& Recorder();
+    CRecorder& Recorder() { return EventRecorder; }
 
 private:
+    CRecorder EventRecorder;
     CObjectFactory standardFactory;
     CObjectFactory* installedFactory = nullptr;
 };

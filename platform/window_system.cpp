@@ -185,6 +185,7 @@ public:
     std::vector<WindowTimer> timers;
     uint64_t timerSequence = 0;
     uint64_t (*clock)() = RealClock;
+    bool withoutDisplay = false; // a driver that shows nothing is accepted
     Caret caret;
     WindowHandle capture = nullptr;
     WindowHandle focus = nullptr;
@@ -334,11 +335,22 @@ bool WindowSystem::Start()
     bool pinnedX11 = false;
     if (HasEnvironment("DISPLAY") && !HasEnvironment("SDL_VIDEODRIVER"))
         pinnedX11 = SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11") == SDL_TRUE;
+    // A program that may run without a display goes straight to the driver
+    // that shows nothing when there is none (SDL offers that driver only
+    // when asked by name).
+    const bool noDisplay = !HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY");
+    if (withoutDisplay && noDisplay && !HasEnvironment("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (HasEnvironment("DISPLAY"))
         InstallXErrorHandler();
     int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (started != 0 && pinnedX11) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    // So does one whose display cannot be reached.
+    if (started != 0 && withoutDisplay && !HasEnvironment("SDL_VIDEODRIVER")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     if (started != 0) {
@@ -351,7 +363,7 @@ bool WindowSystem::Start()
     // environment names explicitly (the tests' dummy driver) is accepted.
     const char* driver = SDL_GetCurrentVideoDriver();
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (invisible && !HasEnvironment("SDL_VIDEODRIVER")) {
+    if (invisible && !HasEnvironment("SDL_VIDEODRIVER") && !withoutDisplay) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         ReportError(ErrSet, "Could not start the window system: no display.");
         return false;
@@ -544,6 +556,8 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure, const
 }
 
 bool IsWindowSystemRunning() { return System().IsRunning(); }
+
+void AllowRunWithoutDisplay() { System().withoutDisplay = true; }
 
 unsigned long CountWindowSystemErrors() { return windowSystemErrors; }
 

@@ -28,6 +28,11 @@ struct WindowIcon {
 // Registering a name again replaces its procedure and icon.
 bool RegisterWindowClass(const char* className, WindowProcedure procedure, const WindowIcon* icon = nullptr);
 bool IsWindowSystemRunning();
+// For a program whose input does not come from a person (a replay of a
+// recording): without a display the window system then starts on a driver
+// that shows nothing instead of refusing to start. Called before the first
+// registration.
+void AllowRunWithoutDisplay();
 // Protocol errors the window system reported (a request about a window that
 // is gone, say) since the program started; none of them ends the program.
 unsigned long CountWindowSystemErrors();

@@ -3,6 +3,8 @@
 #include "object/object_list.h"
 #include "platform/window_system.h"
 #include "window/event.h"
+#include "window/recorder.h"
+#include "window/replay.h"
 #include "window/screen.h"
 
 namespace {
@@ -51,6 +53,11 @@ bool DivertToModal(CScreen* modal, uint32_t message, intptr_t& answer)
     if (IsPointerButton(message)) {
         CEvent event;
         event.SetPlain(DeviceWindow, WindowClickedElsewhere);
+        // It goes to the screen without its queue; a recording takes it as
+        // if it had come through the queue, so that a replay gives it too.
+        CEventRecorder& recorder = GetEventRecorder();
+        if (recorder.IsRecording())
+            recorder.Record(modal->GetTitle(), event);
         CScreen::Watch watch(modal);
         modal->HandleEvent(event);
         if (!watch.IsGone())
@@ -142,6 +149,8 @@ intptr_t ScreenWindowProcedure(WindowHandle window, uint32_t message, uintptr_t 
 
 bool PumpMessage(int32_t timeoutMs)
 {
+    if (CEventReplay* replay = RunningReplay())
+        return replay->Pump(timeoutMs);
     WindowMessage message;
     if (!GetWindowMessage(message, timeoutMs))
         return false;

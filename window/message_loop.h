@@ -43,7 +43,8 @@ intptr_t ScreenWindowProcedure(WindowHandle window, uint32_t message, uintptr_t 
 // Waits for the next message of any window of the program (at most
 // timeoutMs; by default as long as it takes) and dispatches it to its
 // window's procedure. True when a message was dispatched. A modal run is:
-// open the screen, then PumpMessage() while the screen HasWindow().
+// open the screen, then PumpMessage() while the screen HasWindow(). While a
+// replay runs (window/replay.h), the replay answers instead.
 bool PumpMessage(int32_t timeoutMs = -1);
 
 // Says whether a waiting message is dispatched (true) or dropped (false).

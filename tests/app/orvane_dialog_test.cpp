@@ -9,17 +9,28 @@
 // (nothing after Cancel), and the board example its controls after one of
 // its column borders was dragged. The X server checks skip, saying why,
 // without Xvfb or xdotool.
+//
+// Recording and replay: --record refuses an existing file or link; a
+// hand-written recording replayed without any display gives the values a
+// person would have got, or exit 2 naming where it did not fit; sessions
+// clicked on the X server and recorded give the same values when replayed
+// without a display. --format writes every example, and the extractor's own
+// dialog, as a fixed point.
 
+#include "app/extractor_dialog.h"
 #include "graphics/font.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +57,25 @@ public:
 
 const ProcessEnvironment Headless = { { "SDL_VIDEODRIVER", "dummy" } };
 
+// An orvane-dialog that finds no display at all: no X server, no Wayland,
+// no driver named.
+class NoDisplayProcess : public ChildProcess {
+public:
+    explicit NoDisplayProcess(const std::vector<std::string>& arguments)
+        : ChildProcess("/usr/bin/env", WithoutDisplay(arguments), {}, TempPath("stdout"), TempPath("stderr"))
+    {
+    }
+
+private:
+    static std::vector<std::string> WithoutDisplay(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all
+            = { "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", ORVANE_DIALOG_PROGRAM };
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return all;
+    }
+};
+
 std::string Example(const char* name)
 {
     return std::string(TOBRIN_SOURCE_DIR) + "/packaging/examples/" + name;
@@ -66,15 +96,20 @@ TEST_P(OrvaneDialogBadFile, ExitsTwoNamingTheFileAndTheLine)
     const BadFileCase& c = GetParam();
     const std::string path = TempPath("bad.desc");
     WriteWholeFile(path, c.text);
-    DialogProcess program({ path }, Headless);
-    EXPECT_EQ(program.Wait(), 2);
-    const std::string err = program.Err();
+    // Shown or formatted.
+    for (const std::vector<std::string>& arguments :
+        { std::vector<std::string> { path }, std::vector<std::string> { "--format", path } }) {
+        SCOPED_TRACE(arguments.front());
+        DialogProcess program(arguments, Headless);
+        EXPECT_EQ(program.Wait(), 2);
+        const std::string err = program.Err();
+        EXPECT_EQ(err.rfind(path + ": line " + std::to_string(c.line) + ": ", 0), 0u) << err;
+        // One line.
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_TRUE(program.Out().empty());
+    }
     std::remove(path.c_str());
-    EXPECT_EQ(err.rfind(path + ": line " + std::to_string(c.line) + ": ", 0), 0u) << err;
-    // One line.
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    EXPECT_TRUE(program.Out().empty());
 }
 
 std::string DeeplyNested(int depth)
@@ -117,11 +152,263 @@ TEST(OrvaneDialog, MissingFileOrDirectoryExitsTwo)
 
 TEST(OrvaneDialog, WrongArgumentsExitTwo)
 {
-    DialogProcess none({}, Headless);
-    EXPECT_EQ(none.Wait(), 2);
-    EXPECT_NE(none.Err().find("usage"), std::string::npos);
-    DialogProcess two({ Example("form.desc"), Example("nested.desc") }, Headless);
-    EXPECT_EQ(two.Wait(), 2);
+    const std::string form = Example("form.desc");
+    const std::string recording = TempPath("never-made.rec");
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        { form, Example("nested.desc") },
+        { "--record", recording },
+        { "--replay", form },
+        { "--fast", form },
+        { "--record", recording, "--replay", form, form },
+        { "--format", "--record", recording, form },
+        { "--format", "--replay", form, form },
+        { "--record", "", form },
+        { "--verbose", form },
+        { "--format" },
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        std::string shown;
+        for (const std::string& argument : arguments)
+            shown += " " + argument;
+        SCOPED_TRACE(shown);
+        DialogProcess program(arguments, Headless);
+        EXPECT_EQ(program.Wait(), 2);
+        EXPECT_EQ(program.Err().rfind("usage: orvane-dialog", 0), 0u) << program.Err();
+        EXPECT_TRUE(program.Out().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(recording));
+}
+
+TEST(OrvaneDialog, HelpSaysThatARecordingHoldsTypedTextInTheClear)
+{
+    DialogProcess program({ "--help" }, Headless);
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string out = program.Out();
+    for (const char* part : { "--record FILE", "--replay FILE", "--fast", "--format", "in the clear" })
+        EXPECT_NE(out.find(part), std::string::npos) << part;
+    EXPECT_EQ(program.Err(), "");
+}
+
+// ---- Formatting ---------------------------------------------------------------
+
+// Formats the file, checks the header, and formats the result again: the
+// same text.
+void ExpectFormattingIsAFixedPoint(const std::string& path)
+{
+    DialogProcess first({ "--format", path }, Headless);
+    ASSERT_EQ(first.Wait(), 0) << first.Err();
+    const std::string formatted = first.Out();
+    EXPECT_EQ(first.Err(), "");
+    const long lines = long(std::count(formatted.begin(), formatted.end(), '\n'));
+    char header[32];
+    std::snprintf(header, sizeof header, "NumLines %08ld\n", lines);
+    EXPECT_EQ(formatted.substr(0, 18), header);
+    EXPECT_NE(formatted.find("\nDlgObjects\n"), std::string::npos);
+
+    const std::string again = TempPath("formatted.desc");
+    WriteWholeFile(again, formatted);
+    DialogProcess second({ "--format", again }, Headless);
+    EXPECT_EQ(second.Wait(), 0) << second.Err();
+    std::remove(again.c_str());
+    EXPECT_EQ(second.Out(), formatted);
+}
+
+TEST(OrvaneDialog, FormattingEveryExampleTwiceGivesTheSameText)
+{
+    std::vector<std::filesystem::path> examples;
+    for (const auto& entry : std::filesystem::directory_iterator(Example("")))
+        if (entry.path().extension() == ".desc")
+            examples.push_back(entry.path());
+    std::sort(examples.begin(), examples.end());
+    ASSERT_GE(examples.size(), 12u);
+    for (const std::filesystem::path& example : examples) {
+        SCOPED_TRACE(example.filename().string());
+        ExpectFormattingIsAFixedPoint(example.string());
+    }
+}
+
+TEST(OrvaneDialog, FormattingTheExtractorsOwnDialogTwiceGivesTheSameText)
+{
+    const std::string path = TempPath("extractor.desc");
+    WriteWholeFile(path, ExtractorDialog::EmbeddedDescription());
+    ExpectFormattingIsAFixedPoint(path);
+    std::remove(path.c_str());
+}
+
+// ---- Recording and replaying without a display ----------------------------
+
+TEST(OrvaneDialog, RecordRefusesAnExistingFileOrSymbolicLink)
+{
+    const std::string existing = TempPath("existing.rec");
+    const std::string toFile = TempPath("link-to-file.rec");
+    const std::string dangling = TempPath("dangling.rec");
+    const std::string nowhere = TempPath("nowhere.rec");
+    WriteWholeFile(existing, "mine\n");
+    std::remove(toFile.c_str());
+    std::remove(dangling.c_str());
+    std::remove(nowhere.c_str());
+    ASSERT_EQ(symlink(existing.c_str(), toFile.c_str()), 0);
+    ASSERT_EQ(symlink(nowhere.c_str(), dangling.c_str()), 0);
+    const struct {
+        const std::string& path;
+        const char* reason;
+    } cases[] = { { existing, "the file exists" }, { toFile, "it is a symbolic link" },
+        { dangling, "it is a symbolic link" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        DialogProcess program({ "--record", c.path, Example("form.desc") }, Headless);
+        EXPECT_EQ(program.Wait(), 2);
+        EXPECT_EQ(program.Err(),
+            c.path + ": cannot record: " + c.reason + "; a recording is only written to a new file\n");
+        EXPECT_TRUE(program.Out().empty());
+    }
+    EXPECT_EQ(ReadWholeFile(existing), "mine\n");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    for (const std::string& path : { existing, toFile, dangling })
+        std::remove(path.c_str());
+}
+
+// One recorded input event, as the window system would have given it.
+struct RecordedInput {
+    std::string screen;
+    int device, type, x, y, button, key;
+};
+
+void AddClick(std::vector<RecordedInput>& inputs, const std::string& screen, int x, int y)
+{
+    inputs.push_back({ screen, 1, 2, x, y, 0, 0 }); // moved there
+    inputs.push_back({ screen, 1, 0, x, y, 1, 0 }); // left button down
+    inputs.push_back({ screen, 1, 1, x, y, 1, 0 }); // and up
+}
+
+// A recording of the inputs, pauseMs apart.
+std::string RecordingText(const std::vector<RecordedInput>& inputs, int pauseMs = 0)
+{
+    constexpr long Start = 1700000000;
+    std::string text = "RecordTime\n Seconds " + std::to_string(Start)
+        + "\n uSeconds 0\n Sign 0\nReplayTime\n Seconds " + std::to_string(Start)
+        + "\n uSeconds 0\n Sign 0\n";
+    long at = 0;
+    for (const RecordedInput& input : inputs) {
+        at += pauseMs;
+        text += "DiskEvent\n Time\n  Seconds " + std::to_string(Start + at / 1000) + "\n  uSeconds "
+            + std::to_string(at % 1000 * 1000) + "\n  Sign 0\n Screen " + input.screen + "\n Event\n  Device "
+            + std::to_string(input.device) + "\n  Type " + std::to_string(input.type) + "\n  X "
+            + std::to_string(input.x) + "\n  Y " + std::to_string(input.y) + "\n  Button "
+            + std::to_string(input.button) + "\n  Key " + std::to_string(input.key)
+            + "\n  Modifier 0\n  Claimed 0\n  ID 0\n  IPCdata\n";
+    }
+    return text;
+}
+
+// The number of the line that holds the text (counting from 1).
+long LineOf(const std::string& text, const std::string& line)
+{
+    const std::size_t at = text.find("\n" + line + "\n");
+    return at == std::string::npos ? -1
+                                   : long(std::count(text.begin(), text.begin() + long(at) + 1, '\n')) + 1;
+}
+
+const char* const FormTitle = "A small form";
+const char* const NestedTitle = "A dialog with an About box";
+
+// The form's "Tell me" toggle, OK and Cancel, in client coordinates.
+std::vector<RecordedInput> FormSession(bool toggle, bool confirm)
+{
+    std::vector<RecordedInput> inputs;
+    if (toggle)
+        AddClick(inputs, FormTitle, 10 + 20, 90 + 10);
+    AddClick(inputs, FormTitle, confirm ? 150 + 20 : 230 + 20, 134 + 10);
+    return inputs;
+}
+
+struct ReplayCase {
+    const char* what;
+    const char* example;
+    std::vector<RecordedInput> inputs;
+    int pauseMs;
+    bool isFast;
+    const char* values;
+    int code;
+};
+
+std::vector<RecordedInput> NestedSession()
+{
+    std::vector<RecordedInput> inputs;
+    AddClick(inputs, NestedTitle, 10 + 20, 110 + 10); // About
+    AddClick(inputs, "About", 85 + 20, 70 + 10); // its Okay closes it
+    // Queued behind the closing release, the nested dialog never had it.
+    inputs.push_back({ "About", 1, 2, 0, 0, 0, 0 });
+    AddClick(inputs, NestedTitle, 120 + 20, 110 + 10); // OK
+    return inputs;
+}
+
+TEST(OrvaneDialog, HandWrittenRecordingsReplayWithoutADisplay)
+{
+    const ReplayCase cases[] = {
+        { "toggle and OK", "form.desc", FormSession(true, true), 0, true, "Notify 1\nOkay 0\nCancel 0\n", 0 },
+        { "at the recorded pace", "form.desc", FormSession(true, true), 40, false,
+            "Notify 1\nOkay 0\nCancel 0\n", 0 },
+        { "Cancel", "form.desc", FormSession(true, false), 0, true, "", 1 },
+        { "a nested dialog", "nested.desc", NestedSession(), 0, true, "Okay 0\nCancel 0\n", 0 },
+    };
+    const std::string path = TempPath("hand-written.rec");
+    for (const ReplayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(path, RecordingText(c.inputs, c.pauseMs));
+        std::vector<std::string> arguments = { "--replay", path };
+        if (c.isFast)
+            arguments.push_back("--fast");
+        arguments.push_back(Example(c.example));
+        const auto started = std::chrono::steady_clock::now();
+        NoDisplayProcess program(arguments);
+        EXPECT_EQ(program.Wait(), c.code) << program.Err();
+        EXPECT_EQ(program.Out(), c.values);
+        EXPECT_EQ(program.Err(), "");
+        // The recorded pauses are kept.
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (!c.isFast) {
+            EXPECT_GE(took, std::chrono::milliseconds(c.pauseMs * long(c.inputs.size())));
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST(OrvaneDialog, RecordingsThatDoNotFitTheDialogExitTwoSayingWhere)
+{
+    const std::string path = TempPath("unfit.rec");
+    std::vector<RecordedInput> elsewhere = FormSession(true, true);
+    elsewhere.insert(elsewhere.begin() + 3, { "Elsewhere", 0, 0, 0, 0, 0, 'a' });
+    const std::string elsewhereText = RecordingText(elsewhere);
+    std::vector<RecordedInput> toggleOnly;
+    AddClick(toggleOnly, FormTitle, 10 + 20, 90 + 10);
+    const struct {
+        const char* what;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        { "ends before the dialog closed", RecordingText(toggleOnly),
+            path + ": the recording ended before the dialog was closed\n" },
+        { "names a screen that never opens", elsewhereText,
+            path + ": line " + std::to_string(LineOf(elsewhereText, " Screen Elsewhere"))
+                + ": no screen titled `Elsewhere' is open\n" },
+        { "no recording", "X 100\nDlgTitle A small form\n", path + ": line 1: unknown keyword `X'\n" },
+        { "a foreign line inside", "RecordTime\n Seconds 5\nDiskEvent\n Screen A\n Bogus\n",
+            path + ": line 5: unknown keyword `Bogus'\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(path, c.text);
+        NoDisplayProcess program({ "--replay", path, "--fast", Example("form.desc") });
+        EXPECT_EQ(program.Wait(), 2);
+        EXPECT_EQ(program.Err(), c.error);
+        EXPECT_EQ(program.Out(), "");
+    }
+    std::remove(path.c_str());
+    NoDisplayProcess missing({ "--replay", path, Example("form.desc") });
+    EXPECT_EQ(missing.Wait(), 2);
+    EXPECT_EQ(missing.Err().rfind(path + ": cannot be opened: ", 0), 0u) << missing.Err();
 }
 
 // ---- Clicked on an X server ---------------------------------------------------
@@ -367,5 +654,118 @@ TEST_F(OrvaneDialogOnX, BoardPrintsItsControlsAfterABorderDrag)
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     EXPECT_EQ(program.Out(), "Bold 1\nName Ada\nNotify 0\nColour green\nPaper a4\nOkay 0\nCancel 0\n");
 }
+
+// ---- Recorded on the X server, replayed without a display --------------------
+
+// What a person does in a session: screen positions, as in the tests above.
+struct SessionStep {
+    enum Kind { Click, TripleClick, Type, WaitFor, WaitGone } kind;
+    int x = 0;
+    int y = 0;
+    std::string text; // typed, or the title waited for
+};
+
+SessionStep ClickOn(int x, int y) { return { SessionStep::Click, x, y, {} }; }
+SessionStep TripleClickOn(int x, int y) { return { SessionStep::TripleClick, x, y, {} }; }
+SessionStep TypeText(const std::string& text) { return { SessionStep::Type, 0, 0, text }; }
+SessionStep WaitForTitle(const std::string& title) { return { SessionStep::WaitFor, 0, 0, title }; }
+SessionStep WaitUntilGone(const std::string& title) { return { SessionStep::WaitGone, 0, 0, title }; }
+
+struct Session {
+    const char* name;
+    const char* example; // in packaging/examples
+    const char* title; // of its dialog
+    std::vector<SessionStep> steps;
+    const char* values; // what the person's session prints
+    int code;
+};
+
+// One line per session; a new example gets its line here.
+const Session Sessions[] = {
+    { "FormToggleAndOk", "form.desc", "A small form", { ClickOn(130, 200), ClickOn(270, 244) },
+        "Notify 1\nOkay 0\nCancel 0\n", 0 },
+    { "FormCancel", "form.desc", "A small form", { ClickOn(350, 244) }, "", 1 },
+    { "NestedAbout", "nested.desc", "A dialog with an About box",
+        { ClickOn(150, 240), WaitForTitle("About"), ClickOn(305, 280), WaitUntilGone("About"),
+            ClickOn(260, 240) },
+        "Okay 0\nCancel 0\n", 0 },
+    { "FieldTyped", "field.desc", "Your name",
+        { TripleClickOn(150, 156), TypeText("Ada Lovelace"), ClickOn(270, 204) },
+        "Name Ada Lovelace\nOkay 0\nCancel 0\n", 0 },
+    // The drop box's arrow, then the third item of the list below it.
+    { "DropListChoice", "drop-down.desc", "Choose a size",
+        { ClickOn(359, 121), WaitForTitle("Untitled"), ClickOn(220, 171), ClickOn(230, 224) },
+        "Colour blue\nPaper a4\nOkay 0\nCancel 0\n", 0 },
+};
+
+class OrvaneDialogSessionOnX : public OrvaneDialogOnX, public ::testing::WithParamInterface<Session> {
+protected:
+    void Perform(const SessionStep& step)
+    {
+        const std::string display = server.Display();
+        switch (step.kind) {
+        case SessionStep::Click:
+            EXPECT_TRUE(ClickAt(step.x, step.y));
+            break;
+        case SessionStep::TripleClick:
+            EXPECT_EQ(RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(step.x),
+                                     std::to_string(step.y), "click", "--repeat", "3", "--delay", "40", "1" },
+                          display.c_str()),
+                0);
+            break;
+        case SessionStep::Type:
+            EXPECT_EQ(RunProgram({ "xdotool", "type", "--delay", "20", step.text }, display.c_str()), 0);
+            break;
+        case SessionStep::WaitFor:
+            EXPECT_TRUE(WaitForWindow(step.text));
+            break;
+        case SessionStep::WaitGone: {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (WindowShown(step.text) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            break;
+        }
+        }
+        // Each step is seen before the next comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+
+TEST_P(OrvaneDialogSessionOnX, ReplayedWithoutADisplayItGivesTheSameValues)
+{
+    const Session& session = GetParam();
+    const std::string recording = TempPath(std::string(session.name) + ".rec");
+    std::remove(recording.c_str());
+    {
+        DialogProcess live({ "--record", recording, Example(session.example) }, environment);
+        ASSERT_TRUE(WaitForWindow(session.title)) << live.Err();
+        for (const SessionStep& step : session.steps)
+            Perform(step);
+        EXPECT_EQ(live.Wait(), session.code) << live.Err();
+        EXPECT_EQ(live.Out(), session.values);
+    }
+    struct stat status;
+    ASSERT_EQ(stat(recording.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // Fast, and for the first session also at the recorded pace.
+    const bool paced = &session == &Sessions[0];
+    for (const bool isFast : { true, paced ? false : true }) {
+        SCOPED_TRACE(isFast ? "fast" : "at the recorded pace");
+        std::vector<std::string> arguments = { "--replay", recording, Example(session.example) };
+        if (isFast)
+            arguments.insert(arguments.begin() + 2, "--fast");
+        NoDisplayProcess replayed(arguments);
+        EXPECT_EQ(replayed.Wait(30000), session.code) << replayed.Err();
+        EXPECT_EQ(replayed.Out(), session.values);
+        EXPECT_EQ(replayed.Err(), "");
+        if (!paced)
+            break;
+    }
+    std::remove(recording.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, OrvaneDialogSessionOnX, ::testing::ValuesIn(Sessions),
+    [](const ::testing::TestParamInfo<Session>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,4 +252,42 @@ TEST_F(DescWriter, ReopeningClosesTheWrittenFile)
     ASSERT_TRUE(file.OpenText("B 1", true));
     EXPECT_EQ(file.GetIndentation(), 0u);
     EXPECT_EQ(ReadBytes(path), "NumLines 00000002\n A\n");
+}
+
+// A new file is written like any other, with mode 0600; a name that exists
+// as anything is refused and left as it was, a symbolic link not followed.
+TEST_F(DescWriter, NewFilesAreMadeWithModeSixHundredAndNeverOverAnExistingName)
+{
+    const mode_t previous = umask(0);
+    CDescFile file;
+    ASSERT_TRUE(file.OpenNewFile(path.c_str()));
+    umask(previous);
+    EXPECT_EQ(file.WriteUShort("X", 1), DescNextLine);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadBytes(path), "NumLines 00000002\nX 1\n");
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const std::string target = path + "-target";
+    const std::string toFile = path + "-link";
+    const std::string dangling = path + "-dangling";
+    const std::string folder = path + "-folder";
+    WriteBytes(target, "kept\n");
+    ASSERT_EQ(symlink(target.c_str(), toFile.c_str()), 0);
+    ASSERT_EQ(symlink((path + "-nowhere").c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& name : { path, toFile, dangling, folder }) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        EXPECT_FALSE(file.OpenNewFile(name.c_str()));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadBytes(target), "kept\n");
+    EXPECT_EQ(ReadBytes(path), "NumLines 00000002\nX 1\n");
+    EXPECT_NE(lstat((path + "-nowhere").c_str(), &status), 0);
+    for (const std::string& name : { target, toFile, dangling })
+        std::remove(name.c_str());
+    rmdir(folder.c_str());
 }
