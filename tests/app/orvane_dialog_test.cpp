@@ -696,6 +696,16 @@ const Session Sessions[] = {
     { "DropListChoice", "drop-down.desc", "Choose a size",
         { ClickOn(359, 121), WaitForTitle("Untitled"), ClickOn(220, 171), ClickOn(230, 224) },
         "Colour blue\nPaper a4\nOkay 0\nCancel 0\n", 0 },
+    // Every control: a name typed on the second tab, a day and AM on the
+    // calendar's tab, an item chosen from a menu, then OK.
+    { "GalleryPages", "gallery.desc", "Orvane gallery",
+        { ClickOn(163, 62), TripleClickOn(410, 132), TypeText("Grace"), ClickOn(440, 62), ClickOn(212, 229),
+            ClickOn(527, 293), ClickOn(386, 62), ClickOn(130, 162), WaitForTitle("Untitled"),
+            ClickOn(152, 226), ClickOn(550, 473) },
+        "Pushed 0\nToggle 0\nReplace 1\nOpenFolder 0\nName Grace\nMail \nFruit apricot\nColour red\n"
+        "Paper a4\nFiles Rows\nTop 0\nBelow 1\nDocuments 1\nPictures 0\nDate 2026-12-23\nTime 1:19 AM\n"
+        "Bold 0\nNickname Ada\nNotify 0\nSize small\nApply 0\nOkay 0\nCancel 0\n",
+        0 },
 };
 
 class OrvaneDialogSessionOnX : public OrvaneDialogOnX, public ::testing::WithParamInterface<Session> {
