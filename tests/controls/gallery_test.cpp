@@ -1,5 +1,7 @@
 // The gallery example: one dialog holding every registered control type,
 // which opens, draws and prints the values of the controls on every page.
+// Every example written out as the framework writes it keeps every object,
+// its OK and Cancel keys and its values.
 #include "controls/dialog.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
@@ -11,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,12 +27,11 @@ using Lines = std::vector<std::string>;
 
 const std::string GalleryPath = std::string(TOBRIN_SOURCE_DIR) + "/packaging/examples/gallery.desc";
 
-// The type named by each line that makes an object ("CObject Table",
-// "CellObject Button", "SubMenu Menu").
-std::set<std::string> NamedTypes(const std::string& path)
+// How often each type is named by a line that makes an object ("CObject
+// Table", "CellObject Button", "SubMenu Menu").
+std::map<std::string, int> NamedTypeCounts(std::istream& in)
 {
-    std::set<std::string> types;
-    std::ifstream in(path);
+    std::map<std::string, int> types;
     std::string keyword;
     std::string line;
     while (std::getline(in, line)) {
@@ -36,9 +39,31 @@ std::set<std::string> NamedTypes(const std::string& path)
         std::string type;
         if (words >> keyword >> type
             && (keyword == "CObject" || keyword == "CellObject" || keyword == "SubMenu"))
-            types.insert(type);
+            ++types[type];
     }
     return types;
+}
+
+std::set<std::string> NamedTypes(const std::string& path)
+{
+    std::ifstream in(path);
+    std::set<std::string> types;
+    for (const auto& [type, count] : NamedTypeCounts(in))
+        types.insert(type);
+    return types;
+}
+
+std::string Joined(const Lines& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+Lines ValuesOf(CDialog& dialog, const char* name)
+{
+    return WrittenLines(name, [&](CDescFile& out) { dialog.Describe(DescWriteValue, out); });
 }
 
 TEST(Gallery, NamesEveryRegisteredType)
@@ -65,6 +90,34 @@ TEST_F(GalleryOnWindow, OpensAndPrintsTheValuesOfEveryPage)
              "Time 1:19 PM", "Apply 0", "Okay 0" })
         EXPECT_NE(std::find(values.begin(), values.end(), line), values.end()) << line;
     dialog.Close();
+}
+
+TEST(Examples, WrittenAgainTheyKeepEveryObjectTheirButtonsAndValues)
+{
+    const std::string folder = std::string(TOBRIN_SOURCE_DIR) + "/packaging/examples";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".desc")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        CDialog original;
+        CDescFile file;
+        ASSERT_TRUE(file.OpenFile(entry.path().c_str(), true));
+        ASSERT_EQ(original.LoadDescription(file), DescEnd) << ReportError(ErrGet);
+        const Lines written
+            = WrittenLines("example", [&](CDescFile& out) { original.Describe(DescWrite, out); });
+
+        CDialog again;
+        CDescFile text;
+        const std::string writtenText = Joined(written);
+        ASSERT_TRUE(text.OpenText(writtenText.c_str(), true));
+        ASSERT_EQ(again.LoadDescription(text), DescEnd) << ReportError(ErrGet);
+        std::ifstream originalText(entry.path());
+        std::istringstream formattedText(writtenText);
+        EXPECT_EQ(NamedTypeCounts(formattedText), NamedTypeCounts(originalText));
+        EXPECT_STREQ(again.GetOkKey(), original.GetOkKey());
+        EXPECT_STREQ(again.GetCancelKey(), original.GetCancelKey());
+        EXPECT_EQ(ValuesOf(again, "again-values"), ValuesOf(original, "original-values"));
+    }
 }
 
 } // namespace
