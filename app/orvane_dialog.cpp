@@ -172,8 +172,9 @@ std::string ReadFailure(const CDescFile& file, int code)
     return "cannot read `" + keyword + "'";
 }
 
-// Reads the whole file into the dialog; false after printing why not.
-bool LoadDialog(CDialog& dialog, const char* path)
+// Opens the file and reads all of it through `read`; false after printing
+// why not. Every line must be one the reader takes, up to the end.
+template <class Reader> bool LoadWholeFile(const char* path, Reader read)
 {
     CDescFile file;
     std::string reason;
@@ -182,14 +183,18 @@ bool LoadDialog(CDialog& dialog, const char* path)
         return false;
     }
     ReportError(ErrClear);
-    // The description is the dialog's alone: every line must be one it
-    // reads, up to the end of the file.
-    const int code = dialog.LoadDescription(file);
+    const int code = read(file);
     if (code == DescEnd)
         return true;
     std::fprintf(stderr, "%s: line %lu: %s\n", path, static_cast<unsigned long>(file.GetPosition()),
         ReadFailure(file, code).c_str());
     return false;
+}
+
+// The description is the dialog's alone.
+bool LoadDialog(CDialog& dialog, const char* path)
+{
+    return LoadWholeFile(path, [&](CDescFile& file) { return dialog.LoadDescription(file); });
 }
 
 // Writes a document through `write` into a temporary file (descriptions
@@ -284,19 +289,7 @@ bool FinishRecording()
 // Reads the whole recording; false after printing why not.
 bool LoadRecording(CRecorder& recording, const char* path)
 {
-    CDescFile file;
-    std::string reason;
-    if (!OpenDescription(file, path, reason)) {
-        std::fprintf(stderr, "%s: cannot be opened: %s\n", path, reason.c_str());
-        return false;
-    }
-    ReportError(ErrClear);
-    const int code = recording.Read(file);
-    if (code == DescEnd)
-        return true;
-    std::fprintf(stderr, "%s: line %lu: %s\n", path, static_cast<unsigned long>(file.GetPosition()),
-        ReadFailure(file, code).c_str());
-    return false;
+    return LoadWholeFile(path, [&](CDescFile& file) { return recording.Read(file); });
 }
 
 // After a replay: false after printing why the recording did not fit.
