@@ -19,6 +19,11 @@ public:
     // The keyword alone, then the three lines one level deeper.
     int WriteTo(const char* keyword, CDescFile& file);
 
+    bool operator==(const CTimeVal& other) const
+    {
+        return Seconds == other.Seconds && uSeconds == other.uSeconds && Sign == other.Sign;
+    }
+
     uint32_t Seconds; // since 1970-01-01 00:00 UTC
     uint32_t uSeconds; // within the second
     uint8_t Sign; // 0: positive

@@ -145,28 +145,15 @@ constexpr uint32_t MostEventsWrittenBack = 64;
 // The indentation, the keyword and the separator of a written "Screen" line.
 constexpr uint32_t TitleLineExtra = 8;
 
-bool SameTime(const CTimeVal& a, const CTimeVal& b)
-{
-    return a.Seconds == b.Seconds && a.uSeconds == b.uSeconds && a.Sign == b.Sign;
-}
-
-bool SameEvent(const CEvent& a, const CEvent& b)
-{
-    return a.Device == b.Device && a.Type == b.Type && a.X == b.X && a.Y == b.Y && a.Button == b.Button
-        && a.Key == b.Key && a.Modifier == b.Modifier && a.Claimed == b.Claimed && a.ID == b.ID
-        && a.GetIpcLength() == b.GetIpcLength()
-        && (a.GetIpcLength() == 0 || std::memcmp(a.GetIpcData(), b.GetIpcData(), a.GetIpcLength()) == 0);
-}
-
 bool SameRecording(const CRecorder& a, const CRecorder& b)
 {
-    if (!SameTime(a.RecordTime, b.RecordTime) || !SameTime(a.ReplayTime, b.ReplayTime))
+    if (!(a.RecordTime == b.RecordTime && a.ReplayTime == b.ReplayTime))
         return false;
     const CDiskEvent* x = a.GetFirst();
     const CDiskEvent* y = b.GetFirst();
     for (; x && y; x = x->GetNext(), y = y->GetNext()) {
-        if (!SameTime(x->Time, y->Time) || std::strcmp(x->Screen.GetText(), y->Screen.GetText()) != 0
-            || !SameEvent(x->Event, y->Event))
+        if (!(x->Time == y->Time) || std::strcmp(x->Screen.GetText(), y->Screen.GetText()) != 0
+            || !x->Event.SameAs(y->Event))
             return false;
     }
     return x == nullptr && y == nullptr;

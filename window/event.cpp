@@ -59,6 +59,14 @@ void CEvent::CopyFields(const CEvent& other)
     ID = other.ID;
 }
 
+bool CEvent::SameAs(const CEvent& other) const
+{
+    return Device == other.Device && Type == other.Type && X == other.X && Y == other.Y
+        && Button == other.Button && Key == other.Key && Modifier == other.Modifier
+        && Claimed == other.Claimed && ID == other.ID && IpcLength == other.IpcLength
+        && (IpcLength == 0 || std::memcmp(IpcData, other.IpcData, IpcLength) == 0);
+}
+
 bool CEvent::Assign(const CEvent& other)
 {
     if (this == &other)

@@ -33,6 +33,10 @@ public:
     uint32_t GetIpcLength() const { return IpcLength; }
     bool IsIpcOwned() const { return IpcOwned != 0; }
 
+    // Every field and the bytes of the data block are the same (whoever
+    // owns them).
+    bool SameAs(const CEvent& other) const;
+
     // Sets the device and type and zeroes the other fields; the data block
     // is left as it is.
     void SetPlain(uint8_t device, uint8_t type);

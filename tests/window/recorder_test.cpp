@@ -65,19 +65,6 @@ std::vector<const CDiskEvent*> EventsOf(const CRecorder& recorder)
     return events;
 }
 
-bool SameTime(const CTimeVal& a, const CTimeVal& b)
-{
-    return a.Seconds == b.Seconds && a.uSeconds == b.uSeconds && a.Sign == b.Sign;
-}
-
-bool SameEvent(const CEvent& a, const CEvent& b)
-{
-    return a.Device == b.Device && a.Type == b.Type && a.X == b.X && a.Y == b.Y && a.Button == b.Button
-        && a.Key == b.Key && a.Modifier == b.Modifier && a.Claimed == b.Claimed && a.ID == b.ID
-        && a.GetIpcLength() == b.GetIpcLength()
-        && (a.GetIpcLength() == 0 || std::memcmp(a.GetIpcData(), b.GetIpcData(), a.GetIpcLength()) == 0);
-}
-
 void SetTime(CTimeVal& time, uint32_t seconds, uint32_t microseconds)
 {
     time.Seconds = seconds;
@@ -171,7 +158,7 @@ TEST(CRecorder, KeyPressAndReleaseAreRecordedWithTheScreenTitleInQueueOrder)
         }
         // The recording holds copies: the queue still has the events.
         ASSERT_TRUE(queue.Pop(queued));
-        EXPECT_TRUE(SameEvent(queued, events[i]->Event));
+        EXPECT_TRUE(queued.SameAs(events[i]->Event));
     }
     EXPECT_EQ(recorder.CountEvents(), 4u);
 }
@@ -350,8 +337,8 @@ TEST(CRecorder, ARecordingReadBackIsTheSameAndWritesTheSameText)
 
     CRecorder back;
     ASSERT_EQ(ReadRecording(back, first.path), DescEnd);
-    EXPECT_TRUE(SameTime(back.RecordTime, recorder.RecordTime));
-    EXPECT_TRUE(SameTime(back.ReplayTime, recorder.ReplayTime));
+    EXPECT_TRUE(back.RecordTime == recorder.RecordTime);
+    EXPECT_TRUE(back.ReplayTime == recorder.ReplayTime);
     const std::vector<const CDiskEvent*> written = EventsOf(recorder);
     const std::vector<const CDiskEvent*> read = EventsOf(back);
     ASSERT_EQ(read.size(), written.size());
@@ -364,9 +351,9 @@ TEST(CRecorder, ARecordingReadBackIsTheSameAndWritesTheSameText)
     }
     for (std::size_t i = 0; i < read.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(SameTime(read[i]->Time, written[i]->Time));
+        EXPECT_TRUE(read[i]->Time == written[i]->Time);
         EXPECT_STREQ(read[i]->Screen.GetText(), written[i]->Screen.GetText());
-        EXPECT_TRUE(SameEvent(read[i]->Event, written[i]->Event));
+        EXPECT_TRUE(read[i]->Event.SameAs(written[i]->Event));
         ASSERT_LT(read[i]->Line, lines.size());
         EXPECT_EQ(lines[read[i]->Line], std::string(" Screen ") + written[i]->Screen.GetText());
     }
