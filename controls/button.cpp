@@ -433,15 +433,7 @@ int CArrow::Describe(int mode, CDescFile& file)
         DescField<&CArrow::Direction>("ArrowDir"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, base);
-    case DescReadValue:
-        return DescNotMine;
-    default:
-        return DescDone;
-    }
+    return DescribeKeysWithoutValue(Keys, *this, mode, file, base);
 }
 
 // ---- Check box ----

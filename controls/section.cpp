@@ -70,13 +70,5 @@ int CSection::Describe(int mode, CDescFile& file)
         DescField<&CSection::SecTitle>("SecTitle"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, base);
-    case DescReadValue:
-        return DescNotMine;
-    default:
-        return DescDone;
-    }
+    return DescribeKeysWithoutValue(Keys, *this, mode, file, base);
 }

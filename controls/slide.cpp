@@ -322,13 +322,5 @@ int CSlide::Describe(int mode, CDescFile& file)
         DescField<&CSlide::Orient>("SlideOrient"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, base);
-    case DescReadValue:
-        return DescNotMine;
-    default:
-        return DescDone;
-    }
+    return DescribeKeysWithoutValue(Keys, *this, mode, file, base);
 }

@@ -293,15 +293,7 @@ int CTableColumn::Describe(int mode, CDescFile& file)
         DescReadOnlyField<&CTableColumn::Width, CTableColumn>("ColWidth"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, base);
-    case DescReadValue:
-        return DescNotMine;
-    default:
-        return DescDone;
-    }
+    return DescribeKeysWithoutValue(Keys, *this, mode, file, base);
 }
 
 // ---- CTable: building and querying ----

@@ -122,13 +122,5 @@ int CThermometer::Describe(int mode, CDescFile& file)
         DescField<&CThermometer::Orient>("ThermOrient"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, base);
-    case DescReadValue:
-        return DescNotMine;
-    default:
-        return DescDone;
-    }
+    return DescribeKeysWithoutValue(Keys, *this, mode, file, base);
 }

@@ -152,3 +152,14 @@ int DescribeKeys(const CDescKey<Owner> (&keys)[Count], Owner& owner, int mode, C
     }
     return DescDone;
 }
+
+// The whole Describe of a class that has no value line: its keys read and
+// written as DescribeKeys does, and a value line is never its own.
+template <class Owner, std::size_t Count, class Base>
+int DescribeKeysWithoutValue(
+    const CDescKey<Owner> (&keys)[Count], Owner& owner, int mode, CDescFile& file, Base base)
+{
+    if (mode == DescReadValue)
+        return DescNotMine;
+    return DescribeKeys(keys, owner, mode, file, base);
+}

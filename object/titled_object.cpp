@@ -72,15 +72,7 @@ int CTitledObject::Describe(int mode, CDescFile& file)
         DescField<&CTitledObject::Title>("Title"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
-        return DescribeKeys(Keys, *this, mode, file, base);
-    case DescReadValue:
-        return DescNotMine;
-    default:
-        return DescDone;
-    }
+    return DescribeKeysWithoutValue(Keys, *this, mode, file, base);
 }
 
 bool CTitledObject::Focus(int) { return false; }
