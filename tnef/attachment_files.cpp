@@ -1,5 +1,6 @@
 #include "tnef/attachment_files.h"
 
+#include "tnef/staged_files.h"
 #include "tnef/tnef_names.h"
 
 #include <cerrno>
@@ -39,27 +40,29 @@ bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
 
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
 {
-    // Non-blocking for the open alone, so a FIFO of that name cannot hang us.
-    int fd = ::openat(
-        directoryFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = ENXIO;
+    // Written whole under a staged name beside the target first, then
+    // renamed over it: a write that fails midway leaves the old file.
+    const std::string path(name ? name : "");
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) {
+        errno = EISDIR;
         return false;
     }
-    if (ok) {
-        int flags = ::fcntl(fd, F_GETFL);
-        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    }
-    if (!ok) {
-        ::close(fd);
+    const int folderFd = ::openat(directoryFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return false;
+    bool ok;
+    {
+        StagedFiles staged(folderFd);
+        const long index = staged.Stage(data, size);
+        ok = index >= 0 && staged.Commit(index, base);
     }
-    return WriteAndClose(fd, data, size);
+    const int reason = errno;
+    ::close(folderFd);
+    errno = reason;
+    return ok;
 }
 
 bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)

@@ -6,10 +6,13 @@
 #include <unordered_set>
 
 // Writes `size` bytes to `name` relative to the directory `directoryFd`
-// (AT_FDCWD for the current one), replacing an existing regular file. A
+// (AT_FDCWD for the current one), replacing an existing regular file (whose
+// permission bits the new one keeps). The bytes go to a staged file beside
+// it first, so a write that fails leaves the old file as it was. A
 // symbolic link, FIFO or device of that name is refused, not followed or
 // opened (errno ELOOP for a link, ENXIO for anything else that is not a
-// regular file). Succeeds only when every byte was written and the file closed.
+// regular file). Succeeds only when every byte was written and the file
+// has its name.
 bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
 
 // Writes every byte to `fd`, then closes it; a failure of either fails the whole.

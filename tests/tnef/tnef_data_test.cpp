@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -111,6 +115,43 @@ TEST(TnefData, SaveToWritesExactlyTheBytes)
     EXPECT_EQ(fs::file_size(target), 0u);
 
     EXPECT_FALSE(read.list.At(1)->SaveTo((dir.path / "missing" / "x").c_str()));
+}
+
+// A write that fails midway (here the file size limit) leaves the file that
+// was there as it was, with no staged file beside it; a replaced file keeps
+// its permission bits.
+TEST(TnefData, SaveToKeepsTheOldFileWhenTheWriteFails)
+{
+    TempDir dir;
+    constexpr rlim_t SizeLimit = 4096;
+    const std::string payload(3 * SizeLimit, 'n');
+    Read read(TnefWriter().File("big.bin", payload).Bytes());
+    const fs::path target = dir.path / "out.bin";
+    std::ofstream(target) << "the old file";
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {
+            SizeLimit, SizeLimit
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(read.list.First()->SaveTo(target.c_str()) ? 0 : errno == EFBIG ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the save did not fail for the size limit";
+    EXPECT_EQ(FileText(target), "the old file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+
+    ASSERT_TRUE(read.list.First()->SaveTo(target.c_str()));
+    EXPECT_EQ(FileText(target), payload);
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST(TnefData, SaveToRefusesLinksFifosAndDevices)
