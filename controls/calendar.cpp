@@ -459,6 +459,7 @@ CObject* CCalendar::HandleEvent(CEvent& event)
 {
     if (!IsEnabled())
         return nullptr;
+    const bool partFocused = HasFocusedPart();
     // Every part sees the event, as the children of a dialog do: a click
     // on a day also ends the editing of the year.
     bool handled = HandleYearField(event);
@@ -466,7 +467,34 @@ CObject* CCalendar::HandleEvent(CEvent& event)
     handled = HandleMonthBox(event) || handled;
     handled = HandleMonthArrows(event) || handled;
     handled = HandleDayTable(event) || handled;
+    if (partFocused && event.IsKeyUp(KeyTab)) {
+        TabOut(event);
+        return this;
+    }
     return handled ? this : nullptr;
+}
+
+bool CCalendar::HasFocusedPart()
+{
+    for (CObject* part : Parts()) {
+        if (part->GetHasFocus())
+            return true;
+    }
+    return false;
+}
+
+// The parts have no siblings of their own to pass the focus to: Tab takes
+// it on to the control after the calendar, Shift+Tab to the one before,
+// with a typed year applied first.
+void CCalendar::TabOut(CEvent& event)
+{
+    if (YearField.GetHasFocus())
+        ApplyTypedYear();
+    if (event.Modifier & ModifierAnyShift)
+        FocusPrevious();
+    else
+        FocusNext();
+    event.Claimed = 1;
 }
 
 // ---- Description ----

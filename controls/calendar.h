@@ -131,6 +131,8 @@ private:
     void ApplyTypedYear();
     void SetPartOutlines();
     int WriteDateValue(CDescFile& file) const;
+    bool HasFocusedPart();
+    void TabOut(CEvent& event);
     int ReadDateValue(CDescFile& file);
     int WrittenDay() const;
     // In drawing order.

@@ -555,6 +555,28 @@ protected:
     CCalendar* calendar = nullptr;
 };
 
+// Tab leaves the calendar's parts for the dialog's next control, and
+// Shift+Tab for its previous one, as it leaves any other control.
+TEST_F(CalendarOnWindow, TabLeavesTheYearFieldAndTheDayTable)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(""));
+    CObject* other = dialog().FindByKey("Other");
+    ASSERT_NE(other, nullptr);
+    for (const CObject* part : { static_cast<const CObject*>(&calendar->GetYearField()),
+             static_cast<const CObject*>(&calendar->GetDayTable()) }) {
+        Click(*part);
+        ASSERT_TRUE(part->GetHasFocus());
+        Key(SDL_SCANCODE_TAB, SDLK_TAB);
+        EXPECT_FALSE(part->GetHasFocus());
+        EXPECT_TRUE(other->GetHasFocus());
+    }
+    // A year typed and left by Tab counts.
+    ASSERT_NO_FATAL_FAILURE(TypeYear("1999"));
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    EXPECT_EQ(calendar->GetYear(), 1999);
+    EXPECT_TRUE(other->GetHasFocus());
+}
+
 TEST_F(CalendarOnWindow, ArrowsStepAcrossYearEndsAndStopAtTheLimits)
 {
     enum Arrow { YearBack, YearForward, MonthBack, MonthForward };
