@@ -133,6 +133,8 @@ public:
 
 private:
     uint32_t CellCount() const { return uint32_t(GridColumns) * GridRows; }
+    long FocusedCell() const;
+    void TabFrom(uint32_t cell, bool backward);
     void DeleteCells();
     void StartDrag(uint16_t border, int32_t x);
     CObject* HandleDrag(CEvent& event);

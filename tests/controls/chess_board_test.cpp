@@ -432,6 +432,34 @@ TEST_F(ChessBoardOnWindow, HeldObjectsTakeClicksKeysAndGiveTheirValues)
     EXPECT_FALSE(name->GetHasFocus());
 }
 
+// Tab moves the focus among the held objects row by row, over the empty
+// cells, and Shift+Tab back.
+TEST_F(ChessBoardOnWindow, TabMovesAmongTheHeldObjects)
+{
+    const auto tab = [&](bool shift) {
+        if (shift)
+            PushKey(dialog, true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+        PushKey(dialog, true, SDL_SCANCODE_TAB, SDLK_TAB);
+        PushKey(dialog, false, SDL_SCANCODE_TAB, SDLK_TAB);
+        if (shift)
+            PushKey(dialog, false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+        Pump();
+    };
+    Click(100, 25);
+    ASSERT_TRUE(name->GetHasFocus());
+    tab(false);
+    EXPECT_FALSE(name->GetHasFocus());
+    EXPECT_TRUE(low->GetHasFocus());
+    tab(false);
+    EXPECT_TRUE(mid->GetHasFocus());
+    tab(true);
+    EXPECT_TRUE(low->GetHasFocus());
+    tab(true);
+    EXPECT_TRUE(name->GetHasFocus());
+    EXPECT_FALSE(low->GetHasFocus());
+    EXPECT_FALSE(mid->GetHasFocus());
+}
+
 // ---- Description round trip ----
 
 // A board of mixed controls, a board of its own in the last cell.
