@@ -43,14 +43,6 @@ void ReadCheckBox(CCheckBox& box, const std::string& lines)
     ASSERT_EQ(box.DescribeAll(DescRead, file), DescEnd);
 }
 
-int ReadDialog(CDialog& dialog, const std::string& text)
-{
-    CDescFile file;
-    if (!file.OpenText(text.c_str(), true))
-        return -1;
-    return dialog.LoadDescription(file);
-}
-
 // ---- Press, release and Space through a dialog --------------------------------
 
 // Two check boxes, 120 x 20: First at (20, 20), Second at (20, 60), and no

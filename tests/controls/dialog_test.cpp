@@ -12,6 +12,7 @@
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "object/object_list.h"
+#include "tests/controls/control_test_support.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
 #include "window/message_loop.h"
@@ -27,26 +28,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-int ReadDialog(CDialog& dialog, const std::string& text)
-{
-    CDescFile file;
-    if (!file.OpenText(text.c_str(), true))
-        return -1;
-    return dialog.LoadDescription(file);
-}
-
 Lines WrittenDialog(CDialog& dialog, const char* name)
 {
     return WrittenLines(
         name, [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWrite, file), DescDone); });
-}
-
-std::string Joined(const Lines& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
 }
 
 bool HasKeyword(const Lines& lines, const std::string& keyword)
@@ -89,7 +74,7 @@ TEST(DialogDescription, WriteReadWriteGivesTheSameText)
     const Lines first = WrittenDialog(dialog, "dialog-first");
 
     CDialog again;
-    ASSERT_EQ(ReadDialog(again, Joined(first)), DescEnd) << ReportError(ErrGet);
+    ASSERT_EQ(ReadDialog(again, JoinedLines(first)), DescEnd) << ReportError(ErrGet);
     const Lines second = WrittenDialog(again, "dialog-second");
     EXPECT_EQ(first, second);
 
@@ -311,7 +296,7 @@ TEST(DialogDescription, ButtonDlgLinesAfterItsBlockBelongToTheNestedDialog)
     const Lines lines = WrittenDialog(dialog, "buttondlg");
     EXPECT_TRUE(HasKeyword(lines, "DlgBtnDialog"));
     CDialog again;
-    ASSERT_EQ(ReadDialog(again, Joined(lines)), DescEnd) << ReportError(ErrGet);
+    ASSERT_EQ(ReadDialog(again, JoinedLines(lines)), DescEnd) << ReportError(ErrGet);
     EXPECT_EQ(WrittenDialog(again, "buttondlg-again"), lines);
     auto* aboutAgain = ObjectAs<CButtonDlg>(again.FindByKey("About"));
     ASSERT_NE(aboutAgain, nullptr);

@@ -1028,13 +1028,8 @@ TEST(FieldDescribe, ShippedExampleReadsAndWritesTheSameText)
     ASSERT_NE(name, nullptr) << "the example asks for a name";
     const Lines first
         = WrittenLines("field-example-1", [&](CDescFile& out) { dialog.Describe(DescWrite, out); });
-    std::string text;
-    for (const std::string& line : first)
-        text += line + "\n";
     CDialog again;
-    CDescFile reread;
-    ASSERT_TRUE(reread.OpenText(text.c_str(), true));
-    ASSERT_EQ(again.LoadDescription(reread), DescEnd) << ReportError(ErrGet);
+    ASSERT_EQ(ReadDialog(again, JoinedLines(first)), DescEnd) << ReportError(ErrGet);
     const Lines second
         = WrittenLines("field-example-2", [&](CDescFile& out) { again.Describe(DescWrite, out); });
     EXPECT_EQ(first, second);

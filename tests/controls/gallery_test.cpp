@@ -53,14 +53,6 @@ std::set<std::string> NamedTypes(const std::string& path)
     return types;
 }
 
-std::string Joined(const Lines& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 Lines ValuesOf(CDialog& dialog, const char* name)
 {
     return WrittenLines(name, [&](CDescFile& out) { dialog.Describe(DescWriteValue, out); });
@@ -108,7 +100,7 @@ TEST(Examples, WrittenAgainTheyKeepEveryObjectTheirButtonsAndValues)
 
         CDialog again;
         CDescFile text;
-        const std::string writtenText = Joined(written);
+        const std::string writtenText = JoinedLines(written);
         ASSERT_TRUE(text.OpenText(writtenText.c_str(), true));
         ASSERT_EQ(again.LoadDescription(text), DescEnd) << ReportError(ErrGet);
         std::ifstream originalText(entry.path());

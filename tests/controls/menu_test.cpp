@@ -49,16 +49,6 @@ const std::string MenuDialog = "X 100\nY 200\nWidth 300\nHeight 220\nDlgTitle Me
                                "  EndObjectList\n"
                                "EndObjectList\n";
 
-CObject* ReadObject(const std::string& text, int& result)
-{
-    CDescFile file;
-    EXPECT_TRUE(file.OpenText(text.c_str(), true));
-    EXPECT_TRUE(file.NextLine());
-    CObject* made = nullptr;
-    result = CreateFromLine(file, made);
-    return made;
-}
-
 CButton* AddButton(CMenu& menu, int16_t x, int16_t y)
 {
     auto* button = new CButton();

@@ -13,6 +13,7 @@
 #include "graphics/grob.h"
 #include "graphics/surface.h"
 #include "object/registry.h"
+#include "tests/controls/control_test_support.h"
 #include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
@@ -48,22 +49,11 @@ Rect BoxOf(const CObject& object)
     return { object.GetX(), object.GetY(), object.GetWidth(), object.GetHeight() };
 }
 
-std::string Text(const Lines& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 // The object a description text makes through the class registry.
 CObject* ReadObject(const std::string& text)
 {
-    CDescFile file;
-    if (!file.OpenText(text.c_str(), true) || !file.NextLine())
-        return nullptr;
-    CObject* object = nullptr;
-    const int result = CreateFromLine(file, object);
+    int result = 0;
+    CObject* object = ::ReadObject(text, result);
     EXPECT_EQ(result, DescEnd);
     return object;
 }
@@ -627,7 +617,7 @@ TEST(ScrollBarDescribe, AttachedBarWritesTheTextItWasReadFrom)
     const Lines attached = Written("scroll-bar-round-3", *bar);
     EXPECT_EQ(attached, read);
     EXPECT_EQ(BoxOf(bar->GetSlide()), (Rect { 48, 40, 84, 18 })); // writing moved nothing
-    CObject* again = ReadObject(Text(attached));
+    CObject* again = ReadObject(JoinedLines(attached));
     ASSERT_TRUE(again->Attach(&screen));
     EXPECT_EQ(BoxOf(*again), (Rect { 30, 40, 120, 18 }));
     EXPECT_EQ(Written("scroll-bar-round-4", *again), read);

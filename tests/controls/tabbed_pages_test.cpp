@@ -34,22 +34,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-int ReadInto(CObject& object, const std::string& text)
-{
-    CDescFile file;
-    if (!file.OpenText(text.c_str(), true))
-        return -1;
-    return object.DescribeAll(DescRead, file);
-}
-
-int ReadDialog(CDialog& dialog, const std::string& text)
-{
-    CDescFile file;
-    if (!file.OpenText(text.c_str(), true))
-        return -1;
-    return dialog.LoadDescription(file);
-}
-
 // A toggle button's lines, pressed or not.
 std::string Toggle(const char* key, int x, int y, bool pressed)
 {
@@ -487,11 +471,8 @@ TEST(TabbedPagesDescription, DialogWritesTheNotebookWithItsPagesAndItsControlsVa
 
     // Written, read, written again: the same text, holding every page with
     // its label and controls.
-    std::string text;
-    for (const std::string& line : written)
-        text += line + "\n";
     CDialog again;
-    ASSERT_EQ(ReadDialog(again, text), DescEnd) << ReportError(ErrGet);
+    ASSERT_EQ(ReadDialog(again, JoinedLines(written)), DescEnd) << ReportError(ErrGet);
     auto* book = ObjectAs<CTabbedPages>(again.FindByKey("Book"));
     ASSERT_NE(book, nullptr);
     auto* original = ObjectAs<CTabbedPages>(dialog.FindByKey("Book"));

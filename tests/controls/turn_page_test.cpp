@@ -33,22 +33,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-int ReadInto(CObject& object, const std::string& text)
-{
-    CDescFile file;
-    if (!file.OpenText(text.c_str(), true))
-        return -1;
-    return object.DescribeAll(DescRead, file);
-}
-
-int ReadDialog(CDialog& dialog, const std::string& text)
-{
-    CDescFile file;
-    if (!file.OpenText(text.c_str(), true))
-        return -1;
-    return dialog.LoadDescription(file);
-}
-
 std::string Counter(const CTurnPage& turn)
 {
     char text[CTurnPage::CounterSize];
