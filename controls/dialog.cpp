@@ -106,10 +106,7 @@ int CDialog::DescribeLines(int mode, CDescFile& file)
         DescField<&CDialog::Title, CDialog>("DlgTitle"),
         { "DlgOK", &DescFieldReader<&CDialog::OkKey>, &WriteButtonKey<&CDialog::OkKey> },
         { "DlgCancel", &DescFieldReader<&CDialog::CancelKey>, &WriteButtonKey<&CDialog::CancelKey> },
-        { "DlgObjects", [](CDialog& dialog, CDescFile& reader) { return dialog.Objects.ReadFrom(reader); },
-            [](CDialog& dialog, CDescFile& writer, const char* keyword) -> int {
-                return dialog.Objects.WriteTo(keyword, writer) ? DescDone : DescFailed;
-            } },
+        DescObjectList<&CDialog::Objects, CDialog>("DlgObjects"),
     };
     const auto base = [&](int baseMode) { return CWindow::Describe(baseMode, file); };
     return DescribeKeys(Keys, *this, mode, file, base);

@@ -311,21 +311,10 @@ int CForm::Describe(int mode, CDescFile& file)
         DescField<&CForm::SlateWidth>("SlateWidth"),
         DescField<&CForm::SlateHeight>("SlateHeight"),
         DescField<&CForm::FormScrollDim>("FormScrollDim"),
-        { "FormObjects", [](CForm& form, CDescFile& reader) { return form.FormObjects.ReadFrom(reader); },
-            [](CForm& form, CDescFile& writer, const char* keyword) -> int {
-                return form.FormObjects.WriteTo(keyword, writer) ? DescDone : DescFailed;
-            } },
+        DescObjectList<&CForm::FormObjects>("FormObjects"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
+    if (mode == DescRead || mode == DescWrite)
         return DescribeKeys(Keys, *this, mode, file, base);
-    case DescWriteValue:
-        return FormObjects.WriteValues(file) == DescFailed ? DescFailed : DescDone;
-    case DescReadValue:
-        return FormObjects.ReadValue(file);
-    default:
-        return DescDone;
-    }
+    return FormObjects.DescribeValues(mode, file);
 }

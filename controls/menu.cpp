@@ -322,10 +322,7 @@ CObject* CMenu::FindByKey(const char* key)
 int CMenu::Describe(int mode, CDescFile& file)
 {
     static constexpr CDescKey<CMenu> Keys[] = {
-        { "MenuItems", [](CMenu& menu, CDescFile& reader) { return menu.MenuItems.ReadFrom(reader); },
-            [](CMenu& menu, CDescFile& writer, const char* keyword) -> int {
-                return menu.MenuItems.WriteTo(keyword, writer) ? DescDone : DescFailed;
-            } },
+        DescObjectList<&CMenu::MenuItems>("MenuItems"),
     };
     // A menu has no title or other screen keys: only the base object's.
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };

@@ -378,24 +378,12 @@ int CTabbedPage::Describe(int mode, CDescFile& file)
     // A page takes no base keys; it writes its label, then its controls.
     static constexpr CDescKey<CTabbedPage> Keys[] = {
         DescField<&CTabbedPage::TabLabel>("TabLabel"),
-        { "TabbedPageObjects",
-            [](CTabbedPage& page, CDescFile& reader) { return page.PageObjects.ReadFrom(reader); },
-            [](CTabbedPage& page, CDescFile& writer, const char* keyword) -> int {
-                return page.PageObjects.WriteTo(keyword, writer) ? DescDone : DescFailed;
-            } },
+        DescObjectList<&CTabbedPage::PageObjects>("TabbedPageObjects"),
     };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
+    if (mode == DescRead || mode == DescWrite)
         return DescribeKeys(Keys, *this, mode, file,
             [](int baseMode) { return baseMode == DescRead ? DescNotMine : DescDone; });
-    case DescWriteValue:
-        return PageObjects.WriteValues(file) == DescFailed ? DescFailed : DescDone;
-    case DescReadValue:
-        return PageObjects.ReadValue(file);
-    default:
-        return DescDone;
-    }
+    return PageObjects.DescribeValues(mode, file);
 }
 
 // ---- The notebook ----
@@ -510,20 +498,10 @@ int CTabbedPages::Describe(int mode, CDescFile& file)
     static constexpr CDescKey<CTabbedPages> Keys[] = {
         DescField<&CTabbedPages::TabActivePage>("TabActivePage"),
         { "TabbedPageList", [](CTabbedPages& pages, CDescFile& reader) { return pages.ReadPages(reader); },
-            [](CTabbedPages& pages, CDescFile& writer, const char* keyword) -> int {
-                return pages.Pages.WriteTo(keyword, writer) ? DescDone : DescFailed;
-            } },
+            &DescObjectListWriter<&CTabbedPages::Pages> },
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    switch (mode) {
-    case DescRead:
-    case DescWrite:
+    if (mode == DescRead || mode == DescWrite)
         return DescribeKeys(Keys, *this, mode, file, base);
-    case DescWriteValue:
-        return Pages.WriteValues(file) == DescFailed ? DescFailed : DescDone;
-    case DescReadValue:
-        return Pages.ReadValue(file);
-    default:
-        return DescDone;
-    }
+    return Pages.DescribeValues(mode, file);
 }

@@ -268,6 +268,15 @@ int CObjectList::WriteValues(CDescFile& file) const
     return result;
 }
 
+int CObjectList::DescribeValues(int mode, CDescFile& file) const
+{
+    if (mode == DescWriteValue)
+        return WriteValues(file) == DescFailed ? DescFailed : DescDone;
+    if (mode == DescReadValue)
+        return ReadValue(file);
+    return DescDone;
+}
+
 int CObjectList::ReadValue(CDescFile& file) const
 {
     for (CObject* child = head; child; child = child->GetNext()) {

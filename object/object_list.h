@@ -1,6 +1,7 @@
 #pragma once
 
 #include "describe/desc_file.h"
+#include "describe/desc_keys.h"
 
 #include <cstdint>
 
@@ -69,6 +70,10 @@ public:
     int WriteValues(CDescFile& file) const;
     // Offers the current line to each child's value reader.
     int ReadValue(CDescFile& file) const;
+    // A container's value modes: the children's value lines written
+    // (DescDone, or DescFailed) or the current line offered to them; any
+    // other mode does nothing.
+    int DescribeValues(int mode, CDescFile& file) const;
 
 private:
     bool Contains(const CObject* object) const;
@@ -78,3 +83,23 @@ private:
     CObject* head = nullptr;
     CObject* tail = nullptr;
 };
+
+// The key of a container's object-list field: the list read after its
+// keyword line, and written as a nested block under it.
+template <auto List, class Owner = DescKeyDetail::OwnerOf<List>>
+int DescObjectListReader(Owner& owner, CDescFile& file)
+{
+    return (owner.*List).ReadFrom(file);
+}
+
+template <auto List, class Owner = DescKeyDetail::OwnerOf<List>>
+int DescObjectListWriter(Owner& owner, CDescFile& file, const char* keyword)
+{
+    return (owner.*List).WriteTo(keyword, file) ? DescDone : DescFailed;
+}
+
+template <auto List, class Owner = DescKeyDetail::OwnerOf<List>>
+constexpr CDescKey<Owner> DescObjectList(const char* keyword)
+{
+    return { keyword, &DescObjectListReader<List, Owner>, &DescObjectListWriter<List, Owner> };
+}
