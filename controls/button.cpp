@@ -20,10 +20,9 @@ constexpr uint8_t DarkSunkenOutline = 3;
 // state; none without a key. A changed state redraws the control.
 int DescribeStateValue(CObject& object, int mode, CDescFile& file, uint8_t& state)
 {
-    const bool hasKey = object.GetKey()[0] != '\0';
     if (mode == DescWriteValue)
-        return hasKey ? WriteDescValue(file, object.GetKey(), state) : DescDone;
-    if (!hasKey || !file.KeywordIs(object.GetKey()))
+        return object.GetKey()[0] != '\0' ? WriteDescValue(file, object.GetKey(), state) : DescDone;
+    if (!object.IsOwnValueLine(file))
         return DescNotMine;
     uint8_t value = state;
     const int result = ReadDescValue(file, value);

@@ -529,7 +529,7 @@ int CCalendar::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+        if (!IsOwnValueLine(file))
             return DescNotMine;
         return ReadDateValue(file);
     case DescWriteValue:

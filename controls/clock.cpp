@@ -479,7 +479,7 @@ int CClock::DescribeValue(int mode, CDescFile& file)
             static_cast<unsigned short>(Minute), IsPm() ? PmTitle : AmTitle);
         return file.WriteString(GetKey(), text);
     }
-    if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+    if (!IsOwnValueLine(file))
         return DescNotMine;
     return ReadValueLine(file);
 }

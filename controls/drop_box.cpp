@@ -337,7 +337,7 @@ int CDropBox::DescribeValue(int mode, CDescFile& file)
             return DescDone;
         return file.WriteString(GetKey(), GetItemText(Current));
     }
-    if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+    if (!IsOwnValueLine(file))
         return DescNotMine;
     CString text;
     const int result = ReadDescValue(file, text);
@@ -395,7 +395,7 @@ int CMappedDropBox::Describe(int mode, CDescFile& file)
         return file.WriteString(GetKey(), value ? value : "");
     }
     case DescReadValue: {
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+        if (!IsOwnValueLine(file))
             return DescNotMine;
         CString text;
         const int result = ReadDescValue(file, text);

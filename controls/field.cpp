@@ -993,7 +993,7 @@ int CField::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue:
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+        if (!IsOwnValueLine(file))
             return DescNotMine;
         return ReadText(file);
     case DescWriteValue:

@@ -585,7 +585,7 @@ int CListBox::Describe(int mode, CDescFile& file)
             return DescDone;
         return file.WriteString(GetKey(), GetItemText(SelectedItem));
     case DescReadValue:
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+        if (!IsOwnValueLine(file))
             return DescNotMine;
         return ReadValue(file);
     default:

@@ -825,7 +825,7 @@ int CTable::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue: {
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+        if (!IsOwnValueLine(file))
             return DescNotMine;
         const int code = file.ReadString(ValueText);
         if (code != DescFailed)

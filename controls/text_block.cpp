@@ -121,7 +121,7 @@ int CTextBlock::Describe(int mode, CDescFile& file)
     case DescWrite:
         return DescribeKeys(Keys, *this, mode, file, base);
     case DescReadValue: {
-        if (Key.GetLength() == 0 || !file.KeywordIs(GetKey()))
+        if (!IsOwnValueLine(file))
             return DescNotMine;
         CString text;
         const int code = file.ReadString(text);

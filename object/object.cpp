@@ -272,6 +272,11 @@ bool CObject::Refresh()
     return true;
 }
 
+bool CObject::IsOwnValueLine(const CDescFile& file) const
+{
+    return Key.GetLength() > 0 && file.KeywordIs(GetKey());
+}
+
 bool CObject::Focus(int request)
 {
     // Only a former focus frame needs erasing: every object sees every

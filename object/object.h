@@ -129,6 +129,9 @@ public:
     const char* GetTypeName() const { return TypeName; }
     bool IsType(const char* typeName) const;
     const char* GetKey() const { return Key.GetText(); }
+    // Whether the current line of a values document is this object's own:
+    // it has a key, and the line names it.
+    bool IsOwnValueLine(const CDescFile& file) const;
     bool SetKey(const char* key);
     bool KeyIs(const char* key) const;
     const char* GetDescription() const { return Description.GetText(); }
