@@ -500,12 +500,7 @@ protected:
         calendar = ObjectAs<CCalendar>(dialog().FindByKey("Date"));
         ASSERT_NE(calendar, nullptr);
     }
-    void ClickAt(int32_t x, int32_t y)
-    {
-        PushButton(dialog(), true, x, y);
-        PushButton(dialog(), false, x, y);
-        Pump();
-    }
+    void ClickAt(int32_t x, int32_t y) { ScreenTest::ClickAt(dialog(), x, y); }
     void Click(const CObject& part)
     {
         ClickAt(part.GetX() + part.GetWidth() / 2, part.GetY() + part.GetHeight() / 2);
@@ -525,12 +520,7 @@ protected:
         ASSERT_FALSE(ys.empty());
         ClickAt(column->GetX() + column->GetWidth() / 2, ys[ys.size() / 2]);
     }
-    void Key(SDL_Scancode scancode, SDL_Keycode keycode)
-    {
-        PushKey(dialog(), true, scancode, keycode);
-        PushKey(dialog(), false, scancode, keycode);
-        Pump();
-    }
+    void Key(SDL_Scancode scancode, SDL_Keycode keycode) { PressKey(dialog(), scancode, keycode); }
     // Clicks into the year field, removes its text and types the text.
     void TypeYear(const char* text)
     {

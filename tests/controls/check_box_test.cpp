@@ -529,9 +529,7 @@ protected:
     {
         CObject* child = dialog.FindByKey(key);
         ASSERT_NE(child, nullptr) << key;
-        PushButton(dialog, true, child->GetX() + 3, child->GetY() + 5);
-        PushButton(dialog, false, child->GetX() + 3, child->GetY() + 5);
-        Pump();
+        ClickAt(dialog, child->GetX() + 3, child->GetY() + 5);
     }
     static Lines Values(CDialog& dialog, const char* name)
     {

@@ -311,12 +311,7 @@ protected:
         dialog.Close();
         ScreenTest::TearDown();
     }
-    void Click(int32_t x, int32_t y)
-    {
-        PushButton(dialog, true, x, y);
-        PushButton(dialog, false, x, y);
-        Pump();
-    }
+    void Click(int32_t x, int32_t y) { ClickAt(dialog, x, y); }
     void Move(int32_t x, int32_t y)
     {
         PushMotion(dialog, x, y);
@@ -438,12 +433,9 @@ TEST_F(ChessBoardOnWindow, TabMovesAmongTheHeldObjects)
 {
     const auto tab = [&](bool shift) {
         if (shift)
-            PushKey(dialog, true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
-        PushKey(dialog, true, SDL_SCANCODE_TAB, SDLK_TAB);
-        PushKey(dialog, false, SDL_SCANCODE_TAB, SDLK_TAB);
-        if (shift)
-            PushKey(dialog, false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
-        Pump();
+            PressShifted(dialog, SDL_SCANCODE_TAB, SDLK_TAB);
+        else
+            PressKey(dialog, SDL_SCANCODE_TAB, SDLK_TAB);
     };
     Click(100, 25);
     ASSERT_TRUE(name->GetHasFocus());

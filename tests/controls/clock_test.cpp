@@ -216,21 +216,14 @@ protected:
         Pump();
     }
     Point At(int32_t dx, int32_t dy) const { return { centre.x + dx, centre.y + dy }; }
-    void Click(const CObject& part)
-    {
-        PushButton(dialog, true, part.GetX() + part.GetWidth() - 3, part.GetY() + 5);
-        PushButton(dialog, false, part.GetX() + part.GetWidth() - 3, part.GetY() + 5);
-        Pump();
-    }
+    void Click(const CObject& part) { ClickAt(dialog, part.GetX() + part.GetWidth() - 3, part.GetY() + 5); }
+    // A non-zero `mod` holds Shift around the key.
     void PressKey(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0)
     {
         if (mod)
-            PushKey(dialog, true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
-        PushSdlKey(IdOf(dialog), true, scancode, keycode, mod);
-        PushSdlKey(IdOf(dialog), false, scancode, keycode, mod);
-        if (mod)
-            PushKey(dialog, false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
-        Pump();
+            PressShifted(dialog, scancode, keycode);
+        else
+            ScreenTest::PressKey(dialog, scancode, keycode);
     }
     // Clicks into the field, empties it, types the text and leaves with the key.
     void TypeInto(const CField& field, const char* text, SDL_Scancode leave = SDL_SCANCODE_RETURN,

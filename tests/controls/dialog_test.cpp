@@ -334,9 +334,7 @@ protected:
     {
         CObject* child = dialog.FindByKey(key);
         ASSERT_NE(child, nullptr);
-        PushButton(dialog, true, child->GetX() + 5, child->GetY() + 5);
-        PushButton(dialog, false, child->GetX() + 5, child->GetY() + 5);
-        Pump();
+        ClickAt(dialog, child->GetX() + 5, child->GetY() + 5);
     }
 };
 

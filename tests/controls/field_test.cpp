@@ -209,12 +209,7 @@ protected:
     }
     int32_t MiddleY() const { return field->GetY() + field->GetHeight() / 2; }
 
-    void Click(int32_t x, int32_t y)
-    {
-        PushButton(dialog, true, x, y);
-        PushButton(dialog, false, x, y);
-        Pump();
-    }
+    void Click(int32_t x, int32_t y) { ClickAt(dialog, x, y); }
 
     void Apply(const Input& input)
     {

@@ -286,12 +286,7 @@ protected:
         dialog.Close();
         ScreenTest::TearDown();
     }
-    void Click(int32_t x, int32_t y)
-    {
-        PushButton(dialog, true, x, y);
-        PushButton(dialog, false, x, y);
-        Pump();
-    }
+    void Click(int32_t x, int32_t y) { ClickAt(dialog, x, y); }
 
     CDialog dialog;
     CForm* form = nullptr;

@@ -385,9 +385,7 @@ protected:
     }
     void PressKey(SDL_Scancode scancode, SDL_Keycode keycode)
     {
-        PushKey(dialog, true, scancode, keycode);
-        PushKey(dialog, false, scancode, keycode);
-        Pump();
+        ScreenTest::PressKey(dialog, scancode, keycode);
     }
 
     CDialog dialog;

@@ -87,12 +87,7 @@ protected:
     CButton& Control(const char* key) { return *ObjectAs<CButton>(dialog.FindByKey(key)); }
     bool TabFocused(uint32_t number) { return Page(number).GetTabButton().GetHasFocus(); }
 
-    void ClickAt(int32_t x, int32_t y)
-    {
-        PushButton(dialog, true, x, y);
-        PushButton(dialog, false, x, y);
-        Pump();
-    }
+    void ClickAt(int32_t x, int32_t y) { ScreenTest::ClickAt(dialog, x, y); }
     void ClickTab(uint32_t number)
     {
         const CButton& tab = Page(number).GetTabButton();
@@ -100,9 +95,7 @@ protected:
     }
     void Key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0)
     {
-        PushSdlKey(IdOf(dialog), true, scancode, keycode, mod);
-        PushSdlKey(IdOf(dialog), false, scancode, keycode, mod);
-        Pump();
+        PressKey(dialog, scancode, keycode, mod);
     }
     // The key with a modifier key held around it.
     void KeyWith(SDL_Scancode modifierScancode, SDL_Keycode modifierKeycode, uint16_t mod,
@@ -114,7 +107,7 @@ protected:
         Pump();
     }
     void Tab() { Key(SDL_SCANCODE_TAB, SDLK_TAB); }
-    void ShiftTab() { KeyWith(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, SDL_SCANCODE_TAB, SDLK_TAB); }
+    void ShiftTab() { PressShifted(dialog, SDL_SCANCODE_TAB, SDLK_TAB); }
     void Left() { Key(SDL_SCANCODE_LEFT, SDLK_LEFT); }
     void Right() { Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT); }
     void ControlPage(bool down)

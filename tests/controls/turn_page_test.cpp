@@ -121,26 +121,14 @@ protected:
     CButton& Control(const char* key) { return *ObjectAs<CButton>(dialog.FindByKey(key)); }
     void Click(const CObject& target)
     {
-        const int32_t x = target.GetX() + target.GetWidth() / 2;
-        const int32_t y = target.GetY() + target.GetHeight() / 2;
-        PushButton(dialog, true, x, y);
-        PushButton(dialog, false, x, y);
-        Pump();
+        ClickAt(dialog, target.GetX() + target.GetWidth() / 2, target.GetY() + target.GetHeight() / 2);
     }
     void Key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0)
     {
-        PushSdlKey(IdOf(dialog), true, scancode, keycode, mod);
-        PushSdlKey(IdOf(dialog), false, scancode, keycode, mod);
-        Pump();
+        PressKey(dialog, scancode, keycode, mod);
     }
     void Tab() { Key(SDL_SCANCODE_TAB, SDLK_TAB); }
-    void ShiftTab()
-    {
-        PushSdlKey(IdOf(dialog), true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
-        Key(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT);
-        PushSdlKey(IdOf(dialog), false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
-        Pump();
-    }
+    void ShiftTab() { PressShifted(dialog, SDL_SCANCODE_TAB, SDLK_TAB); }
     void Space()
     {
         PushSdlKey(IdOf(dialog), true, SDL_SCANCODE_SPACE, SDLK_SPACE);

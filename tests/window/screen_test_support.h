@@ -152,6 +152,32 @@ protected:
         PushSdlKey(IdOf(screen), down, scancode, keycode);
     }
 
+    // A whole left click at the point, then whatever it caused.
+    static void ClickAt(const CScreen& screen, int32_t x, int32_t y)
+    {
+        PushButton(screen, true, x, y);
+        PushButton(screen, false, x, y);
+        Pump();
+    }
+
+    // A key pressed and released, then whatever it caused.
+    static void PressKey(const CScreen& screen, SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0)
+    {
+        PushSdlKey(IdOf(screen), true, scancode, keycode, mod);
+        PushSdlKey(IdOf(screen), false, scancode, keycode, mod);
+        Pump();
+    }
+
+    // The key with the Shift key held around it: the framework follows the
+    // Shift key itself, not the modifier bits of other keys.
+    static void PressShifted(const CScreen& screen, SDL_Scancode scancode, SDL_Keycode keycode)
+    {
+        PushSdlKey(IdOf(screen), true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+        PressKey(screen, scancode, keycode, KMOD_LSHIFT);
+        PushSdlKey(IdOf(screen), false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+        Pump();
+    }
+
     // Gives the screen's window the keyboard focus, as the window manager
     // would, and lets the screen hear of it.
     static void Activate(const CScreen& screen)
