@@ -143,8 +143,6 @@ constexpr int32_t ArrowPadding = 4;
 constexpr int32_t ArrowInset = 2;
 constexpr const char* WidestYear = "MMMM";
 
-int16_t Narrow(int32_t value) { return int16_t(value); }
-
 } // namespace
 
 CCalendar::CCalendar()
@@ -181,31 +179,36 @@ bool CCalendar::Place(CScreen* owner, int16_t x, int16_t y, int16_t width, int16
 
     // The year row.
     const int32_t fieldX = (int32_t(width) - fieldWidth) / 2 + x;
-    bool made = YearField.Create(owner, "", Narrow(fieldX), y, Narrow(fieldWidth), Narrow(partHeight));
-    made = YearBack.PlaceArrow(owner, CArrow::DirectionLeft, Narrow(fieldX - arrow - ArrowPadding),
-               Narrow(y + ArrowInset), Narrow(arrow), Narrow(arrow))
+    bool made = YearField.Create(
+        owner, "", NarrowCoordinate(fieldX), y, NarrowCoordinate(fieldWidth), NarrowCoordinate(partHeight));
+    made = YearBack.PlaceArrow(owner, CArrow::DirectionLeft, NarrowCoordinate(fieldX - arrow - ArrowPadding),
+               NarrowCoordinate(y + ArrowInset), NarrowCoordinate(arrow), NarrowCoordinate(arrow))
         && made;
-    made = YearForward.PlaceArrow(owner, CArrow::DirectionRight, Narrow(fieldX + fieldWidth + ArrowPadding),
-               Narrow(y + ArrowInset), Narrow(arrow), Narrow(arrow))
+    made = YearForward.PlaceArrow(owner, CArrow::DirectionRight,
+               NarrowCoordinate(fieldX + fieldWidth + ArrowPadding), NarrowCoordinate(y + ArrowInset),
+               NarrowCoordinate(arrow), NarrowCoordinate(arrow))
         && made;
 
     // The month row. A box too small for the parts leaves them no room
     // rather than a negative size.
     const int32_t monthY = int32_t(y) + partHeight + PartGap;
     const int32_t boxWidth = std::max<int32_t>(int32_t(width) - 2 * arrow - PartPadding, 0);
-    made = MonthBox.SetItems(owner, Narrow((int32_t(width) - boxWidth) / 2 + x), Narrow(monthY),
-               Narrow(boxWidth), Narrow(partHeight), MonthNames, MonthCount)
+    made = MonthBox.SetItems(owner, NarrowCoordinate((int32_t(width) - boxWidth) / 2 + x),
+               NarrowCoordinate(monthY), NarrowCoordinate(boxWidth), NarrowCoordinate(partHeight), MonthNames,
+               MonthCount)
         && made;
-    made = MonthBack.PlaceArrow(
-               owner, CArrow::DirectionLeft, x, Narrow(monthY + ArrowInset), Narrow(arrow), Narrow(arrow))
+    made = MonthBack.PlaceArrow(owner, CArrow::DirectionLeft, x, NarrowCoordinate(monthY + ArrowInset),
+               NarrowCoordinate(arrow), NarrowCoordinate(arrow))
         && made;
-    made = MonthForward.PlaceArrow(owner, CArrow::DirectionRight, Narrow(int32_t(x) + width - arrow),
-               Narrow(monthY + ArrowInset), Narrow(arrow), Narrow(arrow))
+    made
+        = MonthForward.PlaceArrow(owner, CArrow::DirectionRight, NarrowCoordinate(int32_t(x) + width - arrow),
+              NarrowCoordinate(monthY + ArrowInset), NarrowCoordinate(arrow), NarrowCoordinate(arrow))
         && made;
 
     // The day table below them.
     const int32_t tableHeight = std::max<int32_t>(int32_t(height) - 2 * partHeight - PartPadding, 0);
-    made = DayTable.Create(owner, x, Narrow(int32_t(y) + height - tableHeight), width, Narrow(tableHeight))
+    made = DayTable.Create(owner, x, NarrowCoordinate(int32_t(y) + height - tableHeight), width,
+               NarrowCoordinate(tableHeight))
         && made;
     if (!made)
         return false;
@@ -315,7 +318,7 @@ bool CCalendar::RebuildDays()
     }
 
     DayTable.ClearColumns();
-    const int16_t columnWidth = Narrow(DayTable.GetWidth() / DaysPerWeek);
+    const int16_t columnWidth = NarrowCoordinate(DayTable.GetWidth() / DaysPerWeek);
     for (int column = 0; column < DaysPerWeek; ++column) {
         const int16_t width = column + 1 < DaysPerWeek ? columnWidth : LastColumnWidth;
         if (!DayTable.AddColumn(ColumnTitles[column], width, columns[column]))

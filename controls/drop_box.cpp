@@ -15,17 +15,8 @@
 
 namespace {
 
-constexpr int32_t FallbackFontHeight = 12;
 // The list is as high as its items and this margin, up to MaxHeight.
 constexpr int32_t ListMargin = 8;
-
-int32_t HeightOf(const CFont* font)
-{
-    const int32_t height = font ? int32_t(font->LineHeight()) : 0;
-    return height ? height : FallbackFontHeight;
-}
-
-int16_t Narrow(int32_t value) { return int16_t(value); }
 
 } // namespace
 
@@ -128,8 +119,8 @@ bool CDropBox::LayoutButton()
         DropButton.SetOutline(1);
     }
     // The glyph takes the look of the outline set before it is built.
-    const bool placed
-        = DropButton.PlaceGlyph(Owner, CButton::GlyphDown, Narrow(x), Narrow(y), Narrow(side), Narrow(side));
+    const bool placed = DropButton.PlaceGlyph(Owner, CButton::GlyphDown, NarrowCoordinate(x),
+        NarrowCoordinate(y), NarrowCoordinate(side), NarrowCoordinate(side));
     DropButton.SetShowFocus(false);
     return placed;
 }
@@ -201,7 +192,7 @@ bool CDropBox::Draw()
         CFont* before = surface->CurrentFont();
         surface->SetFont(GetFont());
         surface->SetColor(CurrentBevel->Dark());
-        const int32_t h = HeightOf(GetFont());
+        const int32_t h = LineHeightOf(GetFont());
         const int32_t top = int32_t(Y) + (int32_t(Height) - h) / 2;
         if (Outline == FieldOutline)
             surface->DrawStringClipped(X + 3, top, int32_t(Width) - 6, h, GetItemText(Current));
@@ -259,7 +250,7 @@ CObject* CDropBox::HandleEvent(CEvent& event)
 
 int32_t CDropBox::ListHeight() const
 {
-    const int64_t fitting = int64_t(HeightOf(GetFont())) * GetItemCount() + ListMargin;
+    const int64_t fitting = int64_t(LineHeightOf(GetFont())) * GetItemCount() + ListMargin;
     return int32_t(std::min<int64_t>(MaxHeight, fitting));
 }
 
@@ -300,8 +291,8 @@ bool CDropBox::DropDown()
     if (Outline == FieldOutline)
         DropList.GetListBox().SetOutline(FlatButtonOutline);
     const PixelRect list = ListPlacement();
-    if (!DropList.RunList(screen, Narrow(list.x), Narrow(list.y), Narrow(list.w), Narrow(list.h), Current,
-            DropButton.GetWidth()))
+    if (!DropList.RunList(screen, NarrowCoordinate(list.x), NarrowCoordinate(list.y),
+            NarrowCoordinate(list.w), NarrowCoordinate(list.h), Current, DropButton.GetWidth()))
         return false;
     if (!DropList.WasCancelled())
         Current = DropList.GetListBox().GetSelectedItem();

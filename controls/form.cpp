@@ -11,8 +11,6 @@
 
 namespace {
 
-int16_t Narrow(int32_t value) { return int16_t(value); }
-
 } // namespace
 
 CForm::CForm()
@@ -90,14 +88,15 @@ bool CForm::Create(CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t 
     const int32_t viewWidth = ViewWidth();
     const int32_t viewHeight = ViewHeight();
     if (NeedsHScroll()) {
-        if (!HScroll.Create(owner, x, Narrow(y + height - d), Narrow(viewWidth), d, false))
+        if (!HScroll.Create(
+                owner, x, NarrowCoordinate(y + height - d), NarrowCoordinate(viewWidth), d, false))
             return false;
         HScroll.SetTotal(uint32_t(std::max(0, int32_t(slateWidth) - viewWidth)));
         HScroll.SetPartial(uint32_t(std::max(0, viewWidth)));
         HScroll.SetValue(0);
     }
     if (NeedsVScroll()) {
-        if (!VScroll.Create(owner, Narrow(x + width - d), y, d, Narrow(viewHeight), true))
+        if (!VScroll.Create(owner, NarrowCoordinate(x + width - d), y, d, NarrowCoordinate(viewHeight), true))
             return false;
         VScroll.SetTotal(uint32_t(std::max(0, int32_t(slateHeight) - viewHeight)));
         VScroll.SetPartial(uint32_t(std::max(0, viewHeight)));

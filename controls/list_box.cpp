@@ -16,21 +16,12 @@
 
 namespace {
 
-constexpr int32_t FallbackFontHeight = 12;
 // The outline drawn as a field's double sunken edge; every other outline
 // gets the plain sunken edge.
 constexpr uint8_t FieldOutline = 5;
 constexpr uint16_t FieldEdgeStyle = 6;
 // Items start inside the 2-pixel edge.
 constexpr int32_t Inset = 2;
-
-int32_t HeightOf(const CFont* font)
-{
-    const int32_t height = font ? int32_t(font->LineHeight()) : 0;
-    return height ? height : FallbackFontHeight;
-}
-
-int16_t Narrow(int32_t value) { return int16_t(value); }
 
 // Letters compared without case on unsigned byte values: only ASCII letters
 // fold, so the bytes of other UTF-8 characters compare exactly.
@@ -80,14 +71,15 @@ void CListBox::ResetChoice()
 
 // ---- Placing ----
 
-int32_t CListBox::RowHeight() const { return HeightOf(GetFont()); }
+int32_t CListBox::RowHeight() const { return LineHeightOf(GetFont()); }
 
 bool CListBox::PlaceParts(
     CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t height, int16_t scrollBarWidth)
 {
     if (!Place(owner, x, y, width, height))
         return false;
-    if (!ScrollBar.Create(owner, Narrow(x + width - scrollBarWidth), y, scrollBarWidth, height, true))
+    if (!ScrollBar.Create(
+            owner, NarrowCoordinate(x + width - scrollBarWidth), y, scrollBarWidth, height, true))
         return false;
     if (!GetFont()) {
         ReportError(ErrSet, "CListBox has no font.");

@@ -14,8 +14,6 @@
 
 namespace {
 
-int16_t Narrow(int32_t value) { return int16_t(value); }
-
 bool IsTypeNamed(const CObject* object, const char* typeName)
 {
     return std::strcmp(object->GetTypeName(), typeName) == 0;
@@ -62,8 +60,8 @@ void CMenu::FitToItems()
     Width = 0;
     Height = 0;
     for (CObject* item = MenuItems.GetFirst(); item; item = item->GetNext()) {
-        const int16_t right = Narrow(int32_t(item->GetX()) + item->GetWidth() + ItemMargin);
-        const int16_t bottom = Narrow(int32_t(item->GetY()) + item->GetHeight() + ItemMargin);
+        const int16_t right = NarrowCoordinate(int32_t(item->GetX()) + item->GetWidth() + ItemMargin);
+        const int16_t bottom = NarrowCoordinate(int32_t(item->GetY()) + item->GetHeight() + ItemMargin);
         Width = std::max(Width, right);
         Height = std::max(Height, bottom);
     }
@@ -77,8 +75,8 @@ bool CMenu::OpenMenu(CScreen* owner, int16_t x, int16_t y)
     // Moved back inside the display, as a desktop menu is, so that none of
     // it is cut off.
     const PixelRect display = GetDisplayBounds(owner ? owner->Handle() : nullptr);
-    x = Narrow(KeepInside(x, Width, display.x, display.w));
-    y = Narrow(KeepInside(y, Height, display.y, display.h));
+    x = NarrowCoordinate(KeepInside(x, Width, display.x, display.w));
+    y = NarrowCoordinate(KeepInside(y, Height, display.y, display.h));
     const bool opened = OpenPopup(owner, x, y, Width, Height);
     X = offsetX;
     Y = offsetY;

@@ -7,8 +7,6 @@
 
 namespace {
 
-int16_t Narrow(int32_t value) { return int16_t(value); }
-
 } // namespace
 
 CScrollBar::CScrollBar()
@@ -49,13 +47,17 @@ bool CScrollBar::Create(CScreen* owner, int16_t x, int16_t y, int16_t width, int
     if (vertical) {
         const int16_t side = width;
         placed = Back.PlaceGlyph(owner, CButton::GlyphUp, x, y, side, side)
-            && Forward.PlaceGlyph(owner, CButton::GlyphDown, x, Narrow(y + height - side), side, side)
-            && Slide.Create(owner, x, Narrow(y + side), width, Narrow(height - 2 * side), CSlide::Vertical);
+            && Forward.PlaceGlyph(
+                owner, CButton::GlyphDown, x, NarrowCoordinate(y + height - side), side, side)
+            && Slide.Create(owner, x, NarrowCoordinate(y + side), width, NarrowCoordinate(height - 2 * side),
+                CSlide::Vertical);
     } else {
         const int16_t side = height;
         placed = Back.PlaceGlyph(owner, CButton::GlyphLeft, x, y, side, side)
-            && Forward.PlaceGlyph(owner, CButton::GlyphRight, Narrow(x + width - side), y, side, side)
-            && Slide.Create(owner, Narrow(x + side), y, Narrow(width - 2 * side), height, CSlide::Horizontal);
+            && Forward.PlaceGlyph(
+                owner, CButton::GlyphRight, NarrowCoordinate(x + width - side), y, side, side)
+            && Slide.Create(owner, NarrowCoordinate(x + side), y, NarrowCoordinate(width - 2 * side), height,
+                CSlide::Horizontal);
     }
     Back.SetShowFocus(false);
     Forward.SetShowFocus(false);

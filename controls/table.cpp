@@ -18,18 +18,9 @@
 
 namespace {
 
-constexpr int32_t FallbackFontHeight = 12;
 constexpr uint16_t CurrentRowColor = 11; // light blue under the selected current row
 constexpr uint8_t StyleGivingPushHeaders = 6; // a table in this style gets push-button headers
 constexpr uint8_t PushHeaderStyle = 5;
-
-int32_t HeightOf(const CFont* font)
-{
-    const int32_t height = font ? int32_t(font->LineHeight()) : 0;
-    return height ? height : FallbackFontHeight;
-}
-
-int16_t Narrow(int32_t value) { return int16_t(value); }
 
 } // namespace
 
@@ -77,8 +68,8 @@ bool CTableColumn::MakeHeader(int16_t x, int16_t width, uint8_t outline)
     }
     if (Surface)
         header->SetSurface(Surface);
-    const int32_t height = HeightOf(GetFont()) + 4;
-    if (!header->Place(Owner, Title.GetText(), x, Y, width, Narrow(height))) {
+    const int32_t height = LineHeightOf(GetFont()) + 4;
+    if (!header->Place(Owner, Title.GetText(), x, Y, width, NarrowCoordinate(height))) {
         delete header;
         return false;
     }
@@ -228,7 +219,7 @@ bool CTableColumn::DrawBody(uint32_t currentRow)
     if (Font)
         surface->SetFont(Font);
 
-    const int32_t rowHeight = HeightOf(GetFont()) + 2;
+    const int32_t rowHeight = LineHeightOf(GetFont()) + 2;
     const int32_t headerHeight = GetHeaderHeight();
     const int32_t top = int32_t(Y) + headerHeight;
     const int32_t bottomEdge = int32_t(Y) + Height; // first y below the column
@@ -337,7 +328,7 @@ void CTable::ResetState()
     Resizable = 1;
 }
 
-int32_t CTable::FontHeight() const { return HeightOf(GetFont()); }
+int32_t CTable::FontHeight() const { return LineHeightOf(GetFont()); }
 
 bool CTable::Create(
     CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t height, int16_t scrollBarWidth)
@@ -346,7 +337,8 @@ bool CTable::Create(
     ResetState();
     if (!Place(owner, x, y, width, height))
         return false;
-    if (!ScrollBar.Create(owner, Narrow(x + width - scrollBarWidth), y, scrollBarWidth, height, true))
+    if (!ScrollBar.Create(
+            owner, NarrowCoordinate(x + width - scrollBarWidth), y, scrollBarWidth, height, true))
         return false;
     if (!GetFont()) {
         ReportError(ErrSet, "CTable has no font.");
@@ -379,7 +371,7 @@ bool CTable::FitColumn(int16_t requested, uint32_t rowCount, int32_t& offset, in
     int32_t granted = std::min<int32_t>(requested, available);
     if (granted >= 10) {
         offset = left;
-        width = Narrow(granted);
+        width = NarrowCoordinate(granted);
         return true;
     }
     // Take 10 pixels, once, from the rightmost column wider than 20.
@@ -392,14 +384,15 @@ bool CTable::FitColumn(int16_t requested, uint32_t rowCount, int32_t& offset, in
         ReportError(ErrSet, "No room for another column in CTable.");
         return false;
     }
-    if (!donor->SetGeometry(donor->GetX(), Narrow(donor->GetWidth() - 10)))
+    if (!donor->SetGeometry(donor->GetX(), NarrowCoordinate(donor->GetWidth() - 10)))
         return false;
     for (CObject* column = donor->GetNext(); column; column = column->GetNext()) {
-        if (!static_cast<CTableColumn*>(column)->SetGeometry(Narrow(column->GetX() - 10), column->GetWidth()))
+        if (!static_cast<CTableColumn*>(column)->SetGeometry(
+                NarrowCoordinate(column->GetX() - 10), column->GetWidth()))
             return false;
     }
     offset = left - 10;
-    width = Narrow(granted + 10);
+    width = NarrowCoordinate(granted + 10);
     return true;
 }
 
@@ -417,7 +410,8 @@ bool CTable::AddColumn(const char* title, int16_t width, const CStringList& rows
     if (Surface)
         column->SetSurface(Surface);
     column->SetContainer(this);
-    if (!column->Create(Owner, title, Narrow(X + offset), Narrow(Y + 2), granted, Narrow(Height - 4), rows)) {
+    if (!column->Create(Owner, title, NarrowCoordinate(X + offset), NarrowCoordinate(Y + 2), granted,
+            NarrowCoordinate(Height - 4), rows)) {
         delete column;
         return false;
     }
@@ -678,7 +672,7 @@ bool CTable::Draw()
         // The outline and focus frame go round the rows only. The bar is
         // drawn after them: the focus frame, 2 pixels outside, would cross it.
         const int16_t fullWidth = Width;
-        Width = Narrow(Width - ScrollBar.GetWidth());
+        Width = NarrowCoordinate(Width - ScrollBar.GetWidth());
         CObject::Draw();
         Width = fullWidth;
         ScrollBar.Draw();

@@ -104,3 +104,12 @@ private:
     FontFace* Face = nullptr; // owned by the platform's face cache
     CFontDesc Desc;
 };
+
+// The line height a control measures with: its font's, or a fixed 12 pixels
+// without a font (or with one that has no height).
+inline int32_t LineHeightOf(const CFont* font)
+{
+    constexpr int32_t FallbackLineHeight = 12;
+    const int32_t height = font ? int32_t(font->LineHeight()) : 0;
+    return height ? height : FallbackLineHeight;
+}

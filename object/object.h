@@ -45,6 +45,10 @@ enum OutlineSide : uint8_t {
     OutlineBottom = 8,
 };
 
+// A 32-bit sum of coordinates stored in a 16-bit field: it wraps, as the
+// 16-bit sums of positions do.
+inline int16_t NarrowCoordinate(int32_t value) { return int16_t(value); }
+
 // The base of everything shown in a dialog, the screens included. It holds
 // what all of them share (box, outline style, background colour, enabled
 // flag, tooltip text, lookup key, focus, pointer shape, sibling links) and
