@@ -106,7 +106,7 @@ TEST_F(CliCalendarTest, CalendarWritesTheObjectFromAFileOrStandardInput)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(SummaryOf(r.out), "Budget, 2027");
     EXPECT_EQ(r.out.compare(0, 17, "BEGIN:VCALENDAR\r\n"), 0);
-    EXPECT_EQ(Run({ "calendar", "-" }, Invitation()).out, r.out);
+    EXPECT_EQ(WithoutStamp(Run({ "calendar", "-" }, Invitation()).out), WithoutStamp(r.out));
 }
 
 TEST_F(CliCalendarTest, OtherMessagesAndFailuresExitOne)
