@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a folder includes a header of a layer it may not use (README's
 # layout table), or when code outside the platform includes SDL2, FreeType,
-# fontconfig or libdbus. The linker catches calls in the wrong direction;
-# this also catches the includes that use only a header's inline parts.
+# fontconfig, libdbus or X11. The build's layer link checks catch calls in the
+# wrong direction; this also catches the includes that use only a header's
+# inline parts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,13 +31,14 @@ for folder in "${!allowed[@]}"; do
 done
 
 # The platform's libraries; the platform tests' event helpers push SDL
-# events, the start benchmark's floor is a bare SDL program, and the stand-in
+# events, the start benchmark's floor is a bare SDL program, the start
+# benchmark waits for the window to map through Xlib, and the stand-in
 # desktop portal the tests start is a bare D-Bus service.
 while IFS= read -r hit; do
-  echo "${hit%%:*}: only platform/ includes SDL2, FreeType, fontconfig or libdbus: ${hit#*:}" >&2
+  echo "${hit%%:*}: only platform/ includes SDL2, FreeType, fontconfig, libdbus or X11: ${hit#*:}" >&2
   failed=1
-done < <(grep -rn -E '^#include <(SDL[^>]*|ft2build\.h|freetype/[^>]*|fontconfig/[^>]*|dbus/[^>]*)>' --include='*.cpp' \
+done < <(grep -rn -E '^#include <(SDL[^>]*|ft2build\.h|freetype/[^>]*|fontconfig/[^>]*|dbus/[^>]*|X11/[^>]*)>' --include='*.cpp' \
   --include='*.h' foundation describe graphics object window controls tnef app tools tests bench fuzz \
-  | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp|tests/programs/portal_service\.cpp):' || true)
+  | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp|bench/extractor_start\.cpp|tests/programs/portal_service\.cpp):' || true)
 
 exit "$failed"
