@@ -37,7 +37,8 @@ const char* HelpText
     = "List and extract the attachments of a TNEF stream (winmail.dat).\n"
       "\n"
       "  list FILE          one line per attachment: size, a tab, the name (control\n"
-      "                     characters and backslashes written as \\t, \\n, \\r, \\\\, \\xHH)\n"
+      "                     characters and backslashes written as \\t, \\n, \\r, \\\\, \\xHH,\n"
+      "                     C1 and bidirectional controls as \\u{202e})\n"
       "  list --json FILE   the same as a JSON array of {\"name\", \"size\", \"checksum\"}\n"
       "  extract FILE       write every attachment (or the NAMEs given) under its\n"
       "                     own name; a name used twice in one run is numbered\n"
@@ -66,68 +67,6 @@ struct Options {
     std::string directory;
     std::string file;
     std::vector<std::string> names;
-};
-
-// A name as it may reach a terminal: backslash escapes for the backslash,
-// tab, line feed, carriage return and every other control byte; all other
-// bytes (UTF-8 included) unchanged.
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char code[5];
-                std::snprintf(code, sizeof code, "\\x%02x", c);
-                out += code;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out;
-}
-
-// One line on standard error: the program, what it is about, why.
-void Report(const std::string& about, const std::string& reason)
-{
-    std::fprintf(stderr, "%s: %s: %s\n", Program, Escaped(about).c_str(), reason.c_str());
-}
-
-// Standard output, remembering the first failure to write it.
-class Output {
-public:
-    void Write(const std::string& text)
-    {
-        if (error == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-            error = errno ? errno : EIO;
-    }
-    // Flushes; reports a failure once and answers whether all was written.
-    bool Finish()
-    {
-        if (std::fflush(stdout) != 0 && error == 0)
-            error = errno ? errno : EIO;
-        if (error)
-            Report("standard output", std::strerror(error));
-        return error == 0;
-    }
-
-private:
-    int error = 0;
 };
 
 int UsageError(const char* message)
@@ -165,7 +104,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             options.directory = argv[++i];
             options.hasDirectory = true;
         } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
+            error = "unknown option " + Escaped(arg);
             return false;
         } else if (options.file.empty()) {
             options.file = arg;
@@ -832,18 +771,16 @@ int RunCli(int argc, char** argv)
         return UsageError("no command given");
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(UsageText, stdout);
-        std::fputs(MessageUsageText, stdout);
-        std::fputs(CalendarUsageText, stdout);
-        std::fputs(VersionUsageText, stdout);
-        std::fputs(HelpText, stdout);
-        std::fputs(MessageHelpText, stdout);
-        std::fputs(CalendarHelpText, stdout);
-        return ExitOk;
+        Output out;
+        for (const char* text : { UsageText, MessageUsageText, CalendarUsageText, VersionUsageText, HelpText,
+                 MessageHelpText, CalendarHelpText })
+            out.Write(text);
+        return out.Finish() ? ExitOk : ExitFailure;
     }
     if (command == "--version") {
-        std::printf("%s %s\n", Program, TOBRIN_VERSION);
-        return ExitOk;
+        Output out;
+        out.Write(std::string(Program) + " " + TOBRIN_VERSION + "\n");
+        return out.Finish() ? ExitOk : ExitFailure;
     }
     if (IsMessageCommand(command))
         return RunMessageCommand(argc, argv);
@@ -858,5 +795,5 @@ int RunCli(int argc, char** argv)
             return UsageError(error.c_str());
         return known.run(options);
     }
-    return UsageError(("unknown command " + command).c_str());
+    return UsageError(("unknown command " + Escaped(command)).c_str());
 }

@@ -1,6 +1,7 @@
 #include "app/cli_calendar.h"
 
 #include "app/cli_message.h"
+#include "app/cli_text.h"
 #include "tnef/calendar.h"
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
@@ -39,7 +40,7 @@ bool ParseCalendarOptions(int argc, char** argv, std::string& file, std::string&
         if (!endOfOptions && arg == "--") {
             endOfOptions = true;
         } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
+            error = "unknown option " + Escaped(arg);
             return false;
         } else if (file.empty()) {
             file = arg;
@@ -125,31 +126,27 @@ int RunCalendarCommand(int argc, char** argv)
     std::string file, error;
     if (!ParseCalendarOptions(argc, argv, file, error))
         return UsageError(error);
-    const char* shown = file == "-" ? "standard input" : file.c_str();
+    const std::string shown = file == "-" ? "standard input" : file;
     std::vector<uint8_t> bytes;
     if (!ReadWholeStream(file, bytes))
         return ExitFailure;
     int result = StreamResult(bytes);
     if (HeaderUnreadable(result)) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, TnefResultText(result));
+        Report(shown, TnefResultText(result));
         return ExitFailure;
     }
     CalendarItem item;
     if (!ReadCalendarItem(bytes.data(), bytes.size(), item)) {
-        std::fprintf(stderr, "%s: %s: not a calendar item\n", Program, shown);
+        Report(shown, "not a calendar item");
         return ExitFailure;
     }
     for (const std::string& warning : item.warnings)
-        std::fprintf(stderr, "%s: %s: warning: %s\n", Program, shown, warning.c_str());
-    std::string text = ICalendarText(item);
-    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) != 0 || !written) {
-        std::fprintf(stderr, "%s: standard output: %s\n", Program, std::strerror(errno));
+        Report(shown, "warning: " + warning);
+    Output out;
+    out.Write(ICalendarText(item));
+    if (result != TnefOk)
+        Report(shown, TnefResultText(result));
+    if (!out.Finish())
         return ExitFailure;
-    }
-    if (result != TnefOk) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, TnefResultText(result));
-        return ExitFailure;
-    }
-    return ExitOk;
+    return result == TnefOk ? ExitOk : ExitFailure;
 }

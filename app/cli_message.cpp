@@ -79,7 +79,7 @@ bool ParseMessageOptions(int argc, char** argv, MessageOptions& options, std::st
             }
             options.body = kind;
         } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
+            error = "unknown option " + Escaped(arg);
             return false;
         } else if (options.file.empty()) {
             options.file = arg;
@@ -95,10 +95,9 @@ bool ParseMessageOptions(int argc, char** argv, MessageOptions& options, std::st
     return true;
 }
 
-const char* DisplayName(const MessageOptions& options)
-{
-    return options.file == "-" ? "standard input" : options.file.c_str();
-}
+std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
+
+std::string DisplayName(const MessageOptions& options) { return DisplayName(options.file); }
 
 // A stream whose header could not be read has no message to speak of.
 bool HasMessage(int result)
@@ -109,26 +108,19 @@ bool HasMessage(int result)
 void ReportDamage(const MessageOptions& options, int result)
 {
     if (result != TnefOk)
-        std::fprintf(stderr, "%s: %s: %s\n", Program, DisplayName(options), TnefResultText(result));
+        Report(DisplayName(options), TnefResultText(result));
 }
 
-void PrintJsonString(const std::string& text) { std::fputs(JsonString(text).c_str(), stdout); }
+std::string JsonText(const std::optional<std::string>& text) { return text ? JsonString(*text) : "null"; }
 
-void PrintJsonText(const std::optional<std::string>& text)
+std::string JsonNumber(const std::optional<uint32_t>& number)
 {
-    if (text)
-        PrintJsonString(*text);
-    else
-        std::fputs("null", stdout);
+    return number ? std::to_string(*number) : "null";
 }
 
-// Control characters would act on the terminal: they show as '?'.
-void PrintPlainLine(const char* label, const std::string& text)
+void PlainLine(std::string& out, const std::string& label, const std::string& text)
 {
-    std::printf("%s: ", label);
-    for (unsigned char c : text)
-        std::putchar(c < 0x20 || c == 0x7F ? '?' : c);
-    std::putchar('\n');
+    out += label + ": " + ShownField(text) + "\n";
 }
 
 struct BodyName {
@@ -156,80 +148,88 @@ std::vector<const char*> PresentBodies(const TnefMessage& message)
 // The summary as a JSON object whose members are indented by `indent`;
 // with `recursive`, "embedded" is the array of the embedded messages'
 // summaries, otherwise their number.
-void PrintJsonSummary(const TnefMessage& message, bool recursive, const std::string& indent)
+void JsonSummary(std::string& out, const TnefMessage& message, bool recursive, const std::string& indent)
 {
-    const char* in = indent.c_str();
-    std::printf("{\n%s\"class\": ", in);
-    PrintJsonText(message.messageClass);
-    std::printf(",\n%s\"subject\": ", in);
-    PrintJsonText(message.subject);
-    std::printf(",\n%s\"from\": ", in);
-    PrintJsonText(MessageSender(message));
-    std::printf(",\n%s\"sent\": ", in);
-    PrintJsonText(message.sent);
-    std::printf(",\n%s\"received\": ", in);
-    PrintJsonText(message.received);
-    std::printf(",\n%s\"codepage\": ", in);
-    if (message.codePage)
-        std::printf("%lu", static_cast<unsigned long>(*message.codePage));
-    else
-        std::fputs("null", stdout);
-    std::printf(",\n%s\"bodies\": [", in);
+    const std::string next = ",\n" + indent;
+    out += "{\n" + indent + "\"class\": " + JsonText(message.messageClass);
+    out += next + "\"subject\": " + JsonText(message.subject);
+    out += next + "\"from\": " + JsonText(MessageSender(message));
+    out += next + "\"sent\": " + JsonText(message.sent);
+    out += next + "\"received\": " + JsonText(message.received);
+    out += next + "\"codepage\": " + JsonNumber(message.codePage);
+    out += next + "\"bodies\": [";
     const char* separator = "";
     for (const char* key : PresentBodies(message)) {
-        std::printf("%s\"%s\"", separator, key);
+        out += separator + std::string("\"") + key + "\"";
         separator = ", ";
     }
-    std::printf("],\n%s\"attachments\": %lu,\n%s\"embedded\": ", in,
-        static_cast<unsigned long>(message.attachments), in);
+    out += "]" + next + "\"attachments\": " + std::to_string(message.attachments);
+    out += next + "\"embedded\": ";
     if (!recursive) {
-        std::printf("%lu", static_cast<unsigned long>(message.embedded.size()));
+        out += std::to_string(message.embedded.size());
     } else if (message.embedded.empty()) {
-        std::fputs("[]", stdout);
+        out += "[]";
     } else {
-        const std::string inner = indent + "    ";
         separator = "[\n";
         for (const TnefMessage& embedded : message.embedded) {
-            std::printf("%s%s  ", separator, in);
-            PrintJsonSummary(embedded, true, inner);
+            out += separator + indent + "  ";
+            JsonSummary(out, embedded, true, indent + "    ");
             separator = ",\n";
         }
-        std::printf("\n%s]", in);
+        out += "\n" + indent + "]";
     }
-    std::printf("\n%s}", indent.substr(2).c_str());
+    out += "\n" + indent.substr(2) + "}";
 }
 
 // The summary, one field a line, each line after `indent`; with
 // `recursive` the embedded messages' summaries follow, indented further.
-void PrintPlainSummary(const TnefMessage& message, bool recursive, const std::string& indent)
+void PlainSummary(std::string& out, const TnefMessage& message, bool recursive, const std::string& indent)
 {
     if (message.messageClass)
-        PrintPlainLine((indent + "Class").c_str(), *message.messageClass);
+        PlainLine(out, indent + "Class", *message.messageClass);
     if (message.subject)
-        PrintPlainLine((indent + "Subject").c_str(), *message.subject);
+        PlainLine(out, indent + "Subject", *message.subject);
     if (std::optional<std::string> sender = MessageSender(message))
-        PrintPlainLine((indent + "From").c_str(), *sender);
+        PlainLine(out, indent + "From", *sender);
     if (message.sent)
-        PrintPlainLine((indent + "Sent").c_str(), *message.sent);
+        PlainLine(out, indent + "Sent", *message.sent);
     if (message.received)
-        PrintPlainLine((indent + "Received").c_str(), *message.received);
-    const char* in = indent.c_str();
+        PlainLine(out, indent + "Received", *message.received);
     if (message.codePage)
-        std::printf("%sCode page: %lu\n", in, static_cast<unsigned long>(*message.codePage));
+        out += indent + "Code page: " + std::to_string(*message.codePage) + "\n";
     if (message.internetCodePage)
-        std::printf("%sHTML code page: %lu\n", in, static_cast<unsigned long>(*message.internetCodePage));
+        out += indent + "HTML code page: " + std::to_string(*message.internetCodePage) + "\n";
     std::string bodies;
     for (const char* key : PresentBodies(message))
         bodies += (bodies.empty() ? "" : ", ") + std::string(key);
-    std::printf("%sBodies: %s\n", in, bodies.empty() ? "none" : bodies.c_str());
-    std::printf("%sAttachments: %lu\n", in, static_cast<unsigned long>(message.attachments));
-    std::printf("%sEmbedded messages: %lu\n", in, static_cast<unsigned long>(message.embedded.size()));
+    out += indent + "Bodies: " + (bodies.empty() ? "none" : bodies) + "\n";
+    out += indent + "Attachments: " + std::to_string(message.attachments) + "\n";
+    out += indent + "Embedded messages: " + std::to_string(message.embedded.size()) + "\n";
     if (!recursive)
         return;
     for (const TnefMessage& embedded : message.embedded) {
-        std::printf("\n%sEmbedded message:\n", in);
-        PrintPlainSummary(embedded, true, indent + "  ");
+        out += "\n" + indent + "Embedded message:\n";
+        PlainSummary(out, embedded, true, indent + "  ");
     }
+}
+
+// Reports each embedded message that did not read cleanly, the deepest
+// first, as "PATH: embedded message: REASON" with PATH its attachment's
+// name after its parents' (as list -r names them); answers whether any
+// was damaged.
+bool ReportEmbeddedDamage(const TnefMessage& message, const std::string& parentPath)
+{
+    bool damaged = false;
+    for (const TnefMessage& embedded : message.embedded) {
+        const std::string path = parentPath.empty() ? embedded.name : parentPath + "/" + embedded.name;
+        if (ReportEmbeddedDamage(embedded, path))
+            damaged = true;
+        if (embedded.result != TnefOk) {
+            Report(path, std::string("embedded message: ") + TnefResultText(embedded.result));
+            damaged = true;
+        }
+    }
+    return damaged;
 }
 
 // Whether embedded messages lie deeper than they are read.
@@ -246,21 +246,29 @@ bool AnyEmbeddedCut(const TnefMessage& message)
 
 int Show(const MessageOptions& options, const TnefMessage& message)
 {
+    Output out;
+    bool embeddedDamage = false;
     if (HasMessage(message.result)) {
+        std::string summary;
         if (options.json) {
-            PrintJsonSummary(message, options.recursive, "  ");
-            std::putchar('\n');
+            JsonSummary(summary, message, options.recursive, "  ");
+            summary += '\n';
         } else {
-            PrintPlainSummary(message, options.recursive, "");
+            PlainSummary(summary, message, options.recursive, "");
         }
-        if (options.recursive && AnyEmbeddedCut(message))
-            std::fprintf(stderr, "%s: %s: messages nested deeper than %u levels are not read\n", Program,
-                DisplayName(options), MaxEmbeddedDepth);
+        out.Write(summary);
+        if (options.recursive) {
+            embeddedDamage = ReportEmbeddedDamage(message, "");
+            if (AnyEmbeddedCut(message))
+                Report(DisplayName(options),
+                    "messages nested deeper than " + std::to_string(MaxEmbeddedDepth)
+                        + " levels are not read");
+        }
     }
     ReportDamage(options, message.result);
-    if (std::fflush(stdout) != 0)
+    if (!out.Finish())
         return ExitFailure;
-    return message.result == TnefOk ? ExitOk : ExitFailure;
+    return message.result == TnefOk && !embeddedDamage ? ExitOk : ExitFailure;
 }
 
 // The body written when none is named: HTML in any form, else RTF, else text.
@@ -287,7 +295,7 @@ void WarnDamagedRtf(const MessageOptions& options, const TnefMessage& message)
     const char* what = message.rtfStatus == CompressedRtfStatus::CrcMismatch
         ? "the RTF body's checksum does not match; written as it decompressed"
         : "the RTF body ends early; written as far as it goes";
-    std::fprintf(stderr, "%s: %s: warning: %s\n", Program, DisplayName(options), what);
+    Report(DisplayName(options), std::string("warning: ") + what);
 }
 
 int Body(const MessageOptions& options, const TnefMessage& message)
@@ -302,22 +310,20 @@ int Body(const MessageOptions& options, const TnefMessage& message)
         if (message.result != TnefOk)
             ReportDamage(options, message.result);
         else if (kind)
-            std::fprintf(stderr, "%s: %s: the message has no %s body\n", Program, DisplayName(options),
-                NameInMessage(*kind));
+            Report(DisplayName(options), std::string("the message has no ") + NameInMessage(*kind) + " body");
         else
-            std::fprintf(stderr, "%s: %s: the message has no body\n", Program, DisplayName(options));
+            Report(DisplayName(options), "the message has no body");
         return ExitFailure;
     }
     std::string body;
     GetMessageBody(message, *kind, body);
     if (MessageBodyFromDamagedRtf(message, *kind))
         WarnDamagedRtf(options, message);
-    bool written = std::fwrite(body.data(), 1, body.size(), stdout) == body.size();
-    if (std::fflush(stdout) != 0 || !written) {
-        std::fprintf(stderr, "%s: standard output: %s\n", Program, std::strerror(errno));
-        return ExitFailure;
-    }
+    Output out;
+    out.Write(body);
     ReportDamage(options, message.result);
+    if (!out.Finish())
+        return ExitFailure;
     return message.result == TnefOk ? ExitOk : ExitFailure;
 }
 
@@ -325,10 +331,9 @@ int Body(const MessageOptions& options, const TnefMessage& message)
 
 bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    const char* shown = path == "-" ? "standard input" : path.c_str();
     std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (!file) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, std::strerror(errno));
+        Report(DisplayName(path), std::strerror(errno));
         return false;
     }
     constexpr std::size_t Chunk = 64 * 1024;
@@ -347,7 +352,7 @@ bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes)
     if (file != stdin)
         std::fclose(file);
     if (failed)
-        std::fprintf(stderr, "%s: %s: %s\n", Program, shown, std::strerror(error));
+        Report(DisplayName(path), std::strerror(error));
     return !failed;
 }
 

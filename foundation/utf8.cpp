@@ -122,3 +122,9 @@ std::size_t Utf8Encode(uint32_t codePoint, char out[4])
     put(3, 0x80 | (codePoint & 0x3F));
     return 4;
 }
+
+bool IsDisplayControl(uint32_t codePoint)
+{
+    return (codePoint >= 0x80 && codePoint <= 0x9F) || (codePoint >= 0x202A && codePoint <= 0x202E)
+        || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}

@@ -31,3 +31,9 @@ std::size_t Utf8Encode(uint32_t codePoint, char out[4]);
 // page leaves undefined map to the C1 controls of the same value, as
 // Windows itself converts them.
 uint32_t Cp1252ToCodePoint(uint8_t byte);
+
+// Whether a character acts on a terminal or reorders the text around it
+// instead of showing itself: the C1 controls (U+0080 to U+009F, U+009B being
+// a terminal's CSI) and the bidirectional embeddings, overrides and isolates
+// (U+202A to U+202E, U+2066 to U+2069). The C0 controls are not counted.
+bool IsDisplayControl(uint32_t codePoint);

@@ -3,6 +3,8 @@
 #include "tnef/staged_files.h"
 #include "tnef/tnef_names.h"
 
+#include "foundation/utf8.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -88,11 +90,18 @@ std::string SaveNameOf(const char* attachmentName)
         name.erase(0, cut + 1);
     if (name == "." || name == "..")
         name.clear();
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '_';
+    std::string tamed;
+    tamed.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const Utf8Char character = Utf8Decode(name.data(), name.size(), at);
+        const unsigned char first = static_cast<unsigned char>(name[at]);
+        if (first < 0x20 || first == 0x7F || IsDisplayControl(character.codePoint))
+            tamed += '_';
+        else
+            tamed.append(name, at, character.length);
+        at += character.length;
     }
-    return name;
+    return tamed;
 }
 
 std::string FolderNameOf(const char* attachmentName)

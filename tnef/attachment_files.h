@@ -25,7 +25,8 @@ bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, ui
 
 // The name an attachment is saved under: the text after its last
 // backslash, slash or colon, with every control character (below 0x20,
-// and 0x7F) made "_". Empty when nothing usable is left.
+// 0x7F, the C1 controls) and every bidirectional embedding, override and
+// isolate made "_". Empty when nothing usable is left.
 std::string SaveNameOf(const char* attachmentName);
 
 // The folder an embedded message's own attachments are saved in: its save

@@ -64,39 +64,37 @@ struct Candidates {
     std::optional<std::string> attributeAddress; // "TYPE:address"
 };
 
-std::string IsoTime(
-    int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second)
+// Seconds since 1970 as ISO 8601 in UTC.
+std::string IsoFromUnix(int64_t seconds)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02uZ", static_cast<long long>(year), month,
-        day, hour, minute, second);
-    return text;
-}
-
-std::optional<std::string> IsoFromFileTime(uint64_t ticks)
-{
-    if (ticks == 0)
-        return std::nullopt; // never set
-    int64_t seconds = SecondsFromFileTime(ticks);
     int64_t days = FloorDiv(seconds, SecondsPerDay);
     int64_t inDay = seconds - days * SecondsPerDay;
     int64_t year;
     unsigned month, day;
     CivilFromDays(days, year, month, day);
-    return IsoTime(year, month, day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02uZ", static_cast<long long>(year), month,
+        day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
+    return text;
 }
 
-// A TNEF date: year, month, day, hour, minute, second, weekday as u16s.
+// Nothing for a time never set or past the year 9999.
+std::optional<std::string> IsoFromFileTime(uint64_t ticks)
+{
+    std::optional<int64_t> seconds = UnixFromFileTime(ticks);
+    if (!seconds)
+        return std::nullopt;
+    return IsoFromUnix(*seconds);
+}
+
+// A TNEF date; nothing for one outside 1601-9999 or that no calendar has
+// (the 31st of February).
 std::optional<std::string> IsoFromDateAttribute(const uint8_t* data, uint32_t length)
 {
-    std::optional<DateAttribute> date = ReadDateAttribute(data, length);
-    if (!date)
+    std::optional<int64_t> seconds = UnixFromDateAttribute(data, length);
+    if (!seconds)
         return std::nullopt;
-    auto [year, month, day, hour, minute, second] = *date;
-    if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23
-        || minute > 59 || second > 60)
-        return std::nullopt;
-    return IsoTime(year, month, day, hour, minute, second);
+    return IsoFromUnix(*seconds);
 }
 
 class MessagePass {
@@ -332,6 +330,7 @@ void ReadEmbeddedMessages(const TnefAttachmentList& list, TnefMessage& message, 
             continue;
         }
         TnefMessage& embedded = message.embedded.emplace_back();
+        embedded.name = a->Name();
         TnefAttachmentList inner;
         // Readers hold a large buffer: not on the stack, however deep.
         auto reader = std::make_unique<TnefReader>();

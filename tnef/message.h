@@ -21,13 +21,14 @@ enum class MessageBody { Text, Html, Rtf };
 
 struct TnefMessage {
     int result = 0; // the attachment reader's result code for the stream
+    std::string name; // an embedded message's: the name of the attachment it is
 
     // Texts are UTF-8; absent fields are empty optionals.
     std::optional<std::string> messageClass;
     std::optional<std::string> subject;
     std::optional<std::string> senderName;
     std::optional<std::string> senderAddress;
-    std::optional<std::string> sent; // ISO 8601, UTC: 2026-12-22T10:22:05Z
+    std::optional<std::string> sent; // ISO 8601, UTC: 2026-12-22T10:22:05Z; none past 9999
     std::optional<std::string> received;
     std::optional<uint32_t> codePage; // of the stream's 8-bit texts
     std::optional<uint32_t> internetCodePage; // of the HTML body

@@ -100,6 +100,31 @@ TEST_F(CliMessageTest, ShowAbsentFieldsAsNull)
         "Subject: line?[2Jone\nBodies: none\nAttachments: 0\nEmbedded messages: 0\n");
 }
 
+TEST_F(CliMessageTest, ShowEscapesWhatWouldActOnTheTerminal)
+{
+    // A right-to-left override, an isolate and a CSI in the subject; a date
+    // no calendar has.
+    Write("evil.dat",
+        TnefWriter()
+            .MessageHeader(65001)
+            .MessageText(TnefWriter::Subject,
+                "invoice\xe2\x80\xae"
+                "fdp.exe \xe2\x81\xa7x\xc2\x9b"
+                "2J")
+            .Date(TnefWriter::DateSent, 2026, 2, 31, 8, 0, 0)
+            .Bytes());
+    Result plain = Run({ "show", "evil.dat" });
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out.substr(0, plain.out.find("Code page")),
+        "Class: IPM.Microsoft Mail.Note\n"
+        "Subject: invoice\\u{202e}fdp.exe \\u{2067}x\\u{9b}2J\n");
+    Result json = Run({ "show", "--json", "evil.dat" });
+    EXPECT_NE(
+        json.out.find("  \"subject\": \"invoice\\u202efdp.exe \\u2067x\\u009b2J\",\n"), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("  \"sent\": null,\n"), std::string::npos) << json.out;
+}
+
 TEST_F(CliMessageTest, BodyInEachForm)
 {
     Write("mail.dat", FullMessage());

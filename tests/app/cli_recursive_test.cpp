@@ -294,6 +294,23 @@ TEST_F(CliRecursiveTest, DamagedEmbeddedStreamsReplaceNothing)
     EXPECT_EQ(list.status, 1);
     EXPECT_NE(list.out.find("3\tfwd.dat/a.txt\n0\tfwd.dat/b.txt\n"), std::string::npos) << list.out;
     EXPECT_EQ(list.err, "tobrin-cli: fwd.dat: embedded message: the file ends inside an attribute\n");
+    // show -r says the same and fails alike; without -r neither looks inside.
+    Result show = Run({ "show", "-r", "mail.dat" });
+    EXPECT_EQ(show.status, 1);
+    EXPECT_EQ(show.err, list.err);
+    EXPECT_EQ(Run({ "show", "mail.dat" }).status, 0);
+    Write("mail2.dat",
+        TnefWriter()
+            .MessageHeader()
+            .File("outer.dat", TnefWriter().MessageHeader().File("fwd.dat", cut).Bytes())
+            .Bytes());
+    for (const char* command : { "list", "show" }) {
+        Result nested = Run({ command, "-r", "mail2.dat" });
+        EXPECT_EQ(nested.status, 1) << command;
+        EXPECT_EQ(nested.err,
+            "tobrin-cli: outer.dat/fwd.dat: embedded message: the file ends inside an attribute\n")
+            << command;
+    }
 
     // The stream itself is whole: its own attachments are saved; those of
     // the damaged message only with --partial, and then only those read whole.

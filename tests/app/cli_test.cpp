@@ -213,6 +213,17 @@ TEST_F(CliTest, HostileNamesAreEscapedWhenShownAndTamedOnDisk)
             "e.txt" },
         { 65001, "caf\xe9\xc3\xa9.txt", "caf\xc3\xa9\xc3\xa9.txt", "caf\xc3\xa9\xc3\xa9.txt",
             "caf\xc3\xa9\xc3\xa9.txt" },
+        // A right-to-left override would show "evil\u202etxt.exe" as "evilexe.txt".
+        { 65001, "evil\xe2\x80\xaetxt.exe", "evil\\u{202e}txt.exe", "evil\\u202etxt.exe", "evil_txt.exe" },
+        { 65001, "\xe2\x81\xa6x\xe2\x81\xa9\xe2\x80\xaa.txt", "\\u{2066}x\\u{2069}\\u{202a}.txt",
+            "\\u2066x\\u2069\\u202a.txt", "_x__.txt" },
+        // U+009B is a terminal's CSI; 0x81 in Windows-1252 is U+0081.
+        { 65001,
+            "\xc2\x9b"
+            "2J.txt",
+            "\\u{9b}2J.txt", "\\u009b2J.txt", "_2J.txt" },
+        { 1252, "a\x81\x9b.txt", "a\\u{81}\xe2\x80\xba.txt", "a\\u0081\xe2\x80\xba.txt",
+            "a_\xe2\x80\xba.txt" },
     };
     for (const auto& c : cases) {
         Write("mail.dat", TnefWriter().MessageHeader(c.codePage).File(c.stored, "bytes").Bytes());
@@ -266,9 +277,41 @@ TEST_F(CliTest, ChecksumMismatchesAreReportedAndStrictTreatsThemAsDamage)
 TEST_F(CliTest, FailuresOfTheStandardStreamsAreNamed)
 {
     Write("mail.dat", ThreeFiles());
-    Result full = RunRedirected({ "list", "mail.dat" }, "<stdin >/dev/full 2>stderr");
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "tobrin-cli: standard output: No space left on device\n");
+    TnefPropertyBlock appointment;
+    appointment.AddNamedSystimeIn(AppointmentSetGuid, 0x8001, 0x820D, FileTimeOf(2027, 1, 4, 9, 0, 0))
+        .AddNamedSystimeIn(AppointmentSetGuid, 0x8002, 0x820E, FileTimeOf(2027, 1, 4, 10, 0, 0));
+    Write("event.dat",
+        TnefWriter()
+            .MessageHeader(1252, "IPM.Appointment")
+            .MessageText(TnefWriter::Body, "agenda")
+            .MessageProperties(appointment)
+            .Bytes());
+    const std::vector<std::string> commands[] = {
+        { "list", "mail.dat" },
+        { "show", "mail.dat" },
+        { "show", "--json", "-r", "mail.dat" },
+        { "body", "event.dat" },
+        { "calendar", "event.dat" },
+        { "--help" },
+        { "--version" },
+    };
+    const struct {
+        const char* redirection;
+        const char* reason;
+    } outputs[] = {
+        { ">/dev/full", "No space left on device" },
+        { ">&-", "Bad file descriptor" },
+    };
+    for (const auto& args : commands) {
+        // Each writes something when its output works.
+        ASSERT_NE(Run(args).out, "") << args[0];
+        for (const auto& output : outputs) {
+            Result r = RunRedirected(args, std::string("<stdin ") + output.redirection + " 2>stderr");
+            EXPECT_EQ(r.status, 1) << args[0] << output.redirection;
+            EXPECT_EQ(r.err, std::string("tobrin-cli: standard output: ") + output.reason + "\n")
+                << args[0] << output.redirection;
+        }
+    }
 
     Result closedInput = RunRedirected({ "list", "-" }, "<&- >stdout 2>stderr");
     EXPECT_EQ(closedInput.status, 1);
@@ -280,6 +323,26 @@ TEST_F(CliTest, FailuresOfTheStandardStreamsAreNamed)
     EXPECT_EQ(closedOutput.err, "tobrin-cli: standard output: Bad file descriptor\n");
     EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "some notes\n");
     EXPECT_EQ(ReadWholeFile(dir / "out" / "pic.png"), std::string("\x89PNG", 4));
+}
+
+TEST_F(CliTest, FileNamesFromTheCommandLineAreEscapedInMessages)
+{
+    const std::string junk = "junk\x1b[2J\xe2\x80\xae.dat";
+    const std::string shownJunk = "junk\\x1b[2J\\u{202e}.dat";
+    Write(junk, "not a stream");
+    const std::string missing = "gone\tnow\xc2\x9b\xff.dat";
+    const std::string shownMissing = "gone\\tnow\\u{9b}\\xff.dat";
+    for (const char* command : { "list", "extract", "show", "body", "calendar" }) {
+        Result r = Run({ command, junk });
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, "tobrin-cli: " + shownJunk + ": not a TNEF stream\n") << command;
+        r = Run({ command, missing });
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, "tobrin-cli: " + shownMissing + ": No such file or directory\n") << command;
+        r = Run({ command, "--bad\x1b]0;t\x07" });
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_EQ(r.err.rfind("tobrin-cli: unknown option --bad\\x1b]0;t\\x07\n", 0), 0u) << r.err;
+    }
 }
 
 TEST_F(CliTest, EveryNameNotFoundIsReported)

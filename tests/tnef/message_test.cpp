@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -107,6 +108,36 @@ TEST(Message, AbsentFieldsStayAbsent)
     EXPECT_EQ(message.attachments, 0u);
 }
 
+TEST(Message, DatesThatNoCalendarHasAreLeftOut)
+{
+    constexpr uint16_t PropClientSubmitTime = 0x0039;
+    constexpr uint64_t LastFileTime = 0x7FFFFFFFFFFFFFFF; // in the year 30828
+    const struct {
+        uint16_t year, month, day; // of the date attribute
+        std::optional<uint64_t> property; // the sent time as a property
+        std::optional<std::string> sent;
+    } cases[] = {
+        { 2026, 2, 31, std::nullopt, std::nullopt },
+        { 2025, 2, 29, std::nullopt, std::nullopt },
+        { 2024, 2, 29, std::nullopt, "2024-02-29T12:00:00Z" },
+        { 2026, 4, 31, std::nullopt, std::nullopt },
+        { 10000, 1, 1, std::nullopt, std::nullopt },
+        { 2026, 2, 31, LastFileTime, std::nullopt },
+        { 2024, 2, 29, LastFileTime, "2024-02-29T12:00:00Z" }, // the attribute stands in
+        { 2026, 2, 31, FileTimeOf(9999, 12, 31, 23, 59, 59), "9999-12-31T23:59:59Z" },
+    };
+    for (const auto& c : cases) {
+        TnefWriter writer;
+        writer.Date(TnefWriter::DateSent, c.year, c.month, c.day, 12, 0, 0);
+        if (c.property) {
+            TnefPropertyBlock properties;
+            properties.AddSystime(PropClientSubmitTime, *c.property);
+            writer.MessageProperties(properties);
+        }
+        EXPECT_EQ(Read(writer.Bytes()).sent, c.sent) << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
 TEST(Message, HtmlBodyIsKeptAsStored)
 {
     TnefPropertyBlock properties;
@@ -192,10 +223,12 @@ TEST(Message, EmbeddedMessagesTwoLevelsDeep)
     ASSERT_EQ(message.embedded.size(), 1u);
     const TnefMessage& level1 = message.embedded[0];
     EXPECT_EQ(level1.subject, "level 1");
+    EXPECT_EQ(level1.name, "Forwarded");
     EXPECT_EQ(level1.attachments, 2u);
     ASSERT_EQ(level1.embedded.size(), 1u);
     const TnefMessage& level2 = level1.embedded[0];
     EXPECT_EQ(level2.subject, "level 2");
+    EXPECT_EQ(level2.name, "forwarded.dat");
     EXPECT_EQ(level2.attachments, 1u);
     EXPECT_TRUE(level2.embedded.empty());
     EXPECT_FALSE(message.embeddedCut);

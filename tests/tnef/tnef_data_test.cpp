@@ -191,6 +191,16 @@ TEST(AttachmentFiles, SaveNames)
         { "tab\tline\nreturn\r.txt", "tab_line_return_.txt" },
         { "\x1b[31mred\x7f.txt", "_[31mred_.txt" },
         { "caf\xc3\xa9.txt", "caf\xc3\xa9.txt" },
+        // C1 controls and the bidirectional overrides, embeddings and
+        // isolates, each one "_"; the characters beside them stay.
+        { "evil\xe2\x80\xaetxt.exe", "evil_txt.exe" },
+        { "\xc2\x9b"
+          "31m\xc2\x80\xc2\x9f\xc2\xa0.txt",
+            "_31m__\xc2\xa0.txt" },
+        { "\xe2\x80\xaa\xe2\x80\xa9\xe2\x80\xaf.txt", "_\xe2\x80\xa9\xe2\x80\xaf.txt" },
+        { "\xe2\x81\xa6"
+          "a\xe2\x81\xa9\xe2\x81\xa5\xe2\x81\xaa.txt",
+            "_a_\xe2\x81\xa5\xe2\x81\xaa.txt" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaveNameOf(c.name), c.expected) << c.name;
