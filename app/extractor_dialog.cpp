@@ -177,9 +177,12 @@ void ExtractorDialog::ShowDroppedFile(const char* path)
 
 int ExtractorDialog::ReadAttachments(const char* path, TnefAttachmentList& list)
 {
+    ReadFailure.clear();
     std::FILE* file = std::fopen(path, "rb");
-    if (!file)
+    if (!file) {
+        ReadFailure = std::strerror(errno);
         return -1;
+    }
     TnefReader reader;
     const int result = reader.Read(file, list);
     std::fclose(file);
@@ -189,6 +192,7 @@ int ExtractorDialog::ReadAttachments(const char* path, TnefAttachmentList& list)
     // before the damage; a file that is no TNEF stream shows nothing.
     if (result >= TnefTooLong && result <= TnefNoAttachment)
         return 1;
+    ReadFailure = reader.ReadError() != 0 ? std::strerror(reader.ReadError()) : "not ms-tnef data";
     return -1;
 }
 

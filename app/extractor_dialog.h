@@ -69,6 +69,9 @@ public:
     void ShowDroppedFile(const char* path);
     // The private folder of opened attachments; empty before the first.
     const std::string& GetOpenFolder() const { return OpenFolder; }
+    // Why the last stream read could not be used at all (the system's word,
+    // or "not ms-tnef data"); empty when it could.
+    const std::string& GetReadFailure() const { return ReadFailure; }
 
     const TnefAttachmentList& GetAttachments() const { return Attachments; }
     bool HasLogoPicture() const { return HasLogo; }
@@ -100,6 +103,7 @@ private:
     uint16_t LogoWidth = MaxLogoWidth;
     bool HasLogo = false;
     std::string OpenFolder;
+    std::string ReadFailure;
     // When the two latest left presses reached the table, to tell a double
     // click from two single clicks on one row.
     uint64_t TablePressAt = 0;

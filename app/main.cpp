@@ -1,26 +1,77 @@
-// tobrin FILE: lists the attachments of one TNEF stream (a winmail.dat) in a
-// window and saves the ones the user picks. Without exactly one argument, or
-// with a file that is no TNEF stream, it ends at once and shows nothing. It
-// writes nothing to its output streams and always exits with 0.
+// tobrin [FILE...]: lists the attachments of TNEF streams (winmail.dat
+// files) in a window and saves the ones the user picks. Each file gets its
+// window in turn, the next once the last is closed; without a file (started
+// from the desktop's menu) the desktop's file chooser asks for one. A file
+// that cannot be shown is said in a message box. It writes nothing to its
+// output streams. Exit status: 0 when every file was shown (or the chooser
+// was cancelled), 1 when one could not be, or the window system could not
+// start or was lost.
 
 #include "app/command_line.h"
 #include "app/extractor_dialog.h"
 #include "app/icon_data.h"
 #include "controls/control_classes.h"
+#include "controls/file_dialog.h"
+#include "platform/desktop_open.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
 #include "window/message_loop.h"
 #include "window/screen.h"
 
-namespace tobrin {
+#include <string>
 
-// The application body: one extractor run on the file named by argv[1].
-int main(int argc, char** argv)
+namespace {
+
+constexpr int ExitShown = 0;
+constexpr int ExitFailed = 1;
+
+constexpr const char* MessageCaption = "Tobrin";
+
+void Tell(const std::string& text) { ShowMessageBox(MessageCaption, text.c_str()); }
+
+// One file's window, until it is closed; false after saying why the file
+// cannot be shown.
+bool ShowStream(const char* path)
 {
     ExtractorDialog dialog;
-    if (argc == 2)
-        dialog.Run(argv[1]);
-    return 0;
+    if (dialog.Run(path))
+        return true;
+    const std::string& reason = dialog.GetReadFailure();
+    Tell(std::string("`") + path + "': " + (reason.empty() ? "the window cannot be opened" : reason));
+    return false;
+}
+
+// Asks the desktop's chooser for a stream to open. Cancelled ends quietly;
+// a chooser that cannot run is said.
+int ChooseAndShowStream()
+{
+    CFileDialog chooser;
+    chooser.SetSaveMode(0);
+    chooser.SetTitle("Open a TNEF Stream (winmail.dat)");
+    if (chooser.Run(nullptr))
+        return ShowStream(chooser.GetFileName()) ? ExitShown : ExitFailed;
+    if (chooser.LastResult() == ChooserResult::Cancelled)
+        return ExitShown;
+    Tell("No file chooser could be started to pick a TNEF stream.");
+    return ExitFailed;
+}
+
+} // namespace
+
+namespace tobrin {
+
+// The application body: a window for each file named on the command line,
+// one after another, or for the one the user picks.
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return ChooseAndShowStream();
+    int code = ExitShown;
+    for (int i = 1; i < argc; ++i) {
+        if (!ShowStream(argv[i]))
+            code = ExitFailed;
+    }
+    return code;
 }
 
 } // namespace tobrin
@@ -30,21 +81,18 @@ int main(int argc, char** argv)
     int count = 0;
     char** arguments = nullptr;
     if (!ArgumentsFromSystem(argc, argv, &count, &arguments))
-        return 0;
-    // The window system starts only when there may be a window to show, so
-    // a wrong command line ends without touching the display.
-    if (count == 2) {
-        RegisterControlClasses();
-        const WindowIcon icon { ProgramIconPixels, ProgramIconSide, ProgramIconSide };
-        if (!RegisterWindowClasses(&icon)) {
-            ShowMessageBox("ORVANE Message", "Couldn't initialize the application instance.");
-            FreeArguments(count, arguments);
-            return 0;
-        }
-        tobrin::main(count, arguments);
-        ReleaseProgramCursor();
-        ShutdownPlatform();
-    }
+        return ExitFailed;
+    RegisterControlClasses();
+    // A lost display ends the program with what a normal end removes.
+    SetDisplayLostAction(RemoveEveryPrivateFolder);
+    const WindowIcon icon { ProgramIconPixels, ProgramIconSide, ProgramIconSide };
+    int code = ExitFailed;
+    if (RegisterWindowClasses(&icon))
+        code = tobrin::main(count, arguments);
+    else
+        ShowMessageBox("ORVANE Message", "Couldn't initialize the application instance.");
+    ReleaseProgramCursor();
+    ShutdownPlatform();
     FreeArguments(count, arguments);
-    return 0;
+    return code;
 }

@@ -15,7 +15,8 @@
 // the program ends; --replay takes the input from such a file instead of
 // the window system (and needs no display), ending with exit code 2 when
 // the recording does not fit the dialog: a screen it names never opened,
-// or it ended while the dialog was still open.
+// or it ended while the dialog was still open. A lost display (the X
+// server gone) ends it at once with exit code 1.
 
 #include "app/icon_data.h"
 #include "controls/control_classes.h"
@@ -286,6 +287,14 @@ bool FinishRecording()
     return false;
 }
 
+// A lost display ends the program as Cancel would (exit 1), saying so, with
+// the recording written.
+void EndWithoutDisplay()
+{
+    std::fputs("orvane-dialog: the display was lost\n", stderr);
+    FinishRecording();
+}
+
 // Reads the whole recording; false after printing why not.
 bool LoadRecording(CRecorder& recording, const char* path)
 {
@@ -378,6 +387,7 @@ int main(int argc, char** argv)
     RegisterControlClasses();
     if (options.isFormat)
         return FormatDescription(options.description);
+    SetDisplayLostAction(EndWithoutDisplay);
     int code = RunDialog(options);
     ReleaseProgramCursor();
     ShutdownWindowSystem();

@@ -1,12 +1,18 @@
 #include "platform/desktop_open.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -50,6 +56,136 @@ std::string PrivateFolderBase()
     return "/tmp";
 }
 
+// ---- Removal on a signal ----
+// The folders that exist are listed for the signal handler, which removes
+// them with calls a handler may make, then lets the signal end the process.
+
+constexpr int EndingSignals[] = { SIGINT, SIGTERM, SIGHUP };
+constexpr int EndingSignalCount = int(std::size(EndingSignals));
+// Folders inside a private folder are followed this deep (the program
+// writes none; an application opening a file may).
+constexpr int DeepestFolder = 8;
+// Rounds of reading a folder: entries removed while reading can hide others.
+constexpr int RemovalRounds = 4;
+
+// Changed only while the signals are blocked, so the handler finds it whole;
+// never destroyed, so a signal during the program's last steps finds it too.
+std::vector<std::string>& LivingFolders()
+{
+    static auto* folders = new std::vector<std::string>;
+    return *folders;
+}
+struct sigaction savedActions[EndingSignalCount];
+bool replacedAction[EndingSignalCount] = {};
+
+// Blocks the ending signals for as long as it lives.
+class SignalBlock {
+public:
+    SignalBlock()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : EndingSignals)
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &saved);
+    }
+    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t saved;
+};
+
+bool IsDotEntry(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
+
+// Removes what the open folder holds, with signal-safe calls only.
+void EmptyFolderNow(int folder, int depthLeft)
+{
+    alignas(dirent64) char buffer[4096];
+    for (int round = 0; round < RemovalRounds; ++round) {
+        bool removed = false;
+        ::lseek(folder, 0, SEEK_SET);
+        for (ssize_t got; (got = ::getdents64(folder, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                if (IsDotEntry(entry->d_name))
+                    continue;
+                if (::unlinkat(folder, entry->d_name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (errno != EISDIR || depthLeft == 0)
+                    continue;
+                const int inner
+                    = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner >= 0) {
+                    EmptyFolderNow(inner, depthLeft - 1);
+                    ::close(inner);
+                }
+                removed = ::unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0 || removed;
+            }
+        }
+        if (!removed)
+            return;
+    }
+}
+
+void RemoveFolderNow(const char* path)
+{
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    EmptyFolderNow(folder, DeepestFolder);
+    ::close(folder);
+    ::rmdir(path);
+}
+
+void RemoveFoldersAndEnd(int signal)
+{
+    for (const std::string& folder : LivingFolders())
+        RemoveFolderNow(folder.c_str());
+    // Delivered again once the handler returns, now to end the process.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Called with the signals blocked.
+void ListFolder(const std::string& path)
+{
+    std::vector<std::string>& folders = LivingFolders();
+    folders.push_back(path);
+    if (folders.size() > 1)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = RemoveFoldersAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < EndingSignalCount; ++i) {
+        struct sigaction& saved = savedActions[i];
+        replacedAction[i] = sigaction(EndingSignals[i], nullptr, &saved) == 0 && saved.sa_handler != SIG_IGN
+            && sigaction(EndingSignals[i], &action, nullptr) == 0;
+    }
+}
+
+// Called with the signals blocked; the signals' actions come back with the
+// last folder.
+void UnlistFolder(const std::string& path)
+{
+    std::vector<std::string>& folders = LivingFolders();
+    const auto listed = std::find(folders.begin(), folders.end(), path);
+    if (listed == folders.end())
+        return;
+    folders.erase(listed);
+    if (!folders.empty())
+        return;
+    for (int i = 0; i < EndingSignalCount; ++i) {
+        if (replacedAction[i])
+            sigaction(EndingSignals[i], &savedActions[i], nullptr);
+        replacedAction[i] = false;
+    }
+}
+
 } // namespace
 
 bool MakePrivateFolder(std::string& path, std::string& reason)
@@ -58,11 +194,14 @@ bool MakePrivateFolder(std::string& path, std::string& reason)
     if (pattern.back() != '/')
         pattern += '/';
     pattern += "tobrin-XXXXXX";
+    // Listed as it is made, so that no signal comes between.
+    SignalBlock block;
     // mkdtemp makes the folder with mode 0700.
     if (!::mkdtemp(pattern.data())) {
         reason = std::strerror(errno);
         return false;
     }
+    ListFolder(pattern);
     path = pattern;
     return true;
 }
@@ -73,6 +212,19 @@ void RemovePrivateFolder(const std::string& path)
         return;
     std::error_code error;
     std::filesystem::remove_all(path, error);
+    SignalBlock block;
+    UnlistFolder(path);
+}
+
+void RemoveEveryPrivateFolder()
+{
+    std::vector<std::string> folders;
+    {
+        SignalBlock block;
+        folders = LivingFolders();
+    }
+    for (const std::string& folder : folders)
+        RemovePrivateFolder(folder);
 }
 
 bool OpenWithDesktop(const std::string& path, std::string& reason)

@@ -14,6 +14,7 @@
 #include <deque>
 #include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 struct PlatformWindow {
@@ -103,8 +104,31 @@ int CountXError(void*, XErrorRecord*)
     return 0;
 }
 
+// ---- A lost display ----
+// Xlib's own handler of a broken connection (the X server ended, the
+// session logged out) ends the process through exit, whose clean-up then
+// shuts the window system down over the dead connection, where SDL waits
+// forever. The program's handler runs the program's own action instead and
+// ends the process at once, never touching the window system again.
+
+using XIOErrorHandler = int (*)(void* display);
+using SetXIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler handler);
+
+void (*displayLostAction)() = nullptr;
+
+int EndOnLostDisplay(void*)
+{
+    static bool ending = false;
+    // An action that reached the display again ends here, at once.
+    if (!ending && displayLostAction) {
+        ending = true;
+        displayLostAction();
+    }
+    ::_exit(DisplayLostExitCode);
+}
+
 // Xlib is the one SDL loads for its X11 driver (the same library, so the
-// same handler); it stays loaded to the end of the process.
+// same handlers); it stays loaded to the end of the process.
 void InstallXErrorHandler()
 {
     static bool installed = false;
@@ -114,9 +138,11 @@ void InstallXErrorHandler()
     if (!xlib)
         return;
     auto setHandler = reinterpret_cast<SetXErrorHandler>(SDL_LoadFunction(xlib, "XSetErrorHandler"));
-    if (!setHandler)
+    auto setIOHandler = reinterpret_cast<SetXIOErrorHandler>(SDL_LoadFunction(xlib, "XSetIOErrorHandler"));
+    if (!setHandler || !setIOHandler)
         return;
     setHandler(CountXError);
+    setIOHandler(EndOnLostDisplay);
     installed = true;
 }
 
@@ -560,6 +586,8 @@ bool IsWindowSystemRunning() { return System().IsRunning(); }
 void AllowRunWithoutDisplay() { System().withoutDisplay = true; }
 
 unsigned long CountWindowSystemErrors() { return windowSystemErrors; }
+
+void SetDisplayLostAction(void (*action)()) { displayLostAction = action; }
 
 void ShutdownWindowSystem() { System().Shutdown(); }
 

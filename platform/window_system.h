@@ -36,6 +36,13 @@ void AllowRunWithoutDisplay();
 // Protocol errors the window system reported (a request about a window that
 // is gone, say) since the program started; none of them ends the program.
 unsigned long CountWindowSystemErrors();
+// What the program does when its display goes away (the X server ends, the
+// session logs out): the action runs once, on the program thread, and must
+// not use the window system; the process then ends at once with
+// DisplayLostExitCode, without the rest of its normal end. Without an
+// action it just ends so.
+constexpr int DisplayLostExitCode = 1;
+void SetDisplayLostAction(void (*action)());
 // Destroys what is left (windows, cursors, timers) and stops the window
 // system; classes must be registered again afterwards.
 void ShutdownWindowSystem();

@@ -544,6 +544,24 @@ TEST_F(OrvaneDialogOnX, CancelExitsOneWithoutValues)
     EXPECT_EQ(program.Out(), "");
 }
 
+// The X server going away (a logout) ends a dialog promptly as Cancel would,
+// with the session's recording written, so a script calling it goes on.
+TEST_F(OrvaneDialogOnX, LostDisplayEndsWithOneAndTheRecordingWritten)
+{
+    const std::string recording = TempPath("lost-display.rec");
+    std::remove(recording.c_str());
+    DialogProcess program({ "--record", recording, Example("form.desc") }, environment);
+    ASSERT_TRUE(WaitForWindow("A small form")) << program.Err();
+    const auto before = std::chrono::steady_clock::now();
+    server.Stop();
+    EXPECT_EQ(program.Wait(5000), 1) << program.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(program.Err(), "orvane-dialog: the display was lost\n");
+    EXPECT_EQ(program.Out(), "");
+    EXPECT_EQ(ReadWholeFile(recording).rfind("NumLines ", 0), 0u);
+    std::remove(recording.c_str());
+}
+
 TEST_F(OrvaneDialogOnX, FileWithHeaderIsReadToo)
 {
     const std::string path = TempPath("with-header.desc");

@@ -53,8 +53,9 @@ int RunWithoutDisplay(const std::vector<std::string>& args)
 
 } // namespace
 
+// The window system cannot start: a failure, said on the error stream.
 TEST(TobrinWithoutDisplay, EndsAtOnceInsteadOfWaitingOnAnInvisibleWindow)
 {
     std::string sample = std::string(TOBRIN_SOURCE_DIR) + "/packaging/sample/sample.tnef";
-    EXPECT_EQ(RunWithoutDisplay({ sample }), 0);
+    EXPECT_EQ(RunWithoutDisplay({ sample }), 1);
 }

@@ -1,8 +1,11 @@
-// The tobrin program as a separate process. Without exactly one usable TNEF
-// stream it ends at once with 0, silently and without a window; on an X
-// server of the test's own it opens its window on a stream, and rows and
-// "Extract" clicked with xdotool write the attachments with their exact
-// bytes. The X server checks skip, saying why, without Xvfb or xdotool.
+// The tobrin program as a separate process. A file that cannot be shown is
+// said in a message box (on the error stream without a display) and exits
+// 1; without a file it asks the chooser for one. On an X server of the
+// test's own it opens its window on a stream (or on each stream in turn),
+// and rows and "Extract" clicked with xdotool write the attachments with
+// their exact bytes; however it ends, signal or lost display, its private
+// folder goes. The X server checks skip, saying why, without Xvfb or
+// xdotool.
 
 #include "app/extractor_dialog.h"
 
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,25 +75,27 @@ std::string SampleStream()
     return writer.Bytes();
 }
 
-// ---- Ending at once --------------------------------------------------------
+// ---- Files that cannot be shown -------------------------------------------
 
-struct QuietCase {
+struct RefusedCase {
     const char* what;
-    std::vector<std::string> arguments; // "@stream" and "@text" name files of the test
+    std::vector<std::string> arguments; // "@text" and "@folder" name things of the test
+    std::vector<const char*> reasons; // one message per argument, in order
 };
 
-class TobrinEndsAtOnce : public ::testing::TestWithParam<QuietCase> {
+void PrintTo(const RefusedCase& refused, std::ostream* out) { *out << refused.what; }
+
+class TobrinRefuses : public ::testing::TestWithParam<RefusedCase> {
 protected:
     std::vector<std::string> Arguments()
     {
-        WriteWholeFile(folder.path / "winmail.dat", SampleStream());
         WriteWholeFile(folder.path / "notes.txt", "not a TNEF stream\n");
         std::vector<std::string> arguments;
         for (const std::string& argument : GetParam().arguments) {
-            if (argument == "@stream")
-                arguments.push_back((folder.path / "winmail.dat").string());
-            else if (argument == "@text")
+            if (argument == "@text")
                 arguments.push_back((folder.path / "notes.txt").string());
+            else if (argument == "@folder")
+                arguments.push_back((folder.path / "out").string());
             else
                 arguments.push_back(argument);
         }
@@ -98,22 +104,61 @@ protected:
     TempFolder folder;
 };
 
-TEST_P(TobrinEndsAtOnce, ExitsZeroSilently)
+// Each file in turn gets its message box (written to the error stream where
+// no display shows one); the program then exits 1.
+TEST_P(TobrinRefuses, SaysWhyForEachFileAndExitsOne)
 {
     const ProcessEnvironment headless = { { "SDL_VIDEODRIVER", "dummy" },
         { "LSAN_OPTIONS", "print_suppressions=0:suppressions=" + LeakSuppressions(folder.path) } };
-    TobrinProcess program(Arguments(), headless, folder.path);
-    EXPECT_EQ(program.Wait(5000), 0);
+    const std::vector<std::string> arguments = Arguments();
+    std::string messages;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        messages += "Tobrin: `" + arguments[i] + "': " + GetParam().reasons[i] + "\n";
+    TobrinProcess program(arguments, headless, folder.path);
+    EXPECT_EQ(program.Wait(5000), 1);
     EXPECT_EQ(program.Out(), "");
-    EXPECT_EQ(program.Err(), "");
+    EXPECT_EQ(program.Err(), messages);
     EXPECT_TRUE(fs::is_empty(folder.path / "out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, TobrinEndsAtOnce,
-    ::testing::Values(QuietCase { "NoArgument", {} }, QuietCase { "TwoArguments", { "@stream", "@stream" } },
-        QuietCase { "NotTnef", { "@text" } }, QuietCase { "MissingFile", { "no-such-file.dat" } },
-        QuietCase { "EmptyPath", { "" } }),
+INSTANTIATE_TEST_SUITE_P(CommandLines, TobrinRefuses,
+    ::testing::Values(RefusedCase { "MissingFile", { "no-such-file.dat" }, { "No such file or directory" } },
+        RefusedCase { "EmptyPath", { "" }, { "No such file or directory" } },
+        RefusedCase { "NotTnef", { "@text" }, { "not ms-tnef data" } },
+        RefusedCase { "Folder", { "@folder" }, { "Is a directory" } },
+        RefusedCase { "EachInTurn", { "no-such-file.dat", "@text" },
+            { "No such file or directory", "not ms-tnef data" } }),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// A stand-in for zenity in the folder's "bin": notes its arguments in
+// "chooser-arguments", prints `answer` and exits with `status`.
+std::string FakeChooser(const fs::path& folder, const std::string& answer, int status)
+{
+    fs::create_directories(folder / "bin");
+    WriteWholeFile(folder / "bin" / "zenity",
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folder / "chooser-arguments").string() + "'\n"
+            + (answer.empty() ? "" : "printf '%s\\n' '" + answer + "'\n") + "exit " + std::to_string(status)
+            + "\n");
+    fs::permissions(folder / "bin" / "zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    return (folder / "bin").string() + ":" + (path ? path : "");
+}
+
+// Started with no file, as the desktop's menu starts it, tobrin asks for a
+// stream to open; cancelled, it ends with 0.
+TEST(TobrinWithoutFile, AsksForAStreamAndEndsWhenCancelled)
+{
+    TempFolder folder;
+    const ProcessEnvironment headless = { { "SDL_VIDEODRIVER", "dummy" }, { "TOBRIN_FILE_CHOOSER", "zenity" },
+        { "PATH", FakeChooser(folder.path, "", 1) },
+        { "LSAN_OPTIONS", "print_suppressions=0:suppressions=" + LeakSuppressions(folder.path) } };
+    TobrinProcess program({}, headless, folder.path);
+    EXPECT_EQ(program.Wait(5000), 0);
+    EXPECT_EQ(program.Err(), "");
+    const std::string asked = ReadWholeFile(folder.path / "chooser-arguments");
+    EXPECT_NE(asked.find("--file-selection\n"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("--save"), std::string::npos) << asked;
+}
 
 // ---- On an X server --------------------------------------------------------
 
@@ -214,19 +259,129 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     EXPECT_EQ(program.Out(), "");
 }
 
-TEST_F(TobrinOnX, WrongCommandLinesShowNoWindow)
+// The shown window's X id; empty when none shows within the time.
+std::string ShownWindow(const std::string& display, const std::string& other, int timeoutMs)
 {
-    WriteWholeFile(folder.path / "winmail.dat", SampleStream());
-    WriteWholeFile(folder.path / "notes.txt", "not a TNEF stream\n");
-    const std::string stream = (folder.path / "winmail.dat").string();
-    const std::vector<std::vector<std::string>> commandLines
-        = { {}, { stream, stream }, { (folder.path / "notes.txt").string() } };
-    for (const auto& arguments : commandLines) {
-        TobrinProcess program(arguments, environment, folder.path);
-        EXPECT_EQ(program.Wait(5000), 0) << arguments.size() << " arguments";
-        EXPECT_EQ(program.Err(), "");
-        EXPECT_FALSE(Search("--onlyvisible", 2000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string id
+            = CommandOutput(display, "xdotool search --onlyvisible --name '^Tobrin v" TOBRIN_VERSION "$'");
+        if (!id.empty() && id != other)
+            return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return std::string();
 }
+
+// Started with no file, tobrin opens the stream picked in the chooser.
+TEST_F(TobrinOnX, ShowsTheStreamPickedInTheChooser)
+{
+    const std::string stream = SampleStream();
+    const std::vector<int> rows = RowCentres(stream, folder.path);
+    ASSERT_EQ(rows.size(), 3u);
+    WriteWholeFile(folder.path / "winmail.dat", stream);
+    environment.push_back({ "TOBRIN_FILE_CHOOSER", "zenity" });
+    environment.push_back({ "PATH", FakeChooser(folder.path, (folder.path / "winmail.dat").string(), 0) });
+    TobrinProcess program({}, environment, folder.path);
+    ASSERT_TRUE(WaitForWindow()) << program.Err();
+    EXPECT_TRUE(ClickAt(150, rows[0])); // alpha.txt
+    EXPECT_TRUE(ClickAt(50, 23)); // Extract
+    EXPECT_TRUE(WaitForFile(folder.path / "out" / "alpha.txt", 17));
+    EXPECT_TRUE(ClickAt(50, 93)); // Close
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}
+
+// Two files: the second one's window opens once the first is closed.
+TEST_F(TobrinOnX, ShowsEachFileInTurn)
+{
+    const std::string first = SampleStream();
+    TnefWriter writer;
+    writer.MessageHeader()
+        .File("delta.txt", "second stream\n")
+        .File("epsilon.txt", "e")
+        .File("zeta.txt", "z");
+    const std::string second = writer.Bytes();
+    const std::vector<int> rows = RowCentres(first, folder.path);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(RowCentres(second, folder.path), rows);
+    WriteWholeFile(folder.path / "first.dat", first);
+    WriteWholeFile(folder.path / "second.dat", second);
+    TobrinProcess program({ (folder.path / "first.dat").string(), (folder.path / "second.dat").string() },
+        environment, folder.path);
+
+    const std::string firstWindow = ShownWindow(server.Display(), "", 10000);
+    ASSERT_FALSE(firstWindow.empty()) << program.Err();
+    EXPECT_TRUE(ClickAt(150, rows[0]));
+    EXPECT_TRUE(ClickAt(50, 23)); // Extract
+    EXPECT_TRUE(WaitForFile(folder.path / "out" / "alpha.txt", 17));
+    EXPECT_TRUE(ClickAt(50, 93)); // Close
+
+    ASSERT_FALSE(ShownWindow(server.Display(), firstWindow, 10000).empty()) << program.Err();
+    EXPECT_TRUE(program.IsRunning());
+    EXPECT_TRUE(ClickAt(150, rows[0]));
+    EXPECT_TRUE(ClickAt(50, 23)); // Extract
+    EXPECT_TRUE(WaitForFile(folder.path / "out" / "delta.txt", 14));
+    EXPECT_TRUE(ClickAt(50, 93)); // Close
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}
+
+// ---- However it ends -------------------------------------------------------
+
+struct EndCase {
+    const char* what;
+    int signal; // 0: the X server goes away instead
+};
+
+void PrintTo(const EndCase& end, std::ostream* out) { *out << end.what; }
+
+class TobrinEndedOnX : public TobrinOnX, public ::testing::WithParamInterface<EndCase> { };
+
+// An attachment opened with a double click lies in a private folder; a
+// signal or a lost display ends the program promptly, and the folder goes
+// with it.
+TEST_P(TobrinEndedOnX, RemovesThePrivateFolder)
+{
+    const std::string stream = SampleStream();
+    const std::vector<int> rows = RowCentres(stream, folder.path);
+    ASSERT_EQ(rows.size(), 3u);
+    WriteWholeFile(folder.path / "winmail.dat", stream);
+    fs::create_directories(folder.path / "bin");
+    WriteWholeFile(folder.path / "bin" / "xdg-open",
+        "#!/bin/sh\nprintf '%s' \"$1\" > '" + (folder.path / "opened").string() + "'\n");
+    fs::permissions(folder.path / "bin" / "xdg-open", fs::perms::owner_all);
+    fs::create_directories(folder.path / "run");
+    fs::permissions(folder.path / "run", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    environment.push_back({ "PATH", (folder.path / "bin").string() + ":" + (path ? path : "") });
+    environment.push_back({ "XDG_RUNTIME_DIR", (folder.path / "run").string() });
+    TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
+    ASSERT_TRUE(WaitForWindow()) << program.Err();
+
+    ASSERT_EQ(RunProgram({ "xdotool", "mousemove", std::to_string(100 + 150), std::to_string(50 + rows[0]),
+                             "sleep", "0.15", "click", "--repeat", "2", "--delay", "80", "1" },
+                  server.Display().c_str()),
+        0);
+    const std::size_t openedSize = (folder.path / "run" / "tobrin-XXXXXX" / "alpha.txt").string().size();
+    ASSERT_TRUE(WaitForFile(folder.path / "opened", openedSize)) << "xdg-open was not started";
+    const fs::path opened = ReadWholeFile(folder.path / "opened");
+    ASSERT_EQ(ReadWholeFile(opened), "first attachment\n");
+
+    const auto before = std::chrono::steady_clock::now();
+    if (GetParam().signal != 0) {
+        ASSERT_TRUE(program.Send(GetParam().signal));
+        EXPECT_EQ(program.Wait(5000), -1);
+        EXPECT_EQ(program.EndingSignal(), GetParam().signal) << program.Err();
+    } else {
+        server.Stop();
+        EXPECT_EQ(program.Wait(5000), 1) << program.Err();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_TRUE(fs::is_empty(folder.path / "run")) << opened.parent_path() << " outlived the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TobrinEndedOnX,
+    ::testing::Values(EndCase { "Term", SIGTERM }, EndCase { "Hangup", SIGHUP },
+        EndCase { "Interrupt", SIGINT }, EndCase { "DisplayLost", 0 }),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 } // namespace

@@ -347,6 +347,10 @@ int ChildProcess::Wait(int timeoutMs)
     return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int ChildProcess::EndingSignal() const { return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
+
+bool ChildProcess::Send(int signal) { return IsRunning() && kill(pid, signal) == 0; }
+
 std::string ChildProcess::Out() const { return ReadWholeFile(outPath); }
 
 std::string ChildProcess::Err() const { return ReadWholeFile(errPath); }

@@ -106,6 +106,11 @@ public:
     // The exit code, or -1 when the program did not end normally in time
     // (it is then killed).
     int Wait(int timeoutMs = 10000);
+    // The signal that ended the program; 0 while it runs, when it exited,
+    // or when Wait killed it.
+    int EndingSignal() const;
+    // Sends the program a signal; false when it has ended.
+    bool Send(int signal);
     std::string Out() const;
     std::string Err() const;
 
