@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -285,15 +286,48 @@ void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalend
             [&calendar](const TnefAttribute& attribute) { calendar.Take(attribute); });
 }
 
-std::optional<std::string> CalendarText(const Options& options, const GeneratedCalendar& calendar)
+// The stream's size in bytes, which bounds the calendar file's: a regular
+// file's own; for a pipe, what its attachments and message came to.
+uint64_t StreamSize(const Options& options, const TnefAttachmentList& list, const GeneratedCalendar& calendar)
 {
-    std::vector<std::string> warnings;
-    std::optional<std::string> text = calendar.Make(warnings);
+    struct stat status;
+    int known = options.file == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(options.file.c_str(), &status);
+    if (known == 0 && S_ISREG(status.st_mode))
+        return uint64_t(status.st_size);
+    uint64_t size = calendar.HeldSize();
+    for (const TnefAttachment* a = list.First(); a; a = list.Next(a))
+        size += a->Size();
+    return size;
+}
+
+// Reports what the calendar file left out, and, when it is made, a
+// mismatch in the attributes it is made from.
+void ReportCalendar(const Options& options, const GeneratedCalendar& calendar,
+    const std::vector<std::string>& warnings, bool made)
+{
     for (const std::string& warning : warnings)
         Report(DisplayName(options), "warning: " + warning);
-    if (text && !calendar.ChecksumOk())
+    if (made && !calendar.ChecksumOk())
         Report(CalendarFileName, "checksum mismatch: the message it is made from may be damaged");
+}
+
+std::optional<std::string> CalendarText(
+    const Options& options, const GeneratedCalendar& calendar, uint64_t streamSize)
+{
+    std::vector<std::string> warnings;
+    std::optional<std::string> text = calendar.Make(streamSize, warnings);
+    ReportCalendar(options, calendar, warnings, text.has_value());
     return text;
+}
+
+// "list" only counts the calendar file's bytes; it never holds them.
+std::optional<uint64_t> CalendarSize(
+    const Options& options, const GeneratedCalendar& calendar, uint64_t streamSize)
+{
+    std::vector<std::string> warnings;
+    std::optional<uint64_t> size = calendar.Size(streamSize, warnings);
+    ReportCalendar(options, calendar, warnings, size.has_value());
+    return size;
 }
 
 int List(const Options& options)
@@ -345,9 +379,10 @@ int List(const Options& options)
             embeddedDamage = true;
     }
     bool generated = false;
-    if (std::optional<std::string> text = CalendarText(options, calendar)) {
+    if (std::optional<uint64_t> bytes
+        = CalendarSize(options, calendar, StreamSize(options, list, calendar))) {
         generated = true;
-        const std::string size = std::to_string(text->size());
+        const std::string size = std::to_string(*bytes);
         if (options.json) {
             out.Write(list.Count() ? ",\n  " : "\n  ");
             out.Write("{\"name\": " + JsonString(CalendarFileName) + ", \"size\": " + size
@@ -742,7 +777,7 @@ int Extract(const Options& options)
         int result = ReadStream(options, list, reader);
         std::optional<std::string> text;
         if (result >= 0)
-            text = CalendarText(options, calendar);
+            text = CalendarText(options, calendar, StreamSize(options, list, calendar));
         // Every name asked for and not found is reported, damaged stream or not.
         bool found = result < 0 || AllNamesFound(options, list, text.has_value());
         ok = result >= 0 && extraction.Finish(result, text, calendar.ChecksumOk()) && found;

@@ -6,9 +6,7 @@
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 const char* const CalendarUsageText = "       tobrin-cli calendar FILE\n";
@@ -64,6 +62,39 @@ int StreamResult(const std::vector<uint8_t>& bytes)
     return ReadTnefMessage(bytes.data(), bytes.size(), message);
 }
 
+std::string OverLimitText(uint64_t streamSize)
+{
+    return std::string(CalendarFileName) + " would be larger than "
+        + std::to_string(ICalendarLimit(streamSize)) + " bytes (" + std::to_string(ICalendarGrowthLimit)
+        + " times the stream, at most " + std::to_string(ICalendarSizeLimit >> 20) + " MiB): not written";
+}
+
+// What reading the item and writing its object left out.
+std::vector<std::string> WarningsOf(const CalendarItem& item, const ICalendarObject& object)
+{
+    std::vector<std::string> warnings = item.warnings;
+    warnings.insert(warnings.end(), object.warnings.begin(), object.warnings.end());
+    return warnings;
+}
+
+// The object of the calendar item `bytes` hold, with what was left out of
+// it; nothing for another message, or an object too large to be written
+// (which a warning then says).
+std::optional<ICalendarObject> Generate(
+    const std::string& bytes, uint64_t streamSize, ICalendarKeep keep, std::vector<std::string>& warnings)
+{
+    CalendarItem item;
+    if (!ReadCalendarItem(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), item))
+        return std::nullopt;
+    ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), keep);
+    warnings = WarningsOf(item, object);
+    if (object.overLimit) {
+        warnings.push_back(OverLimitText(streamSize));
+        return std::nullopt;
+    }
+    return object;
+}
+
 bool HeaderUnreadable(int result)
 {
     return result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey;
@@ -108,15 +139,21 @@ void GeneratedCalendar::Take(const TnefAttribute& attribute)
     checksumOk = checksumOk && attribute.checksumOk;
 }
 
-std::optional<std::string> GeneratedCalendar::Make(std::vector<std::string>& warnings) const
+std::optional<std::string> GeneratedCalendar::Make(
+    uint64_t streamSize, std::vector<std::string>& warnings) const
 {
     if (otherClass || stream.empty())
         return std::nullopt;
-    CalendarItem item;
-    if (!ReadCalendarItem(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), item))
+    std::optional<ICalendarObject> object = Generate(stream, streamSize, ICalendarKeep::Text, warnings);
+    return object ? std::optional<std::string>(std::move(object->text)) : std::nullopt;
+}
+
+std::optional<uint64_t> GeneratedCalendar::Size(uint64_t streamSize, std::vector<std::string>& warnings) const
+{
+    if (otherClass || stream.empty())
         return std::nullopt;
-    warnings = item.warnings;
-    return ICalendarText(item);
+    std::optional<ICalendarObject> object = Generate(stream, streamSize, ICalendarKeep::SizeOnly, warnings);
+    return object ? std::optional<uint64_t>(object->size) : std::nullopt;
 }
 
 bool IsCalendarCommand(const std::string& command) { return command == "calendar"; }
@@ -140,10 +177,15 @@ int RunCalendarCommand(int argc, char** argv)
         Report(shown, "not a calendar item");
         return ExitFailure;
     }
-    for (const std::string& warning : item.warnings)
+    ICalendarObject object = WriteICalendar(item, ICalendarLimit(bytes.size()), ICalendarKeep::Text);
+    for (const std::string& warning : WarningsOf(item, object))
         Report(shown, "warning: " + warning);
+    if (object.overLimit) {
+        Report(shown, OverLimitText(bytes.size()));
+        return ExitFailure;
+    }
     Output out;
-    out.Write(ICalendarText(item));
+    out.Write(object.text);
     if (result != TnefOk)
         Report(shown, TnefResultText(result));
     if (!out.Finish())

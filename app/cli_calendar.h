@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +25,14 @@ int RunCalendarCommand(int argc, char** argv);
 class GeneratedCalendar {
 public:
     void Take(const TnefAttribute& attribute);
-    // After the stream is read: the iCalendar object when the message is a
-    // calendar item; `warnings` says what it had to leave out.
-    std::optional<std::string> Make(std::vector<std::string>& warnings) const;
+    // After a stream of `streamSize` bytes is read: the iCalendar object when
+    // the message is a calendar item and the object stays within the size
+    // such a stream may give; `warnings` says what it had to leave out.
+    std::optional<std::string> Make(uint64_t streamSize, std::vector<std::string>& warnings) const;
+    // The same object's size, counted as it is written and never held.
+    std::optional<uint64_t> Size(uint64_t streamSize, std::vector<std::string>& warnings) const;
+    // The bytes of the message's attributes held to make it.
+    std::size_t HeldSize() const { return stream.size(); }
     // Whether the attributes it is made from matched their checksums.
     bool ChecksumOk() const { return checksumOk; }
 

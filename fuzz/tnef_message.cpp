@@ -4,6 +4,7 @@
 // sanitizer report.
 #include "tnef/calendar.h"
 #include "tnef/message.h"
+#include "tnef/tnef_names.h"
 
 #include <cstdlib>
 #include <string>
@@ -31,7 +32,10 @@ void CheckCalendar(const uint8_t* data, size_t size)
     CalendarItem item;
     if (!ReadCalendarItem(data, size, item))
         return;
-    std::string text = ICalendarText(item);
+    // Bounded as the programs bound it, and always UTF-8.
+    std::string text = WriteICalendar(item, ICalendarLimit(size), ICalendarKeep::Text).text;
+    if (!IsValidUtf8(text))
+        std::abort();
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find("\r\n", at);
         if (end == std::string::npos || end - at > LineOctets)

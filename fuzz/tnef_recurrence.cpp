@@ -4,6 +4,7 @@
 // CRLF; no more changed instances than the bytes could describe.
 #include "tnef/calendar.h"
 #include "tnef/recurrence.h"
+#include "tnef/tnef_names.h"
 
 #include <cstdlib>
 #include <string>
@@ -66,6 +67,8 @@ std::string MeetingWith(const std::string& recurrence, uint8_t flags, const std:
 
 void CheckLines(const std::string& text)
 {
+    if (!IsValidUtf8(text))
+        std::abort();
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find("\r\n", at);
@@ -97,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CalendarItem item;
     if (!ReadCalendarItem(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), item))
         std::abort(); // the class alone makes it a calendar item
-    CheckLines(ICalendarText(item));
+    CheckLines(WriteICalendar(item, ICalendarLimit(stream.size()), ICalendarKeep::Text).text);
     return 0;
 }

@@ -355,6 +355,15 @@ constexpr std::size_t GlobalIdDataAt = 40;
 constexpr char VcalUidMarker[] = "vCal-Uid\x01\x00\x00\x00";
 constexpr std::size_t VcalUidMarkerSize = sizeof VcalUidMarker - 1;
 
+// A UID given back as it came must be text; other bytes are written as hex.
+bool IsPrintableUtf8(const std::string& text)
+{
+    bool printable = !text.empty();
+    for (unsigned char c : text)
+        printable = printable && c >= 0x20 && c != 0x7F;
+    return printable && IsValidUtf8(text);
+}
+
 std::string UidFromGlobalObjectId(std::string id, bool alreadyClean)
 {
     if (!alreadyClean && id.size() >= GlobalIdInstanceAt + GlobalIdInstanceSize)
@@ -363,10 +372,7 @@ std::string UidFromGlobalObjectId(std::string id, bool alreadyClean)
         && id.compare(GlobalIdDataAt, VcalUidMarkerSize, VcalUidMarker, VcalUidMarkerSize) == 0) {
         std::string uid = id.substr(GlobalIdDataAt + VcalUidMarkerSize);
         uid = uid.substr(0, uid.find('\0'));
-        bool printable = !uid.empty();
-        for (unsigned char c : uid)
-            printable = printable && c >= 0x20 && c != 0x7F;
-        if (printable)
+        if (IsPrintableUtf8(uid))
             return uid;
     }
     static const char Hex[] = "0123456789ABCDEF";

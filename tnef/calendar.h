@@ -88,7 +88,33 @@ bool IsCalendarClass(const std::string& messageClass);
 // not a calendar item (or the stream has no message at all).
 bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item);
 
+// The most an iCalendar object made from a stream of `streamSize` bytes may
+// take: 64 times the stream, and never more than 64 MiB. Each changed
+// instance repeats the attendees and the UID, so a small stream could
+// otherwise become an object of gigabytes.
+constexpr uint64_t ICalendarGrowthLimit = 64;
+constexpr uint64_t ICalendarSizeLimit = uint64_t(64) << 20;
+constexpr uint64_t ICalendarNoLimit = UINT64_MAX;
+uint64_t ICalendarLimit(uint64_t streamSize);
+
+// Whether the object's text is kept or only its size counted.
+enum class ICalendarKeep { Text, SizeOnly };
+
+// An object as written: its text (unless only counted), its size, whether
+// it would have gone past the limit (its text and size then stop short),
+// and what was left out of it.
+struct ICalendarObject {
+    std::string text;
+    uint64_t size = 0;
+    bool overLimit = false;
+    std::vector<std::string> warnings;
+};
+
 // The item as an iCalendar object: lines ending CRLF, folded at 75 octets.
+// Dates outside the years 1601 to 9999 and counts outside 1 to 999,999,
+// which iCalendar readers refuse, are left out with a warning.
+ICalendarObject WriteICalendar(const CalendarItem& item, uint64_t limit, ICalendarKeep keep);
+// The whole object's text, whatever its size.
 std::string ICalendarText(const CalendarItem& item);
 
 // The name written beside the attachments for a calendar item.

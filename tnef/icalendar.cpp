@@ -2,12 +2,17 @@
 
 #include "tnef/calendar.h"
 #include "tnef/calendar_time.h"
+#include "tnef/tnef_names.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr const char* LineEnd = "\r\n";
+constexpr char LineEnd[] = "\r\n";
+constexpr std::size_t LineEndSize = sizeof LineEnd - 1;
+constexpr char FoldBreak[] = "\r\n "; // a folded line goes on after a space
+constexpr std::size_t FoldBreakSize = sizeof FoldBreak - 1;
 constexpr unsigned char Utf8Continuation = 0x80;
 constexpr unsigned char Utf8ContinuationMask = 0xC0;
 constexpr unsigned char Delete = 0x7F;
@@ -28,6 +33,12 @@ constexpr int ShortestMonth = 28;
 constexpr int LongestMonth = 31;
 constexpr uint32_t LastWeekOfMonth = 5;
 constexpr unsigned February = 2;
+
+// What iCalendar readers accept: four-digit years from the first of the
+// Windows clock on, and counts a series could really hold.
+constexpr int64_t FirstWritableYear = 1601;
+constexpr int64_t LastWritableYear = 9999;
+constexpr uint32_t LargestWritableCount = 999999;
 
 bool IsContinuation(unsigned char c) { return (c & Utf8ContinuationMask) == Utf8Continuation; }
 
@@ -51,11 +62,30 @@ std::string FormatTime(const CalendarTime& time)
     return text;
 }
 
+bool IsWritable(const CalendarTime& time)
+{
+    int64_t year;
+    unsigned month, day;
+    CivilFromDays(FloorDiv(time.seconds, SecondsPerDay), year, month, day);
+    return year >= FirstWritableYear && year <= LastWritableYear;
+}
+
+std::string OutOfRangeWarning(const std::string& name)
+{
+    return name + " outside the years 1601 to 9999 is left out";
+}
+
 std::string TimeParameters(const CalendarTime& time) { return time.date ? ";VALUE=DATE" : ""; }
 
-void TimeLine(ICalendarLines& out, const char* name, const CalendarTime& time)
+// False, with a warning and no line, for a time that cannot be written.
+bool TimeLine(ICalendarLines& out, const char* name, const CalendarTime& time)
 {
+    if (!IsWritable(time)) {
+        out.Warn(OutOfRangeWarning(name));
+        return false;
+    }
     out.Line(name + TimeParameters(time), FormatTime(time));
+    return true;
 }
 
 void TextLine(ICalendarLines& out, const char* name, const std::optional<std::string>& text)
@@ -219,7 +249,23 @@ std::string MonthParts(const CalendarRecurrence& recurrence)
         + ";BYSETPOS=" + std::to_string(position);
 }
 
-std::string RecurrenceRule(const CalendarRecurrence& recurrence)
+// The series' end as a COUNT or an UNTIL, when it can be written.
+std::string EndPart(ICalendarLines& out, const CalendarRecurrence& recurrence)
+{
+    const RecurrencePattern& pattern = recurrence.pattern;
+    if (pattern.end == RecurrenceEnd::Count) {
+        if (pattern.occurrences >= 1 && pattern.occurrences <= LargestWritableCount)
+            return ";COUNT=" + std::to_string(pattern.occurrences);
+        out.Warn("COUNT outside 1 to 999999 is left out");
+    } else if (recurrence.until) {
+        if (IsWritable(*recurrence.until))
+            return ";UNTIL=" + FormatTime(*recurrence.until);
+        out.Warn(OutOfRangeWarning("UNTIL"));
+    }
+    return "";
+}
+
+std::string RecurrenceRule(ICalendarLines& out, const CalendarRecurrence& recurrence)
 {
     const RecurrencePattern& pattern = recurrence.pattern;
     std::string rule;
@@ -245,10 +291,7 @@ std::string RecurrenceRule(const CalendarRecurrence& recurrence)
         rule += ";BYMONTH=" + std::to_string(recurrence.month);
     if (pattern.frequency == RecurrenceFrequency::Monthly || pattern.frequency == RecurrenceFrequency::Yearly)
         rule += MonthParts(recurrence);
-    if (pattern.end == RecurrenceEnd::Count)
-        rule += ";COUNT=" + std::to_string(pattern.occurrences);
-    else if (recurrence.until)
-        rule += ";UNTIL=" + FormatTime(*recurrence.until);
+    rule += EndPart(out, recurrence);
     if (pattern.frequency == RecurrenceFrequency::Weekly)
         rule += std::string(";WKST=") + WeekDayNames[pattern.firstDayOfWeek];
     return rule;
@@ -256,13 +299,16 @@ std::string RecurrenceRule(const CalendarRecurrence& recurrence)
 
 void Recurrence(ICalendarLines& out, const CalendarRecurrence& recurrence)
 {
-    out.Line("RRULE", RecurrenceRule(recurrence));
-    if (recurrence.excluded.empty())
-        return;
+    out.Line("RRULE", RecurrenceRule(out, recurrence));
     std::string dates;
-    for (const CalendarTime& time : recurrence.excluded)
-        dates += (dates.empty() ? "" : ",") + FormatTime(time);
-    out.Line("EXDATE" + TimeParameters(recurrence.excluded.front()), dates);
+    for (const CalendarTime& time : recurrence.excluded) {
+        if (IsWritable(time))
+            dates += (dates.empty() ? "" : ",") + FormatTime(time);
+        else
+            out.Warn(OutOfRangeWarning("EXDATE"));
+    }
+    if (!dates.empty())
+        out.Line("EXDATE" + TimeParameters(recurrence.excluded.front()), dates);
 }
 
 void Identity(ICalendarLines& out, const CalendarItem& item)
@@ -271,15 +317,16 @@ void Identity(ICalendarLines& out, const CalendarItem& item)
     if (item.sequence)
         out.Line("SEQUENCE", std::to_string(*item.sequence));
     if (item.stamp)
-        out.Line("DTSTAMP", FormatTime({ *item.stamp, false }));
+        TimeLine(out, "DTSTAMP", { *item.stamp, false });
 }
 
-void Event(ICalendarLines& out, const CalendarItem& item)
+// The event; answers whether its recurrence was written, which needs the
+// start it is reckoned from.
+bool Event(ICalendarLines& out, const CalendarItem& item)
 {
     out.Line("BEGIN", "VEVENT");
     Identity(out, item);
-    if (item.start)
-        TimeLine(out, "DTSTART", *item.start);
+    bool started = item.start && TimeLine(out, "DTSTART", *item.start);
     if (item.end)
         TimeLine(out, "DTEND", *item.end);
     TextLine(out, "SUMMARY", item.summary);
@@ -288,14 +335,27 @@ void Event(ICalendarLines& out, const CalendarItem& item)
     People(out, item);
     Availability(out, item.cancelled, item.busyStatus);
     Classification(out, item.sensitivity);
-    if (item.recurrence)
+    bool recurring = item.recurrence && started;
+    if (recurring)
         Recurrence(out, *item.recurrence);
+    else if (item.recurrence)
+        out.Warn("the recurrence is left out with its DTSTART");
     out.Line("END", "VEVENT");
+    return recurring;
+}
+
+bool IsWritable(const CalendarOverride& changed)
+{
+    return IsWritable(changed.recurrenceId) && IsWritable(changed.start) && IsWritable(changed.end);
 }
 
 // A changed instance: the series' event with its own times and texts.
 void Override(ICalendarLines& out, const CalendarItem& item, const CalendarOverride& changed)
 {
+    if (!IsWritable(changed)) {
+        out.Warn(OutOfRangeWarning("a changed instance"));
+        return;
+    }
     out.Line("BEGIN", "VEVENT");
     Identity(out, item);
     TimeLine(out, "RECURRENCE-ID", changed.recurrenceId);
@@ -309,25 +369,66 @@ void Override(ICalendarLines& out, const CalendarItem& item, const CalendarOverr
     out.Line("END", "VEVENT");
 }
 
+// Cuts before at most `room` octets, never inside a character; a text that
+// is not UTF-8 is cut where it stands, so folding always advances.
+std::size_t FoldCut(const std::string& line, std::size_t start, std::size_t room)
+{
+    std::size_t cut = start + room;
+    while (cut > start && IsContinuation(static_cast<unsigned char>(line[cut])))
+        --cut;
+    return cut > start ? cut : start + room;
+}
+
 } // namespace
+
+ICalendarLines::ICalendarLines(uint64_t sizeLimit, ICalendarKeep kept)
+    : limit(sizeLimit)
+    , keep(kept)
+{
+}
 
 void ICalendarLines::Line(const std::string& nameAndParameters, const std::string& value)
 {
+    if (over)
+        return;
     std::string line = nameAndParameters + ":" + value;
+    MakeValidUtf8(line);
+    Fold(line);
+}
+
+void ICalendarLines::Fold(const std::string& line)
+{
     std::size_t room = ICalendarLineOctets;
     std::size_t start = 0;
     while (line.size() - start > room) {
-        std::size_t cut = start + room;
-        while (cut > start && IsContinuation(static_cast<unsigned char>(line[cut])))
-            --cut; // never inside a character
-        text.append(line, start, cut - start);
-        text += LineEnd;
-        text += ' ';
+        std::size_t cut = FoldCut(line, start, room);
+        Append(line.data() + start, cut - start);
+        Append(FoldBreak, FoldBreakSize);
         start = cut;
         room = ICalendarLineOctets - 1; // the leading space counts
     }
-    text.append(line, start, std::string::npos);
-    text += LineEnd;
+    Append(line.data() + start, line.size() - start);
+    Append(LineEnd, LineEndSize);
+}
+
+void ICalendarLines::Append(const char* bytes, std::size_t count)
+{
+    if (over)
+        return;
+    if (count > limit - size) {
+        over = true;
+        text = std::string(); // what was kept goes
+        return;
+    }
+    size += count;
+    if (keep == ICalendarKeep::Text)
+        text.append(bytes, count);
+}
+
+void ICalendarLines::Warn(const std::string& warning)
+{
+    if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end())
+        warnings.push_back(warning);
 }
 
 std::string ICalendarLines::EscapeText(const std::string& value)
@@ -360,18 +461,38 @@ std::string ICalendarLines::QuoteParameter(const std::string& value)
     return quoted + "\"";
 }
 
-std::string ICalendarText(const CalendarItem& item)
+uint64_t ICalendarLimit(uint64_t streamSize)
 {
-    ICalendarLines out;
+    if (streamSize > ICalendarSizeLimit / ICalendarGrowthLimit)
+        return ICalendarSizeLimit;
+    return streamSize * ICalendarGrowthLimit;
+}
+
+ICalendarObject WriteICalendar(const CalendarItem& item, uint64_t limit, ICalendarKeep keep)
+{
+    ICalendarLines out(limit, keep);
     out.Line("BEGIN", "VCALENDAR");
     out.Line("PRODID", "-//Tobrin//Tobrin " TOBRIN_VERSION "//EN");
     out.Line("VERSION", "2.0");
     out.Line("METHOD", MethodName(item.method));
-    Event(out, item);
-    if (item.recurrence && item.uid) {
-        for (const CalendarOverride& changed : item.recurrence->overrides)
+    bool recurring = Event(out, item);
+    if (recurring && item.uid) {
+        for (const CalendarOverride& changed : item.recurrence->overrides) {
+            if (out.Over())
+                break;
             Override(out, item, changed);
+        }
     }
     out.Line("END", "VCALENDAR");
-    return out.Text();
+    ICalendarObject object;
+    object.size = out.Size();
+    object.overLimit = out.Over();
+    object.warnings = out.Warnings();
+    object.text = out.TakeText();
+    return object;
+}
+
+std::string ICalendarText(const CalendarItem& item)
+{
+    return WriteICalendar(item, ICalendarNoLimit, ICalendarKeep::Text).text;
 }

@@ -1,19 +1,35 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include "tnef/calendar.h"
 
-// Content lines of an iCalendar object: texts escaped, lines folded at 75
-// octets without splitting a UTF-8 character, every line ending CRLF.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Content lines of an iCalendar object: texts made valid UTF-8 and escaped,
+// lines folded at 75 octets without splitting a UTF-8 character, every line
+// ending CRLF. The lines are kept as text or only counted, and never beyond
+// a limit: the line that would pass it marks the object as over, and
+// nothing more is taken.
 
 constexpr std::size_t ICalendarLineOctets = 75;
 
 class ICalendarLines {
 public:
+    explicit ICalendarLines(uint64_t limit = ICalendarNoLimit, ICalendarKeep keep = ICalendarKeep::Text);
+
     // One line: "NAME;PARAM=...:" then the value as given (already in its
     // value type's form).
     void Line(const std::string& nameAndParameters, const std::string& value);
+    // What the writer left out; each text is kept once, however often given.
+    void Warn(const std::string& warning);
+
     const std::string& Text() const { return text; }
+    std::string TakeText() { return std::move(text); }
+    uint64_t Size() const { return size; }
+    bool Over() const { return over; }
+    const std::vector<std::string>& Warnings() const { return warnings; }
 
     // A TEXT value: backslash, semicolon, comma and line breaks escaped;
     // other control characters (but the tab) left out.
@@ -23,5 +39,13 @@ public:
     static std::string QuoteParameter(const std::string& value);
 
 private:
+    void Fold(const std::string& line);
+    void Append(const char* bytes, std::size_t count);
+
+    uint64_t limit;
+    ICalendarKeep keep;
     std::string text;
+    uint64_t size = 0;
+    bool over = false;
+    std::vector<std::string> warnings;
 };

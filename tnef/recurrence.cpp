@@ -352,10 +352,12 @@ bool ReadRecurrencePattern(
 
 std::vector<uint32_t> DeletedOnlyDates(const RecurrencePattern& pattern)
 {
+    // Looked up in a sorted copy: the lists may hold hundreds of thousands.
+    std::vector<uint32_t> modified = pattern.modifiedDates;
+    std::sort(modified.begin(), modified.end());
     std::vector<uint32_t> dates;
     for (uint32_t date : pattern.deletedDates) {
-        if (std::find(pattern.modifiedDates.begin(), pattern.modifiedDates.end(), date)
-            == pattern.modifiedDates.end())
+        if (!std::binary_search(modified.begin(), modified.end(), date))
             dates.push_back(date);
     }
     return dates;

@@ -198,21 +198,48 @@ bool AppendInCodePage(uint32_t codePoint, uint32_t codePage, std::string& out)
     return converted;
 }
 
-void MakeValidUtf8(std::string& text)
+namespace {
+
+// Whether a decoded character is a UTF-8 sequence, not a stray byte.
+bool IsWholeCharacter(const Utf8Char& c) { return c.codePoint < 0x80 || c.length > 1; }
+
+// The offset of the first byte that does not start a valid sequence, or
+// the text's size.
+std::size_t FirstInvalidUtf8(const std::string& text)
 {
     std::size_t at = 0;
     while (at < text.size()) {
         Utf8Char c = Utf8Decode(text.data(), text.size(), at);
-        bool valid = c.codePoint >= 0x80 ? c.length > 1 : true;
-        if (!valid) {
-            char bytes[4];
-            std::size_t length = Utf8Encode(c.codePoint, bytes);
-            text.replace(at, 1, bytes, length);
-            at += length;
-        } else {
-            at += c.length;
-        }
+        if (!IsWholeCharacter(c))
+            return at;
+        at += c.length;
     }
+    return at;
+}
+
+} // namespace
+
+bool IsValidUtf8(const std::string& text) { return FirstInvalidUtf8(text) == text.size(); }
+
+// Built into a new text from the first invalid byte on, so the time is
+// linear however many bytes need repair.
+void MakeValidUtf8(std::string& text)
+{
+    std::size_t at = FirstInvalidUtf8(text);
+    if (at == text.size())
+        return;
+    std::string valid;
+    valid.reserve(text.size() + text.size() / 2);
+    valid.append(text, 0, at);
+    while (at < text.size()) {
+        Utf8Char c = Utf8Decode(text.data(), text.size(), at);
+        if (IsWholeCharacter(c))
+            valid.append(text, at, c.length);
+        else
+            AppendUtf8(valid, c.codePoint);
+        at += c.length;
+    }
+    text.swap(valid);
 }
 
 void CutNameKeepingExtension(std::string& name, std::size_t limit, const std::string& suffix)

@@ -37,3 +37,6 @@ void CutNameKeepingExtension(std::string& name, std::size_t limit, const std::st
 // Makes text valid UTF-8: a byte that does not start a valid sequence
 // becomes its Windows-1252 character.
 void MakeValidUtf8(std::string& text);
+
+// Whether every byte of the text belongs to a valid UTF-8 sequence.
+bool IsValidUtf8(const std::string& text);

@@ -280,6 +280,67 @@ TEST_F(CliCalendarTest, ChecksumMismatchInTheMessageCountsForTheCalendarFile)
 
 namespace {
 
+// A weekly series moved in many instances, with a long UID that each
+// changed instance repeats: a small stream for a large object.
+std::string AmplifyingInvitation(int changes, std::size_t uidSize)
+{
+    RecurrenceBlob blob;
+    blob.weekDays = 0x02; // Mondays
+    blob.startDate = MinutesSince1601(2027, 1, 4);
+    blob.startOffset = 9 * 60;
+    blob.endOffset = 10 * 60;
+    for (int week = 0; week < changes; ++week) {
+        uint32_t day = blob.startDate + uint32_t(week) * 7 * 1440;
+        RecurrenceExceptionSpec moved;
+        moved.originalStart = day + 9 * 60;
+        moved.start = day + 11 * 60;
+        moved.end = day + 12 * 60;
+        blob.deleted.push_back(day);
+        blob.modified.push_back(day);
+        blob.exceptions.push_back(moved);
+    }
+    std::string data = std::string("vCal-Uid\x01\x00\x00\x00", 12) + std::string(uidSize, 'u') + '\0';
+    TnefPropertyBlock props = MeetingProperties(blob.Bytes());
+    props.AddNamedBinaryIn(
+        MeetingSetGuid, 0x8006, 0x0023, std::string(36, '\x05') + Le32(data.size()) + data);
+    return TnefWriter()
+        .MessageHeader(1252, "IPM.Schedule.Meeting.Request")
+        .MessageProperties(props)
+        .File("agenda.txt", "1. money")
+        .Bytes();
+}
+
+TEST_F(CliCalendarTest, AnObjectTooLargeForItsStreamIsNotWritten)
+{
+    std::string stream = AmplifyingInvitation(1000, 4000);
+    Write("big.dat", stream);
+    const std::string warning = "tobrin-cli: big.dat: warning: invite.ics would be larger than "
+        + std::to_string(64 * stream.size()) + " bytes (64 times the stream, at most 64 MiB): not written\n";
+    Result list = Run({ "list", "big.dat" });
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "8\tagenda.txt\n");
+    EXPECT_EQ(list.err, warning);
+
+    Result extract = Run({ "extract", "-C", "out", "big.dat" });
+    EXPECT_EQ(extract.status, 0);
+    EXPECT_EQ(extract.out, "out/agenda.txt\n");
+    EXPECT_EQ(extract.err, warning);
+    EXPECT_EQ(Files(dir / "out"), std::vector<std::string> { "agenda.txt" });
+
+    Result calendar = Run({ "calendar", "big.dat" });
+    EXPECT_EQ(calendar.status, 1);
+    EXPECT_EQ(calendar.out, "");
+    EXPECT_NE(calendar.err.find("big.dat: invite.ics would be larger than"), std::string::npos)
+        << calendar.err;
+
+    // Fewer changes make an object within bounds: listed at the size written.
+    Write("small.dat", AmplifyingInvitation(20, 4000));
+    std::string object = Run({ "calendar", "small.dat" }).out;
+    EXPECT_GT(object.size(), 20u * 4000);
+    EXPECT_EQ(Run({ "list", "small.dat" }).out,
+        "8\tagenda.txt\n" + std::to_string(object.size()) + "\tinvite.ics\n");
+}
+
 TEST_F(CliCalendarTest, MessagePropertiesAfterTheAttachmentsCountAlike)
 {
     std::string stream = TnefWriter()

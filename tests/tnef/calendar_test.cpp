@@ -2,6 +2,7 @@
 // read back by libical, field by field.
 #include "tnef/calendar.h"
 #include "tnef/calendar_time.h"
+#include "tnef/icalendar.h"
 #include "tnef/recurrence.h"
 
 #include "tests/support/corpus.h"
@@ -156,6 +157,7 @@ struct Meeting {
 struct Converted {
     CalendarItem item;
     std::string text;
+    std::vector<std::string> written; // what writing the object left out
 };
 
 Converted Convert(const std::string& stream)
@@ -163,7 +165,9 @@ Converted Convert(const std::string& stream)
     Converted result;
     EXPECT_TRUE(
         ReadCalendarItem(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), result.item));
-    result.text = ICalendarText(result.item);
+    ICalendarObject object = WriteICalendar(result.item, ICalendarNoLimit, ICalendarKeep::Text);
+    result.text = object.text;
+    result.written = object.warnings;
     return result;
 }
 
@@ -293,6 +297,20 @@ bool IsWholeUtf8(const std::string& text)
 bool Contains(const std::vector<std::string>& list, const std::string& value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Every line of the text ends CRLF, holds at most 75 octets and is whole
+// UTF-8.
+void ExpectFoldedUtf8(const std::string& text, const std::string& what)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << what;
+        std::string line = text.substr(at, end - at);
+        EXPECT_LE(line.size(), 75u) << what << ": " << line;
+        EXPECT_TRUE(IsWholeUtf8(line)) << what << ": " << line;
+        at = end + 2;
+    }
 }
 
 TEST(CalendarItem, MeetingRequestCarriesEveryField)
@@ -916,6 +934,158 @@ TEST(CalendarItem, RecurrenceOfAnotherCalendarIsLeftOutWithAWarning)
     Converted cut = Convert(meeting.Stream());
     EXPECT_EQ(cut.item.warnings.size(), 1u);
     EXPECT_FALSE(cut.item.recurrence);
+}
+
+TEST(CalendarItem, EveryTextIsWrittenAsUtf8AndFoldingAlwaysEnds)
+{
+    // A UID given back from an iCalendar id must be UTF-8 text; other
+    // bytes are written as hex, as ids of other origins are.
+    struct Case {
+        const char* name;
+        std::string uid;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "continuation bytes only", std::string(80, '\x80'), false },
+        { "a UTF-16 byte-order mark",
+            "\xFF\xFE"
+            "abc",
+            false },
+        { "UTF-8", "r\xC3\xA9union-7@example.org", true },
+    };
+    for (const Case& test : cases) {
+        Meeting meeting;
+        meeting.globalId
+            = GlobalObjectId(std::string("vCal-Uid\x01\x00\x00\x00", 12) + test.uid + std::string(1, '\0'));
+        Converted c = Convert(meeting.Stream());
+        EXPECT_EQ(c.item.uid, test.kept ? test.uid : Hex(*meeting.globalId)) << test.name;
+        ExpectFoldedUtf8(c.text, test.name);
+        Component root = Parse(c.text);
+        ASSERT_TRUE(root) << test.name;
+        EXPECT_EQ(Text(icalcomponent_get_uid(Events(root.get()).at(0))), *c.item.uid) << test.name;
+    }
+    // Whatever bytes a line is given, it ends, folds and is UTF-8.
+    ICalendarLines lines;
+    lines.Line("X-TEST", std::string(200, '\x80') + "\xFF\xFE" + std::string(3, '\xBF') + "\xE2\x82");
+    ExpectFoldedUtf8(lines.Text(), "stray bytes");
+    EXPECT_GT(lines.Text().size(), 400u); // each stray byte became a character
+}
+
+// A series whose dates or count iCalendar cannot hold; each is left out
+// with a warning, and the object still reads.
+struct RangeCase {
+    const char* name;
+    bool allDayOnLastDay; // all day on 9999-12-31
+    uint32_t startOffset;
+    uint32_t endType, occurrences;
+    const char* warning; // "" for none
+    icalproperty_kind absent; // ICAL_NO_PROPERTY when nothing is left out
+    int count; // the rule's COUNT as read back, 0 for none
+};
+
+TEST(CalendarItem, DatesPastTheYear9999AndCountsOutOfRangeAreLeftOutWithAWarning)
+{
+    const RangeCase cases[] = {
+        { "all day on the last day of 9999", true, 0, RecurrenceBlob::NoEnd, 0,
+            "DTEND outside the years 1601 to 9999 is left out", ICAL_DTEND_PROPERTY, 0 },
+        { "a start 8166 years after midnight", false, 0xFFFFFFF0u, RecurrenceBlob::EndByDate, 0,
+            "UNTIL outside the years 1601 to 9999 is left out", ICAL_EXDATE_PROPERTY, 0 },
+        { "COUNT=0", false, 9 * 60, RecurrenceBlob::EndByCount, 0, "COUNT outside 1 to 999999 is left out",
+            ICAL_NO_PROPERTY, 0 },
+        { "COUNT=4294967295", false, 9 * 60, RecurrenceBlob::EndByCount, 0xFFFFFFFFu,
+            "COUNT outside 1 to 999999 is left out", ICAL_NO_PROPERTY, 0 },
+        { "COUNT=999999", false, 9 * 60, RecurrenceBlob::EndByCount, 999999, "", ICAL_NO_PROPERTY, 999999 },
+    };
+    for (const RangeCase& test : cases) {
+        Meeting meeting;
+        if (test.allDayOnLastDay) {
+            meeting.messageClass = "IPM.Appointment";
+            meeting.allDay = true;
+            meeting.start = FileTimeOf(9999, 12, 30, 23, 0, 0);
+            meeting.end = FileTimeOf(9999, 12, 31, 23, 0, 0);
+            meeting.timeZone = CentralEuropeZone();
+        } else {
+            WeeklySeries series;
+            series.blob.startOffset = test.startOffset;
+            series.blob.endType = test.endType;
+            series.blob.occurrences = test.occurrences;
+            meeting = series.meeting;
+            meeting.recurrence = series.blob.Bytes();
+        }
+        Converted c = Convert(meeting.Stream());
+        EXPECT_EQ(Contains(c.written, test.warning), *test.warning != '\0') << test.name;
+        EXPECT_EQ(c.written.empty(), *test.warning == '\0') << test.name;
+        Component root = Parse(c.text);
+        ASSERT_TRUE(root) << test.name;
+        std::vector<icalcomponent*> events = Events(root.get());
+        ASSERT_FALSE(events.empty()) << test.name;
+        icalcomponent* e = events[0];
+        ASSERT_NE(Property(e, ICAL_DTSTART_PROPERTY), nullptr) << test.name;
+        if (test.absent != ICAL_NO_PROPERTY) {
+            EXPECT_EQ(Property(e, test.absent), nullptr) << test.name;
+        }
+        if (icalproperty* rule = Property(e, ICAL_RRULE_PROPERTY)) {
+            icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+            EXPECT_EQ(recurrence.count, test.count) << test.name;
+            EXPECT_TRUE(icaltime_is_null_time(recurrence.until)) << test.name;
+        }
+        if (test.startOffset > 0xFFFF0000u) {
+            // The changed instance's dates lie past 9999 too: it is left out.
+            EXPECT_EQ(events.size(), 1u) << test.name;
+            EXPECT_TRUE(Contains(c.written, "a changed instance outside the years 1601 to 9999 is left out"));
+        }
+    }
+}
+
+// A series changed in many instances, each repeating the UID.
+CalendarItem ManyChangedInstances(int changes)
+{
+    WeeklySeries series;
+    series.blob.endType = RecurrenceBlob::NoEnd;
+    series.blob.exceptions.clear();
+    series.blob.deleted.clear();
+    series.blob.modified.clear();
+    for (int week = 0; week < changes; ++week) {
+        RecurrenceExceptionSpec moved;
+        moved.originalStart = MinutesSince1601(2027, 1, 4, 9, 30) + uint32_t(week) * 7 * MinutesPerDay;
+        moved.start = moved.originalStart + 60;
+        moved.end = moved.originalStart + 120;
+        series.blob.deleted.push_back(moved.originalStart - 9 * 60 - 30);
+        series.blob.modified.push_back(moved.originalStart - 9 * 60 - 30);
+        series.blob.exceptions.push_back(moved);
+    }
+    series.meeting.globalId
+        = GlobalObjectId(std::string("vCal-Uid\x01\x00\x00\x00", 12) + std::string(500, 'u') + '\0');
+    std::string stream = series.Stream();
+    CalendarItem item;
+    EXPECT_TRUE(ReadCalendarItem(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), item));
+    return item;
+}
+
+TEST(CalendarItem, ObjectsAreCountedWithoutTheirTextAndStopAtTheirLimit)
+{
+    CalendarItem item = ManyChangedInstances(200);
+    ICalendarObject whole = WriteICalendar(item, ICalendarNoLimit, ICalendarKeep::Text);
+    ASSERT_GT(whole.text.size(), 200u * 500);
+    ICalendarObject counted = WriteICalendar(item, ICalendarNoLimit, ICalendarKeep::SizeOnly);
+    EXPECT_EQ(counted.size, whole.text.size());
+    EXPECT_TRUE(counted.text.empty());
+    EXPECT_FALSE(counted.overLimit);
+
+    ICalendarObject exact = WriteICalendar(item, whole.text.size(), ICalendarKeep::Text);
+    EXPECT_FALSE(exact.overLimit);
+    EXPECT_EQ(exact.text, whole.text);
+    for (ICalendarKeep keep : { ICalendarKeep::Text, ICalendarKeep::SizeOnly }) {
+        ICalendarObject over = WriteICalendar(item, whole.text.size() - 1, keep);
+        EXPECT_TRUE(over.overLimit);
+        EXPECT_TRUE(over.text.empty());
+        EXPECT_LT(over.size, whole.text.size());
+    }
+
+    const std::pair<uint64_t, uint64_t> limits[] = { { 0, 0 }, { 1000, 64000 }, { 1 << 20, 64 << 20 },
+        { 3 << 20, 64 << 20 }, { UINT64_MAX, 64 << 20 } };
+    for (const auto& [stream, limit] : limits)
+        EXPECT_EQ(ICalendarLimit(stream), limit) << stream;
 }
 
 TEST(RecurrencePattern, ReadsTheBlobAndRefusesOneCutShort)
