@@ -87,6 +87,8 @@ public:
 
     CObject* HandleEvent(CEvent& event) override;
 
+    // The window's own Open stays callable beside the one for a request.
+    using CDialog::Open;
     // Opens the dialog over the parent (or none) for the request, in the
     // folder of its proposed path with its last component as the name.
     // Does not wait. False when it cannot be opened.
