@@ -2,6 +2,7 @@
 
 #include "tnef/calendar.h"
 #include "tnef/calendar_time.h"
+#include "tnef/calendar_zone.h"
 
 #include <cstdio>
 
@@ -25,7 +26,6 @@ constexpr uint32_t SensitivityConfidential = 3;
 // then falls on the month's last day.
 constexpr int FirstDayNotInEveryMonth = 29;
 constexpr int ShortestMonth = 28;
-constexpr int LongestMonth = 31;
 constexpr uint32_t LastWeekOfMonth = 5;
 constexpr unsigned February = 2;
 
@@ -46,16 +46,23 @@ std::string FormatTime(const CalendarTime& time)
     if (time.date)
         std::snprintf(text, sizeof text, "%04lld%02u%02u", static_cast<long long>(year), month, day);
     else
-        std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02uZ", static_cast<long long>(year), month,
-            day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
+        std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02u%s", static_cast<long long>(year), month,
+            day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60),
+            time.local ? "" : "Z");
     return text;
 }
 
-std::string TimeParameters(const CalendarTime& time) { return time.date ? ";VALUE=DATE" : ""; }
-
-void TimeLine(ICalendarLines& out, const char* name, const CalendarTime& time)
+// A date, a time in UTC, or a local time of the item's zone.
+std::string TimeParameters(const CalendarTime& time, const CalendarItem& item)
 {
-    out.Line(name + TimeParameters(time), FormatTime(time));
+    if (time.date)
+        return ";VALUE=DATE";
+    return time.local && item.zone ? TimeZoneParameter(*item.zone) : "";
+}
+
+void TimeLine(ICalendarLines& out, const char* name, const CalendarTime& time, const CalendarItem& item)
+{
+    out.Line(name + TimeParameters(time, item), FormatTime(time));
 }
 
 void TextLine(ICalendarLines& out, const char* name, const std::optional<std::string>& text)
@@ -174,26 +181,20 @@ void Classification(ICalendarLines& out, const std::optional<uint32_t>& sensitiv
         out.Line("CLASS", "PUBLIC");
 }
 
-std::string WeekDayList(uint32_t days, int shift)
+std::string WeekDayList(uint32_t days)
 {
     std::string list;
     for (int day = 0; day < 7; ++day) {
         if (!(days & (1u << day)))
             continue;
-        list += (list.empty() ? "" : ",") + std::string(WeekDayNames[((day + shift) % 7 + 7) % 7]);
+        list += (list.empty() ? "" : ",") + std::string(WeekDayNames[day]);
     }
     return list;
 }
 
-// The day of the month once shifted to UTC's day: before the first it is
-// counted from the month's end, after the last it is the next month's first.
 // A day some months lack falls on their last day, as the series does.
 std::string MonthDayParts(int day, bool mayBeMissing)
 {
-    if (day <= 0)
-        return ";BYMONTHDAY=" + std::to_string(day - 1);
-    if (day > LongestMonth)
-        return ";BYMONTHDAY=1";
     if (day < FirstDayNotInEveryMonth || !mayBeMissing)
         return ";BYMONTHDAY=" + std::to_string(day);
     std::string days;
@@ -205,18 +206,15 @@ std::string MonthDayParts(int day, bool mayBeMissing)
 std::string MonthParts(const CalendarRecurrence& recurrence)
 {
     const RecurrencePattern& pattern = recurrence.pattern;
-    if (pattern.lastDayOfMonth) {
-        int day = -1 + recurrence.dayShift;
-        return ";BYMONTHDAY=" + std::to_string(day == 0 ? 1 : day);
-    }
+    if (pattern.lastDayOfMonth)
+        return ";BYMONTHDAY=-1";
     if (pattern.monthDay) {
         // Every day of a month comes round each month but in February.
         bool mayBeMissing = pattern.frequency == RecurrenceFrequency::Monthly || recurrence.month == February;
-        return MonthDayParts(int(pattern.monthDay) + recurrence.dayShift, mayBeMissing);
+        return MonthDayParts(int(pattern.monthDay), mayBeMissing);
     }
     int position = pattern.weekOfMonth == LastWeekOfMonth ? -1 : int(pattern.weekOfMonth);
-    return ";BYDAY=" + WeekDayList(pattern.weekDays, recurrence.dayShift)
-        + ";BYSETPOS=" + std::to_string(position);
+    return ";BYDAY=" + WeekDayList(pattern.weekDays) + ";BYSETPOS=" + std::to_string(position);
 }
 
 std::string RecurrenceRule(const CalendarRecurrence& recurrence)
@@ -240,7 +238,7 @@ std::string RecurrenceRule(const CalendarRecurrence& recurrence)
     if (pattern.interval > 1)
         rule += ";INTERVAL=" + std::to_string(pattern.interval);
     if (pattern.frequency == RecurrenceFrequency::Weekly)
-        rule += ";BYDAY=" + WeekDayList(pattern.weekDays, recurrence.dayShift);
+        rule += ";BYDAY=" + WeekDayList(pattern.weekDays);
     if (pattern.frequency == RecurrenceFrequency::Yearly)
         rule += ";BYMONTH=" + std::to_string(recurrence.month);
     if (pattern.frequency == RecurrenceFrequency::Monthly || pattern.frequency == RecurrenceFrequency::Yearly)
@@ -254,7 +252,7 @@ std::string RecurrenceRule(const CalendarRecurrence& recurrence)
     return rule;
 }
 
-void Recurrence(ICalendarLines& out, const CalendarRecurrence& recurrence)
+void Recurrence(ICalendarLines& out, const CalendarItem& item, const CalendarRecurrence& recurrence)
 {
     out.Line("RRULE", RecurrenceRule(recurrence));
     if (recurrence.excluded.empty())
@@ -262,7 +260,7 @@ void Recurrence(ICalendarLines& out, const CalendarRecurrence& recurrence)
     std::string dates;
     for (const CalendarTime& time : recurrence.excluded)
         dates += (dates.empty() ? "" : ",") + FormatTime(time);
-    out.Line("EXDATE" + TimeParameters(recurrence.excluded.front()), dates);
+    out.Line("EXDATE" + TimeParameters(recurrence.excluded.front(), item), dates);
 }
 
 void Identity(ICalendarLines& out, const CalendarItem& item)
@@ -279,9 +277,9 @@ void Event(ICalendarLines& out, const CalendarItem& item)
     out.Line("BEGIN", "VEVENT");
     Identity(out, item);
     if (item.start)
-        TimeLine(out, "DTSTART", *item.start);
+        TimeLine(out, "DTSTART", *item.start, item);
     if (item.end)
-        TimeLine(out, "DTEND", *item.end);
+        TimeLine(out, "DTEND", *item.end, item);
     TextLine(out, "SUMMARY", item.summary);
     TextLine(out, "LOCATION", item.location);
     TextLine(out, "DESCRIPTION", item.description);
@@ -289,7 +287,7 @@ void Event(ICalendarLines& out, const CalendarItem& item)
     Availability(out, item.cancelled, item.busyStatus);
     Classification(out, item.sensitivity);
     if (item.recurrence)
-        Recurrence(out, *item.recurrence);
+        Recurrence(out, item, *item.recurrence);
     out.Line("END", "VEVENT");
 }
 
@@ -298,9 +296,9 @@ void Override(ICalendarLines& out, const CalendarItem& item, const CalendarOverr
 {
     out.Line("BEGIN", "VEVENT");
     Identity(out, item);
-    TimeLine(out, "RECURRENCE-ID", changed.recurrenceId);
-    TimeLine(out, "DTSTART", changed.start);
-    TimeLine(out, "DTEND", changed.end);
+    TimeLine(out, "RECURRENCE-ID", changed.recurrenceId, item);
+    TimeLine(out, "DTSTART", changed.start, item);
+    TimeLine(out, "DTEND", changed.end, item);
     TextLine(out, "SUMMARY", changed.summary ? changed.summary : item.summary);
     TextLine(out, "LOCATION", changed.location ? changed.location : item.location);
     People(out, item);
@@ -367,6 +365,8 @@ std::string ICalendarText(const CalendarItem& item)
     out.Line("PRODID", "-//Tobrin//Tobrin " TOBRIN_VERSION "//EN");
     out.Line("VERSION", "2.0");
     out.Line("METHOD", MethodName(item.method));
+    if (item.zone)
+        WriteTimeZone(out, *item.zone);
     Event(out, item);
     if (item.recurrence && item.uid) {
         for (const CalendarOverride& changed : item.recurrence->overrides)
