@@ -8,6 +8,7 @@
 #include "tnef/tnef_properties.h"
 #include "tnef/tnef_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -607,7 +608,8 @@ void LocalTimes(const RecurrencePattern& pattern, CalendarItem& item)
     if (pattern.hasTimes) {
         int64_t firstDay = SecondsFromMinutes1601(pattern.startDate);
         item.start = local(firstDay + int64_t(pattern.startOffset) * SecondsPerMinute);
-        item.end = local(firstDay + int64_t(pattern.endOffset) * SecondsPerMinute);
+        uint32_t endOffset = std::max(pattern.endOffset, pattern.startOffset); // never before the start
+        item.end = local(firstDay + int64_t(endOffset) * SecondsPerMinute);
         return;
     }
     item.start = local(rules.UtcToLocal(item.start->seconds));
