@@ -8,6 +8,7 @@
 #include "tnef/tnef_properties.h"
 #include "tnef/tnef_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -40,6 +41,9 @@ constexpr uint32_t NameRecurrence = 0x8216;
 constexpr uint32_t NameStateFlags = 0x8217;
 constexpr uint32_t NameIntendedBusyStatus = 0x8224;
 constexpr uint32_t NameTimeZone = 0x8233;
+constexpr uint32_t NameTimeZoneDescription = 0x8234;
+constexpr uint32_t NameZoneDefinitionStart = 0x825E;
+constexpr uint32_t NameZoneDefinitionSeries = 0x8260;
 // Of the meeting set.
 constexpr uint32_t NameWhere = 0x0002;
 constexpr uint32_t NameGlobalObjectId = 0x0003;
@@ -114,6 +118,8 @@ struct Found {
     std::optional<int64_t> submitTime, attributeSent, modified, attributeModified;
     std::optional<bool> allDay;
     std::string recurrence, timeZone, globalObjectId, cleanGlobalObjectId;
+    std::string seriesZoneDefinition, startZoneDefinition;
+    std::optional<std::string> timeZoneDescription;
     bool hasRecurrence = false, hasGlobalObjectId = false, hasCleanGlobalObjectId = false;
     std::optional<std::string> representingName, representingEmail, representingAddrType, representingSmtp;
     std::vector<Recipient> recipients;
@@ -236,6 +242,12 @@ void CalendarPass::NamedProperty(const uint8_t* list, const MapiProperty& proper
         found.hasRecurrence = true;
     } else if (appointment(NameTimeZone) && binary)
         found.timeZone = MapiBinaryValue(list, property);
+    else if (appointment(NameTimeZoneDescription))
+        found.timeZoneDescription = TextValue(list, property);
+    else if (appointment(NameZoneDefinitionSeries) && binary)
+        found.seriesZoneDefinition = MapiBinaryValue(list, property);
+    else if (appointment(NameZoneDefinitionStart) && binary)
+        found.startZoneDefinition = MapiBinaryValue(list, property);
     else if (meeting(NameWhere))
         found.where = TextValue(list, property);
     else if (meeting(NameGlobalObjectId) && binary) {
@@ -397,7 +409,7 @@ std::string UidFromContents(const CalendarItem& item)
             hash = (hash ^ c) * FnvPrime;
     };
     auto time = [](const std::optional<CalendarTime>& t) {
-        return t ? std::to_string(t->seconds) + (t->date ? "d" : "") : std::string();
+        return t ? std::to_string(t->seconds) + (t->date ? "d" : t->local ? "l" : "") : std::string();
     };
     add(time(item.start));
     add(time(item.end));
@@ -494,35 +506,40 @@ CalendarTime LocalDateOf(int64_t utcSeconds, const std::optional<WindowsTimeZone
     return AsDate(utcSeconds + SecondsPerDay / 2);
 }
 
+// The instances of a series: at their local times in the item's zone, or,
+// without one, at the same times in UTC.
 class RecurrenceBuilder {
 public:
-    RecurrenceBuilder(const RecurrencePattern& recurrencePattern, const CalendarItem& calendarItem,
-        const std::optional<WindowsTimeZone>& timeZone)
+    RecurrenceBuilder(const RecurrencePattern& recurrencePattern, const CalendarItem& calendarItem)
         : pattern(recurrencePattern)
         , item(calendarItem)
-        , zone(timeZone)
     {
     }
-    CalendarRecurrence Build();
+    CalendarRecurrence Build() const;
 
 private:
+    CalendarTime Local(int64_t localSeconds) const;
     CalendarTime Instance(uint32_t localMidnight) const;
     CalendarTime ExceptionTime(uint32_t localMinutes) const;
+    CalendarTime Until() const;
 
     const RecurrencePattern& pattern;
     const CalendarItem& item;
-    const std::optional<WindowsTimeZone>& zone;
-    int64_t offset = 0; // local minus UTC at the first instance, seconds
 };
 
-// An instance of the series as the rule reckons it: its local date at the
-// first instance's UTC time of day.
+CalendarTime RecurrenceBuilder::Local(int64_t localSeconds) const
+{
+    if (item.zone)
+        return { localSeconds, false, true };
+    return AsUtc(localSeconds);
+}
+
 CalendarTime RecurrenceBuilder::Instance(uint32_t localMidnight) const
 {
     int64_t local = SecondsFromMinutes1601(localMidnight);
     if (item.allDay)
         return AsDate(local);
-    return AsUtc(local + int64_t(pattern.startOffset) * SecondsPerMinute - offset);
+    return Local(local + int64_t(pattern.startOffset) * SecondsPerMinute);
 }
 
 CalendarTime RecurrenceBuilder::ExceptionTime(uint32_t localMinutes) const
@@ -530,29 +547,29 @@ CalendarTime RecurrenceBuilder::ExceptionTime(uint32_t localMinutes) const
     int64_t local = SecondsFromMinutes1601(localMinutes);
     if (item.allDay)
         return AsDate(local);
-    return AsUtc(zone ? zone->LocalToUtc(local) : local - offset);
+    return Local(local);
 }
 
-CalendarRecurrence RecurrenceBuilder::Build()
+// The last instance; a rule of local times ends at a moment in UTC, the
+// latest the last instance's local time can name.
+CalendarTime RecurrenceBuilder::Until() const
+{
+    CalendarTime last = Instance(pattern.endDate);
+    if (last.local)
+        return AsUtc(item.zone->rules.LatestUtcOf(last.seconds));
+    return last;
+}
+
+CalendarRecurrence RecurrenceBuilder::Build() const
 {
     CalendarRecurrence recurrence;
     recurrence.pattern = pattern;
-    int64_t firstLocal
-        = SecondsFromMinutes1601(pattern.startDate) + int64_t(pattern.startOffset) * SecondsPerMinute;
-    if (item.start && !item.allDay && pattern.hasTimes) {
-        offset = firstLocal - item.start->seconds;
-        // A start further from the pattern's than any zone is from UTC: the
-        // two disagree, and the pattern is read by the zone, or as UTC.
-        if (offset > MaxZoneOffset || offset < -MaxZoneOffset)
-            offset = zone ? firstLocal - zone->LocalToUtc(firstLocal) : 0;
-        recurrence.dayShift
-            = int(FloorDiv(firstLocal - offset, SecondsPerDay) - FloorDiv(firstLocal, SecondsPerDay));
-    }
     int64_t year;
     unsigned day;
-    CivilFromDays(FloorDiv(firstLocal, SecondsPerDay), year, recurrence.month, day);
+    CivilFromDays(
+        FloorDiv(SecondsFromMinutes1601(pattern.startDate), SecondsPerDay), year, recurrence.month, day);
     if (pattern.end == RecurrenceEnd::Date)
-        recurrence.until = Instance(pattern.endDate);
+        recurrence.until = Until();
     for (uint32_t date : DeletedOnlyDates(pattern))
         recurrence.excluded.push_back(Instance(date));
     for (const RecurrenceException& exception : pattern.exceptions) {
@@ -567,6 +584,45 @@ CalendarRecurrence RecurrenceBuilder::Build()
         recurrence.overrides.push_back(changed);
     }
     return recurrence;
+}
+
+// The zone a series' local times are read in: the stream's, else the one
+// offset between the pattern's first local start and the event's start in
+// UTC; none when the two agree (the series is in UTC) or are further apart
+// than any zone is from UTC (they disagree).
+std::optional<CalendarZone> ZoneOfSeries(
+    const Found& found, const RecurrencePattern& pattern, const std::optional<CalendarTime>& start)
+{
+    std::optional<CalendarZone> zone = SeriesZone(
+        { found.timeZone, found.seriesZoneDefinition, found.startZoneDefinition, found.timeZoneDescription });
+    if (zone || !start || !pattern.hasTimes)
+        return zone;
+    int64_t firstLocal
+        = SecondsFromMinutes1601(pattern.startDate) + int64_t(pattern.startOffset) * SecondsPerMinute;
+    int64_t offset = firstLocal - start->seconds;
+    if (offset == 0 || offset > MaxZoneOffset || offset < -MaxZoneOffset)
+        return std::nullopt;
+    return FixedOffsetZone(int32_t(FloorDiv(offset, SecondsPerMinute)));
+}
+
+// A series in a zone starts and ends on the zone's clock: as the pattern
+// places its first instance, else at the local times of the event's own.
+// A start offset past the day it counts from is no time of day: the
+// event's own times are taken instead.
+void LocalTimes(const RecurrencePattern& pattern, CalendarItem& item)
+{
+    const WindowsTimeZone& rules = item.zone->rules;
+    auto local = [](int64_t seconds) { return CalendarTime { seconds, false, true }; };
+    if (pattern.hasTimes && pattern.startOffset < MinutesPerDay) {
+        int64_t firstDay = SecondsFromMinutes1601(pattern.startDate);
+        item.start = local(firstDay + int64_t(pattern.startOffset) * SecondsPerMinute);
+        uint32_t endOffset = std::max(pattern.endOffset, pattern.startOffset); // never before the start
+        item.end = local(firstDay + int64_t(endOffset) * SecondsPerMinute);
+        return;
+    }
+    item.start = local(rules.UtcToLocal(item.start->seconds));
+    if (item.end)
+        item.end = local(rules.UtcToLocal(item.end->seconds));
 }
 
 void Times(const Found& found, const std::optional<WindowsTimeZone>& zone, CalendarItem& item)
@@ -590,8 +646,7 @@ void Times(const Found& found, const std::optional<WindowsTimeZone>& zone, Calen
         item.stamp = int64_t(std::time(nullptr)); // the object is made now
 }
 
-void Recurrence(
-    const Found& found, const std::optional<WindowsTimeZone>& zone, uint32_t codePage, CalendarItem& item)
+void Recurrence(const Found& found, uint32_t codePage, CalendarItem& item)
 {
     if (!found.hasRecurrence)
         return;
@@ -605,21 +660,22 @@ void Recurrence(
         item.warnings.push_back(pattern.unsupported + " is not written; the event is written without it");
         return;
     }
-    // The series' first day is the pattern's own; without a start of the
-    // event the pattern gives it too, when its local times can be placed.
-    int64_t firstDay = SecondsFromMinutes1601(pattern.startDate);
+    // The series' first day is the pattern's own; an all-day series needs
+    // no zone, a timed one is written on its zone's clock when it has one.
     if (item.allDay) {
-        item.start = AsDate(firstDay);
-    } else if (!item.start && pattern.hasTimes && zone) {
-        item.start = AsUtc(zone->LocalToUtc(firstDay + int64_t(pattern.startOffset) * SecondsPerMinute));
-        if (!item.end)
-            item.end = AsUtc(zone->LocalToUtc(firstDay + int64_t(pattern.endOffset) * SecondsPerMinute));
-    } else if (!item.start) {
-        item.warnings.push_back(
-            "a recurrence without a start is not written; the event is written without it");
-        return;
+        item.start = AsDate(SecondsFromMinutes1601(pattern.startDate));
+    } else {
+        std::optional<CalendarZone> zone = ZoneOfSeries(found, pattern, item.start);
+        if (zone && (item.start || pattern.hasTimes)) {
+            item.zone = zone;
+            LocalTimes(pattern, item);
+        } else if (!item.start) {
+            item.warnings.push_back(
+                "a recurrence without a start is not written; the event is written without it");
+            return;
+        }
     }
-    item.recurrence = RecurrenceBuilder(pattern, item, zone).Build();
+    item.recurrence = RecurrenceBuilder(pattern, item).Build();
 }
 
 } // namespace
@@ -666,7 +722,7 @@ bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item
     item.cancelled
         = item.method == CalendarMethod::Cancel || (found.stateFlags && (*found.stateFlags & StateCanceled));
     item.sensitivity = found.sensitivity;
-    Recurrence(found, zone, codePage, item);
+    Recurrence(found, codePage, item);
     if (!item.uid)
         item.uid = UidFromContents(item);
     return true;

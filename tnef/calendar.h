@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tnef/calendar_zone.h"
 #include "tnef/recurrence.h"
 
 #include <cstddef>
@@ -19,10 +20,12 @@ enum class AttendeeRole { Required, Optional, Resource };
 enum class Participation { Accepted, Declined, Tentative };
 
 // A point in time: UTC seconds since 1970, or, for an all-day event, a
-// date (its midnight counted the same way).
+// date (its midnight counted the same way), or a time on the clock of the
+// item's zone (counted as if that clock were UTC's).
 struct CalendarTime {
     int64_t seconds = 0;
     bool date = false;
+    bool local = false;
 };
 
 struct CalendarPerson {
@@ -47,11 +50,8 @@ struct CalendarOverride {
 
 struct CalendarRecurrence {
     RecurrencePattern pattern;
-    std::optional<CalendarTime> until;
-    // The pattern's days shifted by the difference between the local day
-    // of the first instance and its UTC day (-1, 0 or 1).
-    int dayShift = 0;
-    unsigned month = 0; // yearly: the month of the first instance
+    std::optional<CalendarTime> until; // UTC, or a date
+    unsigned month = 0; // yearly: the local month of the first instance
     std::vector<CalendarTime> excluded;
     std::vector<CalendarOverride> overrides;
 };
@@ -76,6 +76,9 @@ struct CalendarItem {
     bool cancelled = false;
     std::optional<uint32_t> sensitivity;
     std::optional<CalendarRecurrence> recurrence;
+    // The zone of a series' local times: the stream's, or the offset its
+    // start shows from the pattern's local time.
+    std::optional<CalendarZone> zone;
     // What could not be carried over (a recurrence of another kind).
     std::vector<std::string> warnings;
 };

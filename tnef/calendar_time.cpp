@@ -2,6 +2,8 @@
 
 #include "tnef/tnef_properties.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint64_t FileTimeTicksPerSecond = 10000000;
@@ -115,16 +117,29 @@ WindowsTimeZone::Change WindowsTimeZone::ReadChange(const uint8_t* systemTime)
 
 std::optional<WindowsTimeZone> WindowsTimeZone::FromStruct(const uint8_t* data)
 {
+    return FromFields(data, data + StandardDateAt, data + DaylightDateAt);
+}
+
+std::optional<WindowsTimeZone> WindowsTimeZone::FromFields(
+    const uint8_t* biases, const uint8_t* standardDate, const uint8_t* daylightDate)
+{
     WindowsTimeZone zone;
-    zone.bias = ReadLeInt32(data);
-    zone.standardBias = ReadLeInt32(data + StandardBiasAt);
-    zone.daylightBias = ReadLeInt32(data + DaylightBiasAt);
+    zone.bias = ReadLeInt32(biases);
+    zone.standardBias = ReadLeInt32(biases + StandardBiasAt);
+    zone.daylightBias = ReadLeInt32(biases + DaylightBiasAt);
     for (int32_t minutes : { zone.bias, zone.standardBias, zone.daylightBias }) {
         if (minutes > MaxBiasMinutes || minutes < -MaxBiasMinutes)
             return std::nullopt; // no zone is that far from UTC
     }
-    zone.toStandard = ReadChange(data + StandardDateAt);
-    zone.toDaylight = ReadChange(data + DaylightDateAt);
+    zone.toStandard = ReadChange(standardDate);
+    zone.toDaylight = ReadChange(daylightDate);
+    return zone;
+}
+
+WindowsTimeZone WindowsTimeZone::FixedOffset(int32_t minutesEast)
+{
+    WindowsTimeZone zone;
+    zone.bias = -minutesEast;
     return zone;
 }
 
@@ -142,7 +157,7 @@ int64_t WindowsTimeZone::ChangeInYear(const Change& change, int64_t year)
 
 bool WindowsTimeZone::IsDaylight(int64_t localSeconds) const
 {
-    if (toStandard.month == 0 || toDaylight.month == 0)
+    if (!HasDaylight())
         return false;
     int64_t year;
     unsigned month, day;
@@ -152,6 +167,22 @@ bool WindowsTimeZone::IsDaylight(int64_t localSeconds) const
     if (daylightFrom < standardFrom)
         return localSeconds >= daylightFrom && localSeconds < standardFrom;
     return localSeconds >= daylightFrom || localSeconds < standardFrom; // the southern half
+}
+
+// Each change as a moment: to daylight time on the standard clock, to
+// standard time on the daylight clock.
+bool WindowsTimeZone::IsDaylightAtUtc(int64_t utcSeconds) const
+{
+    if (!HasDaylight())
+        return false;
+    int64_t year;
+    unsigned month, day;
+    CivilFromDays(FloorDiv(utcSeconds, SecondsPerDay), year, month, day);
+    int64_t daylightFrom = ChangeInYear(toDaylight, year) + int64_t(bias + standardBias) * SecondsPerMinute;
+    int64_t standardFrom = ChangeInYear(toStandard, year) + int64_t(bias + daylightBias) * SecondsPerMinute;
+    if (daylightFrom < standardFrom)
+        return utcSeconds >= daylightFrom && utcSeconds < standardFrom;
+    return utcSeconds >= daylightFrom || utcSeconds < standardFrom;
 }
 
 int64_t WindowsTimeZone::BiasAt(int64_t localSeconds) const
@@ -167,8 +198,17 @@ int64_t WindowsTimeZone::LocalToUtc(int64_t localSeconds) const
 
 int64_t WindowsTimeZone::UtcToLocal(int64_t utcSeconds) const
 {
-    // The bias at the standard-time reading of the moment: exact but for the
-    // hour about a change.
-    int64_t local = utcSeconds - (int64_t(bias) + standardBias) * SecondsPerMinute;
-    return utcSeconds - BiasAt(local);
+    int32_t offset = IsDaylightAtUtc(utcSeconds) ? DaylightOffset() : StandardOffset();
+    return utcSeconds + int64_t(offset) * SecondsPerMinute;
+}
+
+int64_t WindowsTimeZone::LatestUtcOf(int64_t localSeconds) const
+{
+    int64_t standard = localSeconds - int64_t(StandardOffset()) * SecondsPerMinute;
+    int64_t daylight = localSeconds - int64_t(DaylightOffset()) * SecondsPerMinute;
+    bool standardNames = UtcToLocal(standard) == localSeconds;
+    bool daylightNames = UtcToLocal(daylight) == localSeconds;
+    if (standardNames != daylightNames)
+        return standardNames ? standard : daylight;
+    return std::max(standard, daylight); // both, or a time that is skipped
 }

@@ -42,23 +42,45 @@ int64_t SecondsFromMinutes1601(uint32_t minutes);
 // and from daylight saving time ("the second Sunday of March at 2:00").
 class WindowsTimeZone {
 public:
-    // From the 48-byte structure calendar items carry; nothing for biases
-    // beyond a day.
-    static std::optional<WindowsTimeZone> FromStruct(const uint8_t* data);
-
-    int64_t LocalToUtc(int64_t localSeconds) const;
-    int64_t UtcToLocal(int64_t utcSeconds) const;
-
-private:
+    // A yearly change: in its month, the week-th such weekday, at a time of
+    // day on the clock it leaves.
     struct Change {
         unsigned month = 0; // 0: no change kept
         unsigned weekday = 0; // 0 Sunday
         unsigned week = 0; // 1-4, 5 the last
         unsigned hour = 0, minute = 0;
     };
+
+    // From the 48-byte structure calendar items carry; nothing for biases
+    // beyond a day.
+    static std::optional<WindowsTimeZone> FromStruct(const uint8_t* data);
+    // From the three biases (12 bytes) and the two SYSTEMTIMEs of the
+    // changes to standard and to daylight time, wherever they stand.
+    static std::optional<WindowsTimeZone> FromFields(
+        const uint8_t* biases, const uint8_t* standardDate, const uint8_t* daylightDate);
+    // A zone that is always the same number of minutes east of UTC.
+    static WindowsTimeZone FixedOffset(int32_t minutesEast);
+
+    int64_t LocalToUtc(int64_t localSeconds) const;
+    int64_t UtcToLocal(int64_t utcSeconds) const;
+    // The latest moment a local time can name: the later reading of a time
+    // the change to standard time repeats, and either reading of one the
+    // change to daylight time skips.
+    int64_t LatestUtcOf(int64_t localSeconds) const;
+
+    bool HasDaylight() const { return toStandard.month != 0 && toDaylight.month != 0; }
+    // Local minus UTC, in minutes.
+    int32_t StandardOffset() const { return -(bias + standardBias); }
+    int32_t DaylightOffset() const { return -(bias + daylightBias); }
+    const Change& ToStandard() const { return toStandard; }
+    const Change& ToDaylight() const { return toDaylight; }
+    // Local seconds of the change in a year, on the clock it leaves.
+    static int64_t ChangeInYear(const Change& change, int64_t year);
+
+private:
     static Change ReadChange(const uint8_t* systemTime);
-    static int64_t ChangeInYear(const Change& change, int64_t year); // local seconds
     bool IsDaylight(int64_t localSeconds) const;
+    bool IsDaylightAtUtc(int64_t utcSeconds) const;
     int64_t BiasAt(int64_t localSeconds) const; // UTC minus local, seconds
 
     int32_t bias = 0, standardBias = 0, daylightBias = 0; // minutes

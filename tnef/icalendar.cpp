@@ -2,6 +2,7 @@
 
 #include "tnef/calendar.h"
 #include "tnef/calendar_time.h"
+#include "tnef/calendar_zone.h"
 #include "tnef/tnef_names.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ constexpr uint32_t SensitivityConfidential = 3;
 // then falls on the month's last day.
 constexpr int FirstDayNotInEveryMonth = 29;
 constexpr int ShortestMonth = 28;
-constexpr int LongestMonth = 31;
 constexpr uint32_t LastWeekOfMonth = 5;
 constexpr unsigned February = 2;
 
@@ -57,8 +57,9 @@ std::string FormatTime(const CalendarTime& time)
     if (time.date)
         std::snprintf(text, sizeof text, "%04lld%02u%02u", static_cast<long long>(year), month, day);
     else
-        std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02uZ", static_cast<long long>(year), month,
-            day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
+        std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02u%s", static_cast<long long>(year), month,
+            day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60),
+            time.local ? "" : "Z");
     return text;
 }
 
@@ -75,16 +76,22 @@ std::string OutOfRangeWarning(const std::string& name)
     return name + " outside the years 1601 to 9999 is left out";
 }
 
-std::string TimeParameters(const CalendarTime& time) { return time.date ? ";VALUE=DATE" : ""; }
+// A date, a time in UTC, or a local time of the item's zone.
+std::string TimeParameters(const CalendarTime& time, const CalendarItem& item)
+{
+    if (time.date)
+        return ";VALUE=DATE";
+    return time.local && item.zone ? TimeZoneParameter(*item.zone) : "";
+}
 
 // False, with a warning and no line, for a time that cannot be written.
-bool TimeLine(ICalendarLines& out, const char* name, const CalendarTime& time)
+bool TimeLine(ICalendarLines& out, const char* name, const CalendarTime& time, const CalendarItem& item)
 {
     if (!IsWritable(time)) {
         out.Warn(OutOfRangeWarning(name));
         return false;
     }
-    out.Line(name + TimeParameters(time), FormatTime(time));
+    out.Line(name + TimeParameters(time, item), FormatTime(time));
     return true;
 }
 
@@ -204,26 +211,20 @@ void Classification(ICalendarLines& out, const std::optional<uint32_t>& sensitiv
         out.Line("CLASS", "PUBLIC");
 }
 
-std::string WeekDayList(uint32_t days, int shift)
+std::string WeekDayList(uint32_t days)
 {
     std::string list;
     for (int day = 0; day < 7; ++day) {
         if (!(days & (1u << day)))
             continue;
-        list += (list.empty() ? "" : ",") + std::string(WeekDayNames[((day + shift) % 7 + 7) % 7]);
+        list += (list.empty() ? "" : ",") + std::string(WeekDayNames[day]);
     }
     return list;
 }
 
-// The day of the month once shifted to UTC's day: before the first it is
-// counted from the month's end, after the last it is the next month's first.
 // A day some months lack falls on their last day, as the series does.
 std::string MonthDayParts(int day, bool mayBeMissing)
 {
-    if (day <= 0)
-        return ";BYMONTHDAY=" + std::to_string(day - 1);
-    if (day > LongestMonth)
-        return ";BYMONTHDAY=1";
     if (day < FirstDayNotInEveryMonth || !mayBeMissing)
         return ";BYMONTHDAY=" + std::to_string(day);
     std::string days;
@@ -235,18 +236,15 @@ std::string MonthDayParts(int day, bool mayBeMissing)
 std::string MonthParts(const CalendarRecurrence& recurrence)
 {
     const RecurrencePattern& pattern = recurrence.pattern;
-    if (pattern.lastDayOfMonth) {
-        int day = -1 + recurrence.dayShift;
-        return ";BYMONTHDAY=" + std::to_string(day == 0 ? 1 : day);
-    }
+    if (pattern.lastDayOfMonth)
+        return ";BYMONTHDAY=-1";
     if (pattern.monthDay) {
         // Every day of a month comes round each month but in February.
         bool mayBeMissing = pattern.frequency == RecurrenceFrequency::Monthly || recurrence.month == February;
-        return MonthDayParts(int(pattern.monthDay) + recurrence.dayShift, mayBeMissing);
+        return MonthDayParts(int(pattern.monthDay), mayBeMissing);
     }
     int position = pattern.weekOfMonth == LastWeekOfMonth ? -1 : int(pattern.weekOfMonth);
-    return ";BYDAY=" + WeekDayList(pattern.weekDays, recurrence.dayShift)
-        + ";BYSETPOS=" + std::to_string(position);
+    return ";BYDAY=" + WeekDayList(pattern.weekDays) + ";BYSETPOS=" + std::to_string(position);
 }
 
 // The series' end as a COUNT or an UNTIL, when it can be written.
@@ -286,7 +284,7 @@ std::string RecurrenceRule(ICalendarLines& out, const CalendarRecurrence& recurr
     if (pattern.interval > 1)
         rule += ";INTERVAL=" + std::to_string(pattern.interval);
     if (pattern.frequency == RecurrenceFrequency::Weekly)
-        rule += ";BYDAY=" + WeekDayList(pattern.weekDays, recurrence.dayShift);
+        rule += ";BYDAY=" + WeekDayList(pattern.weekDays);
     if (pattern.frequency == RecurrenceFrequency::Yearly)
         rule += ";BYMONTH=" + std::to_string(recurrence.month);
     if (pattern.frequency == RecurrenceFrequency::Monthly || pattern.frequency == RecurrenceFrequency::Yearly)
@@ -297,7 +295,7 @@ std::string RecurrenceRule(ICalendarLines& out, const CalendarRecurrence& recurr
     return rule;
 }
 
-void Recurrence(ICalendarLines& out, const CalendarRecurrence& recurrence)
+void Recurrence(ICalendarLines& out, const CalendarItem& item, const CalendarRecurrence& recurrence)
 {
     out.Line("RRULE", RecurrenceRule(out, recurrence));
     std::string dates;
@@ -308,7 +306,7 @@ void Recurrence(ICalendarLines& out, const CalendarRecurrence& recurrence)
             out.Warn(OutOfRangeWarning("EXDATE"));
     }
     if (!dates.empty())
-        out.Line("EXDATE" + TimeParameters(recurrence.excluded.front()), dates);
+        out.Line("EXDATE" + TimeParameters(recurrence.excluded.front(), item), dates);
 }
 
 void Identity(ICalendarLines& out, const CalendarItem& item)
@@ -317,7 +315,7 @@ void Identity(ICalendarLines& out, const CalendarItem& item)
     if (item.sequence)
         out.Line("SEQUENCE", std::to_string(*item.sequence));
     if (item.stamp)
-        TimeLine(out, "DTSTAMP", { *item.stamp, false });
+        TimeLine(out, "DTSTAMP", { *item.stamp, false }, item);
 }
 
 // The event; answers whether its recurrence was written, which needs the
@@ -326,9 +324,9 @@ bool Event(ICalendarLines& out, const CalendarItem& item)
 {
     out.Line("BEGIN", "VEVENT");
     Identity(out, item);
-    bool started = item.start && TimeLine(out, "DTSTART", *item.start);
+    bool started = item.start && TimeLine(out, "DTSTART", *item.start, item);
     if (item.end)
-        TimeLine(out, "DTEND", *item.end);
+        TimeLine(out, "DTEND", *item.end, item);
     TextLine(out, "SUMMARY", item.summary);
     TextLine(out, "LOCATION", item.location);
     TextLine(out, "DESCRIPTION", item.description);
@@ -337,7 +335,7 @@ bool Event(ICalendarLines& out, const CalendarItem& item)
     Classification(out, item.sensitivity);
     bool recurring = item.recurrence && started;
     if (recurring)
-        Recurrence(out, *item.recurrence);
+        Recurrence(out, item, *item.recurrence);
     else if (item.recurrence)
         out.Warn("the recurrence is left out with its DTSTART");
     out.Line("END", "VEVENT");
@@ -358,9 +356,9 @@ void Override(ICalendarLines& out, const CalendarItem& item, const CalendarOverr
     }
     out.Line("BEGIN", "VEVENT");
     Identity(out, item);
-    TimeLine(out, "RECURRENCE-ID", changed.recurrenceId);
-    TimeLine(out, "DTSTART", changed.start);
-    TimeLine(out, "DTEND", changed.end);
+    TimeLine(out, "RECURRENCE-ID", changed.recurrenceId, item);
+    TimeLine(out, "DTSTART", changed.start, item);
+    TimeLine(out, "DTEND", changed.end, item);
     TextLine(out, "SUMMARY", changed.summary ? changed.summary : item.summary);
     TextLine(out, "LOCATION", changed.location ? changed.location : item.location);
     People(out, item);
@@ -475,6 +473,8 @@ ICalendarObject WriteICalendar(const CalendarItem& item, uint64_t limit, ICalend
     out.Line("PRODID", "-//Tobrin//Tobrin " TOBRIN_VERSION "//EN");
     out.Line("VERSION", "2.0");
     out.Line("METHOD", MethodName(item.method));
+    if (item.zone)
+        WriteTimeZone(out, *item.zone);
     bool recurring = Event(out, item);
     if (recurring && item.uid) {
         for (const CalendarOverride& changed : item.recurrence->overrides) {

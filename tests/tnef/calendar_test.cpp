@@ -214,7 +214,8 @@ std::vector<icalcomponent*> Events(icalcomponent* root)
 
 std::string Text(const char* value) { return value ? value : "(none)"; }
 
-std::string UtcText(icaltimetype time)
+// A time as it stands: a date, a UTC time ("Z") or a time on a zone's clock.
+std::string WallText(icaltimetype time)
 {
     if (icaltime_is_null_time(time))
         return "(none)";
@@ -228,6 +229,14 @@ std::string UtcText(icaltimetype time)
         out += text;
     }
     return out;
+}
+
+// A time in UTC, through its zone when it has one.
+std::string UtcText(icaltimetype time)
+{
+    if (time.zone && !time.is_date && !icaltime_is_utc(time))
+        time = icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
+    return WallText(time);
 }
 
 icalproperty* Property(icalcomponent* event, icalproperty_kind kind)
@@ -253,8 +262,9 @@ std::string RuleText(icalcomponent* event)
     return out;
 }
 
-// The instances libical expands from the event's rule, up to a limit.
-std::vector<std::string> Instances(icalcomponent* event, int limit = 60)
+// The instances libical expands from the event's rule, up to a limit, in
+// UTC or on the clock of the event's zone.
+std::vector<std::string> Instances(icalcomponent* event, int limit = 60, bool onZoneClock = false)
 {
     std::vector<std::string> instances;
     icalproperty* rrule = Property(event, ICAL_RRULE_PROPERTY);
@@ -264,17 +274,25 @@ std::vector<std::string> Instances(icalcomponent* event, int limit = 60)
         = icalrecur_iterator_new(icalproperty_get_rrule(rrule), icalcomponent_get_dtstart(event));
     for (icaltimetype t = icalrecur_iterator_next(it);
          !icaltime_is_null_time(t) && int(instances.size()) < limit; t = icalrecur_iterator_next(it))
-        instances.push_back(UtcText(t));
+        instances.push_back(onZoneClock ? WallText(t) : UtcText(t));
     icalrecur_iterator_free(it);
     return instances;
 }
 
-std::vector<std::string> ExcludedDates(icalcomponent* event)
+// The instance a changed event stands for, through the zone it names.
+icaltimetype RecurrenceId(icalcomponent* event)
+{
+    return icalproperty_get_datetime_with_component(Property(event, ICAL_RECURRENCEID_PROPERTY), event);
+}
+
+std::vector<std::string> ExcludedDates(icalcomponent* event, bool onZoneClock = false)
 {
     std::vector<std::string> dates;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
-        dates.push_back(UtcText(icalproperty_get_exdate(p)));
+         p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+        icaltimetype date = icalproperty_get_datetime_with_component(p, event);
+        dates.push_back(onZoneClock ? WallText(date) : UtcText(date));
+    }
     return dates;
 }
 
@@ -683,7 +701,7 @@ TEST(CalendarItem, WeeklySeriesWithDeletedAndChangedInstances)
 
     icalcomponent* moved = events[1];
     EXPECT_EQ(Text(icalcomponent_get_uid(moved)), Text(icalcomponent_get_uid(e)));
-    std::string recurrenceId = UtcText(icalcomponent_get_recurrenceid(moved));
+    std::string recurrenceId = UtcText(RecurrenceId(moved));
     EXPECT_EQ(recurrenceId, "2027-01-18T08:30:00Z");
     EXPECT_TRUE(Contains(instances, recurrenceId));
     EXPECT_EQ(UtcText(icalcomponent_get_dtstart(moved)), "2027-01-19T13:00:00Z");
@@ -692,10 +710,10 @@ TEST(CalendarItem, WeeklySeriesWithDeletedAndChangedInstances)
     EXPECT_EQ(Text(icalcomponent_get_location(moved)), "Room 9");
 }
 
-TEST(CalendarItem, ChangedInstanceAcrossSummerTimeIsPlacedByTheZone)
+TEST(CalendarItem, SeriesAcrossSummerTimeKeepsItsLocalHour)
 {
-    // The series is reckoned at its first instance's UTC time; an instance
-    // moved into summer time gets its real UTC time from the zone.
+    // 09:30 in Central Europe is 08:30 UTC in winter and 07:30 UTC in
+    // summer: instances and the changed one keep the local hour.
     WeeklySeries series;
     series.blob.endType = RecurrenceBlob::NoEnd;
     series.blob.deleted = { MinutesSince1601(2027, 3, 29) };
@@ -710,8 +728,10 @@ TEST(CalendarItem, ChangedInstanceAcrossSummerTimeIsPlacedByTheZone)
     std::vector<icalcomponent*> events = Events(root.get());
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(RuleText(events[0]), "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE");
-    EXPECT_EQ(UtcText(icalcomponent_get_recurrenceid(events[1])), "2027-03-29T08:30:00Z");
-    EXPECT_TRUE(Contains(Instances(events[0]), "2027-03-29T08:30:00Z"));
+    EXPECT_EQ(WallText(RecurrenceId(events[1])), "2027-03-29T09:30:00");
+    EXPECT_EQ(UtcText(RecurrenceId(events[1])), "2027-03-29T07:30:00Z");
+    EXPECT_TRUE(Contains(Instances(events[0]), "2027-03-29T07:30:00Z"));
+    EXPECT_TRUE(Contains(Instances(events[0]), "2027-03-15T08:30:00Z"));
     EXPECT_EQ(UtcText(icalcomponent_get_dtstart(events[1])), "2027-03-29T09:00:00Z");
     EXPECT_EQ(Text(icalcomponent_get_summary(events[1])), "Quarterly review");
 }
@@ -810,7 +830,9 @@ TEST(CalendarItem, SeriesNearMidnightKeepsItsLocalDays)
     Component root = Parse(Convert(meeting.Stream()).text);
     ASSERT_TRUE(root);
     icalcomponent* e = Events(root.get()).at(0);
-    EXPECT_EQ(RuleText(e), "FREQ=WEEKLY;BYDAY=SU;WKST=SU");
+    EXPECT_EQ(RuleText(e), "FREQ=WEEKLY;BYDAY=MO;WKST=SU");
+    EXPECT_EQ(WallText(icalcomponent_get_dtstart(e)), "2027-01-04T00:30:00");
+    EXPECT_EQ(ExcludedDates(e, true), std::vector<std::string> { "2027-01-11T00:30:00" });
     EXPECT_EQ(ExcludedDates(e), std::vector<std::string> { "2027-01-10T23:30:00Z" });
     EXPECT_TRUE(Contains(Instances(e, 3), "2027-01-10T23:30:00Z"));
 }
