@@ -556,41 +556,13 @@ TEST_F(ExtractorTest, RepeatedNamesInOneExtractionAreNumbered)
 
 // ---- Files made from the message --------------------------------------------
 
-constexpr uint16_t PropSubject = 0x0037;
-constexpr uint16_t PropSentRepresentingName = 0x0042;
-constexpr uint16_t PropSentRepresentingAddrType = 0x0064;
-constexpr uint16_t PropSentRepresentingEmail = 0x0065;
-
-// A meeting request as Outlook writes one: the class and the sent date
-// first, then the message's properties (subject, organizer, the
-// appointment's start and end, the meeting's global object id), then the
-// attachments.
-std::string MeetingRequest(const std::vector<std::pair<std::string, std::string>>& files)
-{
-    TnefPropertyBlock props;
-    props.AddString8(PropSubject, "Budget review")
-        .AddString8(PropSentRepresentingName, "Ada Organizer")
-        .AddString8(PropSentRepresentingAddrType, "SMTP")
-        .AddString8(PropSentRepresentingEmail, "ada@example.com")
-        .AddNamedSystimeIn(AppointmentSetGuid, 0x8001, 0x820D, FileTimeOf(2027, 1, 4, 9, 0, 0))
-        .AddNamedSystimeIn(AppointmentSetGuid, 0x8002, 0x820E, FileTimeOf(2027, 1, 4, 10, 0, 0))
-        .AddNamedBinaryIn(MeetingSetGuid, 0x8003, 0x0003, std::string(40, '\x05') + Le32(0));
-    TnefWriter writer;
-    writer.MessageHeader(1252, "IPM.Schedule.Meeting.Request")
-        .Date(TnefWriter::DateSent, 2026, 12, 20, 8, 30, 0)
-        .MessageProperties(props);
-    for (const auto& [name, bytes] : files)
-        writer.File(name, bytes);
-    return writer.Bytes();
-}
-
 // The calendar file tobrin-cli makes beside the attachments is a row after
 // them: listed with its size, saved (numbered after an attachment of the
 // same name) and opened like an attachment, with the CLI's very bytes.
 TEST_F(ExtractorTest, MeetingRequestListsAndSavesTheCalendarFileAsTheCliDoes)
 {
     const fs::path stream
-        = Stream(MeetingRequest({ { "agenda.txt", "1. money" }, { "invite.ics", "mine" } }));
+        = Stream(MeetingRequestStream({ { "agenda.txt", "1. money" }, { "invite.ics", "mine" } }));
     ASSERT_TRUE(dialog->Show(stream.c_str()));
     Pump();
     fs::create_directories(base / "cli");
@@ -624,7 +596,7 @@ TEST_F(ExtractorTest, MeetingRequestListsAndSavesTheCalendarFileAsTheCliDoes)
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_EQ(chooser.requests[0].proposedName, "invite.ics");
     EXPECT_EQ(ReadWholeFile(base / "chosen.ics"), made);
-    dialog->ShowDroppedFile(Stream(MeetingRequest({})).c_str());
+    dialog->ShowDroppedFile(Stream(MeetingRequestStream({})).c_str());
     ASSERT_EQ(Table().GetRowCount(), 1u);
     EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "invite.ics");
     EXPECT_EQ(Status(0), ProductLine);
