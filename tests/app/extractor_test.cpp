@@ -694,6 +694,8 @@ struct ForcedChooser {
     std::string status;
 };
 
+void PrintTo(const ForcedChooser& forced, std::ostream* out) { *out << forced.chooser; }
+
 class ExtractorForcedChooser : public ExtractorTest, public ::testing::WithParamInterface<ForcedChooser> { };
 
 TEST_P(ExtractorForcedChooser, SaysWhichChooserFailedAndWhy)
