@@ -404,15 +404,6 @@ int List(const Options& options)
 // The folder of an embedded message whose name gives none.
 const char* const UnnamedFolder = "message";
 
-const char* WriteFailureText(int error)
-{
-    if (error == ELOOP)
-        return "is a symbolic link, not followed";
-    if (error == ENXIO)
-        return "is not a regular file, not replaced";
-    return std::strerror(error);
-}
-
 bool NameMatches(const std::string& wanted, const TnefAttachment& attachment)
 {
     return wanted == attachment.Name() || wanted == SaveNameOf(attachment.Name());

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef TOBRIN_DOC_DIR
@@ -113,6 +114,8 @@ namespace {
 
 // The longest pause between the presses of a double click, as desktops set it.
 constexpr uint64_t DoubleClickMilliseconds = 500;
+// How often the end of a started opener is looked for.
+constexpr uint32_t OpenerPollMilliseconds = 200;
 
 } // namespace
 
@@ -131,9 +134,12 @@ bool ExtractorDialog::Run(const char* path)
 
 bool ExtractorDialog::Show(const char* path)
 {
-    const int read = ReadAttachments(path, Attachments);
-    if (read < 0)
+    StreamRead read;
+    ReadStream(path, read);
+    ReadFailure = read.failure;
+    if (read.result < 0)
         return false;
+    Adopt(read);
     Close();
     ClearObjects();
     if (!LoadLayout())
@@ -142,7 +148,7 @@ bool ExtractorDialog::Show(const char* path)
     if (!OpenModal(nullptr))
         return false;
     LoadLogo();
-    ShowReadStatus(read);
+    ShowReadStatus(read.result);
     FillTable();
     Draw();
     SetHidden(false);
@@ -151,49 +157,126 @@ bool ExtractorDialog::Show(const char* path)
 
 void ExtractorDialog::ShowReadStatus(int read)
 {
+    // What the generated files had to leave out shows in the tooltip.
+    std::string leftOut;
+    for (const std::string& warning : GeneratedWarnings)
+        leftOut += (leftOut.empty() ? "" : "; ") + warning;
+    const char* reason = leftOut.empty() ? nullptr : leftOut.c_str();
     if (read > 0)
-        SetStatus("ms-tnef data is damaged; showing what could be read.", Error);
-    else if (Attachments.Count() > 0)
-        SetStatus(ProductLine, Ready);
+        SetStatus("ms-tnef data is damaged; showing what could be read.", Error, reason);
+    else if (RowCount() > 0)
+        SetStatus(ProductLine, Ready, reason);
     else
-        SetStatus("No attachments found in ms-tnef data.", Ready);
+        SetStatus("No attachments found in ms-tnef data.", Ready, reason);
+}
+
+void ExtractorDialog::ShowDroppedFiles(const std::string& paths)
+{
+    const std::size_t firstEnd = paths.find('\0');
+    const std::string first = paths.substr(0, firstEnd);
+    const std::size_t count = 1 + std::size_t(std::count(paths.begin(), paths.end(), '\0'));
+    ShowDroppedFile(first.c_str());
+    if (count < 2)
+        return;
+    // One stream is shown at a time: the status says which of the files.
+    auto* bar = ObjectAs<CStatusBar>(FindByKey("StatusBar"));
+    const std::string message = bar ? bar->GetFieldText(0) : "";
+    const std::string state = bar ? bar->GetFieldText(1) : Ready;
+    const std::string reason = bar ? bar->GetFieldReason(0) : "";
+    SetStatus(Formatted("%s (the first of %zu files dropped)", message.c_str(), count).c_str(), state.c_str(),
+        reason.empty() ? nullptr : reason.c_str());
 }
 
 void ExtractorDialog::ShowDroppedFile(const char* path)
 {
-    // Tried on a list of its own first: a file that is no TNEF stream
-    // leaves what is shown alone.
-    TnefAttachmentList trial;
-    if (ReadAttachments(path, trial) < 0) {
-        SetStatus(Formatted("`%s' is not ms-tnef data.", path).c_str(), Error);
+    // The tooltip of what was shown goes with it.
+    HideTooltip();
+    // Read on its own first: a file that cannot be shown leaves what is
+    // shown alone.
+    StreamRead read;
+    ReadStream(path, read);
+    if (read.result < 0) {
+        SetStatus(read.failure.c_str(), Error);
         return;
     }
-    while (TnefAttachment* old = Attachments.First())
-        Attachments.Delete(old);
-    ShowReadStatus(ReadAttachments(path, Attachments));
+    Adopt(read);
+    ShowReadStatus(read.result);
     FillTable();
     Draw();
 }
 
-int ExtractorDialog::ReadAttachments(const char* path, TnefAttachmentList& list)
+void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
 {
-    ReadFailure.clear();
     std::FILE* file = std::fopen(path, "rb");
     if (!file) {
-        ReadFailure = std::strerror(errno);
-        return -1;
+        read.failure = Formatted("`%s': %s", path, std::strerror(errno));
+        return;
     }
     TnefReader reader;
-    const int result = reader.Read(file, list);
+    GeneratedFiles made;
+    made.Collect(reader);
+    const int result = reader.Read(file, read.attachments);
+    struct stat status;
+    const uint64_t streamSize = ::fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
     std::fclose(file);
-    if (result == TnefOk)
-        return 0;
     // A stream that began as TNEF and broke later still shows what came
     // before the damage; a file that is no TNEF stream shows nothing.
-    if (result >= TnefTooLong && result <= TnefNoAttachment)
-        return 1;
-    ReadFailure = reader.ReadError() != 0 ? std::strerror(reader.ReadError()) : "not ms-tnef data";
-    return -1;
+    if (result == TnefOk || (result >= TnefTooLong && result <= TnefNoAttachment)) {
+        read.result = result == TnefOk ? 0 : 1;
+        read.generated = made.Make(streamSize, read.warnings);
+        return;
+    }
+    // A file that could not be read (a folder, say) says so, not that it is
+    // no TNEF stream.
+    if (reader.ReadError() != 0)
+        read.failure = Formatted("`%s': %s", path, std::strerror(reader.ReadError()));
+    else
+        read.failure = Formatted("`%s': not ms-tnef data", path);
+}
+
+void ExtractorDialog::Adopt(StreamRead& read)
+{
+    while (TnefAttachment* old = Attachments.First())
+        Attachments.Delete(old);
+    while (TnefAttachment* taken = read.attachments.First()) {
+        read.attachments.Remove(taken);
+        Attachments.Append(taken);
+    }
+    Generated = std::move(read.generated);
+    GeneratedWarnings = std::move(read.warnings);
+}
+
+uint32_t ExtractorDialog::RowCount() const { return Attachments.Count() + uint32_t(Generated.size()); }
+
+const TnefAttachment* ExtractorDialog::AttachmentAt(uint32_t row) const
+{
+    return row >= 1 && row <= Attachments.Count() ? Attachments.At(row) : nullptr;
+}
+
+const GeneratedFile* ExtractorDialog::GeneratedAt(uint32_t row) const
+{
+    const uint32_t attachments = Attachments.Count();
+    return row > attachments && row <= RowCount() ? &Generated[row - attachments - 1] : nullptr;
+}
+
+std::string ExtractorDialog::RowName(uint32_t row) const
+{
+    if (const TnefAttachment* attachment = AttachmentAt(row))
+        return attachment->Name();
+    if (const GeneratedFile* generated = GeneratedAt(row))
+        return generated->name;
+    return {};
+}
+
+bool ExtractorDialog::SaveRow(uint32_t row, const char* path) const
+{
+    if (const TnefAttachment* attachment = AttachmentAt(row))
+        return attachment->SaveTo(path);
+    if (const GeneratedFile* generated = GeneratedAt(row))
+        return WriteRegularFile(AT_FDCWD, path, reinterpret_cast<const uint8_t*>(generated->bytes.data()),
+            uint32_t(generated->bytes.size()));
+    errno = ENOENT;
+    return false;
 }
 
 bool ExtractorDialog::LoadLayout()
@@ -243,9 +326,29 @@ void ExtractorDialog::FillTable()
         names.Append(attachment->Name());
         sizes.Append(Formatted("%ld", long(attachment->Size())).c_str());
     }
+    for (const GeneratedFile& generated : Generated) {
+        names.Append(generated.name.c_str());
+        sizes.Append(Formatted("%zu", generated.bytes.size()).c_str());
+    }
     table->ClearColumns();
     table->AddColumn("Name", 210, names);
     table->AddColumn("Size", 80, sizes);
+    EnableExtractButtons();
+}
+
+void ExtractorDialog::EnableExtractButtons()
+{
+    bool focusLost = false;
+    for (const char* key : { "Extract", "ExtractAs" }) {
+        auto* button = ObjectAs<CButton>(FindByKey(key));
+        if (!button)
+            continue;
+        focusLost = focusLost || (button->GetHasFocus() && RowCount() == 0);
+        button->SetEnabled(RowCount() > 0);
+    }
+    // The keyboard keeps a control to work on.
+    if (focusLost)
+        Objects.FocusFirst();
 }
 
 CTable* ExtractorDialog::FindTable() { return ObjectAs<CTable>(FindByKey("Table")); }
@@ -269,8 +372,12 @@ bool ExtractorDialog::Draw()
 CObject* ExtractorDialog::HandleEvent(CEvent& event)
 {
     if (event.Device == DeviceWindow && event.Type == WindowFileDropped) {
-        const std::string path(reinterpret_cast<const char*>(event.GetIpcData()), event.GetIpcLength());
-        ShowDroppedFile(path.c_str());
+        ShowDroppedFiles(
+            std::string(reinterpret_cast<const char*>(event.GetIpcData()), event.GetIpcLength()));
+        return nullptr;
+    }
+    if (event.Device == DeviceTimer && OpenerTimer != 0 && event.ID == OpenerTimer) {
+        ShowOpenerFailures();
         return nullptr;
     }
     CObject* taker = CDialog::HandleEvent(event);
@@ -296,6 +403,13 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
     return taker;
 }
 
+namespace {
+
+// A name that leads to a file of its own in the target folder.
+bool IsUsableName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+
+} // namespace
+
 void ExtractorDialog::Extract(bool ask)
 {
     CTable* table = FindTable();
@@ -303,30 +417,35 @@ void ExtractorDialog::Extract(bool ask)
         return;
     RunFileNames runNames;
     long count = 0;
+    std::vector<SaveFailure> failures;
     for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
         // The row under the keyboard cursor is taken, selected or not.
         if (!table->IsRowSelected(row) && row != table->GetCurrentRow())
             continue;
-        const TnefAttachment* attachment = Attachments.At(row);
-        if (!attachment)
+        if (row > RowCount())
             break;
         // The name from the file, reduced so that it cannot lead elsewhere.
-        std::string name = SaveNameOf(attachment->Name());
+        std::string name = SaveNameOf(RowName(row).c_str());
         if (ask) {
             std::string chosen;
-            if (!AskForPath(name.c_str(), chosen) || !HasWindow())
-                return;
+            if (!AskForPath(name.c_str(), chosen) || !HasWindow()) {
+                // The chooser's own status stands unless saves failed before.
+                if (failures.empty() || !HasWindow())
+                    return;
+                break;
+            }
             name = chosen;
-        } else if (!name.empty()) {
+        } else if (!IsUsableName(name)) {
+            failures.push_back(SaveFailure { Formatted("in row %u", row), "it has no usable name" });
+            continue;
+        } else {
             // Never over a file this extraction has just written.
             name = runNames.Claim(name);
         }
         SetStatus(Formatted("Saving attachment `%s'", name.c_str()).c_str(), "Saving");
-        if (!attachment->SaveTo(name.c_str())) {
-            const int error = errno;
-            SetStatus(
-                Formatted("Error saving attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
-            return;
+        if (!SaveRow(row, name.c_str())) {
+            failures.push_back(SaveFailure { "`" + name + "'", WriteFailureText(errno) });
+            continue;
         }
         ++count;
         // The save is done: while the next chooser is open the status says
@@ -334,7 +453,26 @@ void ExtractorDialog::Extract(bool ask)
         if (ask)
             ShowExtracted(count);
     }
-    ShowExtracted(count);
+    ShowExtractionEnd(count, failures);
+}
+
+void ExtractorDialog::ShowExtractionEnd(long count, const std::vector<SaveFailure>& failures)
+{
+    if (failures.empty()) {
+        ShowExtracted(count);
+        return;
+    }
+    std::string message = failures.size() == 1 ? "Error saving attachment " + failures[0].file
+                                               : Formatted("Error saving %zu attachments", failures.size());
+    if (count == 1)
+        message += failures.size() == 1 ? "; 1 other extracted." : "; 1 extracted.";
+    else if (count > 1)
+        message += Formatted(failures.size() == 1 ? "; %ld others extracted." : "; %ld extracted.", count);
+    // The tooltip names each failure and its reason.
+    std::string reasons = failures.size() == 1 ? failures[0].reason : std::string();
+    for (std::size_t i = 0; failures.size() > 1 && i < failures.size(); ++i)
+        reasons += (i ? "; " : "") + failures[i].file + ": " + failures[i].reason;
+    SetStatus(message.c_str(), Error, reasons.c_str());
 }
 
 void ExtractorDialog::ShowExtracted(long count)
@@ -349,10 +487,11 @@ void ExtractorDialog::ShowExtracted(long count)
 
 void ExtractorDialog::OpenAttachment(uint32_t row)
 {
-    const TnefAttachment* attachment = Attachments.At(row);
-    if (row == 0 || !attachment)
+    const TnefAttachment* attachment = AttachmentAt(row);
+    const GeneratedFile* generated = GeneratedAt(row);
+    if (!attachment && !generated)
         return;
-    std::string name = SaveNameOf(attachment->Name());
+    std::string name = SaveNameOf(RowName(row).c_str());
     if (name.empty() || name == "." || name == "..")
         name = "attachment";
     SetStatus(Formatted("Opening `%s'", name.c_str()).c_str(), Ready);
@@ -362,8 +501,10 @@ void ExtractorDialog::OpenAttachment(uint32_t row)
         return;
     }
     const int folder = ::open(OpenFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool written
-        = folder >= 0 && WritePrivateFile(folder, name.c_str(), attachment->Data(), attachment->Size());
+    const uint8_t* data
+        = attachment ? attachment->Data() : reinterpret_cast<const uint8_t*>(generated->bytes.data());
+    const uint32_t size = attachment ? attachment->Size() : uint32_t(generated->bytes.size());
+    const bool written = folder >= 0 && WritePrivateFile(folder, name.c_str(), data, size);
     const int error = errno;
     if (folder >= 0)
         ::close(folder);
@@ -377,6 +518,21 @@ void ExtractorDialog::OpenAttachment(uint32_t row)
         return;
     }
     SetStatus(Formatted("Opening `%s'", name.c_str()).c_str(), Ready);
+    // The opener ends by itself; its failure shows when it does.
+    if (OpenerTimer == 0)
+        OpenerTimer = AllocateTimerId();
+    StartTimer(OpenerPollMilliseconds, OpenerTimer);
+}
+
+void ExtractorDialog::ShowOpenerFailures()
+{
+    for (const OpenerFailure& failure : CollectOpenerFailures()) {
+        const std::string name = failure.path.substr(failure.path.rfind('/') + 1);
+        SetStatus(
+            Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, failure.reason.c_str());
+    }
+    if (!AnyOpenerRunning())
+        StopTimer(OpenerTimer);
 }
 
 bool ExtractorDialog::AskForPath(const char* name, std::string& path)
@@ -392,8 +548,16 @@ bool ExtractorDialog::AskForPath(const char* name, std::string& path)
         path = chooser.GetFileName();
         return true;
     }
-    if (chooser.IsChooserMissing())
+    // A chooser that could not run says which and why.
+    const std::string why = chooser.GetFailureReason();
+    if (chooser.IsChooserMissing() && why.empty())
         SetStatus("No file chooser found (install zenity).", Error);
+    else if (chooser.IsChooserMissing())
+        SetStatus(Formatted("No file chooser: %s.", why.c_str()).c_str(), Error, why.c_str());
+    else if (chooser.LastResult() == ChooserResult::Failed)
+        SetStatus(why.empty() ? "The file chooser failed."
+                              : Formatted("The file chooser failed: %s.", why.c_str()).c_str(),
+            Error, why.empty() ? nullptr : why.c_str());
     else
         SetStatus(ProductLine, Ready);
     return false;

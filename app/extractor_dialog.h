@@ -1,25 +1,30 @@
 #pragma once
 
+#include "app/generated_files.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
 #include "tnef/tnef_reader.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CTable;
 class CEvent;
 
 // The extractor's whole window: a table of the attachments of one TNEF
-// stream (name and size), the buttons "Extract", "Extract As", "Close" and
-// "About", a status bar and the logo. Its layout is a description compiled
-// into the program (EmbeddedDescription).
+// stream (name and size), then of the files made from the message itself
+// (the calendar file of a meeting request), the buttons "Extract",
+// "Extract As", "Close" and "About", a status bar and the logo. Its layout
+// is a description compiled into the program (EmbeddedDescription).
 //
-// "Extract" saves every selected attachment, and the one under the keyboard
+// "Extract" saves every selected row's file, and the one under the keyboard
 // cursor, in the current directory under the last component of its name;
 // names that repeat within one extraction are numbered ("a.txt",
-// "a (2).txt") so that nothing saved by that extraction is overwritten.
-// "Extract As" asks for each file's path in the desktop's file chooser.
+// "a (2).txt") so that nothing saved by that extraction is overwritten. A
+// file that cannot be saved does not stop the others: the status names
+// each that failed, and why. "Extract As" asks for each file's path in the
+// desktop's file chooser. Both are disabled while the table is empty.
 class ExtractorDialog : public CDialog {
 public:
     static constexpr const char* ProductLine = "Tobrin (TNEF Attachment Extractor), v" TOBRIN_VERSION;
@@ -52,28 +57,35 @@ public:
     // show on the window at once. A reason (the system's word for a failure)
     // shows in the message's tooltip.
     void SetStatus(const char* message, const char* state, const char* reason = nullptr);
-    // The table's "Name" and "Size" columns from the attachments: row n is
-    // attachment n.
+    // The table's "Name" and "Size" columns: row n is attachment n, the
+    // generated files follow the attachments. "Extract" and "Extract As"
+    // are enabled when there is a row.
     void FillTable();
-    // Saves the selected rows' attachments (and the cursor row's), asking
-    // for each path first when `ask` is set.
+    // Saves the selected rows' files (and the cursor row's), asking for
+    // each path first when `ask` is set.
     void Extract(bool ask);
     CTable* FindTable();
-    // Saves the row's attachment into the private folder (made on first
-    // use, removed with the dialog) and has the desktop open it with its
-    // application.
+    // Saves the row's file into the private folder (made on first use,
+    // removed with the dialog) and has the desktop open it with its
+    // application; an opener that fails later says so in the status.
     void OpenAttachment(uint32_t row);
     // Shows the stream in the file instead of the one shown, as a start on
-    // it would; a file that is not a TNEF stream changes nothing but the
-    // status.
+    // it would; a file that cannot be read or is not a TNEF stream changes
+    // nothing but the status, which says why.
     void ShowDroppedFile(const char* path);
+    // A drop of one or more files (the paths, each but the last followed by
+    // a zero byte): the first is shown, and the status says when there were
+    // more.
+    void ShowDroppedFiles(const std::string& paths);
     // The private folder of opened attachments; empty before the first.
     const std::string& GetOpenFolder() const { return OpenFolder; }
-    // Why the last stream read could not be used at all (the system's word,
-    // or "not ms-tnef data"); empty when it could.
+    // Why the last stream could not be shown at all, naming it ("`FILE': No
+    // such file or directory", "`FILE': not ms-tnef data"); empty when it
+    // could.
     const std::string& GetReadFailure() const { return ReadFailure; }
 
     const TnefAttachmentList& GetAttachments() const { return Attachments; }
+    const std::vector<GeneratedFile>& GetGeneratedFiles() const { return Generated; }
     bool HasLogoPicture() const { return HasLogo; }
     uint16_t GetLogoWidth() const { return LogoWidth; }
     uint16_t GetLogoHeight() const { return LogoHeight; }
@@ -82,12 +94,39 @@ public:
     static const char* EmbeddedDescription();
 
 private:
-    // Reads the stream into Attachments: 0 when it read cleanly, 1 when it
-    // is damaged after a valid start, -1 when it cannot be used at all.
-    int ReadAttachments(const char* path, TnefAttachmentList& list);
+    // What one read of a stream gave.
+    struct StreamRead {
+        // 0 when it read cleanly, 1 when it is damaged after a valid start,
+        // -1 when it cannot be used at all (`failure` then says why).
+        int result = -1;
+        std::string failure;
+        TnefAttachmentList attachments;
+        std::vector<GeneratedFile> generated;
+        std::vector<std::string> warnings; // what the generated files left out
+    };
+    // One failed save of an extraction: which file, and why.
+    struct SaveFailure {
+        std::string file;
+        std::string reason;
+    };
+
+    static void ReadStream(const char* path, StreamRead& read);
+    // Makes what was read the dialog's own, in place of what it had.
+    void Adopt(StreamRead& read);
     // The status for what was just read: damaged, the product line, or no
     // attachments.
     void ShowReadStatus(int read);
+    uint32_t RowCount() const;
+    // The row's attachment, or null for a generated file's row.
+    const TnefAttachment* AttachmentAt(uint32_t row) const;
+    const GeneratedFile* GeneratedAt(uint32_t row) const;
+    // The name the row's file carries.
+    std::string RowName(uint32_t row) const;
+    // Writes the row's file at `path`; false with errno set.
+    bool SaveRow(uint32_t row, const char* path) const;
+    void EnableExtractButtons();
+    // Shows the failures of openers started from this window.
+    void ShowOpenerFailures();
     bool LoadLayout();
     void LoadLogo();
     // The path to save one attachment under; false when the user cancelled
@@ -96,8 +135,14 @@ private:
     // How many attachments this extraction has saved (the hint to select
     // some when none).
     void ShowExtracted(long count);
+    // The end of an extraction: the count, or which files failed and why.
+    void ShowExtractionEnd(long count, const std::vector<SaveFailure>& failures);
 
     TnefAttachmentList Attachments;
+    std::vector<GeneratedFile> Generated;
+    std::vector<std::string> GeneratedWarnings;
+    // While an opener runs, this timer looks for its end.
+    uint32_t OpenerTimer = 0;
     CSurface Logo;
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;

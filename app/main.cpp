@@ -36,8 +36,8 @@ bool ShowStream(const char* path)
     ExtractorDialog dialog;
     if (dialog.Run(path))
         return true;
-    const std::string& reason = dialog.GetReadFailure();
-    Tell(std::string("`") + path + "': " + (reason.empty() ? "the window cannot be opened" : reason));
+    const std::string& failure = dialog.GetReadFailure();
+    Tell(failure.empty() ? std::string("`") + path + "': the window cannot be opened" : failure);
     return false;
 }
 

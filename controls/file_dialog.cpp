@@ -172,24 +172,30 @@ bool CFileDialog::Run(CScreen* parent)
     FileChooserRequest request;
     FillRequest(request, parent);
     std::string chosen;
+    std::string why;
     Running = true;
     {
         ModalBlock block;
-        Result = RunFileChooser(request, chosen, PumpFrameworkWindows, nullptr);
+        Result = RunFileChooser(request, chosen, PumpFrameworkWindows, nullptr, &why);
     }
     // Without a desktop chooser, the framework's own (a modal dialog of its
     // own, so outside the guard).
-    if (Result == ChooserResult::NotInstalled && OffersBuiltinChooser())
+    if (Result == ChooserResult::NotInstalled && OffersBuiltinChooser()) {
+        why.clear();
         Result = CBuiltinChooser::Run(request, ProposedAbsolutePath(request.proposedName), parent, chosen);
+    }
     Running = false;
     // Like an owned dialog closing, the chooser hands activation back.
     if (parent && parent->HasWindow())
         BringWindowToFront(parent->Handle());
+    FailureReason.Set(
+        Result == ChooserResult::Failed || Result == ChooserResult::NotInstalled ? why.c_str() : "");
     if (Result != ChooserResult::Chosen)
         return false;
     // A path longer than the name buffer is a failure of the dialog.
     if (chosen.empty() || chosen.size() > FileNameCapacity || !FileName.Set(chosen.c_str())) {
         Result = ChooserResult::Failed;
+        FailureReason.Set(chosen.empty() ? "the chooser gave no path" : "the chosen path is too long");
         return false;
     }
     Remember(chosen.c_str());

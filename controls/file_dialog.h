@@ -67,6 +67,9 @@ public:
     // How the last run ended (Cancelled before any run).
     ChooserResult LastResult() const { return Result; }
     bool IsChooserMissing() const { return Result == ChooserResult::NotInstalled; }
+    // Why the last run found no chooser or failed, in words ("kdialog is
+    // not installed"); empty when it is not known or the run did not fail.
+    const char* GetFailureReason() const { return FailureReason.GetText(); }
 
     // The type-list text built for a run: pairs of display name and
     // ";"-joined patterns, each text ended by a zero byte, the list ended by
@@ -92,6 +95,7 @@ private:
     bool Running = false;
     uint32_t SaveMode = 0;
     ChooserResult Result = ChooserResult::Cancelled;
+    CString FailureReason;
 };
 
 // Names the running system, as uname reports it ("Linux", for example);

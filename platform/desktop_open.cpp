@@ -21,23 +21,61 @@ namespace {
 
 const char* const OpenerProgram = "xdg-open";
 
-std::vector<pid_t>& StartedOpeners()
+struct StartedOpener {
+    pid_t child;
+    std::string path;
+};
+
+std::vector<StartedOpener>& StartedOpeners()
 {
-    static std::vector<pid_t> started;
+    static std::vector<StartedOpener> started;
     return started;
 }
 
-// Finished openers are waited for, so none is left as a zombie.
+// The failures of ended openers not yet handed out.
+std::vector<OpenerFailure>& EndedInFailure()
+{
+    static std::vector<OpenerFailure> failures;
+    return failures;
+}
+
+// xdg-open's exit status in words, as its manual gives the codes.
+std::string OpenerFailureText(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string(OpenerProgram) + " was ended by signal " + std::to_string(WTERMSIG(status));
+    const int code = WEXITSTATUS(status);
+    const std::string tail = " (exit status " + std::to_string(code) + ")";
+    switch (code) {
+    case 1:
+        return std::string(OpenerProgram) + " was given a wrong command line" + tail;
+    case 2:
+        return std::string(OpenerProgram) + " did not find the file" + tail;
+    case 3:
+        return std::string(OpenerProgram) + " found no application or tool to open it" + tail;
+    case 4:
+        return std::string(OpenerProgram) + " could not open it" + tail;
+    default:
+        return std::string(OpenerProgram) + " failed" + tail;
+    }
+}
+
+// Finished openers are waited for, so none is left as a zombie; the ones
+// that failed are kept for CollectOpenerFailures.
 void CollectFinishedOpeners()
 {
-    std::vector<pid_t>& started = StartedOpeners();
+    std::vector<StartedOpener>& started = StartedOpeners();
     for (std::size_t i = 0; i < started.size();) {
-        if (::waitpid(started[i], nullptr, WNOHANG) != 0) {
-            started[i] = started.back();
-            started.pop_back();
-        } else {
+        int status = 0;
+        const pid_t ended = ::waitpid(started[i].child, &status, WNOHANG);
+        if (ended == 0 || (ended < 0 && errno == EINTR)) {
             ++i;
+            continue;
         }
+        if (ended > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            EndedInFailure().push_back(OpenerFailure { started[i].path, OpenerFailureText(status) });
+        started[i] = std::move(started.back());
+        started.pop_back();
     }
 }
 
@@ -241,6 +279,16 @@ bool OpenWithDesktop(const std::string& path, std::string& reason)
         reason = failed == ENOENT ? std::string("xdg-open is not installed") : std::strerror(failed);
         return false;
     }
-    StartedOpeners().push_back(child);
+    StartedOpeners().push_back(StartedOpener { child, path });
     return true;
 }
+
+std::vector<OpenerFailure> CollectOpenerFailures()
+{
+    CollectFinishedOpeners();
+    std::vector<OpenerFailure> failures;
+    failures.swap(EndedInFailure());
+    return failures;
+}
+
+bool AnyOpenerRunning() { return !StartedOpeners().empty(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Handing files to the desktop: a private folder for files the program
 // writes only to show them, and the desktop's "open with the application for
@@ -26,3 +27,18 @@ void RemoveEveryPrivateFolder();
 // finished ones are collected on later calls). False, with the reason, when
 // it cannot be started.
 bool OpenWithDesktop(const std::string& path, std::string& reason);
+
+// An opener that ended without opening its file: the path it was started
+// on, and why in words ("xdg-open found no application or tool to open it
+// (exit status 3)").
+struct OpenerFailure {
+    std::string path;
+    std::string reason;
+};
+
+// The openers that failed since the last call, oldest first; finished ones
+// are collected on the way.
+std::vector<OpenerFailure> CollectOpenerFailures();
+
+// Whether an opener started here may still be running.
+bool AnyOpenerRunning();

@@ -36,7 +36,7 @@ struct MessageRelease {
 using Message = std::unique_ptr<DBusMessage, MessageRelease>;
 
 // A private connection to the session bus, closed when it goes; a failed
-// connection leaves Get() null.
+// connection leaves Get() null and Failure() saying why.
 class BusConnection {
 public:
     explicit BusConnection(const std::string& address)
@@ -49,6 +49,8 @@ public:
             if (!dbus_bus_register(Connection, &error))
                 Close();
         }
+        if (!Connection)
+            Why = dbus_error_is_set(&error) && error.message ? error.message : "the connection failed";
         dbus_error_free(&error);
     }
     ~BusConnection() { Close(); }
@@ -56,6 +58,7 @@ public:
     BusConnection& operator=(const BusConnection&) = delete;
 
     DBusConnection* Get() const { return Connection; }
+    const std::string& Failure() const { return Why; }
 
 private:
     void Close()
@@ -68,6 +71,7 @@ private:
     }
 
     DBusConnection* Connection = nullptr;
+    std::string Why;
 };
 
 // The session bus's address: DBUS_SESSION_BUS_ADDRESS, else the bus socket
@@ -354,6 +358,9 @@ public:
     // Sends the call; false when it cannot be sent.
     bool Send(DBusMessage* call) { return dbus_connection_send(Connection, call, &Serial) != 0; }
 
+    // Why the request ended without a choice or a cancel.
+    const std::string& Failure() const { return Why; }
+
     ChooserResult Wait(std::string& chosen, ChooserPump pump, void* pumpContext)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyTimeoutMs);
@@ -362,10 +369,13 @@ public:
                 if (Take(message.get(), chosen))
                     return Result;
             }
-            if (!dbus_connection_get_is_connected(Connection))
+            if (!dbus_connection_get_is_connected(Connection)) {
+                Why = "the session bus went away";
                 return Accepted ? ChooserResult::Failed : ChooserResult::NotInstalled;
+            }
             if (!Accepted && std::chrono::steady_clock::now() >= deadline) {
                 CloseRequest(Connection, ExpectedPath);
+                Why = "the desktop portal did not answer within " + std::to_string(replyTimeoutMs) + " ms";
                 return ChooserResult::NotInstalled;
             }
             if (pump)
@@ -385,6 +395,9 @@ private:
             if (dbus_message_get_reply_serial(message) != Serial)
                 return false;
             // The portal refused: it has no file chooser, or not this call.
+            Why = std::string("the desktop portal refused the request (")
+                + (dbus_message_get_error_name(message) ? dbus_message_get_error_name(message) : "an error")
+                + ")";
             Result = ChooserResult::NotInstalled;
             return true;
         case DBUS_MESSAGE_TYPE_SIGNAL:
@@ -400,6 +413,7 @@ private:
         const char* sender = dbus_message_get_sender(message);
         if (!sender
             || !dbus_message_get_args(message, nullptr, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID)) {
+            Why = "the desktop portal's reply is not understood";
             Result = ChooserResult::Failed;
             return true;
         }
@@ -413,6 +427,7 @@ private:
                 + "',member='NameOwnerChanged',arg0='" + PortalName + "'");
         if (dbus_bus_name_has_owner(Connection, PortalName.c_str(), nullptr))
             return false;
+        Why = "the desktop portal went away";
         Result = ChooserResult::Failed;
         return true;
     }
@@ -430,6 +445,7 @@ private:
                     &oldOwner, DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID)
                 || PortalName != name || newOwner[0] != '\0')
                 return false;
+            Why = "the desktop portal went away";
             Result = ChooserResult::Failed;
             return true;
         }
@@ -438,6 +454,8 @@ private:
             || !path || (ExpectedPath != path && HandlePath != path))
             return false;
         Result = ReadResponse(message, chosen);
+        if (Result == ChooserResult::Failed)
+            Why = "the desktop portal ended the request without a file";
         return true;
     }
 
@@ -448,6 +466,7 @@ private:
     dbus_uint32_t Serial = 0;
     bool Accepted = false;
     ChooserResult Result = ChooserResult::Failed;
+    std::string Why;
 };
 
 } // namespace
@@ -494,25 +513,34 @@ ChooserResult ReadPortalResponse(const char* wire, std::size_t size, std::string
 }
 
 ChooserResult RunPortalChooser(const FileChooserRequest& request, const std::string& absolutePath,
-    std::string& chosen, ChooserPump pump, void* pumpContext)
+    std::string& chosen, ChooserPump pump, void* pumpContext, std::string* why)
 {
+    std::string ignored;
+    std::string& failure = why ? *why : ignored;
     std::string address = SessionBusAddress();
-    if (address.empty())
+    if (address.empty()) {
+        failure = "the desktop portal needs a session bus, and there is none";
         return ChooserResult::NotInstalled;
+    }
     BusConnection bus(address);
-    if (!bus.Get())
+    if (!bus.Get()) {
+        failure = "the session bus cannot be reached: " + bus.Failure();
         return ChooserResult::NotInstalled;
+    }
 
     const std::string token = NewToken();
     PortalRequest portal(bus.Get(), ExpectedRequestPath(bus.Get(), token));
     // Subscribed before the call, so that no answer can come first.
-    if (!AddMatch(
-            bus.Get(), "type='signal',interface='" + std::string(RequestInterface) + "',member='Response'"))
-        return ChooserResult::NotInstalled;
     Message call = BuildCall(request, absolutePath, token);
-    if (!call || !portal.Send(call.get()))
+    if (!AddMatch(
+            bus.Get(), "type='signal',interface='" + std::string(RequestInterface) + "',member='Response'")
+        || !call || !portal.Send(call.get())) {
+        failure = "the desktop portal cannot be asked over the session bus";
         return ChooserResult::NotInstalled;
-    return portal.Wait(chosen, pump, pumpContext);
+    }
+    const ChooserResult result = portal.Wait(chosen, pump, pumpContext);
+    failure = portal.Failure();
+    return result;
 }
 
 void SetPortalReplyTimeout(int milliseconds)

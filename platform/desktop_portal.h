@@ -19,9 +19,10 @@ constexpr int PortalReplyTimeoutMs = 5000;
 // is no session bus, no portal on it, the portal refuses the request or does
 // not take it in time, so that the next chooser can be tried; Failed when
 // the portal took the request and then went away, ended it otherwise than by
-// a choice or a cancel, or chose something that is not a local file.
+// a choice or a cancel, or chose something that is not a local file. For
+// both, `why` (when given) receives the reason in words.
 ChooserResult RunPortalChooser(const FileChooserRequest& request, const std::string& absolutePath,
-    std::string& chosen, ChooserPump pump = nullptr, void* pumpContext = nullptr);
+    std::string& chosen, ChooserPump pump = nullptr, void* pumpContext = nullptr, std::string* why = nullptr);
 
 // Test seam: the time the portal has to take a request (PortalReplyTimeoutMs
 // by default).

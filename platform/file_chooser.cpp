@@ -103,25 +103,34 @@ int CollectOutput(int fd, pid_t child, std::string& output, ChooserPump pump, vo
     return status;
 }
 
-// Runs zenity or kdialog, when it is on the PATH.
+// Runs zenity or kdialog, when it is on the PATH; `why` says why it did not.
 ChooserResult RunChooserProgram(const char* kind, const FileChooserRequest& request,
-    const std::string& absolutePath, std::string& chosen, ChooserPump pump, void* pumpContext)
+    const std::string& absolutePath, std::string& chosen, ChooserPump pump, void* pumpContext,
+    std::string& why)
 {
     std::string program = FindProgram(kind);
-    if (program.empty())
+    if (program.empty()) {
+        why = std::string(kind) + " is not installed";
         return ChooserResult::NotInstalled;
+    }
     pid_t child;
     int fd = Spawn(program, ChooserArguments(kind, request, absolutePath), child);
-    if (fd < 0)
+    if (fd < 0) {
+        why = std::string(kind) + " cannot be started: " + std::strerror(errno);
         return ChooserResult::Failed;
+    }
     std::string output;
     int status = CollectOutput(fd, child, output, pump, pumpContext);
-    if (!WIFEXITED(status))
+    if (!WIFEXITED(status)) {
+        why = std::string(kind) + " was ended by a signal";
         return ChooserResult::Failed;
+    }
     if (WEXITSTATUS(status) == 1)
         return ChooserResult::Cancelled;
-    if (WEXITSTATUS(status) != 0)
+    if (WEXITSTATUS(status) != 0) {
+        why = std::string(kind) + " failed with exit status " + std::to_string(WEXITSTATUS(status));
         return ChooserResult::Failed;
+    }
     if (!output.empty() && output.back() == '\n')
         output.pop_back();
     if (output.empty())
@@ -181,24 +190,35 @@ std::vector<ChooserKind> ChooserOrder()
     return { ChooserKind::Portal, ChooserKind::Zenity, ChooserKind::Kdialog, ChooserKind::Builtin };
 }
 
-ChooserResult RunFileChooser(
-    const FileChooserRequest& request, std::string& chosen, ChooserPump pump, void* pumpContext)
+ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen, ChooserPump pump,
+    void* pumpContext, std::string* why)
 {
+    std::string ignored;
+    std::string& failure = why ? *why : ignored;
+    failure.clear();
     if (chooserOverride)
         return chooserOverride(request, chosen);
 
     const std::string absolutePath = ProposedAbsolutePath(request.proposedName);
+    // The reasons of every chooser passed over, in order.
+    std::string passedOver;
     for (ChooserKind kind : ChooserOrder()) {
         ChooserResult result = ChooserResult::NotInstalled;
+        std::string reason;
         if (kind == ChooserKind::Portal)
-            result = RunPortalChooser(request, absolutePath, chosen, pump, pumpContext);
+            result = RunPortalChooser(request, absolutePath, chosen, pump, pumpContext, &reason);
         else if (kind == ChooserKind::Zenity)
-            result = RunChooserProgram("zenity", request, absolutePath, chosen, pump, pumpContext);
+            result = RunChooserProgram("zenity", request, absolutePath, chosen, pump, pumpContext, reason);
         else if (kind == ChooserKind::Kdialog)
-            result = RunChooserProgram("kdialog", request, absolutePath, chosen, pump, pumpContext);
-        if (result != ChooserResult::NotInstalled)
+            result = RunChooserProgram("kdialog", request, absolutePath, chosen, pump, pumpContext, reason);
+        if (result != ChooserResult::NotInstalled) {
+            failure = result == ChooserResult::Failed ? reason : std::string();
             return result;
+        }
+        if (!reason.empty())
+            passedOver += (passedOver.empty() ? "" : "; ") + reason;
     }
+    failure = passedOver;
     return ChooserResult::NotInstalled;
 }
 

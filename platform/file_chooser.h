@@ -38,9 +38,12 @@ using ChooserPump = void (*)(void* context);
 // installed, are passed over). NotInstalled when none ran: the framework's
 // own chooser is then the caller's to run, when the order has it. No
 // overwrite question is asked, and the process's current directory is left
-// as it was. `chosen` receives the full path when the result is Chosen.
+// as it was. `chosen` receives the full path when the result is Chosen;
+// `why`, when given, says in words why no chooser ran (each one passed
+// over: "kdialog is not installed") or why the one that ran failed, and is
+// empty otherwise.
 ChooserResult RunFileChooser(const FileChooserRequest& request, std::string& chosen,
-    ChooserPump pump = nullptr, void* pumpContext = nullptr);
+    ChooserPump pump = nullptr, void* pumpContext = nullptr, std::string* why = nullptr);
 
 // The proposed name as the choosers see it: a bare or relative name is taken
 // from the current directory.

@@ -270,6 +270,38 @@ void ConvertCursorMasks(
     }
 }
 
+// One drop of several files arrives as a begin, a file each and a
+// complete; a file outside a begun drop is a drop of its own.
+void SdlInputAdapter::Drop(const SDL_DropEvent& drop, SdlInputHost& host)
+{
+    if (drop.type == SDL_DROPBEGIN) {
+        isDropOpen = true;
+        dropWindowId = drop.windowID;
+        dropPaths.clear();
+        dropCount = 0;
+        return;
+    }
+    if (drop.type == SDL_DROPFILE) {
+        // The path is SDL's to give and the adapter's to free.
+        if (drop.file && isDropOpen && drop.windowID == dropWindowId) {
+            if (dropCount++ > 0)
+                dropPaths += '\0';
+            dropPaths += drop.file;
+        } else if (WindowHandle target = host.FindWindow(drop.windowID); target && drop.file) {
+            host.PostDroppedFiles(target, drop.file);
+        }
+        SDL_free(drop.file);
+        return;
+    }
+    if (!isDropOpen)
+        return;
+    isDropOpen = false;
+    if (WindowHandle target = host.FindWindow(dropWindowId); target && dropCount > 0)
+        host.PostDroppedFiles(target, dropPaths);
+    dropPaths.clear();
+    dropCount = 0;
+}
+
 void SdlInputAdapter::Reset()
 {
     for (std::size_t i = 0; i < SDL_NUM_SCANCODES; ++i) {
@@ -277,6 +309,9 @@ void SdlInputAdapter::Reset()
         sentKey[i] = VirtualKey();
     }
     isTextSuppressed = false;
+    isDropOpen = false;
+    dropPaths.clear();
+    dropCount = 0;
 }
 
 WindowHandle SdlInputAdapter::KeyTarget(uint32_t windowId, SdlInputHost& host)
@@ -329,11 +364,10 @@ void SdlInputAdapter::Translate(const SDL_Event& event, SdlInputHost& host)
     case SDL_MOUSEWHEEL:
         Wheel(event.wheel, host);
         break;
+    case SDL_DROPBEGIN:
     case SDL_DROPFILE:
-        // The path is SDL's to give and the adapter's to free.
-        if (WindowHandle target = host.FindWindow(event.drop.windowID); target && event.drop.file)
-            host.PostDroppedFile(target, event.drop.file);
-        SDL_free(event.drop.file);
+    case SDL_DROPCOMPLETE:
+        Drop(event.drop, host);
         break;
     case SDL_WINDOWEVENT:
         Window(event.window, host.FindWindow(event.window.windowID), host);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What the adapter asks of the window system while it translates.
 class SdlInputHost {
@@ -30,8 +31,9 @@ public:
     // Where a pointer event put the pointer, in the source window's
     // client coordinates.
     virtual void NotePointer(WindowHandle source, int32_t x, int32_t y) = 0;
-    // A WM_DROPFILES record for the window, the host keeping the path.
-    virtual void PostDroppedFile(WindowHandle window, const char* path) = 0;
+    // A WM_DROPFILES record for the window, the host keeping the paths (one
+    // drop's, each but the last followed by a zero byte).
+    virtual void PostDroppedFiles(WindowHandle window, const std::string& paths) = 0;
 
 protected:
     ~SdlInputHost() = default;
@@ -65,6 +67,7 @@ private:
         uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons, SdlInputHost& host);
     void Wheel(const SDL_MouseWheelEvent& wheel, SdlInputHost& host);
     void Window(const SDL_WindowEvent& event, WindowHandle target, SdlInputHost& host);
+    void Drop(const SDL_DropEvent& drop, SdlInputHost& host);
     WindowHandle KeyTarget(uint32_t windowId, SdlInputHost& host);
 
     SentDown sentDown[SDL_NUM_SCANCODES] = {};
@@ -72,6 +75,12 @@ private:
     // Win32 makes no character messages for keys typed with Ctrl or Alt
     // alone (system keys, control codes); SDL still reports text for some.
     bool isTextSuppressed = false;
+    // The files of a drop under way (between its begin and complete events)
+    // go to the program as one record.
+    bool isDropOpen = false;
+    uint32_t dropWindowId = 0;
+    std::string dropPaths;
+    std::size_t dropCount = 0;
 };
 
 // The control character Win32's translation makes for a key typed with the

@@ -58,7 +58,9 @@ constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
-constexpr uint32_t WM_DROPFILES = 0x0233; // lParam: the dropped file's path, valid during the delivery
+// lParam: the paths of one drop, each but the last followed by a zero byte,
+// valid during the delivery; wParam: their length in bytes.
+constexpr uint32_t WM_DROPFILES = 0x0233;
 constexpr uint32_t WM_QUERYNEWPALETTE = 0x030F;
 constexpr uint32_t WM_PALETTECHANGED = 0x0311;
 constexpr uint32_t WM_USER = 0x0400;

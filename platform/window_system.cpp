@@ -298,17 +298,17 @@ public:
             focus = nullptr;
     }
     void NoteExposed(WindowHandle window) override { InvalidateWindow(window, nullptr); }
-    void PostDroppedFile(WindowHandle window, const char* path) override
+    void PostDroppedFiles(WindowHandle window, const std::string& paths) override
     {
-        droppedFiles.emplace_back(path);
+        droppedFiles.emplace_back(paths);
         WindowMessage record;
         record.window = window;
         record.message = WM_DROPFILES;
         pending.push_back(record);
     }
 
-    // The paths of the drop records still pending, in order, and the one
-    // being delivered (its text lives until the next message is taken; the
+    // The paths of the drop records still pending, in order, and the ones
+    // being delivered (their text lives until the next message is taken; the
     // framework copies it when it translates the message).
     std::deque<std::string> droppedFiles;
     std::string deliveredDrop;
@@ -478,7 +478,8 @@ bool WindowSystem::TakeReady(WindowMessage& message)
             if (message.message == WM_DROPFILES && !droppedFiles.empty()) {
                 deliveredDrop = std::move(droppedFiles.front());
                 droppedFiles.pop_front();
-                message.lParam = reinterpret_cast<intptr_t>(deliveredDrop.c_str());
+                message.lParam = reinterpret_cast<intptr_t>(deliveredDrop.data());
+                message.wParam = deliveredDrop.size();
             }
             return true;
         }

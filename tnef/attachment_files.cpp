@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,15 @@ bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, ui
         return false;
     }
     return WriteAndClose(fd, data, size);
+}
+
+const char* WriteFailureText(int error)
+{
+    if (error == ELOOP)
+        return "is a symbolic link, not followed";
+    if (error == ENXIO)
+        return "is not a regular file, not replaced";
+    return std::strerror(error);
 }
 
 std::string SaveNameOf(const char* attachmentName)

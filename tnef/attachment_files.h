@@ -18,6 +18,10 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
 // Writes every byte to `fd`, then closes it; a failure of either fails the whole.
 bool WriteAndClose(int fd, const uint8_t* data, uint32_t size);
 
+// Why a write of WriteRegularFile failed, in words: a symbolic link or a
+// file of another kind under the name says so, else the system's text.
+const char* WriteFailureText(int error);
+
 // Writes a new file that only its owner may read or write (mode 0600, never
 // executable) in the directory, replacing what had that name before (a
 // link is removed, not followed). For files written only to be shown.

@@ -50,7 +50,9 @@ enum WindowEventType : uint8_t {
     WindowFocusGained = 3,
     WindowClickedElsewhere = 4, // a click on another window of the program while this screen is modal
     WindowDataBlock = 5, // a data block arrived from another program
-    WindowFileDropped = 6, // a file was dropped on the window: the data block holds its path (no end zero)
+    // Files were dropped on the window: the data block holds the paths of
+    // one drop, each but the last followed by a zero byte (no end zero).
+    WindowFileDropped = 6,
 };
 
 // Types of DeviceTrayIcon events.

@@ -99,14 +99,14 @@ int TranslateDataBlock(CEventQueue& queue, const char* title, uintptr_t sender, 
     return PushOne(queue, title, event);
 }
 
-int TranslateDrop(CEventQueue& queue, const char* title, intptr_t lParam)
+int TranslateDrop(CEventQueue& queue, const char* title, uintptr_t wParam, intptr_t lParam)
 {
-    const char* path = reinterpret_cast<const char*>(lParam);
-    if (!path)
+    const char* paths = reinterpret_cast<const char*>(lParam);
+    if (!paths)
         return InputQueued;
     CEvent event;
     StartEvent(event, queue, DeviceWindow, WindowFileDropped);
-    if (!event.SetIpcData(reinterpret_cast<const uint8_t*>(path), uint32_t(std::strlen(path))))
+    if (!event.SetIpcData(reinterpret_cast<const uint8_t*>(paths), uint32_t(wParam)))
         return InputFailed;
     return PushOne(queue, title, event);
 }
@@ -270,7 +270,7 @@ int TranslateInput(
     case WM_RBUTTONUP:
         return TranslatePointer(queue, screenTitle, PointerUp, ButtonRight, lParam);
     case WM_DROPFILES:
-        return TranslateDrop(queue, screenTitle, lParam);
+        return TranslateDrop(queue, screenTitle, wParam, lParam);
     case WM_MOUSEWHEEL:
         return TranslateWheel(queue, screenTitle, false, wParam, lParam);
     case WM_MOUSEHWHEEL:

@@ -13,8 +13,10 @@
 #include "graphics/bevel.h"
 #include "tests/controls/control_classes_environment.h"
 #include "tests/object/object_test_support.h"
+#include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/xvfb.h"
 #include "tests/window/screen_test_support.h"
 
 #include <gtest/gtest.h>
@@ -349,7 +351,10 @@ TEST_F(ExtractorTest, StatusShowsOnTheWindowAtOnce)
     EXPECT_NE(std::vector<uint32_t>(window.Row(285), window.Row(285) + 400), before);
 }
 
-TEST_F(ExtractorTest, StreamWithoutAttachmentsSaysSoAndExtractAsksForASelection)
+// With nothing to save the two buttons that save are disabled, and the
+// keyboard starts on a control that works; a stream with attachments
+// dropped on the window enables them again.
+TEST_F(ExtractorTest, StreamWithoutAttachmentsSaysSoAndDisablesTheSaveButtons)
 {
     TnefWriter writer;
     writer.MessageHeader();
@@ -358,10 +363,21 @@ TEST_F(ExtractorTest, StreamWithoutAttachmentsSaysSoAndExtractAsksForASelection)
     EXPECT_EQ(Table().GetRowCount(), 0u);
     EXPECT_EQ(Status(0), "No attachments found in ms-tnef data.");
     EXPECT_EQ(Status(1), "Ready");
+    for (const char* key : { "Extract", "ExtractAs" }) {
+        EXPECT_FALSE(dialog->FindByKey(key)->IsEnabled()) << key;
+        EXPECT_FALSE(dialog->FindByKey(key)->GetHasFocus()) << key;
+    }
+    EXPECT_TRUE(dialog->FindByKey("Cancel")->GetHasFocus());
     Click("Extract");
-    EXPECT_EQ(Status(0), SelectHint);
-    EXPECT_EQ(Status(1), "Ready");
+    Click("ExtractAs");
+    EXPECT_EQ(Status(0), "No attachments found in ms-tnef data.");
+    EXPECT_TRUE(chooser.requests.empty());
     EXPECT_TRUE(Entries(base / "out").empty());
+
+    WriteWholeFile(base / "other.dat", TnefWriter().MessageHeader().File("x.doc", "xx").Bytes());
+    dialog->ShowDroppedFile((base / "other.dat").c_str());
+    for (const char* key : { "Extract", "ExtractAs" })
+        EXPECT_TRUE(dialog->FindByKey(key)->IsEnabled()) << key;
 }
 
 // A stream that breaks after two whole attachments shows those two.
@@ -471,17 +487,34 @@ TEST_F(ExtractorTest, NameWithDirectoryPartsIsSavedUnderItsLastComponent)
     EXPECT_EQ(Entries(base), (std::vector<std::string> { "out", "winmail.dat" }));
 }
 
-// The failing row stops the extraction: the rows before it stay saved, the
-// rows after it are not tried.
-TEST_F(ExtractorTest, EmptyNameFailsWithTheErrorStatus)
+// A row that cannot be saved does not stop the others: every other
+// selected row is saved, and the status names each failure and its reason.
+TEST_F(ExtractorTest, FailedRowsAreNamedAndTheOthersSaved)
 {
-    ShowFiles({ { "a.txt", "alpha" }, { "", "nameless" }, { "c.txt", "gamma" } });
+    ShowFiles({ { "a.txt", "alpha" }, { "", "nameless" }, { "c.txt", "gamma" }, { "dir/..", "dots" },
+        { "e.txt", "epsilon" } });
     for (uint32_t row : { 1u, 2u, 3u })
         Table().SelectRow(row);
     Click("Extract");
-    EXPECT_EQ(Status(0), "Error saving attachment `'");
+    EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "a.txt", "c.txt" }));
+    EXPECT_EQ(ReadWholeFile("c.txt"), "gamma");
+    EXPECT_EQ(Status(0), "Error saving attachment in row 2; 2 others extracted.");
     EXPECT_EQ(Status(1), "Error");
-    EXPECT_EQ(Entries(base / "out"), std::vector<std::string> { "a.txt" });
+    auto* bar = ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar"));
+    EXPECT_STREQ(bar->GetFieldReason(0), "it has no usable name");
+
+    // Two failures of different kinds, then a save.
+    fs::create_symlink(base / "target", "e.txt");
+    Table().ClearSelection();
+    for (uint32_t row : { 2u, 4u, 5u, 1u })
+        Table().SelectRow(row);
+    Click("Extract");
+    EXPECT_EQ(Status(0), "Error saving 3 attachments; 1 extracted.");
+    EXPECT_STREQ(bar->GetFieldReason(0),
+        "in row 2: it has no usable name; in row 4: it has no usable name; "
+        "`e.txt': is a symbolic link, not followed");
+    EXPECT_FALSE(fs::exists(base / "target"));
+    EXPECT_EQ(ReadWholeFile("a.txt"), "alpha");
 }
 
 TEST_F(ExtractorTest, SymbolicLinkUnderTheNameIsNotFollowed)
@@ -519,6 +552,72 @@ TEST_F(ExtractorTest, RepeatedNamesInOneExtractionAreNumbered)
     Click("Extract");
     EXPECT_EQ(ReadWholeFile("a.txt"), "third");
     EXPECT_EQ(Status(0), "Extracted 1 attachment.");
+}
+
+// ---- Files made from the message --------------------------------------------
+
+// The calendar file tobrin-cli makes beside the attachments is a row after
+// them: listed with its size, saved (numbered after an attachment of the
+// same name) and opened like an attachment, with the CLI's very bytes.
+TEST_F(ExtractorTest, MeetingRequestListsAndSavesTheCalendarFileAsTheCliDoes)
+{
+    const fs::path stream
+        = Stream(MeetingRequestStream({ { "agenda.txt", "1. money" }, { "invite.ics", "mine" } }));
+    ASSERT_TRUE(dialog->Show(stream.c_str()));
+    Pump();
+    fs::create_directories(base / "cli");
+    const std::string cli = "cd '" + (base / "cli").string() + "' && " TOBRIN_CLI " extract '"
+        + stream.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cli.c_str()), 0);
+    const std::string made = ReadWholeFile(base / "cli" / "invite (2).ics");
+    ASSERT_EQ(made.rfind("BEGIN:VCALENDAR", 0), 0u) << made;
+    EXPECT_NE(made.find("SUMMARY:Budget review"), std::string::npos) << made;
+
+    ASSERT_EQ(Table().GetRowCount(), 3u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(3), "invite.ics");
+    EXPECT_EQ(Table().GetColumn(2)->GetRowText(3), std::to_string(made.size()));
+    EXPECT_EQ(Status(0), ProductLine);
+    for (uint32_t row = 1; row <= 3; ++row)
+        Table().SelectRow(row);
+    Click("Extract");
+    EXPECT_EQ(
+        Entries(base / "out"), (std::vector<std::string> { "agenda.txt", "invite (2).ics", "invite.ics" }));
+    EXPECT_EQ(ReadWholeFile("invite.ics"), "mine");
+    EXPECT_EQ(ReadWholeFile("invite (2).ics"), made);
+    EXPECT_EQ(Status(0), "Extracted 3 attachments.");
+
+    // Extract As proposes its name; a stream holding only the invitation
+    // shows it instead of "No attachments found".
+    chooser.answers = { ChooserResult::Chosen };
+    chooser.paths = { (base / "chosen.ics").string() };
+    Table().ClearSelection();
+    Table().SetCurrentRow(3);
+    Click("ExtractAs");
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].proposedName, "invite.ics");
+    EXPECT_EQ(ReadWholeFile(base / "chosen.ics"), made);
+    dialog->ShowDroppedFile(Stream(MeetingRequestStream({})).c_str());
+    ASSERT_EQ(Table().GetRowCount(), 1u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "invite.ics");
+    EXPECT_EQ(Status(0), ProductLine);
+}
+
+// A calendar item of the public samples, which tobrin-cli lists as
+// "471\tinvite.ics".
+TEST_F(ExtractorTest, CorpusAppointmentShowsItsCalendarFile)
+{
+    const fs::path triples = TnefCorpusDir() / "triples.tnef";
+    if (!fs::exists(triples))
+        GTEST_SKIP() << "no corpus at " << triples;
+    ASSERT_TRUE(dialog->Show(triples.c_str()));
+    Pump();
+    ASSERT_EQ(Table().GetRowCount(), 1u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "invite.ics");
+    EXPECT_STREQ(Table().GetColumn(2)->GetRowText(1), "471");
+    EXPECT_EQ(Status(0), ProductLine);
+    Table().SelectRow(1);
+    Click("Extract");
+    EXPECT_EQ(fs::file_size(base / "out" / "invite.ics"), 471u);
 }
 
 // ---- Extract As ---------------------------------------------------------------
@@ -586,6 +685,41 @@ TEST_F(ExtractorTest, ExtractAsWithoutAChooserSaysWhatToInstall)
     EXPECT_EQ(Status(1), "Error");
     EXPECT_TRUE(Entries(base / "out").empty());
 }
+
+// A chooser named by TOBRIN_FILE_CHOOSER that cannot run: the status names
+// it and says why, whatever else is installed.
+struct ForcedChooser {
+    const char* what;
+    const char* chooser;
+    std::string status;
+};
+
+void PrintTo(const ForcedChooser& forced, std::ostream* out) { *out << forced.chooser; }
+
+class ExtractorForcedChooser : public ExtractorTest, public ::testing::WithParamInterface<ForcedChooser> { };
+
+TEST_P(ExtractorForcedChooser, SaysWhichChooserFailedAndWhy)
+{
+    const std::string folder = (base / "out").string();
+    ScopedEnvironment forced { "TOBRIN_FILE_CHOOSER", GetParam().chooser };
+    ScopedEnvironment noPrograms { "PATH", folder.c_str() };
+    ScopedEnvironment noBus { "DBUS_SESSION_BUS_ADDRESS", nullptr };
+    ScopedEnvironment noRuntimeBus { "XDG_RUNTIME_DIR", folder.c_str() };
+    SetFileChooserOverride(nullptr);
+    ShowFiles({ { "a.txt", "alpha" } });
+    Table().SelectRow(1);
+    Click("ExtractAs");
+    EXPECT_EQ(Status(0), GetParam().status);
+    EXPECT_EQ(Status(1), "Error");
+    EXPECT_TRUE(Entries(base / "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choosers, ExtractorForcedChooser,
+    ::testing::Values(ForcedChooser { "Kdialog", "kdialog", "No file chooser: kdialog is not installed." },
+        ForcedChooser { "Zenity", "zenity", "No file chooser: zenity is not installed." },
+        ForcedChooser { "Portal", "portal",
+            "No file chooser: the desktop portal needs a session bus, and there is none." }),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // While a chooser is open, clicks on the window are not taken: neither
 // "Extract" again nor "Close" runs in the middle of the extraction.
@@ -766,22 +900,55 @@ TEST_F(ExtractorDesktopTest, OpenerMissingNamesTheFailure)
     EXPECT_EQ(Bar().GetFieldReason(0), std::string("xdg-open is not installed"));
 }
 
+// An opener that starts and then fails (xdg-open knows no application for
+// the type: exit status 3) shows its failure once it ends.
+TEST_F(ExtractorDesktopTest, OpenerThatFailsLaterNamesTheFailure)
+{
+    WriteWholeFile(base / "bin" / "xdg-open", "#!/bin/sh\nexit 3\n");
+    ShowFiles({ { "z.txt", "zeta" }, { "a.txt", "alpha" } });
+    ClickRow(2);
+    ClickRow(2);
+    EXPECT_EQ(Status(0), "Opening `a.txt'");
+    for (int i = 0; i < 500 && Status(1) != "Error"; ++i) {
+        usleep(10000);
+        FakeNow() += 200;
+        Pump();
+    }
+    EXPECT_EQ(Status(0), "Error opening attachment `a.txt'");
+    EXPECT_EQ(Status(1), "Error");
+    EXPECT_EQ(Bar().GetFieldReason(0),
+        std::string("xdg-open found no application or tool to open it (exit status 3)"));
+}
+
+// Drops as the window system delivers them: one file alone, or several
+// between a begin and a complete.
+void Drop(const CScreen& screen, const std::vector<fs::path>& paths, bool grouped)
+{
+    const uint32_t id = SDL_GetWindowID(SdlWindowOf(screen.Handle()));
+    auto push = [id](uint32_t type, const char* file) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = type;
+        event.drop.windowID = id;
+        event.drop.file = file ? SDL_strdup(file) : nullptr;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    if (grouped)
+        push(SDL_DROPBEGIN, nullptr);
+    for (const fs::path& path : paths)
+        push(SDL_DROPFILE, path.c_str());
+    if (grouped)
+        push(SDL_DROPCOMPLETE, nullptr);
+    while (PumpMessage(0)) { }
+}
+
 TEST_F(ExtractorDesktopTest, DroppedFileReplacesTheListUnlessItIsNoTnefStream)
 {
     ShowFiles({ { "a.txt", "alpha" } });
-    const uint32_t id = SDL_GetWindowID(SdlWindowOf(dialog->Handle()));
-    auto drop = [&](const fs::path& path) {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = SDL_DROPFILE;
-        event.drop.windowID = id;
-        event.drop.file = SDL_strdup(path.c_str());
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        Pump();
-    };
+    auto drop = [&](const fs::path& path) { Drop(*dialog, { path }, false); };
     WriteWholeFile(base / "notes.txt", "not a stream");
     drop(base / "notes.txt");
-    EXPECT_EQ(Status(0), "`" + (base / "notes.txt").string() + "' is not ms-tnef data.");
+    EXPECT_EQ(Status(0), "`" + (base / "notes.txt").string() + "': not ms-tnef data");
     EXPECT_EQ(Status(1), "Error");
     ASSERT_EQ(Table().GetRowCount(), 1u);
     EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "a.txt");
@@ -818,6 +985,53 @@ TEST_F(ExtractorDesktopTest, TooltipsShowCutTextsAndReasons)
     const std::string message = "Error saving attachment `" + (base / "missing" / "a.txt").string() + "'";
     EXPECT_EQ(Status(0), message);
     EXPECT_EQ(Bar().TooltipAt(100, statusY), message + ": " + std::strerror(ENOENT));
+}
+
+// A file that cannot be read says why, not that it is no TNEF stream; of
+// several files dropped at once the first is shown and the status says so.
+TEST_F(ExtractorDesktopTest, DropsSayWhyAFileIsNotShownAndWhichOfSeveralIs)
+{
+    ShowFiles({ { "a.txt", "alpha" } });
+    const fs::path missing = base / "no-such.dat";
+    Drop(*dialog, { missing }, false);
+    EXPECT_EQ(Status(0), "`" + missing.string() + "': " + std::strerror(ENOENT));
+    EXPECT_EQ(Status(1), "Error");
+    Drop(*dialog, { base / "out" }, true);
+    EXPECT_EQ(Status(0), "`" + (base / "out").string() + "': " + std::strerror(EISDIR));
+    ASSERT_EQ(Table().GetRowCount(), 1u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "a.txt");
+
+    WriteWholeFile(base / "one.dat", TnefWriter().MessageHeader().File("one.doc", "1").Bytes());
+    WriteWholeFile(base / "two.dat", TnefWriter().MessageHeader().File("two.doc", "2").Bytes());
+    Drop(*dialog, { base / "one.dat", base / "two.dat" }, true);
+    ASSERT_EQ(Table().GetRowCount(), 1u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "one.doc");
+    EXPECT_EQ(Status(0), ProductLine + " (the first of 2 files dropped)");
+    EXPECT_EQ(Status(1), "Ready");
+    Drop(*dialog, { missing, base / "two.dat" }, true);
+    EXPECT_EQ(Status(0),
+        "`" + missing.string() + "': " + std::strerror(ENOENT) + " (the first of 2 files dropped)");
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "one.doc");
+}
+
+// A tooltip shown over the table goes with the stream it belonged to.
+TEST_F(ExtractorDesktopTest, DropHidesTheTooltipOfTheStreamShownBefore)
+{
+    const std::string longName = std::string(60, 'n') + ".txt";
+    ShowFiles({ { "a.txt", "alpha" }, { longName, "x" } });
+    Activate(*dialog);
+    const int32_t x = Table().GetX() + 50;
+    const int32_t y = RowY(2);
+    dialog->MovePointer(x, y);
+    PushMotion(*dialog, x, y);
+    Pump();
+    FakeNow() += CScreen::TooltipDelayMs;
+    Pump();
+    ASSERT_NE(dialog->GetTooltipHandle(), nullptr);
+    WriteWholeFile(base / "other.dat", TnefWriter().MessageHeader().File("x.doc", "xx").Bytes());
+    Drop(*dialog, { base / "other.dat" }, false);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "x.doc");
+    EXPECT_EQ(dialog->GetTooltipHandle(), nullptr);
 }
 
 // The about box's child that presses Escape as soon as the box opens.

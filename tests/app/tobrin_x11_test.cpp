@@ -259,6 +259,31 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     EXPECT_EQ(program.Out(), "");
 }
 
+// A meeting request's calendar file is a row after its attachments, and
+// "Extract" writes the bytes tobrin-cli writes for it.
+TEST_F(TobrinOnX, ExtractsTheCalendarFileOfAMeetingRequest)
+{
+    const std::string stream = MeetingRequestStream({ { "agenda.txt", "1. money\n" } });
+    const std::vector<int> rows = RowCentres(stream, folder.path);
+    ASSERT_EQ(rows.size(), 2u);
+    WriteWholeFile(folder.path / "winmail.dat", stream);
+    fs::create_directories(folder.path / "cli");
+    const std::string cli = "cd '" + (folder.path / "cli").string() + "' && " TOBRIN_CLI " extract '"
+        + (folder.path / "winmail.dat").string() + "' invite.ics >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cli.c_str()), 0);
+    const std::string made = ReadWholeFile(folder.path / "cli" / "invite.ics");
+
+    TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
+    ASSERT_TRUE(WaitForWindow()) << program.Err();
+    EXPECT_TRUE(ClickAt(150, rows[1])); // invite.ics
+    EXPECT_TRUE(ClickAt(50, 23)); // Extract
+    EXPECT_TRUE(WaitForFile(folder.path / "out" / "invite.ics", made.size()));
+    EXPECT_EQ(ReadWholeFile(folder.path / "out" / "invite.ics"), made);
+    EXPECT_FALSE(fs::exists(folder.path / "out" / "agenda.txt"));
+    EXPECT_TRUE(ClickAt(50, 93)); // Close
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}
+
 // The shown window's X id; empty when none shows within the time.
 std::string ShownWindow(const std::string& display, const std::string& other, int timeoutMs)
 {

@@ -89,12 +89,20 @@ TEST_F(FakeChooser, CancelFailureAndNoChooser)
     request.proposedName = "a.txt";
     std::string chosen = "unchanged";
 
-    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::NotInstalled);
+    // Each chooser passed over says why; the one that ran and failed says
+    // how, and a cancel needs no reason.
+    std::string why;
+    EXPECT_EQ(RunFileChooser(request, chosen, nullptr, nullptr, &why), ChooserResult::NotInstalled);
+    EXPECT_EQ(why,
+        "the desktop portal needs a session bus, and there is none; zenity is not installed; "
+        "kdialog is not installed");
 
     Install("zenity", "", 1);
-    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Cancelled);
+    EXPECT_EQ(RunFileChooser(request, chosen, nullptr, nullptr, &why), ChooserResult::Cancelled);
+    EXPECT_EQ(why, "");
     Install("zenity", "", 5);
-    EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Failed);
+    EXPECT_EQ(RunFileChooser(request, chosen, nullptr, nullptr, &why), ChooserResult::Failed);
+    EXPECT_EQ(why, "zenity failed with exit status 5");
     EXPECT_EQ(chosen, "unchanged");
 }
 

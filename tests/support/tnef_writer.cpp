@@ -407,3 +407,26 @@ uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int seco
     int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
     return uint64_t(seconds + 11644473600) * 10000000u;
 }
+
+std::string MeetingRequestStream(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    constexpr uint16_t PropSubject = 0x0037;
+    constexpr uint16_t PropSentRepresentingName = 0x0042;
+    constexpr uint16_t PropSentRepresentingAddrType = 0x0064;
+    constexpr uint16_t PropSentRepresentingEmail = 0x0065;
+    TnefPropertyBlock props;
+    props.AddString8(PropSubject, "Budget review")
+        .AddString8(PropSentRepresentingName, "Ada Organizer")
+        .AddString8(PropSentRepresentingAddrType, "SMTP")
+        .AddString8(PropSentRepresentingEmail, "ada@example.com")
+        .AddNamedSystimeIn(AppointmentSetGuid, 0x8001, 0x820D, FileTimeOf(2027, 1, 4, 9, 0, 0))
+        .AddNamedSystimeIn(AppointmentSetGuid, 0x8002, 0x820E, FileTimeOf(2027, 1, 4, 10, 0, 0))
+        .AddNamedBinaryIn(MeetingSetGuid, 0x8003, 0x0003, std::string(40, '\x05') + Le32(0));
+    TnefWriter writer;
+    writer.MessageHeader(1252, "IPM.Schedule.Meeting.Request")
+        .Date(TnefWriter::DateSent, 2026, 12, 20, 8, 30, 0)
+        .MessageProperties(props);
+    for (const auto& [name, bytes] : files)
+        writer.File(name, bytes);
+    return writer.Bytes();
+}

@@ -113,3 +113,9 @@ extern const std::string MeetingSetGuid;
 
 std::string Le16(uint16_t value);
 std::string Le32(uint32_t value);
+
+// A meeting request as Outlook writes one: the class and the sent date
+// first, then the message's properties (subject "Budget review", the
+// organizer, the appointment's start and end, the meeting's global object
+// id), then the attachments given as (name, bytes).
+std::string MeetingRequestStream(const std::vector<std::pair<std::string, std::string>>& files);

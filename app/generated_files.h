@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/cli_calendar.h"
+
+#include <string>
+#include <vector>
+
+class TnefReader;
+
+// A file made from the message itself rather than carried in the stream,
+// shown and saved beside the attachments (the calendar file of a meeting
+// request or appointment).
+struct GeneratedFile {
+    std::string name;
+    std::string bytes;
+    // Whether the attributes it was made from matched their checksums.
+    bool checksumOk = true;
+};
+
+// Every file the message gives beside its attachments, made from the
+// message-level attributes of one reader. A new kind of file is one more
+// maker here; whoever lists or saves the generated files gets it.
+class GeneratedFiles {
+public:
+    // Hands the reader's message-level attributes to every maker; call
+    // before the reader reads.
+    void Collect(TnefReader& reader);
+    // After a stream of `streamSize` bytes is read: the files the message
+    // gives, in the order they follow the attachments (none larger than such
+    // a stream may give); `warnings` says what they left out.
+    std::vector<GeneratedFile> Make(uint64_t streamSize, std::vector<std::string>& warnings) const;
+
+private:
+    GeneratedCalendar calendar;
+};
