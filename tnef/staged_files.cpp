@@ -106,11 +106,26 @@ StagedFiles::~StagedFiles()
 
 void StagedFiles::OnSignal(int signal)
 {
-    StagedFiles* set = activeSet;
-    for (; set; set = set->previous) {
+    StagedFiles* oldest = nullptr;
+    for (StagedFiles* set = activeSet; set; set = set->previous) {
         for (Entry& entry : set->entries) {
             if (entry.staged)
                 ::unlinkat(set->directory, entry.name, 0);
+        }
+        oldest = set;
+    }
+    // A handler the program had before the first set (its own clean-up)
+    // runs next and ends the process its way.
+    for (int i = 0; oldest && i < SignalCount; ++i) {
+        const struct sigaction& earlier = oldest->savedActions[i];
+        if (CleanedSignals[i] == signal && oldest->replacedAction[i] && !(earlier.sa_flags & SA_SIGINFO)
+            && earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN) {
+            earlier.sa_handler(signal);
+            // What it raised again to end the process is delivered now.
+            sigset_t own;
+            sigemptyset(&own);
+            sigaddset(&own, signal);
+            pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
         }
     }
     ::_exit(SignalExitBase + signal);

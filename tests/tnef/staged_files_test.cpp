@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -94,4 +96,41 @@ TEST_F(StagedFilesTest, ReplacingKeepsPermissionsAndRefusesLinks)
     }
     // The file never named went with the set.
     EXPECT_EQ(Count(), 2);
+}
+
+// A signal while files are staged removes them, then hands the signal to
+// the handler the program had set (its own clean-up), which ends the
+// process its way; without one, the process exits 128 + the signal.
+TEST_F(StagedFilesTest, ASignalRemovesTheStagedFilesThenRunsTheProgramsHandler)
+{
+    static int markerDirectory = -1;
+    markerDirectory = directory;
+    for (bool ownHandler : { true, false }) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (ownHandler) {
+                std::signal(SIGTERM, [](int signal) {
+                    ::close(::openat(markerDirectory, "handled", O_CREAT | O_WRONLY, 0600));
+                    std::signal(signal, SIG_DFL);
+                    std::raise(signal);
+                });
+            }
+            StagedFiles staged(directory);
+            if (staged.Stage(Bytes("partial"), 7) < 0)
+                ::_exit(3);
+            std::raise(SIGTERM);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (ownHandler) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+            EXPECT_TRUE(fs::exists(path / "handled"));
+            fs::remove(path / "handled");
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        }
+        EXPECT_EQ(Count(), 0) << "a staged file was left";
+    }
 }
