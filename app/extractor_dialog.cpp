@@ -153,6 +153,11 @@ void ExtractorDialog::ShowReadStatus(int read)
 {
     if (read > 0)
         SetStatus("ms-tnef data is damaged; showing what could be read.", Error);
+    else if (TrailingBytes > 0)
+        SetStatus(Formatted("%llu bytes after the end of the stream are not TNEF: ignored.",
+                      static_cast<unsigned long long>(TrailingBytes))
+                      .c_str(),
+            Ready);
     else if (Attachments.Count() > 0)
         SetStatus(ProductLine, Ready);
     else
@@ -181,8 +186,11 @@ int ExtractorDialog::ReadAttachments(const char* path, TnefAttachmentList& list)
     if (!file)
         return -1;
     TnefReader reader;
+    // Saves copy the bytes from the file, which stays open with the list.
+    reader.SetDataLeftInFile(true);
     const int result = reader.Read(file, list);
     std::fclose(file);
+    TrailingBytes = reader.TrailingBytes();
     if (result == TnefOk)
         return 0;
     // A stream that began as TNEF and broke later still shows what came
@@ -358,8 +366,7 @@ void ExtractorDialog::OpenAttachment(uint32_t row)
         return;
     }
     const int folder = ::open(OpenFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool written
-        = folder >= 0 && WritePrivateFile(folder, name.c_str(), attachment->Data(), attachment->Size());
+    const bool written = folder >= 0 && WritePrivateFile(folder, name.c_str(), attachment->Bytes());
     const int error = errno;
     if (folder >= 0)
         ::close(folder);

@@ -95,6 +95,8 @@ private:
     void ShowExtracted(long count);
 
     TnefAttachmentList Attachments;
+    // Bytes after the end of the stream read last that are not TNEF.
+    uint64_t TrailingBytes = 0;
     CSurface Logo;
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;
