@@ -85,11 +85,19 @@ void CliMemoryTest::WriteStreams()
     Write("rtf.dat", TnefWriter().MessageHeader().MessageProperties(rtf).Bytes());
 }
 
-// The streams are made (and their memory given back) before any child is
-// forked: a child's peak counts what it shared with the parent at the fork.
+// The streams are made in a child of their own: a child's peak counts
+// what it shared with the parent at the fork, and freed memory need not
+// leave the parent (a sanitizer keeps it a while).
 TEST_F(CliMemoryTest, LargeBodiesAreNeverHeldWhereTheyAreNotNeeded)
 {
-    WriteStreams();
+    pid_t maker = fork();
+    if (maker == 0) {
+        WriteStreams();
+        _exit(0);
+    }
+    int made = 0;
+    ASSERT_EQ(waitpid(maker, &made, 0), maker);
+    ASSERT_TRUE(WIFEXITED(made) && WEXITSTATUS(made) == 0);
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -99,9 +107,10 @@ TEST_F(CliMemoryTest, LargeBodiesAreNeverHeldWhereTheyAreNotNeeded)
         { "list of a note whose class comes only as a property, after the body", { "list", "props.dat" },
             PeakLimitKiB },
         { "extract of the same", { "extract", "-C", "out", "props.dat" }, PeakLimitKiB },
-        // show holds the stream (24 MiB) and the RTF as it decompresses.
+        // show holds the stream (24 MiB; a sanitizer's build keeps copies a
+        // while) and the RTF as it decompresses, not the 216 MiB it may claim.
         { "show of an RTF body that claims 4 GiB", { "show", "rtf.dat" },
-            long(BodySize / 4 / KiB) + PeakLimitKiB },
+            4 * long(BodySize / 4 / KiB) + PeakLimitKiB },
     };
     for (const auto& c : cases) {
         const long peak = PeakOf(c.args, 0);
