@@ -140,8 +140,18 @@ std::string DisplayName(const Options& options)
     return options.file == "-" ? "standard input" : options.file;
 }
 
+// Says that a stream is followed by bytes that are not TNEF: ignored, or
+// with --strict damage. Answers the stream's code as it then counts.
+int ReportTail(const std::string& about, uint64_t tail, bool strict)
+{
+    const std::string what = std::to_string(tail) + " bytes after the end of the stream are not TNEF";
+    Report(about, strict ? what : what + ": ignored");
+    return strict ? TnefBadLevel : TnefOk;
+}
+
 // Reads the stream; answers the reader's code, or -1 when the file cannot
-// be opened (the reason is printed).
+// be opened (the reason is printed). A tail after the stream is reported
+// and, with --strict, counts as damage.
 int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& reader)
 {
     std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
@@ -155,6 +165,8 @@ int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& rea
     if (result != TnefOk)
         Report(DisplayName(options),
             reader.ReadError() ? std::strerror(reader.ReadError()) : TnefResultText(result));
+    else if (reader.TrailingBytes())
+        result = ReportTail(DisplayName(options), reader.TrailingBytes(), options.strict);
     return result;
 }
 
@@ -180,6 +192,7 @@ struct EmbeddedEntry {
 
 struct EmbeddedStream {
     int result = TnefOk;
+    uint64_t trailingBytes = 0; // after its end, not TNEF
     std::vector<EmbeddedEntry> entries;
 };
 
@@ -212,6 +225,7 @@ std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
     });
     TnefAttachmentList list;
     stream->result = reader->ReadEmbedded(message, list);
+    stream->trailingBytes = reader->TrailingBytes();
     // Names are final once the stream is read.
     std::size_t index = 0;
     for (TnefAttachment* a = list.First(); a; a = list.Next(a))
@@ -240,6 +254,8 @@ bool ReportEmbedded(const std::string& path, const EmbeddedStream& stream, bool 
     }
     if (stream.result != TnefOk)
         Report(path, std::string("embedded message: ") + TnefResultText(stream.result));
+    else if (stream.trailingBytes && ReportTail(path, stream.trailingBytes, strict) != TnefOk)
+        damaged = true;
     return damaged;
 }
 
@@ -282,8 +298,7 @@ void ListEmbedded(
 void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalendar& calendar)
 {
     if (options.calendar)
-        reader.SetMessageAttributeHook(
-            [&calendar](const TnefAttribute& attribute) { calendar.Take(attribute); });
+        reader.SetMessageConsumer(&calendar);
 }
 
 // The stream's size in bytes, which bounds the calendar file's: a regular
@@ -490,7 +505,7 @@ public:
         bool mayBeWanted = !attachment.HasFinalName() || IsRequested(options, attachment);
         bool mayBeSaved = attachment.IsComplete() && (attachment.ChecksumOk() || !options.strict);
         if (mayBeWanted && mayBeSaved && !(Doomed() && !options.partial)) {
-            read.staged = staged.Stage(attachment.Data(), attachment.Size());
+            read.staged = staged.Stage(attachment.Bytes());
             read.error = read.staged < 0 ? errno : 0;
         }
         if (options.recursive && mayBeWanted && mayBeSaved && IsEmbeddedMessage(attachment))
@@ -576,7 +591,7 @@ private:
     {
         bool mayBeSaved = attachment.IsComplete() && (entry.checksumOk || !options.strict);
         if (mayBeSaved && !(Doomed() && !options.partial)) {
-            entry.staged = staged.Stage(attachment.Data(), attachment.Size());
+            entry.staged = staged.Stage(attachment.Bytes());
             entry.error = entry.staged < 0 ? errno : 0;
         }
         return mayBeSaved;
@@ -606,7 +621,7 @@ private:
     // --strict holding a mismatch.
     bool StreamDoomed(const EmbeddedStream& stream) const
     {
-        if (stream.result != TnefOk)
+        if (stream.result != TnefOk || (options.strict && stream.trailingBytes))
             return true;
         for (const EmbeddedEntry& entry : stream.entries) {
             if (options.strict && !entry.checksumOk)
@@ -761,6 +776,8 @@ int Extract(const Options& options)
     {
         Extraction extraction(options, directory);
         TnefReader reader;
+        // Bytes in a regular file stay there until they are copied, as cp would.
+        reader.SetDataLeftInFile(true);
         reader.SetCompletionHook([&](TnefAttachment& attachment) { extraction.Take(attachment); });
         GeneratedCalendar calendar;
         CollectCalendar(options, reader, calendar);

@@ -102,21 +102,56 @@ bool HeaderUnreadable(int result)
 
 } // namespace
 
+namespace {
+
+constexpr uint16_t TagMessageClass = 0x8008;
+constexpr uint16_t TagMessageProperties = 0x9003;
+constexpr uint16_t PropMessageClass = 0x001A;
+constexpr uint16_t PropTypeUnicodeText = 0x001F;
+
+} // namespace
+
+TnefAttributeUse GeneratedCalendar::Use(uint16_t tag, uint32_t)
+{
+    if (kind == Kind::Other || !IsCalendarAttribute(tag, kind == Kind::Calendar))
+        return TnefAttributeUse::Skip;
+    return tag == TagMessageProperties ? TnefAttributeUse::Properties : TnefAttributeUse::Whole;
+}
+
+bool GeneratedCalendar::KeepsProperty(const TnefPropertyHead& head)
+{
+    return kind != Kind::Other && IsCalendarProperty(head, kind == Kind::Calendar);
+}
+
+void GeneratedCalendar::PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+{
+    if (head.named || head.id != PropMessageClass)
+        return;
+    // Class names are ASCII: of UTF-16 text, the low bytes.
+    const bool wide = head.type == PropTypeUnicodeText;
+    std::string messageClass;
+    for (uint32_t i = 0; i < length; i += wide ? 2 : 1)
+        messageClass += char(value[i]);
+    LearnClass(messageClass);
+}
+
+void GeneratedCalendar::LearnClass(const std::string& messageClass)
+{
+    kind = IsCalendarClass(messageClass.substr(0, messageClass.find('\0'))) ? Kind::Calendar : Kind::Other;
+    if (kind == Kind::Other)
+        stream = std::string();
+}
+
 void GeneratedCalendar::Take(const TnefAttribute& attribute)
 {
     constexpr uint8_t LevelMessage = 1;
-    constexpr uint16_t TagMessageClass = 0x8008;
-    if (otherClass)
+    if (kind == Kind::Other)
         return;
     if (attribute.tag == TagMessageClass) {
         const char* text = reinterpret_cast<const char*>(attribute.data.Data());
-        std::string messageClass(text ? text : "", attribute.length);
-        messageClass = messageClass.substr(0, messageClass.find('\0'));
-        if (!IsCalendarClass(messageClass)) {
-            otherClass = true;
-            stream = std::string();
+        LearnClass(std::string(text ? text : "", attribute.length));
+        if (kind == Kind::Other)
             return;
-        }
     }
     auto appendLe32 = [this](uint32_t value) {
         for (int i = 0; i < 4; ++i)
@@ -131,9 +166,7 @@ void GeneratedCalendar::Take(const TnefAttribute& attribute)
     appendLe32(attribute.length);
     if (attribute.length)
         stream.append(reinterpret_cast<const char*>(attribute.data.Data()), attribute.length);
-    uint16_t sum = 0;
-    for (uint32_t i = 0; i < attribute.length; ++i)
-        sum = uint16_t(sum + attribute.data.Data()[i]);
+    uint16_t sum = uint16_t(TnefChecksumAdd(0, attribute.data.Data(), attribute.length));
     stream += char(sum & 0xFF);
     stream += char(sum >> 8);
     checksumOk = checksumOk && attribute.checksumOk;
@@ -142,7 +175,7 @@ void GeneratedCalendar::Take(const TnefAttribute& attribute)
 std::optional<std::string> GeneratedCalendar::Make(
     uint64_t streamSize, std::vector<std::string>& warnings) const
 {
-    if (otherClass || stream.empty())
+    if (kind == Kind::Other || stream.empty())
         return std::nullopt;
     std::optional<ICalendarObject> object = Generate(stream, streamSize, ICalendarKeep::Text, warnings);
     return object ? std::optional<std::string>(std::move(object->text)) : std::nullopt;
@@ -150,7 +183,7 @@ std::optional<std::string> GeneratedCalendar::Make(
 
 std::optional<uint64_t> GeneratedCalendar::Size(uint64_t streamSize, std::vector<std::string>& warnings) const
 {
-    if (otherClass || stream.empty())
+    if (kind == Kind::Other || stream.empty())
         return std::nullopt;
     std::optional<ICalendarObject> object = Generate(stream, streamSize, ICalendarKeep::SizeOnly, warnings);
     return object ? std::optional<uint64_t>(object->size) : std::nullopt;

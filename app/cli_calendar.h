@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tnef/tnef_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct TnefAttribute;
 
 // tobrin-cli's "calendar" command: the meeting request, reply, cancellation
 // or appointment a stream carries, as an iCalendar object on standard output.
@@ -22,9 +22,14 @@ int RunCalendarCommand(int argc, char** argv);
 
 // The calendar file "list" and "extract" add beside the attachments: made
 // from the message-level attributes the reader hands over as it streams.
-class GeneratedCalendar {
+// Of them it holds only what a calendar item is read from, only while the
+// message may be one, and a body only once it is known to be one.
+class GeneratedCalendar : public TnefMessageConsumer {
 public:
-    void Take(const TnefAttribute& attribute);
+    TnefAttributeUse Use(uint16_t tag, uint32_t length) override;
+    bool KeepsProperty(const TnefPropertyHead& head) override;
+    void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length) override;
+    void Take(const TnefAttribute& attribute) override;
     // After a stream of `streamSize` bytes is read: the iCalendar object when
     // the message is a calendar item and the object stays within the size
     // such a stream may give; `warnings` says what it had to leave out.
@@ -37,9 +42,12 @@ public:
     bool ChecksumOk() const { return checksumOk; }
 
 private:
+    enum class Kind { Unknown, Calendar, Other };
+    void LearnClass(const std::string& messageClass);
+
     std::string stream; // the message's attributes as a stream of their own
     bool checksumOk = true;
-    // The class attribute named another kind of message: nothing more is
-    // held, so an ordinary mail's bodies never stay in memory.
-    bool otherClass = false;
+    // Once the class names another kind of message nothing more is held,
+    // so an ordinary mail's bodies never stay in memory.
+    Kind kind = Kind::Unknown;
 };

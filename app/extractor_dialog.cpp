@@ -164,6 +164,11 @@ void ExtractorDialog::ShowReadStatus(int read)
     const char* reason = leftOut.empty() ? nullptr : leftOut.c_str();
     if (read > 0)
         SetStatus("ms-tnef data is damaged; showing what could be read.", Error, reason);
+    else if (TrailingBytes > 0)
+        SetStatus(Formatted("%llu bytes after the end of the stream are not TNEF: ignored.",
+                      static_cast<unsigned long long>(TrailingBytes))
+                      .c_str(),
+            Ready, reason);
     else if (RowCount() > 0)
         SetStatus(ProductLine, Ready, reason);
     else
@@ -213,12 +218,15 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
         return;
     }
     TnefReader reader;
+    // Saves copy the bytes from the file, which stays open with the list.
+    reader.SetDataLeftInFile(true);
     GeneratedFiles made;
     made.Collect(reader);
     const int result = reader.Read(file, read.attachments);
     struct stat status;
     const uint64_t streamSize = ::fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
     std::fclose(file);
+    read.trailingBytes = reader.TrailingBytes();
     // A stream that began as TNEF and broke later still shows what came
     // before the damage; a file that is no TNEF stream shows nothing.
     if (result == TnefOk || (result >= TnefTooLong && result <= TnefNoAttachment)) {
@@ -244,6 +252,7 @@ void ExtractorDialog::Adopt(StreamRead& read)
     }
     Generated = std::move(read.generated);
     GeneratedWarnings = std::move(read.warnings);
+    TrailingBytes = read.trailingBytes;
 }
 
 uint32_t ExtractorDialog::RowCount() const { return Attachments.Count() + uint32_t(Generated.size()); }
@@ -273,8 +282,7 @@ bool ExtractorDialog::SaveRow(uint32_t row, const char* path) const
     if (const TnefAttachment* attachment = AttachmentAt(row))
         return attachment->SaveTo(path);
     if (const GeneratedFile* generated = GeneratedAt(row))
-        return WriteRegularFile(AT_FDCWD, path, reinterpret_cast<const uint8_t*>(generated->bytes.data()),
-            uint32_t(generated->bytes.size()));
+        return WriteRegularFile(AT_FDCWD, path, GeneratedBytes(*generated));
     errno = ENOENT;
     return false;
 }
@@ -501,10 +509,8 @@ void ExtractorDialog::OpenAttachment(uint32_t row)
         return;
     }
     const int folder = ::open(OpenFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const uint8_t* data
-        = attachment ? attachment->Data() : reinterpret_cast<const uint8_t*>(generated->bytes.data());
-    const uint32_t size = attachment ? attachment->Size() : uint32_t(generated->bytes.size());
-    const bool written = folder >= 0 && WritePrivateFile(folder, name.c_str(), data, size);
+    const FileBytes bytes = attachment ? attachment->Bytes() : GeneratedBytes(*generated);
+    const bool written = folder >= 0 && WritePrivateFile(folder, name.c_str(), bytes);
     const int error = errno;
     if (folder >= 0)
         ::close(folder);

@@ -103,6 +103,7 @@ private:
         TnefAttachmentList attachments;
         std::vector<GeneratedFile> generated;
         std::vector<std::string> warnings; // what the generated files left out
+        uint64_t trailingBytes = 0; // after the end of the stream, not TNEF
     };
     // One failed save of an extraction: which file, and why.
     struct SaveFailure {
@@ -143,6 +144,8 @@ private:
     std::vector<std::string> GeneratedWarnings;
     // While an opener runs, this timer looks for its end.
     uint32_t OpenerTimer = 0;
+    // Bytes after the end of the stream read last that are not TNEF.
+    uint64_t TrailingBytes = 0;
     CSurface Logo;
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;

@@ -3,10 +3,7 @@
 #include "tnef/calendar.h"
 #include "tnef/tnef_reader.h"
 
-void GeneratedFiles::Collect(TnefReader& reader)
-{
-    reader.SetMessageAttributeHook([this](const TnefAttribute& attribute) { calendar.Take(attribute); });
-}
+void GeneratedFiles::Collect(TnefReader& reader) { reader.SetMessageConsumer(&calendar); }
 
 std::vector<GeneratedFile> GeneratedFiles::Make(uint64_t streamSize, std::vector<std::string>& warnings) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cli_calendar.h"
+#include "tnef/attachment_files.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ struct GeneratedFile {
     // Whether the attributes it was made from matched their checksums.
     bool checksumOk = true;
 };
+
+// The file's bytes, for the writers of attachment files.
+inline FileBytes GeneratedBytes(const GeneratedFile& file)
+{
+    return HeldBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), uint32_t(file.bytes.size()));
+}
 
 // Every file the message gives beside its attachments, made from the
 // message-level attributes of one reader. A new kind of file is one more

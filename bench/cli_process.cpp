@@ -1,9 +1,9 @@
 // tobrin-cli as whole processes against the plain tools moving the same
 // bytes, measured pairwise in one run: `list` against `cat FILE`, `extract`
 // against `cp FILE DIR/` (and, for many small attachments, against tar
-// writing the same files), and both fed through a pipe against
-// `cat FILE | cat`. Each figure is the "ratio" counter (ours / floor, by wall
-// time); "peak_MiB" is the largest resident size tobrin-cli reached.
+// writing the same files; for large ones, against cp of the attachments'
+// own bytes), and both fed through a pipe against `cat FILE | cat`. Each figure is the "ratio" counter (ours
+// / floor, by wall time); "peak_MiB" is the largest resident size tobrin-cli reached.
 #include "bench/bench_streams.h"
 #include "bench/bench_support.h"
 
@@ -42,6 +42,7 @@ struct Stream {
 
 constexpr Stream Large = { "large.tnef", 25, 1'900'000 };
 constexpr Stream Small = { "small.tnef", 2000, 4096 };
+constexpr Stream Huge = { "huge.tnef", 2, 128u * 1024 * 1024 };
 
 std::string PathOf(const Stream& stream)
 {
@@ -175,6 +176,43 @@ void ExtractAgainstTar(benchmark::State& state, Stream stream)
         { { "tar", "-xf", archive, "-C", FloorDir.string() } });
 }
 
+// Runs `make` in a child process, so the memory it takes never counts in
+// the peaks measured later (a spawned child's peak includes its parent's).
+template <class Make> void InChild(Make make)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+}
+
+// Large attachments against cp of the very bytes extract writes (saved
+// once from the stream), so the floor copies what ours copies.
+void ExtractAgainstCpOfTheBytes(benchmark::State& state, Stream stream)
+{
+    const fs::path bytesDir = WorkDir / (std::string(stream.file) + ".bytes");
+    const fs::path last = bytesDir / BenchAttachmentName(stream.attachments - 1);
+    const std::string path = (WorkDir / stream.file).string();
+    InChild([&] {
+        BenchStream(WorkDir, stream.file, stream.attachments, stream.size);
+        if (!fs::exists(last)) {
+            fs::create_directories(bytesDir);
+            RunPipeline({ { TOBRIN_CLI, "extract", "-C", bytesDir.string(), path } });
+        }
+    });
+    Command copy = { "cp" };
+    for (int i = 0; i < stream.attachments; ++i)
+        copy.push_back((bytesDir / BenchAttachmentName(i)).string());
+    copy.push_back(FloorDir.string() + "/");
+    fs::create_directories(OutDir);
+    fs::create_directories(FloorDir);
+    Compare(state, { { TOBRIN_CLI, "extract", "-C", OutDir.string(), path } }, { copy });
+}
+
 // One attachment asked for: only it is written, so the floor is reading.
 void ExtractOneFromFile(benchmark::State& state, Stream stream)
 {
@@ -195,6 +233,10 @@ BENCHMARK_CAPTURE(ExtractFromFile, small, Small)->UseManualTime()->Unit(benchmar
 BENCHMARK_CAPTURE(ExtractFromPipe, large, Large)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(ExtractFromPipe, small, Small)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(ExtractAgainstTar, small, Small)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+BENCHMARK_CAPTURE(ExtractAgainstCpOfTheBytes, huge, Huge)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);

@@ -1,17 +1,23 @@
 // Any byte string through the TNEF reader: a defined result code, attachments
 // whose bytes and names can be read, names that are valid UTF-8 of at most
-// 255 bytes, the same attachments however the stream is read (whole, piece
-// by piece with a completion hook, counted without keeping bytes, or counted
-// with every property block walked as it streams past, or counted keeping
-// only the attachments that are messages), embedded messages read from their
-// parent's bytes as they would be from a file, and no sanitizer report.
+// 255 bytes, the same attachments and the same tail however the stream is
+// read (whole, piece by piece with a completion hook, counted without
+// keeping bytes, or counted with every property block walked as it streams
+// past, or counted keeping only the attachments that are messages, or from a
+// real file with the bytes left in it), embedded messages read from their
+// parent's bytes as they would be from a file, message property lists
+// filtered as they stream past giving the properties the whole list gives,
+// and no sanitizer report.
 #include "tnef/tnef_reader.h"
 #include "foundation/utf8.h"
+#include "tnef/mapi_properties.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,7 +26,8 @@ constexpr std::size_t MaxNameBytes = 255;
 
 // Streamed: counted, with every property block walked as it streams past.
 // Messages: counted, keeping the bytes of the attachments that are messages.
-enum class Mode { Whole, Hooked, Counted, Streamed, Messages };
+// InFile: from a real file, the attachments' bytes left in it.
+enum class Mode { Whole, Hooked, Counted, Streamed, Messages, InFile };
 
 struct Seen {
     std::string name;
@@ -86,13 +93,37 @@ void CheckEmbedded(const TnefAttachment& message)
         std::abort();
 }
 
-int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen)
+std::FILE* RealFile(const uint8_t* data, size_t size)
 {
-    std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    int fd = memfd_create("stream", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, data, size) != ssize_t(size) || lseek(fd, 0, SEEK_SET) != 0)
+        std::abort();
+    return fdopen(fd, "rb");
+}
+
+// The bytes an attachment left in the file stand there.
+void CheckBytesInFile(const TnefAttachment& a, const uint8_t* stream, size_t size)
+{
+    FileBytes bytes = a.Bytes();
+    if (bytes.data || bytes.fd < 0 || bytes.size == 0)
+        return;
+    if (bytes.offset > size || bytes.size > size - bytes.offset)
+        std::abort();
+    std::vector<uint8_t> read(bytes.size);
+    if (pread(bytes.fd, read.data(), read.size(), off_t(bytes.offset)) != ssize_t(read.size())
+        || std::memcmp(read.data(), stream + bytes.offset, read.size()) != 0)
+        std::abort();
+}
+
+int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen, uint64_t& tail)
+{
+    std::FILE* file
+        = mode == Mode::InFile ? RealFile(data, size) : fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!file)
         std::abort();
     TnefAttachmentList list;
     TnefReader reader;
+    reader.SetDataLeftInFile(mode == Mode::InFile);
     volatile uint32_t sum = 0;
     if (mode == Mode::Hooked) {
         reader.SetCompletionHook([&](TnefAttachment& a) {
@@ -101,13 +132,16 @@ int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen)
             a.ReleaseData();
         });
     }
-    reader.SetDataKept(mode == Mode::Whole || mode == Mode::Hooked);
+    reader.SetDataKept(mode == Mode::Whole || mode == Mode::Hooked || mode == Mode::InFile);
     if (mode == Mode::Streamed || mode == Mode::Messages)
         reader.SetStreamedBlockLimit(0);
     reader.SetMessagesKept(mode == Mode::Messages);
     int result = reader.Read(file, list);
     std::fclose(file);
+    tail = reader.TrailingBytes();
     for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+        if (mode == Mode::InFile)
+            CheckBytesInFile(*a, data, size);
         if (std::strlen(a->Name()) > MaxNameBytes || !IsValidUtf8(a->Name()) || !a->HasFinalName())
             std::abort();
         if (mode == Mode::Whole) {
@@ -123,6 +157,71 @@ int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen)
     return result;
 }
 
+// One property as a property reader finds it: tag, name and first value.
+struct Found {
+    uint16_t type;
+    uint16_t id;
+    uint32_t nameNumber;
+    uint32_t valueCount;
+    std::string value;
+    bool operator==(const Found&) const = default;
+};
+
+// Takes every message property list whole, or by properties keeping all of
+// them (but those named by strings, which may be passed by), and notes what
+// a property reader finds in what it was handed.
+class ListRecorder : public TnefMessageConsumer {
+public:
+    explicit ListRecorder(bool byProperties)
+        : filtered(byProperties)
+    {
+    }
+    TnefAttributeUse Use(uint16_t tag, uint32_t) override
+    {
+        constexpr uint16_t TagMessageProperties = 0x9003;
+        if (tag != TagMessageProperties)
+            return TnefAttributeUse::Skip;
+        return filtered ? TnefAttributeUse::Properties : TnefAttributeUse::Whole;
+    }
+    bool KeepsProperty(const TnefPropertyHead& head) override { return !head.named || head.nameIsNumber; }
+    void PropertyRead(const TnefPropertyHead&, const uint8_t*, uint32_t) override { }
+    void Take(const TnefAttribute& attribute) override
+    {
+        const uint8_t* list = attribute.data.Data();
+        MapiPropertyReader reader(list, attribute.length);
+        MapiProperty property;
+        while (list && reader.Next(property)) {
+            if (property.named && !property.nameIsNumber)
+                continue;
+            found.push_back({ property.type, property.id, property.nameNumber, property.valueCount,
+                std::string(
+                    reinterpret_cast<const char*>(list) + property.valueOffset, property.valueLength) });
+        }
+    }
+    std::vector<Found> found;
+
+private:
+    bool filtered;
+};
+
+void CheckFilteredProperties(const uint8_t* data, size_t size)
+{
+    std::vector<Found> results[2];
+    for (bool byProperties : { false, true }) {
+        std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+        TnefAttachmentList list;
+        TnefReader reader;
+        reader.SetDataKept(false);
+        ListRecorder recorder(byProperties);
+        reader.SetMessageConsumer(&recorder);
+        reader.Read(file, list);
+        std::fclose(file);
+        results[byProperties] = recorder.found;
+    }
+    if (results[0] != results[1])
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -130,13 +229,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     std::vector<Seen> whole;
-    int result = ReadAs(Mode::Whole, data, size, whole);
+    uint64_t tail = 0;
+    int result = ReadAs(Mode::Whole, data, size, whole, tail);
     if (!IsDefinedResult(result))
         std::abort();
-    for (Mode mode : { Mode::Hooked, Mode::Counted, Mode::Streamed, Mode::Messages }) {
+    for (Mode mode : { Mode::Hooked, Mode::Counted, Mode::Streamed, Mode::Messages, Mode::InFile }) {
         std::vector<Seen> other;
-        if (ReadAs(mode, data, size, other) != result || other != whole)
+        uint64_t otherTail = 0;
+        if (ReadAs(mode, data, size, other, otherTail) != result || other != whole || otherTail != tail)
             std::abort();
     }
+    CheckFilteredProperties(data, size);
     return 0;
 }

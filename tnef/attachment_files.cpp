@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool WriteAll(int fd, const uint8_t* data, uint32_t size)
+constexpr std::size_t CopyBufferSize = 128 * 1024;
+
+bool WriteAll(int fd, const uint8_t* data, uint64_t size)
 {
     while (size) {
         ssize_t written = ::write(fd, data, size);
@@ -24,16 +28,78 @@ bool WriteAll(int fd, const uint8_t* data, uint32_t size)
             return false;
         }
         data += written;
-        size -= uint32_t(written);
+        size -= uint64_t(written);
     }
     return true;
 }
 
+// The copy of CopyRange through a buffer; EIO when the file holds fewer bytes.
+bool CopyByReading(int from, off_t at, int to, uint64_t size)
+{
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[CopyBufferSize]);
+    if (!buffer) {
+        errno = ENOMEM;
+        return false;
+    }
+    while (size) {
+        ssize_t got = ::pread(from, buffer.get(), size < CopyBufferSize ? size : CopyBufferSize, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        if (!WriteAll(to, buffer.get(), uint64_t(got)))
+            return false;
+        at += got;
+        size -= uint64_t(got);
+    }
+    return true;
+}
+
+// Whether copy_file_range refuses this pair of files, so reading and
+// writing must do it: another file system, a kernel without the call, a
+// kind of file it cannot copy.
+bool KernelCopyRefused(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
+}
+
+// Copies `size` bytes at `offset` of `from` to `to`, in the kernel as cp
+// does, else through a buffer.
+bool CopyRange(int from, uint64_t offset, int to, uint64_t size)
+{
+    off_t at = off_t(offset);
+    while (size) {
+        ssize_t copied = ::copy_file_range(from, &at, to, nullptr, size, 0);
+        if (copied > 0) {
+            size -= uint64_t(copied);
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        // Nothing copied where bytes remain: some file systems say so
+        // instead of refusing; reading tells a file cut short apart.
+        if (copied == 0 || KernelCopyRefused(errno))
+            return CopyByReading(from, at, to, size);
+        return false;
+    }
+    return true;
+}
+
+bool WriteBytes(int fd, const FileBytes& bytes)
+{
+    if (bytes.data || bytes.fd < 0)
+        return WriteAll(fd, bytes.data, bytes.size);
+    return CopyRange(bytes.fd, bytes.offset, fd, bytes.size);
+}
+
 } // namespace
 
-bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
+bool WriteAndClose(int fd, const FileBytes& bytes)
 {
-    bool ok = WriteAll(fd, data, size);
+    bool ok = WriteBytes(fd, bytes);
     int writeError = errno;
     if (::close(fd) != 0)
         return false;
@@ -41,7 +107,7 @@ bool WriteAndClose(int fd, const uint8_t* data, uint32_t size)
     return ok;
 }
 
-bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
+bool WriteRegularFile(int directoryFd, const char* name, const FileBytes& bytes)
 {
     // Written whole under a staged name beside the target first, then
     // renamed over it: a write that fails midway leaves the old file.
@@ -59,7 +125,7 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
     bool ok;
     {
         StagedFiles staged(folderFd);
-        const long index = staged.Stage(data, size);
+        const long index = staged.Stage(bytes);
         ok = index >= 0 && staged.Commit(index, base);
     }
     const int reason = errno;
@@ -68,7 +134,7 @@ bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, ui
     return ok;
 }
 
-bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size)
+bool WritePrivateFile(int directoryFd, const char* name, const FileBytes& bytes)
 {
     if (::unlinkat(directoryFd, name, 0) != 0 && errno != ENOENT)
         return false;
@@ -80,7 +146,7 @@ bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, ui
         ::close(fd);
         return false;
     }
-    return WriteAndClose(fd, data, size);
+    return WriteAndClose(fd, bytes);
 }
 
 const char* WriteFailureText(int error)

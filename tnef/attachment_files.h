@@ -5,6 +5,23 @@
 #include <unordered_map>
 #include <unordered_set>
 
+// Bytes to be written: held in memory, or `size` bytes at `offset` of the
+// open file `fd`, copied by the kernel where it can.
+struct FileBytes {
+    const uint8_t* data = nullptr;
+    int fd = -1;
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+
+inline FileBytes HeldBytes(const uint8_t* data, uint32_t size)
+{
+    FileBytes bytes;
+    bytes.data = data;
+    bytes.size = size;
+    return bytes;
+}
+
 // Writes `size` bytes to `name` relative to the directory `directoryFd`
 // (AT_FDCWD for the current one), replacing an existing regular file (whose
 // permission bits the new one keeps). The bytes go to a staged file beside
@@ -13,10 +30,10 @@
 // opened (errno ELOOP for a link, ENXIO for anything else that is not a
 // regular file). Succeeds only when every byte was written and the file
 // has its name.
-bool WriteRegularFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
+bool WriteRegularFile(int directoryFd, const char* name, const FileBytes& bytes);
 
 // Writes every byte to `fd`, then closes it; a failure of either fails the whole.
-bool WriteAndClose(int fd, const uint8_t* data, uint32_t size);
+bool WriteAndClose(int fd, const FileBytes& bytes);
 
 // Why a write of WriteRegularFile failed, in words: a symbolic link or a
 // file of another kind under the name says so, else the system's text.
@@ -25,7 +42,7 @@ const char* WriteFailureText(int error);
 // Writes a new file that only its owner may read or write (mode 0600, never
 // executable) in the directory, replacing what had that name before (a
 // link is removed, not followed). For files written only to be shown.
-bool WritePrivateFile(int directoryFd, const char* name, const uint8_t* data, uint32_t size);
+bool WritePrivateFile(int directoryFd, const char* name, const FileBytes& bytes);
 
 // The name an attachment is saved under: the text after its last
 // backslash, slash or colon, with every control character (below 0x20,

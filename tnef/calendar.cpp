@@ -16,7 +16,14 @@
 
 namespace {
 
-// Message-level attributes read here.
+// Message-level attributes read here (and, for the summary, the sender and
+// the description, by the message's own pass).
+constexpr uint16_t TagFrom = 0x8000;
+constexpr uint16_t TagSubject = 0x8004;
+constexpr uint16_t TagDateReceived = 0x8006;
+constexpr uint16_t TagMessageClass = 0x8008;
+constexpr uint16_t TagBody = 0x800C;
+constexpr uint16_t TagOemCodepage = 0x9007;
 constexpr uint16_t TagDateStart = 0x0006;
 constexpr uint16_t TagDateEnd = 0x0007;
 constexpr uint16_t TagDateSent = 0x8005;
@@ -67,6 +74,24 @@ constexpr uint16_t PropLastModificationTime = 0x3008;
 constexpr uint16_t PropSmtpAddress = 0x39FE;
 constexpr uint16_t PropSentRepresentingSmtpAddress = 0x5D02;
 constexpr uint16_t PropRecipientFlags = 0x5FFD;
+// Read by the message's own pass.
+constexpr uint16_t PropMessageClass = 0x001A;
+constexpr uint16_t PropSubject = 0x0037;
+constexpr uint16_t PropSenderName = 0x0C1A;
+constexpr uint16_t PropSenderAddrType = 0x0C1E;
+constexpr uint16_t PropSenderEmail = 0x0C1F;
+constexpr uint16_t PropDeliveryTime = 0x0E06;
+constexpr uint16_t PropBody = 0x1000;
+constexpr uint16_t PropRtfCompressed = 0x1009;
+constexpr uint16_t PropSenderSmtpAddress = 0x5D01;
+
+constexpr uint16_t CalendarAttributes[]
+    = { TagFrom, TagSubject, TagDateSent, TagDateReceived, TagMessageClass, TagDateModified, TagOemCodepage,
+          TagDateStart, TagDateEnd, TagMessageProperties, TagRecipientTable };
+constexpr uint16_t CalendarProperties[] = { PropMessageClass, PropSensitivity, PropSubject,
+    PropClientSubmitTime, PropSentRepresentingName, PropStartDate, PropEndDate, PropSentRepresentingAddrType,
+    PropSentRepresentingEmail, PropSenderName, PropSenderAddrType, PropSenderEmail, PropDeliveryTime,
+    PropLastModificationTime, PropSenderSmtpAddress, PropSentRepresentingSmtpAddress };
 
 constexpr uint32_t RecipientTo = 1;
 constexpr uint32_t RecipientCc = 2;
@@ -681,6 +706,27 @@ void Recurrence(const Found& found, uint32_t codePage, CalendarItem& item)
 } // namespace
 
 bool IsCalendarClass(const std::string& messageClass) { return FindClassForm(messageClass) != nullptr; }
+
+bool IsCalendarAttribute(uint16_t tag, bool withBody)
+{
+    for (uint16_t known : CalendarAttributes) {
+        if (tag == known)
+            return true;
+    }
+    return withBody && tag == TagBody;
+}
+
+bool IsCalendarProperty(const TnefPropertyHead& head, bool withBody)
+{
+    if (head.named)
+        return std::memcmp(head.guid, AppointmentSet, MapiGuidSize) == 0
+            || std::memcmp(head.guid, MeetingSet, MapiGuidSize) == 0;
+    for (uint16_t known : CalendarProperties) {
+        if (head.id == known)
+            return true;
+    }
+    return withBody && (head.id == PropBody || head.id == PropRtfCompressed);
+}
 
 bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item)
 {

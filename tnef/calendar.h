@@ -2,6 +2,7 @@
 
 #include "tnef/calendar_zone.h"
 #include "tnef/recurrence.h"
+#include "tnef/tnef_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,12 @@ struct CalendarItem {
 // Whether a message class names an appointment or a meeting item, or a
 // subclass of one.
 bool IsCalendarClass(const std::string& messageClass);
+
+// What a calendar item is read from, for a reader that holds nothing else:
+// whether it reads the message-level attribute, or the message property,
+// at all. Bodies (the item's description) count only when `withBody`.
+bool IsCalendarAttribute(uint16_t tag, bool withBody);
+bool IsCalendarProperty(const TnefPropertyHead& head, bool withBody);
 
 // Reads the calendar item the stream carries; false when its message is
 // not a calendar item (or the stream has no message at all).

@@ -91,6 +91,10 @@ void CopyFromStart(
     }
 }
 
+// The size the header claims is believed only this far at first: the
+// output then grows by what decompresses, so a false claim costs nothing.
+constexpr std::size_t MaxTrustedHint = 64 * 1024;
+
 // Runs the LZ77 stream into `out`; false when it ends before its end marker.
 bool Expand(const uint8_t* in, std::size_t size, std::size_t sizeHint, std::string& out)
 {
@@ -100,8 +104,9 @@ bool Expand(const uint8_t* in, std::size_t size, std::size_t sizeHint, std::stri
 
     // Every byte is written before it is read, so what a reused string
     // held stays in place rather than being cleared first.
-    if (out.size() < sizeHint + MaxRunOutput + CopySlack)
-        out.resize(sizeHint + MaxRunOutput + CopySlack);
+    const std::size_t first = sizeHint < MaxTrustedHint ? sizeHint : MaxTrustedHint;
+    if (out.size() < first + MaxRunOutput + CopySlack)
+        out.resize(first + MaxRunOutput + CopySlack);
     char* base = out.data();
     std::size_t capacity = out.size();
     std::size_t written = 0;

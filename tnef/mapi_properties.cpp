@@ -11,9 +11,9 @@ constexpr uint32_t NameKindString = 1;
 
 uint32_t Padded(uint32_t length) { return (length + 3) & ~uint32_t(3); }
 
-// Bytes one value of a fixed-size type takes, padding included; 0 for the
-// types whose values carry their own length.
-uint32_t FixedValueSize(uint16_t type)
+} // namespace
+
+uint32_t MapiFixedValueSize(uint16_t type)
 {
     switch (type) {
     case 0x0002: // 16-bit integer, padded
@@ -35,13 +35,11 @@ uint32_t FixedValueSize(uint16_t type)
     }
 }
 
-bool IsVariable(uint16_t type)
+bool MapiIsVariableType(uint16_t type)
 {
     return type == MapiTypeString8 || type == MapiTypeUnicode || type == MapiTypeBinary
         || type == MapiTypeObject;
 }
-
-} // namespace
 
 MapiPropertyReader::MapiPropertyReader(const uint8_t* block, uint32_t blockLength)
     : list(block)
@@ -92,8 +90,8 @@ bool MapiPropertyReader::ReadName(MapiProperty& property)
 
 bool MapiPropertyReader::ReadValues(MapiProperty& property)
 {
-    uint32_t fixedSize = FixedValueSize(property.type);
-    bool variable = IsVariable(property.type);
+    uint32_t fixedSize = MapiFixedValueSize(property.type);
+    bool variable = MapiIsVariableType(property.type);
     if (!fixedSize && !variable)
         return false; // a type whose size is unknown ends the walk
     property.valueCount = 1;

@@ -63,6 +63,12 @@ private:
     bool failed = false;
 };
 
+// Bytes one value of a fixed-size type takes, padding included; 0 for the
+// types whose values carry their own length (and for unknown types).
+uint32_t MapiFixedValueSize(uint16_t type);
+// Whether values of the type carry their own length (strings, binaries, objects).
+bool MapiIsVariableType(uint16_t type);
+
 // The value of a fixed-size property read as an unsigned integer of its
 // width (a short, long, boolean or 64-bit time).
 uint64_t MapiFixedValue(const uint8_t* list, const MapiProperty& property);

@@ -131,7 +131,7 @@ void StagedFiles::OnSignal(int signal)
     ::_exit(SignalExitBase + signal);
 }
 
-long StagedFiles::Stage(const uint8_t* data, uint32_t size)
+long StagedFiles::Stage(const FileBytes& bytes)
 {
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         Entry entry = {};
@@ -155,7 +155,7 @@ long StagedFiles::Stage(const uint8_t* data, uint32_t size)
         }
         long index = long(entries.size() - 1);
         stagedNames.insert(entry.name);
-        if (WriteAndClose(fd, data, size))
+        if (WriteAndClose(fd, bytes))
             return index;
         Discard(index);
         return -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tnef/attachment_files.h"
+
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -25,7 +27,8 @@ public:
 
     // Writes the bytes to a new staged file and answers its index, or -1
     // with errno set (nothing is left behind then).
-    long Stage(const uint8_t* data, uint32_t size);
+    long Stage(const FileBytes& bytes);
+    long Stage(const uint8_t* data, uint32_t size) { return Stage(HeldBytes(data, size)); }
     const char* StagedName(long index) const { return entries[std::size_t(index)].name; }
     int Directory() const { return directory; }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/heap.h"
 #include "tnef/attachment_files.h"
+#include "tnef/mapi_properties.h"
 #include "tnef/tnef_names.h"
 #include "tnef/tnef_properties.h"
 
@@ -31,6 +32,19 @@ constexpr uint32_t LongNameGuard = 80;
 constexpr uint32_t MaxRawNameBytes = 1024;
 // Larger streams are read attribute by attribute.
 constexpr uint64_t MaxWholeStream = 1024u * 1024 * 1024;
+// The value types of TNEF attributes (the upper half of an identifier) run
+// from triples (0) to the last one defined; bytes naming another cannot be
+// an attribute.
+constexpr uint16_t MaxAttributeType = 0x0009;
+// A property list's own fields: its count, a property's tag, a value's length.
+constexpr uint32_t ListFieldSize = 4;
+constexpr uint32_t NameKindString = 1;
+// A consumer's property named by a string longer than this is passed by.
+constexpr uint32_t MaxKeptNameLength = 1024;
+// Where a property list being filtered stops making sense.
+constexpr int ListEnds = -1;
+
+uint32_t Padded(uint32_t length) { return (length + 3) & ~uint32_t(3); }
 
 // How many bytes the file holds after its current position, where that can
 // be known without reading (regular files, memory streams); pipes cannot.
@@ -124,13 +138,25 @@ bool TnefAttachment::ChecksumOk() const
     return dataMatched && nameMatched;
 }
 
+TnefSourceFile::~TnefSourceFile() { ::close(descriptor); }
+
+FileBytes TnefAttachment::Bytes() const
+{
+    FileBytes bytes = HeldBytes(data.Data(), size);
+    if (!bytes.data && file) {
+        bytes.fd = file->Descriptor();
+        bytes.offset = fileOffset;
+    }
+    return bytes;
+}
+
 bool TnefAttachment::SaveTo(const char* path) const
 {
-    if (!complete || (size && !Data())) {
+    if (!complete || (size && !Data() && !file)) {
         errno = EIO;
         return false;
     }
-    return WriteRegularFile(AT_FDCWD, path, Data(), Size());
+    return WriteRegularFile(AT_FDCWD, path, Bytes());
 }
 
 int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
@@ -141,6 +167,14 @@ int TnefReader::Read(std::FILE* stream, TnefAttachmentList& list)
     bufferPos = bufferEnd = 0;
     sizeKnown = BytesLeftInFile(file, bytesLeft);
     whole = nullptr;
+    sourceFile.reset();
+    struct stat info;
+    if (dataLeftInFile && descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)
+        && ::lseek(descriptor, 0, SEEK_CUR) >= 0) {
+        int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (own >= 0)
+            sourceFile = std::make_shared<TnefSourceFile>(own);
+    }
 
     uint8_t header[4];
     if (!ReadBytes(header, 4))
@@ -161,6 +195,7 @@ int TnefReader::ReadEmbedded(const TnefAttachment& message, TnefAttachmentList& 
     descriptor = -1;
     bufferPos = bufferEnd = 0;
     readError = 0;
+    sourceFile.reset();
     if (!message.Data() || message.Size() < sizeof TnefSignature)
         return TnefNoSignature;
     if (ReadLe32(message.Data()) != TnefSignature)
@@ -183,6 +218,7 @@ int TnefReader::ReadAttributes(TnefAttachmentList& list)
 {
     codePage = 0;
     codePageSeen = false;
+    trailingBytes = 0;
     uint32_t countBefore = list.Count();
     TnefAttachment* current = nullptr;
     int result;
@@ -190,14 +226,16 @@ int TnefReader::ReadAttributes(TnefAttachmentList& list)
         result = ReadAttribute();
         if (result != TnefAttributeRead)
             break;
+        if (attribute.type > MaxAttributeType)
+            continue; // bytes that only look like an attribute's head
         if (attribute.level == LevelMessage) {
             // The first code page named counts, wherever it stands.
             if (attribute.tag == TagOemCodepage && attribute.length >= 4 && !codePageSeen) {
                 codePage = ReadLe32(attribute.data.Data());
                 codePageSeen = true;
             }
-            if (messageHook)
-                messageHook(attribute);
+            if (messageConsumer && messageUse != TnefAttributeUse::Skip)
+                messageConsumer->Take(attribute);
             continue;
         }
         if (attribute.tag == TagAttachRenddata) {
@@ -214,15 +252,18 @@ int TnefReader::ReadAttributes(TnefAttachmentList& list)
         }
         ApplyAttribute(*current);
     }
-    // The attachment a damaged stream broke off may lack bytes or a later
-    // attribute; a message-level attribute failing after it took nothing.
-    if (current && result != TnefOk && attribute.level != LevelMessage)
+    // The attachment a damaged stream broke off lacks one of its own
+    // attributes. A message-level attribute failing after it, or the one
+    // that would begin the next attachment, took nothing from it.
+    bool nextBegun = attribute.identified && attribute.tag == TagAttachRenddata;
+    if (current && result != TnefOk && attribute.level == LevelAttachment && !nextBegun)
         current->complete = false;
     Complete(current, list);
     attribute.data.Reset();
     if (whole)
         whole->Release();
     whole = nullptr;
+    sourceFile.reset();
 
     for (TnefAttachment* a = list.At(countBefore + 1); a && countBefore < list.Count(); a = list.Next(a))
         FinishName(*a);
@@ -245,7 +286,7 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
 // Reads what follows the header with one read, when its size is known.
 bool TnefReader::LoadWholeStream()
 {
-    if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook || !keepData)
+    if (!sizeKnown || bytesLeft > MaxWholeStream || completionHook || !keepData || sourceFile)
         return true;
     std::size_t size = std::size_t(bytesLeft);
     whole = TnefBlock::Create(size);
@@ -409,6 +450,7 @@ int TnefReader::SkipData(uint32_t length, uint32_t& sum)
         sum = TnefChecksumAdd(sum, buffer + bufferPos, take);
         bufferPos += take;
         length -= uint32_t(take);
+        passedBytes += take;
         if (sizeKnown)
             bytesLeft -= take;
     }
@@ -516,7 +558,7 @@ bool TnefReader::StepStreamedWalk(
 bool TnefReader::IsKept(uint8_t level, uint16_t tag) const
 {
     if (level == LevelMessage)
-        return tag == TagOemCodepage || messageHook;
+        return tag == TagOemCodepage || messageUse == TnefAttributeUse::Whole;
     return tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData);
 }
 
@@ -524,17 +566,24 @@ int TnefReader::ReadAttribute()
 {
     attribute.data.Reset();
     attribute.length = 0;
+    attribute.tag = 0;
+    attribute.type = 0;
+    attribute.identified = false;
+    attribute.inFile = false;
 
     attribute.checksumOk = true;
     attribute.checksumPending = false;
     attribute.streamed = false;
+    messageUse = TnefAttributeUse::Skip;
 
     uint8_t level;
     if (!ReadByte(level))
         return TnefOk;
     attribute.level = level;
-    if (level != LevelMessage && level != LevelAttachment)
-        return TrailingPaddingOnly(level) ? TnefOk : TnefBadLevel;
+    if (level != LevelMessage && level != LevelAttachment) {
+        uint64_t read = 0;
+        return TrailingPaddingOnly(level, read) ? TnefOk : EndAtTail(read);
+    }
 
     uint8_t head[8];
     if (!ReadBytes(head, 8))
@@ -542,14 +591,55 @@ int TnefReader::ReadAttribute()
     uint32_t id = ReadLe32(head);
     attribute.type = uint16_t(id >> 16);
     attribute.tag = uint16_t(id);
+    attribute.identified = true;
     uint32_t length = ReadLe32(head + 4);
+    const bool pastEnd = length > TnefMaxAttributeLength || (sizeKnown && uint64_t(length) + 2 > bytesLeft);
+    // What follows the last attribute and cannot be one (a type no
+    // attribute has, a length past the end) is a tail, not damage.
+    if (attribute.type > MaxAttributeType && pastEnd)
+        return EndAtTail(1 + sizeof head);
     if (length > TnefMaxAttributeLength)
         return TnefTooLong;
-    if (sizeKnown && uint64_t(length) + 2 > bytesLeft)
+    if (pastEnd)
         return TnefTruncated;
+    if (level == LevelMessage && messageConsumer && attribute.type <= MaxAttributeType)
+        messageUse = messageConsumer->Use(attribute.tag, length);
 
     uint32_t sum = 0;
-    int result = TnefAttributeRead;
+    const uint64_t passedBefore = passedBytes;
+    int result = ReadAttributeData(length, sum);
+    // Only a stream of unknown size finds out here that a tail ran past its end.
+    if (result == TnefTruncated && attribute.type > MaxAttributeType)
+        return EndAtTail(1 + sizeof head + (passedBytes - passedBefore));
+    if (result != TnefAttributeRead)
+        return result;
+    if (!attribute.streamed && messageUse != TnefAttributeUse::Properties)
+        attribute.length = length;
+    uint8_t checksum[2];
+    for (std::size_t got = 0; got < sizeof checksum; ++got) {
+        if (ReadByte(checksum[got]))
+            continue;
+        if (attribute.type > MaxAttributeType)
+            return EndAtTail(1 + sizeof head + length + got);
+        return TnefTruncated;
+    }
+    attribute.checksum = ReadLe16(checksum);
+    attribute.checksumOk = attribute.checksumPending || uint16_t(sum) == attribute.checksum;
+    return TnefAttributeRead;
+}
+
+// Reads, keeps or passes over the data of the attribute whose head was just
+// read, adding what passes to `sum`.
+int TnefReader::ReadAttributeData(uint32_t length, uint32_t& sum)
+{
+    const uint8_t level = attribute.level;
+    const uint16_t tag = attribute.tag;
+    if (attribute.type > MaxAttributeType) {
+        // Not an attribute, though the stream holds its length: nothing takes it.
+        return PassBytes(length, sum);
+    }
+    if (messageUse == TnefAttributeUse::Properties)
+        return ReadKeptProperties(length, sum);
     if (whole && length) {
         // Shared from the stream read whole: no copy; attachment bytes are
         // summed only when their checksum is asked for.
@@ -557,43 +647,227 @@ int TnefReader::ReadAttribute()
         attribute.data = TnefShare(whole, wholeBytes + wholePos, length);
         wholePos += length;
         bytesLeft -= length;
-        if (level == LevelAttachment && attribute.tag == TagAttachData)
+        if (level == LevelAttachment && tag == TagAttachData)
             attribute.checksumPending = true;
         else
             sum = TnefChecksumAdd(0, attribute.data.Data(), length);
-    } else if (!keepData && !keepMessages && level == LevelAttachment && attribute.tag == TagAttachment
+        return TnefAttributeRead;
+    }
+    if (!keepData && !keepMessages && level == LevelAttachment && tag == TagAttachment
         && length > streamedBlockLimit) {
         // Only counted, so the block is walked as it streams past. (A message
         // in a block is only found when the block is held.)
         attribute.streamed = true;
-        result = WalkStreamedProperties(length, sum);
-    } else if (IsKept(level, attribute.tag)) {
-        result = ReadData(length, attribute.data, sum);
-    } else if (keepMessages && level == LevelAttachment && attribute.tag == TagAttachData) {
-        result = ReadDataIfMessage(length, attribute.data, sum);
-    } else {
-        result = SkipData(length, sum);
+        attribute.length = length;
+        return WalkStreamedProperties(length, sum);
     }
+    if (sourceFile && level == LevelAttachment && tag == TagAttachData) {
+        // Left in the file unless it is a message, whose bytes are read in turn.
+        attribute.fileOffset = FileOffset();
+        int result = ReadDataIfMessage(length, attribute.data, sum);
+        attribute.inFile = !attribute.data.Data();
+        return result;
+    }
+    if (IsKept(level, tag))
+        return ReadData(length, attribute.data, sum);
+    if (keepMessages && level == LevelAttachment && tag == TagAttachData)
+        return ReadDataIfMessage(length, attribute.data, sum);
+    return SkipData(length, sum);
+}
+
+// Where the next byte to be read stands in the source file.
+uint64_t TnefReader::FileOffset() const
+{
+    off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+    return at < 0 ? 0 : uint64_t(at) - (bufferEnd - bufferPos);
+}
+
+// Passes over bytes of the stream, whole or streamed, adding them to `sum`.
+int TnefReader::PassBytes(uint32_t length, uint32_t& sum)
+{
+    if (!whole)
+        return SkipData(length, sum);
+    if (length > wholeEnd - wholePos) {
+        wholePos = wholeEnd;
+        bytesLeft = 0;
+        return TnefTruncated;
+    }
+    sum = TnefChecksumAdd(sum, wholeBytes + wholePos, length);
+    wholePos += length;
+    bytesLeft -= length;
+    return TnefAttributeRead;
+}
+
+// The stream ends where bytes that cannot begin an attribute start:
+// `alreadyRead` of them are read, the rest are counted and left.
+int TnefReader::EndAtTail(uint64_t alreadyRead)
+{
+    trailingBytes = alreadyRead + CountRest();
+    return TnefOk;
+}
+
+// How many bytes the stream still holds; a stream of unknown size is read
+// to its end to tell.
+uint64_t TnefReader::CountRest()
+{
+    if (sizeKnown) {
+        uint64_t rest = bytesLeft;
+        bytesLeft = 0;
+        wholePos = wholeEnd;
+        return rest;
+    }
+    uint64_t rest = bufferEnd - bufferPos;
+    bufferPos = bufferEnd = 0;
+    for (;;) {
+        std::size_t got = ReadSome(buffer, BufferSize);
+        if (got == 0)
+            return rest;
+        rest += got;
+    }
+}
+
+// Reads `count` bytes of a property list being filtered, appending them
+// to `to`; ListEnds when the attribute holds fewer.
+int TnefReader::ReadListField(uint32_t count, uint32_t& left, uint32_t& sum, std::string& to)
+{
+    if (count > left)
+        return ListEnds;
+    std::size_t at = to.size();
+    to.resize(at + count);
+    left -= count;
+    return ReadInto(reinterpret_cast<uint8_t*>(to.data() + at), 0, count, sum);
+}
+
+// Passes over `count` bytes of a property list being filtered; ListEnds
+// when the attribute holds fewer.
+int TnefReader::PassListBytes(uint32_t count, uint32_t& left, uint32_t& sum)
+{
+    if (count > left)
+        return ListEnds;
+    left -= count;
+    return PassBytes(count, sum);
+}
+
+// Reads a property list as it streams past and holds only the properties
+// the message consumer keeps: the attribute's data becomes a list of them.
+// Where the list stops making sense (as a property reader would find), the
+// rest of the attribute passes unread by the filter.
+int TnefReader::ReadKeptProperties(uint32_t length, uint32_t& sum)
+{
+    std::string kept(ListFieldSize, '\0');
+    uint32_t keptCount = 0;
+    uint32_t left = length;
+    std::string field;
+    auto le32 = [](const std::string& bytes, std::size_t at) {
+        return ReadLe32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
+    };
+    int result = ReadListField(ListFieldSize, left, sum, field);
+    uint32_t count = result == TnefAttributeRead ? le32(field, 0) : 0;
+    for (; result == TnefAttributeRead && count > 0; --count) {
+        std::string property;
+        TnefPropertyHead head;
+        bool tooLongName = false;
+        result = ReadListField(ListFieldSize, left, sum, property);
+        if (result != TnefAttributeRead)
+            break;
+        head.type = ReadLe16(reinterpret_cast<const uint8_t*>(property.data()));
+        head.id = ReadLe16(reinterpret_cast<const uint8_t*>(property.data()) + 2);
+        head.named = head.id >= MapiFirstNamedId;
+        if (head.named) {
+            result = ReadListField(MapiGuidSize + 2 * ListFieldSize, left, sum, property);
+            if (result != TnefAttributeRead)
+                break;
+            std::memcpy(head.guid, property.data() + ListFieldSize, MapiGuidSize);
+            uint32_t kind = le32(property, ListFieldSize + MapiGuidSize);
+            uint32_t value = le32(property, 2 * ListFieldSize + MapiGuidSize);
+            head.nameIsNumber = kind != NameKindString;
+            head.nameNumber = head.nameIsNumber ? value : 0;
+            if (kind == NameKindString && value <= left) {
+                // A name too long for any property a consumer wants is passed by.
+                tooLongName = value > MaxKeptNameLength;
+                result = tooLongName ? PassListBytes(Padded(value), left, sum)
+                                     : ReadListField(Padded(value), left, sum, property);
+            } else if (kind != 0) {
+                result = ListEnds;
+            }
+            if (result != TnefAttributeRead)
+                break;
+        }
+        const uint16_t type = head.type & ~MapiMultiValued;
+        const uint32_t fixedSize = MapiFixedValueSize(type);
+        const bool variable = MapiIsVariableType(type);
+        if (!fixedSize && !variable) {
+            result = ListEnds; // a type whose size is unknown ends the walk
+            break;
+        }
+        const bool keep = !tooLongName && messageConsumer->KeepsProperty(head);
+        uint32_t values = 1;
+        if ((head.type & MapiMultiValued) || variable) {
+            result = ReadListField(ListFieldSize, left, sum, property);
+            if (result != TnefAttributeRead)
+                break;
+            values = le32(property, property.size() - ListFieldSize);
+        }
+        std::size_t firstValue = 0;
+        uint32_t firstLength = 0;
+        for (uint32_t i = 0; i < values && result == TnefAttributeRead; ++i) {
+            uint32_t valueLength = fixedSize;
+            if (variable) {
+                result = ReadListField(ListFieldSize, left, sum, property);
+                if (result != TnefAttributeRead)
+                    break;
+                valueLength = le32(property, property.size() - ListFieldSize);
+            }
+            if (valueLength > left) {
+                result = ListEnds;
+                break;
+            }
+            // Padding may be missing after the last value of the list.
+            const uint32_t padding = Padded(valueLength) - valueLength;
+            const uint32_t taken
+                = valueLength + (padding < left - valueLength ? padding : left - valueLength);
+            if (i == 0) {
+                firstValue = property.size();
+                firstLength = valueLength;
+            }
+            result = keep ? ReadListField(taken, left, sum, property) : PassListBytes(taken, left, sum);
+        }
+        if (result != TnefAttributeRead)
+            break;
+        if (keep) {
+            messageConsumer->PropertyRead(
+                head, reinterpret_cast<const uint8_t*>(property.data()) + firstValue, firstLength);
+            kept += property;
+            ++keptCount;
+        }
+    }
+    if (result == ListEnds || result == TnefAttributeRead)
+        result = PassBytes(left, sum);
     if (result != TnefAttributeRead)
         return result;
-    attribute.length = length;
-    uint8_t checksum[2];
-    if (!ReadBytes(checksum, 2))
-        return TnefTruncated;
-    attribute.checksum = ReadLe16(checksum);
-    attribute.checksumOk = attribute.checksumPending || uint16_t(sum) == attribute.checksum;
+    for (int i = 0; i < 4; ++i)
+        kept[std::size_t(i)] = char(uint8_t(keptCount >> (8 * i)));
+    TnefBlock* block = TnefBlock::Create(kept.size());
+    if (!block)
+        return TnefNoMemory;
+    std::memcpy(block->Bytes(), kept.data(), kept.size());
+    attribute.data = TnefShare(block, block->Bytes(), uint32_t(kept.size()));
+    attribute.length = uint32_t(kept.size());
     return TnefAttributeRead;
 }
 
 // Mail programs often append a line end or NULs to a saved stream: a tail
 // of nothing but CR, LF and NUL ends the stream cleanly.
-bool TnefReader::TrailingPaddingOnly(uint8_t first)
+// `read` counts the bytes looked at, `first` included.
+bool TnefReader::TrailingPaddingOnly(uint8_t first, uint64_t& read)
 {
     auto isPadding = [](uint8_t byte) { return byte == 0 || byte == '\r' || byte == '\n'; };
+    read = 1;
     if (!isPadding(first))
         return false;
     uint8_t byte;
     while (ReadByte(byte)) {
+        ++read;
         if (!isPadding(byte))
             return false;
     }
@@ -605,6 +879,8 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
     switch (attribute.tag) {
     case TagAttachData:
         attachment.data = std::move(attribute.data);
+        attachment.file = attribute.inFile ? sourceFile : nullptr;
+        attachment.fileOffset = attribute.fileOffset;
         attachment.size = attribute.length;
         attachment.hasAttachData = true;
         attachment.dataMatched = attribute.checksumOk;

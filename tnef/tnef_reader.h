@@ -1,12 +1,14 @@
 #pragma once
 
 #include "foundation/cstring.h"
+#include "tnef/attachment_files.h"
 #include "tnef/node_list.h"
 #include "tnef/tnef_properties.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 // Result codes of TnefReader::Read.
@@ -73,17 +75,38 @@ private:
     uint32_t length = 0;
 };
 
+// The file a stream is read from, kept open (a descriptor of its own) for
+// as long as attachments whose bytes were left in it live.
+class TnefSourceFile {
+public:
+    explicit TnefSourceFile(int fd)
+        : descriptor(fd)
+    {
+    }
+    ~TnefSourceFile();
+    TnefSourceFile(const TnefSourceFile&) = delete;
+    TnefSourceFile& operator=(const TnefSourceFile&) = delete;
+    int Descriptor() const { return descriptor; }
+
+private:
+    int descriptor;
+};
+
 // One attachment of the stream: its name (UTF-8) and its bytes. The bytes
 // are never copied: they are the attAttachData attribute's data, or, for an
-// attachment stored only as a MAPI property, a part of its property block.
+// attachment stored only as a MAPI property, a part of its property block;
+// or, when the reader was told to leave them in the file, they stay there.
 class TnefAttachment : public CListNode {
 public:
     TnefAttachment() = default;
 
     const char* Name() const { return name.GetText(); }
     uint32_t Size() const { return size; }
-    // Null when the reader was told not to keep bytes, or they were released.
+    // Null when the reader was told not to keep bytes or to leave them in
+    // the file, or they were released.
     const uint8_t* Data() const { return data.Data(); }
+    // The bytes for writing: held, or where they stand in the file read.
+    FileBytes Bytes() const;
     // Whether the stream held all of this attachment's attributes (false for
     // the one a damaged stream broke off).
     bool IsComplete() const { return complete; }
@@ -96,12 +119,18 @@ public:
     // one whose bytes are not held.
     bool SaveTo(const char* path) const;
     // Lets go of the bytes once they have been used (Size stays).
-    void ReleaseData() { data.Reset(); }
+    void ReleaseData()
+    {
+        data.Reset();
+        file.reset();
+    }
 
 private:
     friend class TnefReader;
 
     TnefShare data;
+    std::shared_ptr<TnefSourceFile> file; // when the bytes were left in it
+    uint64_t fileOffset = 0;
     uint32_t size = 0;
     CString name;
     bool complete = true;
@@ -144,6 +173,43 @@ struct TnefAttribute {
     bool checksumOk = true;
     bool checksumPending = false; // data shared from a whole stream, not summed yet
     bool streamed = false; // a property block walked as it streamed past, not kept
+    bool identified = false; // the level, identifier and length were read
+    bool inFile = false; // attachment bytes left in the file, at fileOffset
+    uint64_t fileOffset = 0;
+};
+
+// A property's tag and, for a named one, its name: what a message consumer
+// is asked about before the property's values are read.
+struct TnefPropertyHead {
+    uint16_t type = 0; // the multi-valued flag included
+    uint16_t id = 0;
+    bool named = false;
+    uint8_t guid[16] = {};
+    bool nameIsNumber = false;
+    uint32_t nameNumber = 0;
+};
+
+// What a message consumer takes of a message-level attribute, asked before
+// its data is read.
+enum class TnefAttributeUse {
+    Skip, // passes through unheld; the consumer does not see it
+    Whole, // held whole for the consumer
+    Properties, // a property list: only the properties the consumer keeps are held
+};
+
+// Sees the message-level attributes as they are read, holding only what it
+// asks for.
+class TnefMessageConsumer {
+public:
+    virtual ~TnefMessageConsumer() = default;
+    virtual TnefAttributeUse Use(uint16_t tag, uint32_t length) = 0;
+    // Of a list taken by properties: whether the property is kept.
+    virtual bool KeepsProperty(const TnefPropertyHead& head) = 0;
+    // A kept property's first value, as soon as it is read.
+    virtual void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length) = 0;
+    // The attribute, its data held for the call; for one taken by
+    // properties, a list of the kept properties alone.
+    virtual void Take(const TnefAttribute& attribute) = 0;
 };
 
 // What the reader takes from a property block: the long name's first bytes
@@ -195,12 +261,19 @@ public:
     // they stream past instead of being held (a seam for tests).
     void SetStreamedBlockLimit(uint32_t limit) { streamedBlockLimit = limit; }
 
-    // Called with each message-level attribute as it is read, its data held
-    // for the call; without a hook their data only passes through.
-    void SetMessageAttributeHook(std::function<void(const TnefAttribute&)> hook)
-    {
-        messageHook = std::move(hook);
-    }
+    // With true, the bytes of attachments read from a regular file stay in
+    // it: summed as they pass, not held, written later by copying from the
+    // file (Bytes()). Those that are TNEF streams are held all the same.
+    void SetDataLeftInFile(bool leave) { dataLeftInFile = leave; }
+
+    // Sees each message-level attribute it asks for as it is read; without
+    // one their data only passes through.
+    void SetMessageConsumer(TnefMessageConsumer* consumer) { messageConsumer = consumer; }
+
+    // How many bytes after the last attribute could not begin one and were
+    // left unread (0 when the stream ended cleanly or was damaged). A
+    // stream with such a tail still reads as TnefOk.
+    uint64_t TrailingBytes() const { return trailingBytes; }
 
     // The errno of a failed read from the file (0 when none): the stream then
     // looks cut short, and this names the real reason.
@@ -212,6 +285,14 @@ public:
 private:
     int ReadAttributes(TnefAttachmentList& list);
     int ReadAttribute();
+    int ReadAttributeData(uint32_t length, uint32_t& sum);
+    int EndAtTail(uint64_t alreadyRead);
+    uint64_t CountRest();
+    int ReadKeptProperties(uint32_t length, uint32_t& sum);
+    int ReadListField(uint32_t count, uint32_t& left, uint32_t& sum, std::string& to);
+    int PassListBytes(uint32_t count, uint32_t& left, uint32_t& sum);
+    int PassBytes(uint32_t length, uint32_t& sum);
+    uint64_t FileOffset() const;
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
     void TakePropertyData(TnefAttachment& attachment);
@@ -234,7 +315,7 @@ private:
     int ReadInto(uint8_t* to, uint32_t done, uint32_t length, uint32_t& sum);
     int SkipData(uint32_t length, uint32_t& sum);
     bool IsKept(uint8_t level, uint16_t tag) const;
-    bool TrailingPaddingOnly(uint8_t first);
+    bool TrailingPaddingOnly(uint8_t first, uint64_t& read);
 
     // A stream whose size is known is read with one read into one block
     // that its attributes share. Otherwise small fields are served from a
@@ -269,9 +350,14 @@ private:
     uint32_t windowStart = 0;
     uint32_t windowEnd = 0;
     int readError = 0;
+    uint64_t trailingBytes = 0;
+    uint64_t passedBytes = 0; // by SkipData, to measure a tail of unknown size
+    bool dataLeftInFile = false;
+    std::shared_ptr<TnefSourceFile> sourceFile; // while a stream leaves bytes in it
     std::string name; // reused while names are converted
     std::function<void(TnefAttachment&)> completionHook;
-    std::function<void(const TnefAttribute&)> messageHook;
+    TnefMessageConsumer* messageConsumer = nullptr;
+    TnefAttributeUse messageUse = TnefAttributeUse::Skip; // of the attribute just read
 };
 
 // Answers a plain-words reason for a reader result code.

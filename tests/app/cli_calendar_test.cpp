@@ -341,6 +341,56 @@ TEST_F(CliCalendarTest, AnObjectTooLargeForItsStreamIsNotWritten)
         "8\tagenda.txt\n" + std::to_string(object.size()) + "\tinvite.ics\n");
 }
 
+// list and extract hold only what an item is read from, and a body only
+// once the class says it is a calendar item: a body before the class (in
+// the same property list) is not in the file; one after it is.
+TEST_F(CliCalendarTest, TheCalendarFileHoldsABodyOnlyOnceTheClassIsKnown)
+{
+    constexpr uint16_t PropMessageClass = 0x001A;
+    constexpr uint16_t PropBody = 0x1000;
+    const std::string request = "IPM.Schedule.Meeting.Request";
+    const std::string body = "Bring the figures.";
+    auto meeting = [&](bool classFirst) {
+        TnefPropertyBlock props = MeetingProperties();
+        if (classFirst)
+            props.AddString8(PropMessageClass, request).AddString8(PropBody, body);
+        else
+            props.AddString8(PropBody, body).AddString8(PropMessageClass, request);
+        return TnefWriter()
+            .Attribute(1, TnefWriter::OemCodepage, Le32(1252) + Le32(0))
+            .MessageProperties(props);
+    };
+    const struct {
+        const char* what;
+        std::string stream;
+        bool described;
+    } cases[] = {
+        { "class attribute, then a body attribute",
+            TnefWriter()
+                .MessageHeader(1252, request)
+                .MessageText(TnefWriter::Body, body)
+                .MessageProperties(MeetingProperties())
+                .Bytes(),
+            true },
+        { "class property, then the body", meeting(true).Bytes(), true },
+        { "body, then the class property", meeting(false).Bytes(), false },
+    };
+    for (const auto& c : cases) {
+        Write("meeting.dat", c.stream);
+        const std::string object = Run({ "calendar", "meeting.dat" }).out;
+        ASSERT_NE(object.find("DESCRIPTION:" + body), std::string::npos) << c.what;
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        ASSERT_EQ(Run({ "extract", "-C", "out", "meeting.dat" }).status, 0) << c.what;
+        const std::string file = ReadWholeFile(dir / "out" / "invite.ics");
+        EXPECT_EQ(SummaryOf(file), "Budget, 2027") << c.what;
+        EXPECT_EQ(file.find("DESCRIPTION:") != std::string::npos, c.described) << c.what;
+        if (c.described) {
+            EXPECT_EQ(WithoutStamp(file), WithoutStamp(object)) << c.what;
+        }
+    }
+}
+
 TEST_F(CliCalendarTest, MessagePropertiesAfterTheAttachmentsCountAlike)
 {
     std::string stream = TnefWriter()

@@ -123,17 +123,22 @@ TEST_F(CliTest, ExtractChosenNamesFromStandardInput)
 TEST_F(CliTest, DamagedStreamsExtractOnlyWithPartial)
 {
     // Each cut ends inside the last attachment (pic.png): its bytes, its
-    // checksum, or an attribute after its data.
+    // checksum, or an attribute after its data; or inside the first
+    // attribute of an attachment after it, which leaves pic.png whole.
     const std::string whole = ThreeFiles();
     const std::string withTail
         = whole + TnefWriter().Attribute(2, TnefWriter::Attachment, std::string(100, 'p')).Bytes().substr(6);
+    const std::string withNext = whole + TnefWriter().File("next.txt", "next").Bytes().substr(6, 12);
+    const std::string notesSaved = "out/notes.txt\nout/notes (2).txt\n";
     const struct {
         const char* what;
         std::string bytes;
+        bool picWhole;
     } cuts[] = {
-        { "inside the data", whole.substr(0, whole.size() - 4) },
-        { "inside the checksum", whole.substr(0, whole.size() - 1) },
-        { "in an attribute after the data", withTail.substr(0, withTail.size() - 10) },
+        { "inside the data", whole.substr(0, whole.size() - 4), false },
+        { "inside the checksum", whole.substr(0, whole.size() - 1), false },
+        { "in an attribute after the data", withTail.substr(0, withTail.size() - 10), false },
+        { "inside the next attachment's first attribute", withNext, true },
     };
     for (const auto& cut : cuts) {
         fs::remove_all(dir / "out");
@@ -146,14 +151,55 @@ TEST_F(CliTest, DamagedStreamsExtractOnlyWithPartial)
 
         Result r = Run({ "extract", "--partial", "-C", "out", "cut.dat" });
         EXPECT_EQ(r.status, 1) << cut.what;
-        EXPECT_EQ(r.out, "out/notes.txt\nout/notes (2).txt\n") << cut.what;
-        EXPECT_NE(r.err.find("pic.png: the stream ends inside this attachment: not saved"), std::string::npos)
-            << r.err;
+        EXPECT_EQ(r.out, cut.picWhole ? notesSaved + "out/pic.png\n" : notesSaved) << cut.what;
+        const bool reportedCut
+            = r.err.find("pic.png: the stream ends inside this attachment: not saved") != std::string::npos;
+        EXPECT_EQ(reportedCut, !cut.picWhole) << r.err;
         EXPECT_EQ(ReadWholeFile(dir / "out" / "notes.txt"), "some notes\n") << cut.what;
-        EXPECT_EQ(ReadWholeFile(dir / "out" / "pic.png"), "old picture") << cut.what;
+        EXPECT_EQ(
+            ReadWholeFile(dir / "out" / "pic.png"), cut.picWhole ? std::string("\x89PNG", 4) : "old picture")
+            << cut.what;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3)
             << cut.what;
     }
+}
+
+// Stray bytes after a whole stream (text a mail program left there) are a
+// tail: one warning, every attachment, exit 0; --strict makes them damage.
+TEST_F(CliTest, BytesAfterTheStreamAreIgnoredWithOneWarning)
+{
+    std::string base64;
+    for (int line = 0; line < 300; ++line)
+        base64 += "TVqQAAMAAAAEAAAA//8AALgAAAAAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\r\n";
+    Write("mail.dat", ThreeFiles() + base64);
+    const std::string warning = "tobrin-cli: mail.dat: " + std::to_string(base64.size())
+        + " bytes after the end of the stream are not TNEF";
+    const std::string listed = "11\tnotes.txt\n12\tC:\\\\Temp\\\\notes.txt\n4\tpic.png\n";
+
+    Result list = Run({ "list", "mail.dat" });
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, listed);
+    EXPECT_EQ(list.err, warning + ": ignored\n");
+    Result piped = Run({ "list", "-" }, ThreeFiles() + base64);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err,
+        "tobrin-cli: standard input: " + std::to_string(base64.size())
+            + " bytes after the end of the stream are not TNEF: ignored\n");
+
+    Result extract = Run({ "extract", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.out, "out/notes.txt\nout/notes (2).txt\nout/pic.png\n");
+    EXPECT_EQ(extract.err, warning + ": ignored\n");
+
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    Result strictList = Run({ "list", "--strict", "mail.dat" });
+    EXPECT_EQ(strictList.status, 1);
+    EXPECT_EQ(strictList.out, listed);
+    EXPECT_EQ(strictList.err, warning + "\n");
+    Result strictExtract = Run({ "extract", "--strict", "-C", "out", "mail.dat" });
+    EXPECT_EQ(strictExtract.status, 1);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 TEST_F(CliTest, NothingIsWrittenOutsideTheDirectory)

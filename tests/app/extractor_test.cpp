@@ -401,6 +401,22 @@ TEST_F(ExtractorTest, DamagedStreamShowsWhatCouldBeReadWithAnError)
     EXPECT_EQ(ReadWholeFile("second.txt"), "two");
 }
 
+// Stray bytes after a whole stream are said in the status bar, and every
+// attachment is there to be saved.
+TEST_F(ExtractorTest, BytesAfterTheStreamAreIgnoredAndSaid)
+{
+    TnefWriter writer;
+    writer.MessageHeader().File("first.txt", "one").File("second.txt", "two");
+    ASSERT_TRUE(dialog->Show(Stream(writer.Bytes() + "QUJDRA==\r\nQUJDRA==\r\n").c_str()));
+    Pump();
+    ASSERT_EQ(Table().GetRowCount(), 2u);
+    EXPECT_EQ(Status(0), "20 bytes after the end of the stream are not TNEF: ignored.");
+    EXPECT_EQ(Status(1), "Ready");
+    Table().SelectRow(2);
+    Click("Extract");
+    EXPECT_EQ(ReadWholeFile("second.txt"), "two");
+}
+
 struct UnusableFile {
     const char* what;
     std::string bytes;

@@ -112,3 +112,21 @@ TEST(CompressedRtf, CutShortAndForeignData)
         EXPECT_EQ(out, "");
     }
 }
+
+// The raw size in the header is a claim: a stream that says 4 GiB and ends
+// after a few bytes takes memory for what decompressed, not for the claim.
+TEST(CompressedRtf, MemoryFollowsWhatDecompressesNotTheClaimedSize)
+{
+    const std::string text = "{\\rtf1 tiny}";
+    std::string stored = CompressedRtf(text) + std::string(4'000'000, '\x5A');
+    const uint32_t compressedSize = uint32_t(stored.size() - 4);
+    const uint32_t claimedSize = 0xFFFFFFF0;
+    for (int i = 0; i < 4; ++i) {
+        stored[std::size_t(i)] = char(compressedSize >> (8 * i));
+        stored[std::size_t(4 + i)] = char(claimedSize >> (8 * i));
+    }
+    std::string out;
+    EXPECT_EQ(DecompressRtf(BytesOf(stored), stored.size(), out), CompressedRtfStatus::CrcMismatch);
+    EXPECT_EQ(out, text);
+    EXPECT_LT(out.capacity(), 1'000'000u);
+}

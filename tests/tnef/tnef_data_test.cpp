@@ -21,15 +21,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether a stream is read from memory, its bytes held, or from a file in
+// `folder` (then removed), its attachments' bytes left in it.
+enum class Source { Held, InFile };
+
 struct Read {
     TnefAttachmentList list;
     int result;
-    explicit Read(const std::string& bytes)
+    explicit Read(const std::string& bytes, Source source = Source::Held, const char* folder = "/tmp")
     {
-        std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+        std::FILE* file = nullptr;
+        if (source == Source::Held) {
+            file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+        } else {
+            std::string path = std::string(folder) + "/tobrin-stream-XXXXXX";
+            int fd = mkstemp(path.data());
+            if (fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size())
+                && lseek(fd, 0, SEEK_SET) == 0)
+                file = fdopen(fd, "rb");
+            ::unlink(path.c_str());
+        }
         TnefReader reader;
-        result = reader.Read(file, list);
-        std::fclose(file);
+        reader.SetDataLeftInFile(source == Source::InFile);
+        result = file ? reader.Read(file, list) : -1;
+        if (file)
+            std::fclose(file);
     }
     std::string DataOf(uint32_t index) const
     {
@@ -99,22 +115,61 @@ TEST(TnefData, PropertyValueRunningPastTheBlockIsIgnored)
 
 TEST(TnefData, SaveToWritesExactlyTheBytes)
 {
-    TempDir dir;
-    std::string payload("\0binary\r\n\xff", 10);
-    Read read(TnefWriter().File("a.bin", payload).BeginAttachment().Title("empty").Bytes());
-    fs::path target = dir.path / "out.bin";
-    {
-        std::ofstream old(target);
-        old << std::string(100, 'o');
+    for (Source source : { Source::Held, Source::InFile }) {
+        TempDir dir;
+        std::string payload("\0binary\r\n\xff", 10);
+        Read read(TnefWriter().File("a.bin", payload).BeginAttachment().Title("empty").Bytes(), source);
+        fs::path target = dir.path / "out.bin";
+        {
+            std::ofstream old(target);
+            old << std::string(100, 'o');
+        }
+        ASSERT_TRUE(read.list.At(1)->SaveTo(target.c_str()));
+        EXPECT_EQ(FileText(target), payload);
+
+        ASSERT_TRUE(read.list.At(2)->SaveTo(target.c_str()));
+        EXPECT_TRUE(fs::exists(target));
+        EXPECT_EQ(fs::file_size(target), 0u);
+
+        EXPECT_FALSE(read.list.At(1)->SaveTo((dir.path / "missing" / "x").c_str()));
     }
-    ASSERT_TRUE(read.list.At(1)->SaveTo(target.c_str()));
-    EXPECT_EQ(FileText(target), payload);
+}
 
-    ASSERT_TRUE(read.list.At(2)->SaveTo(target.c_str()));
-    EXPECT_TRUE(fs::exists(target));
-    EXPECT_EQ(fs::file_size(target), 0u);
-
-    EXPECT_FALSE(read.list.At(1)->SaveTo((dir.path / "missing" / "x").c_str()));
+// Bytes left in the file are not held; they are copied from it when saved,
+// after the file was closed and removed, and across file systems too (where
+// the kernel refuses to copy, they are read and written). A message among
+// the attachments is held, so it can be read in turn.
+TEST(TnefData, BytesLeftInTheFileAreCopiedWhenSaved)
+{
+    std::string big(300'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 1000);
+    const std::string message = TnefWriter().File("inner.txt", "inside").Bytes();
+    const std::string stream = TnefWriter()
+                                   .MessageHeader()
+                                   .File("big.bin", big)
+                                   .File("fwd.dat", message)
+                                   .File("small", "s")
+                                   .Bytes();
+    for (const char* folder : { "/tmp", "/dev/shm" }) {
+        if (!fs::is_directory(folder))
+            continue;
+        TempDir dir;
+        Read read(stream, Source::InFile, folder);
+        ASSERT_EQ(read.result, TnefOk) << folder;
+        EXPECT_EQ(read.list.At(1)->Data(), nullptr) << folder;
+        EXPECT_GE(read.list.At(1)->Bytes().fd, 0) << folder;
+        ASSERT_NE(read.list.At(2)->Data(), nullptr) << folder;
+        EXPECT_TRUE(IsEmbeddedMessage(*read.list.At(2))) << folder;
+        const std::string expected[] = { big, message, "s" };
+        for (uint32_t i = 1; i <= 3; ++i) {
+            const fs::path target = dir.path / ("out" + std::to_string(i));
+            ASSERT_TRUE(read.list.At(i)->SaveTo(target.c_str())) << folder << " " << i;
+            EXPECT_EQ(FileText(target), expected[i - 1]) << folder << " " << i;
+        }
+        ASSERT_TRUE(WritePrivateFile(AT_FDCWD, (dir.path / "private").c_str(), read.list.At(1)->Bytes()));
+        EXPECT_EQ(FileText(dir.path / "private"), big) << folder;
+    }
 }
 
 // A write that fails midway (here the file size limit) leaves the file that
@@ -122,36 +177,38 @@ TEST(TnefData, SaveToWritesExactlyTheBytes)
 // its permission bits.
 TEST(TnefData, SaveToKeepsTheOldFileWhenTheWriteFails)
 {
-    TempDir dir;
-    constexpr rlim_t SizeLimit = 4096;
-    const std::string payload(3 * SizeLimit, 'n');
-    Read read(TnefWriter().File("big.bin", payload).Bytes());
-    const fs::path target = dir.path / "out.bin";
-    std::ofstream(target) << "the old file";
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    for (Source source : { Source::Held, Source::InFile }) {
+        TempDir dir;
+        constexpr rlim_t SizeLimit = 4096;
+        const std::string payload(3 * SizeLimit, 'n');
+        Read read(TnefWriter().File("big.bin", payload).Bytes(), source);
+        const fs::path target = dir.path / "out.bin";
+        std::ofstream(target) << "the old file";
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {
-            SizeLimit, SizeLimit
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(read.list.First()->SaveTo(target.c_str()) ? 0 : errno == EFBIG ? 1 : 2);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit {
+                SizeLimit, SizeLimit
+            };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(read.list.First()->SaveTo(target.c_str()) ? 0 : errno == EFBIG ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the save did not fail for the size limit";
+        EXPECT_EQ(FileText(target), "the old file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+
+        ASSERT_TRUE(read.list.First()->SaveTo(target.c_str()));
+        EXPECT_EQ(FileText(target), payload);
+        struct stat info;
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the save did not fail for the size limit";
-    EXPECT_EQ(FileText(target), "the old file");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
-
-    ASSERT_TRUE(read.list.First()->SaveTo(target.c_str()));
-    EXPECT_EQ(FileText(target), payload);
-    struct stat info;
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST(TnefData, SaveToRefusesLinksFifosAndDevices)

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,13 +30,26 @@ std::ostream& operator<<(std::ostream& out, const Seen& a)
 }
 
 // Streamed: counted, with every property block walked as it streams past.
-enum class Mode { Whole, Hooked, Counted, Streamed };
+// InFile: from a real file, the bytes left in it.
+enum class Mode { Whole, Hooked, Counted, Streamed, InFile };
+
+// A file holding the bytes, open for reading at its start.
+std::FILE* RealFile(const std::string& bytes)
+{
+    int fd = memfd_create("stream", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())
+        || lseek(fd, 0, SEEK_SET) != 0)
+        return nullptr;
+    return fdopen(fd, "rb");
+}
 
 std::vector<Seen> ReadAs(Mode mode, const std::string& bytes, int expected)
 {
-    std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    std::FILE* file = mode == Mode::InFile ? RealFile(bytes)
+                                           : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
     TnefAttachmentList list;
     TnefReader reader;
+    reader.SetDataLeftInFile(mode == Mode::InFile);
     if (mode == Mode::Hooked)
         reader.SetCompletionHook([](TnefAttachment& a) { EXPECT_EQ(a.Data() != nullptr, a.Size() != 0); });
     if (mode == Mode::Counted || mode == Mode::Streamed)
@@ -126,7 +141,7 @@ TEST(TnefIntegrity, ChecksumsAreKeptPerAttachment)
                 .Bytes(),
             { "a.txt", 3, true, true } },
     };
-    for (Mode mode : { Mode::Whole, Mode::Hooked, Mode::Counted }) {
+    for (Mode mode : { Mode::Whole, Mode::Hooked, Mode::Counted, Mode::InFile }) {
         for (const auto& c : cases)
             EXPECT_EQ(ReadAs(mode, c.bytes, TnefOk), std::vector<Seen> { c.expected })
                 << c.what << " mode " << int(mode);
@@ -139,6 +154,9 @@ TEST(TnefIntegrity, TheAttachmentADamagedStreamBrokeOffIsIncomplete)
         = TnefWriter().MessageHeader().File("one.txt", "first").File("two.txt", "second").Bytes();
     const std::string cutInData = two.substr(0, two.size() - 4);
     const std::string messageAfter = two + "\x01" + Le32(TnefWriter::MessageClass) + Le32(100) + "IPM";
+    const std::string third = TnefWriter().File("three.txt", "third").Bytes().substr(6);
+    const std::string attachmentAfter = two + third.substr(0, 12);
+    const std::string headAfter = two + third.substr(0, 3);
     const struct {
         const char* what;
         std::string bytes;
@@ -149,10 +167,15 @@ TEST(TnefIntegrity, TheAttachmentADamagedStreamBrokeOffIsIncomplete)
             { { "one.txt", 5, true, true }, { "two.txt", 0, true, false } } },
         { "cut in a message attribute after it", messageAfter, TnefTruncated,
             { { "one.txt", 5, true, true }, { "two.txt", 6, true, true } } },
-        { "a stray level after it", two + "\x07", TnefBadLevel,
+        { "cut inside the next attachment's first attribute", attachmentAfter, TnefTruncated,
+            { { "one.txt", 5, true, true }, { "two.txt", 6, true, true } } },
+        // Whose attribute was cut cannot be told.
+        { "cut inside the identifier of the next attribute", headAfter, TnefTruncated,
             { { "one.txt", 5, true, true }, { "two.txt", 6, true, false } } },
+        { "a stray level after it (a tail)", two + "\x07", TnefOk,
+            { { "one.txt", 5, true, true }, { "two.txt", 6, true, true } } },
     };
-    for (Mode mode : { Mode::Whole, Mode::Hooked, Mode::Counted }) {
+    for (Mode mode : { Mode::Whole, Mode::Hooked, Mode::Counted, Mode::InFile }) {
         for (const auto& c : cases)
             EXPECT_EQ(ReadAs(mode, c.bytes, c.code), c.expected) << c.what << " mode " << int(mode);
     }

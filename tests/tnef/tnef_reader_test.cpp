@@ -37,7 +37,7 @@ int ReadMemory(const std::string& bytes, TnefAttachmentList& list)
 
 // The same bytes through a pipe, whose size cannot be known in advance, so
 // the reader takes them attribute by attribute.
-int ReadPipe(const std::string& bytes, TnefAttachmentList& list)
+int ReadPipeWith(TnefReader& reader, const std::string& bytes, TnefAttachmentList& list)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -58,11 +58,16 @@ int ReadPipe(const std::string& bytes, TnefAttachmentList& list)
     }
     close(fds[1]);
     std::FILE* file = fdopen(fds[0], "rb");
-    TnefReader reader;
     int result = reader.Read(file, list);
     std::fclose(file);
     waitpid(child, nullptr, 0);
     return result;
+}
+
+int ReadPipe(const std::string& bytes, TnefAttachmentList& list)
+{
+    TnefReader reader;
+    return ReadPipeWith(reader, bytes, list);
 }
 
 std::vector<Listed> Contents(const TnefAttachmentList& list)
@@ -107,21 +112,74 @@ TEST(TnefReader, ResultCodes)
             1 },
         { "level byte alone", header + "\x01", TnefTruncated, 0 },
         { "short checksum", oneFile.substr(0, oneFile.size() - 1), TnefTruncated, 1 },
-        { "level 3", header + "\x03" + Le32(0x8010) + Le32(0) + Le16(0), TnefBadLevel, 0 },
         { "data before any attachment", TnefWriter().Data("x").Bytes(), TnefNoAttachment, 0 },
         { "length above 512 MiB", header + "\x01" + Le32(0x8008) + Le32(TnefMaxAttributeLength + 1),
             TnefTooLong, 0 },
         { "length beyond the file", header + "\x01" + Le32(0x8008) + Le32(1000) + "abc", TnefTruncated, 0 },
-        { "line end after the last attribute", oneFile + "\r\n", TnefOk, 1 },
-        { "NUL padding after the last attribute", oneFile + std::string(7, '\0'), TnefOk, 1 },
-        { "stray byte after the last attribute", oneFile + "x", TnefBadLevel, 1 },
-        { "stray byte after padding", oneFile + "\r\nx", TnefBadLevel, 1 },
     };
     for (auto read : { ReadMemory, ReadPipe }) {
         for (const auto& c : cases) {
             TnefAttachmentList list;
             EXPECT_EQ(read(c.bytes, list), c.code) << c.what;
             EXPECT_EQ(list.Count(), c.attachments) << c.what;
+        }
+    }
+}
+
+TEST(TnefReader, BytesThatCannotBeginAnAttributeAreATail)
+{
+    const std::string header = TnefWriter().Bytes();
+    const std::string two = TnefWriter().MessageHeader().File("a.txt", "hello").File("b.txt", "bye").Bytes();
+    const std::string base64 = "TVqQAAMAAAAEAAAA//8AALgAAAAAAAAAQAAAAAAAAAAAAAAAAAAAAAAA\r\n";
+    // Level 2, then an identifier whose type no attribute has.
+    const std::string notAType = std::string("\x02") + Le32(0x7A3B8010);
+    const struct {
+        const char* what;
+        std::string bytes;
+        int code;
+        uint32_t attachments;
+        uint64_t tail;
+    } cases[] = {
+        { "line end after the last attribute", two + "\r\n", TnefOk, 2, 0 },
+        { "NUL padding after the last attribute", two + std::string(7, '\0'), TnefOk, 2, 0 },
+        { "stray byte", two + "x", TnefOk, 2, 1 },
+        { "base64 text", two + base64, TnefOk, 2, base64.size() },
+        { "text after padding", two + "\r\n" + base64, TnefOk, 2, 2 + base64.size() },
+        { "level 3 right after the header", header + "\x03" + Le32(0x8010) + Le32(0) + Le16(0), TnefOk, 0,
+            11 },
+        { "no attribute type, a length past the end", two + notAType + Le32(5000) + "abcdef", TnefOk, 2, 15 },
+        { "no attribute type, a length above the limit", two + notAType + Le32(0xFFFFFFF0), TnefOk, 2, 9 },
+        { "no attribute type, its checksum cut", two + notAType + Le32(3) + "abc" + "\x01", TnefOk, 2, 13 },
+        // An attribute of a known type cut short is damage, not a tail.
+        { "an attribute cut short", two + "\x02" + Le32(TnefWriter::AttachRenddata) + Le32(14) + "ab",
+            TnefTruncated, 2, 0 },
+        // A stray header whose length fits the stream is passed over.
+        { "no attribute type, a length that fits",
+            TnefWriter()
+                .File("a.txt", "hello")
+                .Raw(notAType + Le32(2) + "zz" + Le16(0xF4))
+                .File("b.txt", "bye")
+                .Bytes(),
+            TnefOk, 2, 0 },
+    };
+    for (auto read : { ReadMemory, ReadPipe }) {
+        for (const auto& c : cases) {
+            std::FILE* file = nullptr;
+            TnefAttachmentList list;
+            TnefReader reader;
+            int result;
+            if (read == ReadMemory) {
+                file = fmemopen(const_cast<char*>(c.bytes.data()), c.bytes.size(), "rb");
+                result = reader.Read(file, list);
+                std::fclose(file);
+            } else {
+                result = ReadPipeWith(reader, c.bytes, list);
+            }
+            EXPECT_EQ(result, c.code) << c.what;
+            EXPECT_EQ(list.Count(), c.attachments) << c.what;
+            EXPECT_EQ(reader.TrailingBytes(), c.tail) << c.what;
+            for (TnefAttachment* a = list.First(); a; a = list.Next(a))
+                EXPECT_TRUE(a->IsComplete()) << c.what << " " << a->Name();
         }
     }
 }
