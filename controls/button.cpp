@@ -322,6 +322,11 @@ CObject* CButton::HandleEvent(CEvent& event)
 
     const bool inside = Contains(event.X, event.Y);
     if (StartsPress(event, inside)) {
+        // A click gives a button of its own the focus; the parts of a
+        // control (a bar's arrows, a drop box's button) leave it to the
+        // control.
+        if (event.Device == DeviceMouse && !Container)
+            Focus(FocusTake);
         // Key repeat (or a click during a Space press) must not press again:
         // it would flip a toggle once more.
         if (!Armed)

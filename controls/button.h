@@ -18,7 +18,9 @@
 // the state back as it was before the press and reports nothing. So a
 // toggle's state changes exactly when ActionReleased is reported.
 //
-// A button takes the focus (Tab), unlike a plain titled object.
+// A button takes the focus (Tab, or a click), unlike a plain titled object;
+// a button that is a part of another control takes it only through that
+// control.
 class CButton : public CTitledObject {
 public:
     static constexpr const char* StaticTypeName() { return "Button"; }

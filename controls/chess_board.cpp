@@ -5,6 +5,7 @@
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
 #include "graphics/surface.h"
+#include "object/focus_chain.h"
 #include "object/registry.h"
 #include "window/event.h"
 #include "window/screen.h"
@@ -373,52 +374,25 @@ CObject* CChessBoard::HandleEvent(CEvent& event)
             return this;
         }
     }
-    const long focused = FocusedCell();
+    CFocusChain objects = ObjectChain();
+    if (objects.HandleTab(event))
+        return this;
+    objects.NotePress(event);
     CObject* taker = nullptr;
     for (uint32_t i = 0; i < CellCount(); ++i) {
         if (CObject* answer = Cells[i].HandleEvent(event))
             taker = answer;
     }
-    if (focused >= 0 && event.IsKeyUp(KeyTab)) {
-        TabFrom(uint32_t(focused), (event.Modifier & ModifierAnyShift) != 0);
-        event.Claimed = 1;
-        return this;
-    }
+    objects.SettlePress();
     return taker;
 }
 
-// The cell whose object has the focus, or -1.
-long CChessBoard::FocusedCell() const
+CFocusChain CChessBoard::ObjectChain()
 {
-    for (uint32_t i = 0; i < CellCount(); ++i) {
-        const CObject* object = Cells[i].GetCellObject();
-        if (object && object->GetHasFocus())
-            return long(i);
-    }
-    return -1;
-}
-
-// The held objects have no siblings of their own: Tab moves the focus on to
-// the next object that takes it, row by row (Shift+Tab back), and past the
-// last (or first) one to the control after (or before) the board.
-void CChessBoard::TabFrom(uint32_t cell, bool backward)
-{
-    const int request = backward ? FocusBackward : FocusForward;
-    CObject* from = Cells[cell].GetCellObject();
-    for (uint32_t step = 1; step < CellCount(); ++step) {
-        const uint32_t other = backward ? cell - step : cell + step;
-        if (other >= CellCount())
-            break; // passed the first or the last cell
-        CObject* object = Cells[other].GetCellObject();
-        if (object && object->Focus(request)) {
-            from->Focus(FocusLose);
-            return;
-        }
-    }
-    if (backward)
-        FocusPrevious();
-    else
-        FocusNext();
+    CFocusChain chain(this);
+    for (uint32_t i = 0; i < CellCount(); ++i)
+        chain.Add(Cells[i].GetCellObject());
+    return chain;
 }
 
 void CChessBoard::TrackPointer(int32_t x, int32_t y)
@@ -437,16 +411,7 @@ void CChessBoard::TrackPointer(int32_t x, int32_t y)
     CObject::TrackPointer(x, y);
 }
 
-bool CChessBoard::Focus(int request)
-{
-    if (request == FocusLose) {
-        for (uint32_t i = 0; i < CellCount(); ++i) {
-            if (CObject* object = Cells[i].GetCellObject())
-                object->Focus(FocusLose);
-        }
-    }
-    return false;
-}
+bool CChessBoard::Focus(int request) { return ObjectChain().Focus(request); }
 
 CObject* CChessBoard::FindByKey(const char* key)
 {

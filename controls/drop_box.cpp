@@ -235,6 +235,9 @@ CObject* CDropBox::HandleEvent(CEvent& event)
 {
     if (!IsEnabled())
         return nullptr;
+    // A click on the box or its button gives the box the focus.
+    if (event.IsMouseDown(ButtonLeft) && Contains(event.X, event.Y))
+        Focus(FocusTake);
     bool handled = false;
     if (DropButton.HandleEvent(event)) {
         if (event.IsMouseUp(ButtonLeft))

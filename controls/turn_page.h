@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/section.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 #include "object/object_list.h"
 
@@ -106,11 +107,9 @@ private:
     int ReadPageObjects(CDescFile& file);
     int ReadButtonLabel(CButton& button, CDescFile& file);
     int WritePages(const char* keyword, CDescFile& file);
-    // Tab past either end of the page or of the buttons; null when the
-    // event is no such Tab.
-    CObject* HandleTabPast(CEvent& event);
+    // The shown page's controls, then the buttons: the Tab order.
+    CFocusChain PartChain();
+    // The buttons, then the shown page's controls.
+    CObject* HandleParts(CEvent& event);
     void DrawCounter(CSurface& surface) const;
-    // The last (or first) focusable control of the list passes the focus on
-    // past its end: that control's answer, false when it lacks the focus.
-    static bool PassFocusOn(const CObjectList& list, int request);
 };

@@ -420,11 +420,16 @@ TEST_F(ChessBoardOnWindow, HeldObjectsTakeClicksKeysAndGiveTheirValues)
         "board-values", [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWriteValue, file), DescDone); });
     EXPECT_EQ(lines, (Lines { "toggle 1", "name abc", "low 0", "mid 0" }));
 
-    // The board never takes the focus; losing it takes it from the field.
-    EXPECT_FALSE(board->Focus(FocusForward));
+    // The board held the focus while the field did; entered again it is at
+    // its first held object, and losing the focus takes it from every one.
     ASSERT_TRUE(name->GetHasFocus());
-    EXPECT_FALSE(board->Focus(FocusLose));
+    EXPECT_TRUE(board->GetHasFocus());
+    EXPECT_TRUE(board->Focus(FocusForward));
+    EXPECT_TRUE(toggle->GetHasFocus());
     EXPECT_FALSE(name->GetHasFocus());
+    EXPECT_TRUE(board->Focus(FocusLose));
+    EXPECT_FALSE(toggle->GetHasFocus());
+    EXPECT_FALSE(board->GetHasFocus());
 }
 
 // Tab moves the focus among the held objects row by row, over the empty
