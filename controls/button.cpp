@@ -322,10 +322,7 @@ CObject* CButton::HandleEvent(CEvent& event)
 
     const bool inside = Contains(event.X, event.Y);
     if (StartsPress(event, inside)) {
-        // A click gives a button of its own the focus; the parts of a
-        // control (a bar's arrows, a drop box's button) leave it to the
-        // control.
-        if (event.Device == DeviceMouse && !Container)
+        if (event.Device == DeviceMouse && FocusByClick)
             Focus(FocusTake);
         // Key repeat (or a click during a Space press) must not press again:
         // it would flip a toggle once more.

@@ -409,8 +409,6 @@ bool CCalendar::HandleYearField(CEvent& event)
 bool CCalendar::HandleYearArrows(CEvent& event)
 {
     bool took = false;
-    CFocusChain::FocusOnPress(YearBack, event);
-    CFocusChain::FocusOnPress(YearForward, event);
     if (YearBack.HandleEvent(event)) {
         took = true;
         if (YearBack.GetLastAction() == CButton::ActionReleased && Year > FirstYear)
@@ -436,8 +434,6 @@ bool CCalendar::HandleMonthBox(CEvent& event)
 bool CCalendar::HandleMonthArrows(CEvent& event)
 {
     bool took = false;
-    CFocusChain::FocusOnPress(MonthBack, event);
-    CFocusChain::FocusOnPress(MonthForward, event);
     if (MonthBack.HandleEvent(event)) {
         took = true;
         if (MonthBack.GetLastAction() == CButton::ActionReleased) {

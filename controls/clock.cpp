@@ -366,7 +366,6 @@ bool CClock::HandlePartEvents(CEvent& event)
         handled = true;
     if (MinuteField.HandleEvent(event))
         handled = true;
-    CFocusChain::FocusOnPress(AmPmButton, event);
     if (AmPmButton.HandleEvent(event)) {
         handled = true;
         if (AmPmButton.GetLastAction() == CButton::ActionReleased)

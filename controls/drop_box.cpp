@@ -98,6 +98,7 @@ CDropBox::CDropBox()
     TypeName = StaticTypeName();
     Enabled = 1;
     DropButton.SetContainer(this);
+    DropButton.SetFocusByClick(false); // the box takes it
 }
 
 CDropBox::~CDropBox() = default;

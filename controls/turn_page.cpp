@@ -91,6 +91,7 @@ void CTurnPage::ShowPage(uint32_t number)
         return;
     if (number != CurrentPage)
         NeedsRedraw = true;
+    const bool focused = HasFocus;
     if (CObjectList* page = Current())
         page->UnfocusAll();
     OwnControls.UnfocusAll();
@@ -105,7 +106,12 @@ void CTurnPage::ShowPage(uint32_t number)
         NextButton.SetTitle(FinishTitle);
     else if (!last && saysFinish)
         NextButton.SetTitle(NextTitle);
-    Focus(FocusForward);
+    // The focus follows the page turned by the user; a page shown while
+    // another control has the focus takes nothing from it.
+    if (focused)
+        Focus(FocusForward);
+    else
+        HoldFocus(false);
 }
 
 // ---- Placing ----

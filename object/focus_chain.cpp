@@ -158,10 +158,3 @@ void CFocusChain::SettlePress()
     if (Composite)
         HoldFocus(Focused() != nullptr);
 }
-
-bool CFocusChain::FocusOnPress(CObject& part, const CEvent& event)
-{
-    if (!event.IsMouseDown(ButtonLeft) || !part.Contains(event.X, event.Y) || part.GetHasFocus())
-        return false;
-    return part.Focus(FocusTake);
-}

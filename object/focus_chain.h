@@ -58,11 +58,6 @@ public:
     void NotePress(const CEvent& event);
     void SettlePress();
 
-    // A left press inside a part that does not hold the focus gives it the
-    // focus: for parts that do not take it by a press themselves (a
-    // composite's buttons). True when the part took it.
-    static bool FocusOnPress(CObject& part, const CEvent& event);
-
 private:
     // From the first part on (or the last part back), the first that
     // accepts the request; the part that had the focus before loses it.
