@@ -98,12 +98,37 @@ bool CChessCell::Draw()
     bool drawn = DrawBackground(*this, *surface, BgColor);
     if (CellObject)
         drawn = CellObject->Draw() && drawn;
+    DrawFocusRing(*surface);
     NeedsRedraw = false;
     return drawn;
 }
 
+// Two pixels around the held object while it has the focus, as a focus
+// frame lies, but kept inside the cell's outline.
+void CChessCell::DrawFocusRing(CSurface& surface)
+{
+    FocusShown = CellObject && CellObject->GetHasFocus();
+    if (!FocusShown)
+        return;
+    const CObject& object = *CellObject;
+    const int32_t b = GetBorderWidth();
+    const int32_t left = std::max<int32_t>(int32_t(object.GetX()) - 2, int32_t(X) + b);
+    const int32_t top = std::max<int32_t>(int32_t(object.GetY()) - 2, int32_t(Y) + b);
+    const int32_t right
+        = std::min<int32_t>(int32_t(object.GetX()) + object.GetWidth() + 1, int32_t(X) + Width - 1 - b);
+    const int32_t bottom
+        = std::min<int32_t>(int32_t(object.GetY()) + object.GetHeight() + 1, int32_t(Y) + Height - 1 - b);
+    if (right < left || bottom < top)
+        return;
+    surface.SetColor(CurrentBevel->Dark());
+    surface.DrawRect(left, top, right - left + 1, bottom - top + 1);
+}
+
 bool CChessCell::Refresh()
 {
+    // The ring is the cell's: a change of the object's focus draws it anew.
+    if (CellObject && CellObject->GetHasFocus() != FocusShown)
+        NeedsRedraw = true;
     if (CObject::Refresh()) // marked: drawn whole
         return true;
     return CellObject ? CellObject->Refresh() : false;

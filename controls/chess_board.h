@@ -9,9 +9,10 @@
 // registered type, which it owns. The cell draws its background and
 // outline under the object and hands it events, key searches, attaching and
 // pointer tracking. The cell and its object draw where their board draws
-// and use its screen. It never shows a focus frame, and neither does the
-// object it holds: a frame outside the object would reach into the
-// neighbouring cells. A cell is made only by its board.
+// and use its screen. Neither the cell nor the object it holds draws a
+// focus frame, which could reach into the neighbouring cells: the cell
+// shows the object's focus by a ring around it kept inside the cell. A
+// cell is made only by its board.
 class CChessCell : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "ChessCell"; }
@@ -53,7 +54,10 @@ private:
     // its lines.
     int ReadCellObject(CDescFile& file);
 
+    void DrawFocusRing(CSurface& surface);
+
     CObject* CellObject; // owned; null when the cell is empty
+    bool FocusShown = false; // the ring around the held object is drawn
 };
 
 // A grid container: columns x rows cells of equal size laid out row by row

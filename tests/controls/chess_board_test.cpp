@@ -457,6 +457,22 @@ TEST_F(ChessBoardOnWindow, TabMovesAmongTheHeldObjects)
     EXPECT_FALSE(mid->GetHasFocus());
 }
 
+// Neither the cells nor their objects draw a focus frame: the cell rings the
+// focused object inside itself, and the ring goes with the focus.
+TEST_F(ChessBoardOnWindow, TheCellRingsTheFocusedObject)
+{
+    const uint32_t dark = StandardColorValue(CurrentBevel->Dark());
+    const int32_t ringX = name->GetX() - 2;
+    const int32_t ringY = name->GetY() + name->GetHeight() / 2;
+    Click(100, 25);
+    ASSERT_TRUE(name->GetHasFocus());
+    EXPECT_EQ(Hex(Pixel(ringX, ringY)), Hex(dark));
+    PressKey(dialog, SDL_SCANCODE_TAB, SDLK_TAB);
+    ASSERT_FALSE(name->GetHasFocus());
+    EXPECT_EQ(Hex(Pixel(ringX, ringY)), Hex(StandardColorValue(board->CellAt(1, 0)->GetBgColor())));
+    EXPECT_EQ(Hex(Pixel(low->GetX() - 2, low->GetY() + low->GetHeight() / 2)), Hex(dark));
+}
+
 // ---- Description round trip ----
 
 // A board of mixed controls, a board of its own in the last cell.
