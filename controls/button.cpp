@@ -322,6 +322,8 @@ CObject* CButton::HandleEvent(CEvent& event)
 
     const bool inside = Contains(event.X, event.Y);
     if (StartsPress(event, inside)) {
+        if (event.Device == DeviceMouse && FocusByClick)
+            Focus(FocusTake);
         // Key repeat (or a click during a Space press) must not press again:
         // it would flip a toggle once more.
         if (!Armed)

@@ -18,7 +18,7 @@
 // the state back as it was before the press and reports nothing. So a
 // toggle's state changes exactly when ActionReleased is reported.
 //
-// A button takes the focus (Tab), unlike a plain titled object.
+// A button takes the focus (Tab, or a click), unlike a plain titled object.
 class CButton : public CTitledObject {
 public:
     static constexpr const char* StaticTypeName() { return "Button"; }
@@ -100,6 +100,10 @@ public:
     // its items) handle the pointer themselves.
     void SetArmed(bool armed) { Armed = armed ? 1 : 0; }
     bool IsArmed() const { return Armed != 0; }
+    // A click gives the button the focus, unless it is a part of a control
+    // that holds the focus for it (a bar's arrows, a drop box's button, a
+    // table's headers), which switches this off.
+    void SetFocusByClick(bool take) { FocusByClick = take; }
 
     // Rebuilds the title face in the new look (when there is a surface to
     // build it on and a title), takes the value, loses the focus when
@@ -127,6 +131,7 @@ private:
     void Reinitialize();
 
     uint8_t PressedBeforePress; // the state a cancelled press goes back to
+    bool FocusByClick = true;
 };
 
 // A button that always shows an arrow glyph, chosen by its direction. It is

@@ -4,6 +4,7 @@
 #include "describe/desc_keys.h"
 #include "foundation/report_error.h"
 #include "graphics/font.h"
+#include "object/focus_chain.h"
 #include "platform/character_codes.h"
 #include "window/event.h"
 #include "window/event_codes.h"
@@ -151,6 +152,8 @@ CCalendar::CCalendar()
     , Year(DefaultYear)
 {
     TypeName = StaticTypeName();
+    // The focused part shows the focus; the calendar draws no frame of it.
+    ShowFocus = false;
     for (CObject* part : Parts())
         part->SetContainer(this);
 }
@@ -160,6 +163,18 @@ CCalendar::~CCalendar() = default;
 std::array<CObject*, CCalendar::PartCount> CCalendar::Parts()
 {
     return { &YearField, &YearBack, &YearForward, &MonthBox, &MonthBack, &MonthForward, &DayTable };
+}
+
+// Row by row, each left to right.
+CFocusChain CCalendar::PartChain()
+{
+    CFocusChain chain(this);
+    for (CObject* part : { static_cast<CObject*>(&YearBack), static_cast<CObject*>(&YearField),
+             static_cast<CObject*>(&YearForward), static_cast<CObject*>(&MonthBack),
+             static_cast<CObject*>(&MonthBox), static_cast<CObject*>(&MonthForward),
+             static_cast<CObject*>(&DayTable) })
+        chain.Add(part);
+    return chain;
 }
 
 // ---- Layout ----
@@ -351,11 +366,10 @@ bool CCalendar::Refresh()
 
 bool CCalendar::Focus(int request)
 {
-    if (request == FocusLose) {
-        for (CObject* part : Parts())
-            part->Focus(FocusLose);
-    }
-    return false;
+    // A year typed and not yet applied counts when the calendar is left.
+    if (request == FocusLose && YearField.GetHasFocus())
+        ApplyTypedYear();
+    return PartChain().Focus(request);
 }
 
 void CCalendar::TrackPointer(int32_t x, int32_t y)
@@ -462,42 +476,24 @@ CObject* CCalendar::HandleEvent(CEvent& event)
 {
     if (!IsEnabled())
         return nullptr;
-    const bool partFocused = HasFocusedPart();
-    // Every part sees the event, as the children of a dialog do: a click
-    // on a day also ends the editing of the year.
-    bool handled = HandleYearField(event);
-    handled = HandleYearArrows(event) || handled;
-    handled = HandleMonthBox(event) || handled;
-    handled = HandleMonthArrows(event) || handled;
-    handled = HandleDayTable(event) || handled;
-    if (partFocused && event.IsKeyUp(KeyTab)) {
-        TabOut(event);
-        return this;
+    const bool yearFocused = YearField.GetHasFocus();
+    CFocusChain parts = PartChain();
+    bool handled = parts.HandleTab(event);
+    if (!handled) {
+        parts.NotePress(event);
+        // Every part sees the event, as the children of a dialog do: a click
+        // on a day also ends the editing of the year.
+        handled = HandleYearField(event);
+        handled = HandleYearArrows(event) || handled;
+        handled = HandleMonthBox(event) || handled;
+        handled = HandleMonthArrows(event) || handled;
+        handled = HandleDayTable(event) || handled;
+        parts.SettlePress();
     }
-    return handled ? this : nullptr;
-}
-
-bool CCalendar::HasFocusedPart()
-{
-    for (CObject* part : Parts()) {
-        if (part->GetHasFocus())
-            return true;
-    }
-    return false;
-}
-
-// The parts have no siblings of their own to pass the focus to: Tab takes
-// it on to the control after the calendar, Shift+Tab to the one before,
-// with a typed year applied first.
-void CCalendar::TabOut(CEvent& event)
-{
-    if (YearField.GetHasFocus())
+    // However the year field was left, the typed year counts.
+    if (yearFocused && !YearField.GetHasFocus())
         ApplyTypedYear();
-    if (event.Modifier & ModifierAnyShift)
-        FocusPrevious();
-    else
-        FocusNext();
-    event.Claimed = 1;
+    return handled ? this : nullptr;
 }
 
 // ---- Description ----

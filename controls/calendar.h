@@ -4,6 +4,7 @@
 #include "controls/drop_box.h"
 #include "controls/field.h"
 #include "controls/table.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 
 #include <array>
@@ -56,8 +57,10 @@ int DayOfWeek(int day, int month, int year);
 // within 1 .. 9999; the day follows the month, so that 31 becomes the last
 // day of a shorter month.
 //
-// The calendar itself never takes the focus; its parts do. It draws no
-// outline of its own. Its value line is the date as year-month-day.
+// Tab enters the calendar at the year's left arrow and walks the parts row
+// by row, ending at the day table (Shift+Tab the other way); the calendar
+// holds the focus while a part does. It draws no outline of its own. Its
+// value line is the date as year-month-day.
 class CCalendar : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "Calendar"; }
@@ -86,7 +89,8 @@ public:
     int Describe(int mode, CDescFile& file) override;
     // Everything when marked, else what of the parts changed.
     bool Refresh() override;
-    // Refuses to take the focus; losing it is passed to the parts.
+    // The focus goes to the parts (CFocusChain); the calendar holds it while
+    // a part does.
     bool Focus(int request) override;
     // The field's pointer over the year field.
     void TrackPointer(int32_t x, int32_t y) override;
@@ -131,8 +135,9 @@ private:
     void ApplyTypedYear();
     void SetPartOutlines();
     int WriteDateValue(CDescFile& file) const;
-    bool HasFocusedPart();
-    void TabOut(CEvent& event);
+    // The arrows and the field of the year, the arrows and the box of the
+    // month, then the days: the Tab order.
+    CFocusChain PartChain();
     int ReadDateValue(CDescFile& file);
     int WrittenDay() const;
     // In drawing order.

@@ -5,6 +5,7 @@
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
 #include "graphics/surface.h"
+#include "object/focus_chain.h"
 #include "object/registry.h"
 #include "window/event.h"
 #include "window/screen.h"
@@ -97,12 +98,37 @@ bool CChessCell::Draw()
     bool drawn = DrawBackground(*this, *surface, BgColor);
     if (CellObject)
         drawn = CellObject->Draw() && drawn;
+    DrawFocusRing(*surface);
     NeedsRedraw = false;
     return drawn;
 }
 
+// Two pixels around the held object while it has the focus, as a focus
+// frame lies, but kept inside the cell's outline.
+void CChessCell::DrawFocusRing(CSurface& surface)
+{
+    FocusShown = CellObject && CellObject->GetHasFocus();
+    if (!FocusShown)
+        return;
+    const CObject& object = *CellObject;
+    const int32_t b = GetBorderWidth();
+    const int32_t left = std::max<int32_t>(int32_t(object.GetX()) - 2, int32_t(X) + b);
+    const int32_t top = std::max<int32_t>(int32_t(object.GetY()) - 2, int32_t(Y) + b);
+    const int32_t right
+        = std::min<int32_t>(int32_t(object.GetX()) + object.GetWidth() + 1, int32_t(X) + Width - 1 - b);
+    const int32_t bottom
+        = std::min<int32_t>(int32_t(object.GetY()) + object.GetHeight() + 1, int32_t(Y) + Height - 1 - b);
+    if (right < left || bottom < top)
+        return;
+    surface.SetColor(CurrentBevel->Dark());
+    surface.DrawRect(left, top, right - left + 1, bottom - top + 1);
+}
+
 bool CChessCell::Refresh()
 {
+    // The ring is the cell's: a change of the object's focus draws it anew.
+    if (CellObject && CellObject->GetHasFocus() != FocusShown)
+        NeedsRedraw = true;
     if (CObject::Refresh()) // marked: drawn whole
         return true;
     return CellObject ? CellObject->Refresh() : false;
@@ -373,52 +399,25 @@ CObject* CChessBoard::HandleEvent(CEvent& event)
             return this;
         }
     }
-    const long focused = FocusedCell();
+    CFocusChain objects = ObjectChain();
+    if (objects.HandleTab(event))
+        return this;
+    objects.NotePress(event);
     CObject* taker = nullptr;
     for (uint32_t i = 0; i < CellCount(); ++i) {
         if (CObject* answer = Cells[i].HandleEvent(event))
             taker = answer;
     }
-    if (focused >= 0 && event.IsKeyUp(KeyTab)) {
-        TabFrom(uint32_t(focused), (event.Modifier & ModifierAnyShift) != 0);
-        event.Claimed = 1;
-        return this;
-    }
+    objects.SettlePress();
     return taker;
 }
 
-// The cell whose object has the focus, or -1.
-long CChessBoard::FocusedCell() const
+CFocusChain CChessBoard::ObjectChain()
 {
-    for (uint32_t i = 0; i < CellCount(); ++i) {
-        const CObject* object = Cells[i].GetCellObject();
-        if (object && object->GetHasFocus())
-            return long(i);
-    }
-    return -1;
-}
-
-// The held objects have no siblings of their own: Tab moves the focus on to
-// the next object that takes it, row by row (Shift+Tab back), and past the
-// last (or first) one to the control after (or before) the board.
-void CChessBoard::TabFrom(uint32_t cell, bool backward)
-{
-    const int request = backward ? FocusBackward : FocusForward;
-    CObject* from = Cells[cell].GetCellObject();
-    for (uint32_t step = 1; step < CellCount(); ++step) {
-        const uint32_t other = backward ? cell - step : cell + step;
-        if (other >= CellCount())
-            break; // passed the first or the last cell
-        CObject* object = Cells[other].GetCellObject();
-        if (object && object->Focus(request)) {
-            from->Focus(FocusLose);
-            return;
-        }
-    }
-    if (backward)
-        FocusPrevious();
-    else
-        FocusNext();
+    CFocusChain chain(this);
+    for (uint32_t i = 0; i < CellCount(); ++i)
+        chain.Add(Cells[i].GetCellObject());
+    return chain;
 }
 
 void CChessBoard::TrackPointer(int32_t x, int32_t y)
@@ -437,16 +436,7 @@ void CChessBoard::TrackPointer(int32_t x, int32_t y)
     CObject::TrackPointer(x, y);
 }
 
-bool CChessBoard::Focus(int request)
-{
-    if (request == FocusLose) {
-        for (uint32_t i = 0; i < CellCount(); ++i) {
-            if (CObject* object = Cells[i].GetCellObject())
-                object->Focus(FocusLose);
-        }
-    }
-    return false;
-}
+bool CChessBoard::Focus(int request) { return ObjectChain().Focus(request); }
 
 CObject* CChessBoard::FindByKey(const char* key)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "object/focus_chain.h"
 #include "object/object.h"
 
 #include <cstdint>
@@ -8,9 +9,10 @@
 // registered type, which it owns. The cell draws its background and
 // outline under the object and hands it events, key searches, attaching and
 // pointer tracking. The cell and its object draw where their board draws
-// and use its screen. It never shows a focus frame, and neither does the
-// object it holds: a frame outside the object would reach into the
-// neighbouring cells. A cell is made only by its board.
+// and use its screen. Neither the cell nor the object it holds draws a
+// focus frame, which could reach into the neighbouring cells: the cell
+// shows the object's focus by a ring around it kept inside the cell. A
+// cell is made only by its board.
 class CChessCell : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "ChessCell"; }
@@ -52,7 +54,10 @@ private:
     // its lines.
     int ReadCellObject(CDescFile& file);
 
+    void DrawFocusRing(CSurface& surface);
+
     CObject* CellObject; // owned; null when the cell is empty
+    bool FocusShown = false; // the ring around the held object is drawn
 };
 
 // A grid container: columns x rows cells of equal size laid out row by row
@@ -73,9 +78,10 @@ private:
 // own lines and "CellObject" with a type name followed by that object's
 // lines; a board written this way reads back as the same board. A block's
 // lines are not closed by an end line, so a board held in a cell must be in
-// the last cell of its board. The board never takes the focus (the objects
-// it holds do, when they are clicked); its value lines are those of the
-// objects in its cells.
+// the last cell of its board. Tab enters the board at its first held
+// object that takes the focus and walks them row by row (Shift+Tab from the
+// last one back); a press on a border moves no focus. Its value lines are
+// those of the objects in its cells.
 class CChessBoard : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "ChessBoard"; }
@@ -105,7 +111,8 @@ public:
     int Describe(int mode, CDescFile& file) override;
     // Everything when marked, else every cell; true when anything drew.
     bool Refresh() override;
-    // Always refuses; losing the focus takes it from every held object.
+    // The focus goes to the held objects (CFocusChain); the board holds it
+    // while one of them does.
     bool Focus(int request) override;
     // The horizontal resize pointer over a border and while dragging;
     // elsewhere the cell under the pointer shapes it.
@@ -133,8 +140,8 @@ public:
 
 private:
     uint32_t CellCount() const { return uint32_t(GridColumns) * GridRows; }
-    long FocusedCell() const;
-    void TabFrom(uint32_t cell, bool backward);
+    // The held objects row by row: the Tab order.
+    CFocusChain ObjectChain();
     void DeleteCells();
     void StartDrag(uint16_t border, int32_t x);
     CObject* HandleDrag(CEvent& event);

@@ -5,6 +5,7 @@
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
+#include "object/focus_chain.h"
 #include "window/event.h"
 #include "window/event_codes.h"
 #include "window/screen.h"
@@ -351,17 +352,11 @@ bool CClock::EndDrag(int32_t x, int32_t y)
 
 // ---- Input ----
 
-bool CClock::HandleTabPast(CEvent& event)
+CFocusChain CClock::PartChain()
 {
-    if (Parts.TabPastLast(event)) {
-        FocusNext();
-    } else if (Parts.TabPastFirst(event)) {
-        FocusPrevious();
-    } else {
-        return false;
-    }
-    event.Claimed = 1;
-    return true;
+    CFocusChain chain(this);
+    chain.AddList(Parts);
+    return chain;
 }
 
 bool CClock::HandlePartEvents(CEvent& event)
@@ -369,12 +364,8 @@ bool CClock::HandlePartEvents(CEvent& event)
     bool handled = false;
     if (HourField.HandleEvent(event))
         handled = true;
-    if (HourField.GetLastAction() == CField::ActionLeft)
-        ApplyHourText();
     if (MinuteField.HandleEvent(event))
         handled = true;
-    if (MinuteField.GetLastAction() == CField::ActionLeft)
-        ApplyMinuteText();
     if (AmPmButton.HandleEvent(event)) {
         handled = true;
         if (AmPmButton.GetLastAction() == CButton::ActionReleased)
@@ -383,16 +374,43 @@ bool CClock::HandlePartEvents(CEvent& event)
     return handled;
 }
 
+// A number typed into a field counts once the user does anything else with
+// the clock: a press beside the field (a hand dragged from there starts
+// from it), or the field losing the focus.
+void CClock::ApplyTypedTimes(const CEvent& event, bool hourFocused, bool minuteFocused)
+{
+    const bool press = event.IsMouseDown(ButtonLeft);
+    if (hourFocused && (!HourField.GetHasFocus() || (press && !HourField.Contains(event.X, event.Y))))
+        ApplyHourText();
+    if (minuteFocused && (!MinuteField.GetHasFocus() || (press && !MinuteField.Contains(event.X, event.Y))))
+        ApplyMinuteText();
+}
+
 CObject* CClock::HandleEvent(CEvent& event)
 {
-    if (HasFocus && HandleTabPast(event))
+    const bool hourFocused = HourField.GetHasFocus();
+    const bool minuteFocused = MinuteField.GetHasFocus();
+    CObject* answer = HandleInput(event);
+    ApplyTypedTimes(event, hourFocused, minuteFocused);
+    return answer;
+}
+
+CObject* CClock::HandleInput(CEvent& event)
+{
+    CFocusChain parts = PartChain();
+    if (parts.HandleTab(event))
         return this;
     const bool leftPress = event.IsMouseDown(ButtonLeft);
-    if (leftPress)
-        HasFocus = Contains(event.X, event.Y);
+    parts.NotePress(event);
     bool handled = HandlePartEvents(event);
-    if (leftPress)
+    parts.SettlePress();
+    if (leftPress) {
+        // A press on the face keeps the focus in the clock, or brings it to
+        // the first part.
+        if (Contains(event.X, event.Y))
+            Focus(FocusTake);
         handled = StartDrag(event.X, event.Y);
+    }
     if (DragHour || DragMinute) {
         if (event.Device == DeviceMouse && event.Type == PointerMove)
             return UpdateDrag(event.X, event.Y) ? this : nullptr;
@@ -406,39 +424,14 @@ CObject* CClock::HandleEvent(CEvent& event)
 
 bool CClock::Focus(int request)
 {
-    switch (request) {
-    case FocusLose:
+    if (request == FocusLose) {
         // A number typed into a field still being edited counts.
         if (HourField.GetHasFocus())
             ApplyHourText();
         if (MinuteField.GetHasFocus())
             ApplyMinuteText();
-        Parts.UnfocusAll();
-        CObject::Focus(FocusLose);
-        return true;
-    case FocusTake:
-    case FocusForward:
-    case FocusBackward: {
-        const bool taken = request == FocusBackward ? Parts.FocusLast() : Parts.FocusFirst();
-        if (taken)
-            CObject::Focus(request == FocusBackward ? FocusBackward : FocusForward);
-        return taken;
     }
-    case FocusQuery:
-        return Parts.HasFocusable();
-    case FocusPastLast:
-    case FocusPastFirst: {
-        const bool last = request == FocusPastLast;
-        for (CObject* part = last ? Parts.GetLast() : Parts.GetFirst(); part;
-             part = last ? part->GetPrev() : part->GetNext()) {
-            if (part->Focus(FocusQuery))
-                return part->GetHasFocus() && part->Focus(request);
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
+    return PartChain().Focus(request);
 }
 
 void CClock::TrackPointer(int32_t x, int32_t y)

@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/field.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 #include "object/object_list.h"
 
@@ -55,9 +56,10 @@ public:
     // The face, its twelve marks and the hands, then the three parts. False
     // without a surface or a bevel.
     bool Draw() override;
-    // Tab past the parts, the parts themselves, then a drag of a hand. The
+    // Tab among the parts, the parts themselves, then a drag of a hand. The
     // clock when the event set the time or a part took it (a press answers
-    // whether it started a drag); never a tooltip.
+    // whether it started a drag); never a tooltip. A press on the face
+    // keeps the focus in the clock.
     CObject* HandleEvent(CEvent& event) override;
     // Place over the own box with the own time; the described outline only
     // chooses the parts' look (the clock itself has none).
@@ -66,7 +68,8 @@ public:
     int Describe(int mode, CDescFile& file) override;
     // Draws the whole clock when marked, else refreshes the parts.
     bool Refresh() override;
-    // The focus goes to the parts; the clock holds it while a part does.
+    // The focus goes to the parts (CFocusChain); the clock holds it while a
+    // part does.
     bool Focus(int request) override;
     // The fields' I-beam over the fields, the pointing hand over the face,
     // the arrow elsewhere.
@@ -121,11 +124,15 @@ private:
     // A field's text, read as a decimal number, through its setter.
     bool ApplyHourText();
     bool ApplyMinuteText();
+    // The hour field, the minute field and the button, in Tab order.
+    CFocusChain PartChain();
+    // Tab among the parts, the parts' events, then a drag of a hand.
+    CObject* HandleInput(CEvent& event);
     // The parts' events; true when one of them counts as taking it.
     bool HandlePartEvents(CEvent& event);
-    // Tab or Shift+Tab past the last or first part: the focus moves on to a
-    // sibling of the clock. True when it did.
-    bool HandleTabPast(CEvent& event);
+    // The numbers of the fields that had the focus before the event, once
+    // the event left them.
+    void ApplyTypedTimes(const CEvent& event, bool hourFocused, bool minuteFocused);
     void DrawFace(CSurface& surface) const;
     void DrawHand(CSurface& surface, double angle, double length) const;
     int DescribeValue(int mode, CDescFile& file);

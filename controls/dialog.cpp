@@ -2,6 +2,7 @@
 
 #include "describe/desc_file.h"
 #include "describe/desc_keys.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 #include "window/event.h"
 #include "window/message_loop.h"
@@ -232,6 +233,12 @@ CObject* CDialog::DispatchToChildren(CEvent& event, bool& gone)
     // A child's handling may run a nested dialog whose code deletes this
     // one; nothing of it may be touched then.
     const Watch watch(this);
+    // A press moves the focus only to a child that takes it.
+    CFocusChain press;
+    if (event.IsMouseDown(ButtonLeft)) {
+        press.AddList(Objects);
+        press.NotePress(event);
+    }
     CObject* taker = nullptr;
     for (CObject* child = Objects.GetFirst(); child; child = child->GetNext()) {
         CObject* answer = child->HandleEvent(event);
@@ -242,6 +249,7 @@ CObject* CDialog::DispatchToChildren(CEvent& event, bool& gone)
         if (answer)
             taker = answer;
     }
+    press.SettlePress();
     return taker;
 }
 

@@ -98,6 +98,7 @@ CDropBox::CDropBox()
     TypeName = StaticTypeName();
     Enabled = 1;
     DropButton.SetContainer(this);
+    DropButton.SetFocusByClick(false); // the box takes it
 }
 
 CDropBox::~CDropBox() = default;
@@ -235,6 +236,9 @@ CObject* CDropBox::HandleEvent(CEvent& event)
 {
     if (!IsEnabled())
         return nullptr;
+    // A click on the box or its button gives the box the focus.
+    if (event.IsMouseDown(ButtonLeft) && Contains(event.X, event.Y))
+        Focus(FocusTake);
     bool handled = false;
     if (DropButton.HandleEvent(event)) {
         if (event.IsMouseUp(ButtonLeft))

@@ -428,7 +428,7 @@ bool CField::Focus(int request)
         }
         return false;
     }
-    if (request == FocusQuery || request == FocusPastLast)
+    if (request == FocusQuery || request == FocusPastLast || request == FocusPastFirst)
         return true;
     Selecting = false;
     PendingCount = 0; // a character begun before is not finished after
@@ -436,6 +436,10 @@ bool CField::Focus(int request)
         Editing = true;
         SelStart = SelEnd = SelAnchor = Cursor;
     } else {
+        // Whatever took the focus away (Tab, a click on another control),
+        // the owner hears that the user left the field.
+        if (Editing)
+            LastAction = ActionLeft;
         Editing = false;
         SwitchCaretOff();
     }
@@ -486,11 +490,8 @@ CObject* CField::HandlePress(const CEvent& event)
         Focus(FocusTake);
         return this;
     }
-    if (Editing) {
-        Focus(FocusLose);
-        LastAction = ActionLeft;
-        return this;
-    }
+    // A press elsewhere leaves the focus here unless another control takes
+    // it (the container then takes it from the field).
     return nullptr;
 }
 

@@ -29,7 +29,7 @@ public:
     enum Action : uint32_t {
         ActionNone = 0,
         ActionChanged = 1, // the text changed (or an editing key was used)
-        ActionLeft = 2, // the user left the field: a click outside, Tab or Enter
+        ActionLeft = 2, // the user left the field: Tab, Enter, or another control took the focus
     };
 
     static constexpr uint32_t NoLimit = 0xFFFFFFFF;

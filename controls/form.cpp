@@ -4,6 +4,7 @@
 #include "describe/desc_keys.h"
 #include "graphics/bevel.h"
 #include "graphics/font.h"
+#include "object/focus_chain.h"
 #include "window/event.h"
 #include "window/screen.h"
 
@@ -27,6 +28,8 @@ CForm::CForm()
     BgColor = CurrentBevel ? CurrentBevel->Highlight() : CBevel::DefaultHighlight;
     // Tracked by its container, so that the children shape the pointer.
     HasCursor = true;
+    // The focused child shows the focus; the form draws no frame of it.
+    ShowFocus = false;
     HScroll.SetContainer(this);
     VScroll.SetContainer(this);
 }
@@ -250,15 +253,19 @@ CObject* CForm::HandleEvent(CEvent& event)
     const bool isWheel = isPointer && event.Type == PointerWheel;
     // A press or a wheel outside the view is no child's: those beyond the
     // view must not be hit where the translation would put them. A press
-    // only takes the focus from them, as a press outside them would, and
-    // the moves and the release that follow it are the bars' alone (a
-    // thumb dragged over the view drags nothing there).
+    // there moves no focus, and the moves and the release that follow it
+    // are the bars' alone (a thumb dragged over the view drags nothing
+    // there).
     if (isPointer && (event.Type == PointerDown || isWheel) && !IsInView(event.X, event.Y)) {
         if (isWheel)
             return HandleWheel(event);
-        FormObjects.UnfocusAll();
         PressOnBars = true;
         return HandleBars(event);
+    }
+    CFocusChain children = ChildChain();
+    if (children.HandleTab(event)) {
+        ShowFocusedChild();
+        return this;
     }
     if (PressOnBars && isPointer && (event.Type == PointerMove || event.Type == PointerUp)) {
         PressOnBars = event.Type != PointerUp;
@@ -267,7 +274,9 @@ CObject* CForm::HandleEvent(CEvent& event)
     CEvent copy;
     if (copy.Assign(event)) {
         ToSlate(copy);
+        children.NotePress(copy);
         CObject* taker = FormObjects.DispatchEvent(copy);
+        children.SettlePress();
         event.Claimed = copy.Claimed;
         if (taker)
             return taker;
@@ -283,12 +292,39 @@ void CForm::TrackPointer(int32_t x, int32_t y)
         FormObjects.TrackPointer(GetScreen(), x - X + FormX, y - Y + FormY);
 }
 
+CFocusChain CForm::ChildChain()
+{
+    CFocusChain chain(this);
+    chain.AddList(FormObjects);
+    return chain;
+}
+
 bool CForm::Focus(int request)
 {
-    if (request != FocusLose)
-        return false;
-    FormObjects.UnfocusAll();
-    return true;
+    const bool taken = ChildChain().Focus(request);
+    if (taken && (request == FocusForward || request == FocusBackward))
+        ShowFocusedChild();
+    return taken;
+}
+
+// Scrolls as little as brings the focused child, with its focus ring, into
+// the view (its top left corner when it is larger than the view).
+void CForm::ShowFocusedChild()
+{
+    const CObject* child = ChildChain().Focused();
+    if (!child)
+        return;
+    const auto shown = [](int32_t from, int32_t view, int32_t start, int32_t length) {
+        const int32_t first = start - FocusRingRoom;
+        const int32_t last = start + length + FocusRingRoom;
+        if (last > from + view)
+            from = last - view;
+        return std::min(from, first);
+    };
+    const int32_t x = shown(FormX, ViewWidth(), child->GetX(), child->GetWidth());
+    const int32_t y = shown(FormY, ViewHeight(), child->GetY(), child->GetHeight());
+    if (x != FormX || y != FormY)
+        ScrollTo(x, y);
 }
 
 CObject* CForm::FindByKey(const char* key)

@@ -2,6 +2,7 @@
 
 #include "controls/scroll_bar.h"
 #include "graphics/surface.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 #include "object/object_list.h"
 
@@ -23,9 +24,10 @@
 // where the slate is shown.
 //
 // The wheel over the form scrolls it by WheelLines lines of its font a
-// notch, unless a child under the pointer (a list box, say) takes it. The
-// form itself never takes the focus (its children do). Its value lines are
-// its children's.
+// notch, unless a child under the pointer (a list box, say) takes it. Tab
+// enters the form at its first child that takes the focus and walks the
+// children, scrolling each into the view; past the last it leaves the form.
+// Its value lines are its children's.
 class CForm : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "Form"; }
@@ -37,6 +39,9 @@ public:
     static constexpr uint8_t FlatBarOutline = 5;
     // Lines of the form's font a notch of the mouse wheel scrolls.
     static constexpr int32_t WheelLines = 3;
+    // Pixels around a child that scrolling it into the view shows as well:
+    // its focus ring.
+    static constexpr int32_t FocusRingRoom = 3;
 
     CForm();
     ~CForm() override;
@@ -55,7 +60,8 @@ public:
     // Everything when marked; the view alone when it scrolled or a child
     // redrew into the slate; the bars when they changed.
     bool Refresh() override;
-    // Never takes the focus; losing it takes it from every child.
+    // The focus goes to the children (CFocusChain); the form holds it while
+    // a child does. A child reached by Tab is scrolled into the view.
     bool Focus(int request) override;
     // Over the form: the children track the pointer in slate coordinates.
     void TrackPointer(int32_t x, int32_t y) override;
@@ -107,6 +113,9 @@ private:
     void ToSlate(CEvent& copy) const;
     bool IsInView(int32_t x, int32_t y) const;
     CObject* HandleBars(CEvent& event);
+    // The children: the Tab order.
+    CFocusChain ChildChain();
+    void ShowFocusedChild();
     // The wheel over the form that no child took.
     CObject* HandleWheel(CEvent& event);
 

@@ -21,6 +21,9 @@ CScrollBar::CScrollBar()
     Slide.SetContainer(this);
     Forward.SetContainer(this);
     Back.SetContainer(this);
+    // The bar never takes the focus, nor do its arrows.
+    Forward.SetFocusByClick(false);
+    Back.SetFocusByClick(false);
 }
 
 // The screen may be gone already: a timer left running is killed when its

@@ -6,6 +6,7 @@
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
+#include "object/focus_chain.h"
 #include "window/event.h"
 #include "window/screen.h"
 
@@ -44,7 +45,12 @@ bool IsPageSwitch(const CEvent& event, uint8_t key)
 
 // ---- A page ----
 
-CTabbedPage::CTabbedPage() { TypeName = StaticTypeName(); }
+CTabbedPage::CTabbedPage()
+{
+    TypeName = StaticTypeName();
+    // The tab and the controls show the focus; the page draws no frame of it.
+    ShowFocus = false;
+}
 
 CTabbedPage::~CTabbedPage() = default;
 
@@ -227,36 +233,48 @@ bool CTabbedPage::Refresh()
 
 // ---- Focus and input on a page ----
 
+CFocusChain CTabbedPage::PartChain()
+{
+    CFocusChain chain(this);
+    chain.Add(&TabButton);
+    chain.AddList(PageObjects);
+    return chain;
+}
+
 bool CTabbedPage::Focus(int request)
 {
-    switch (request) {
-    case FocusForward:
-    case FocusBackward: {
-        const bool accepted = TabButton.Focus(request);
-        PageObjects.UnfocusAll();
-        if (accepted) {
-            CObject::Focus(FocusTake);
-            Select();
-        }
-        return accepted;
-    }
-    case FocusTake: {
-        const bool accepted = PageObjects.FocusFirst() || TabButton.Focus(FocusTake);
-        if (accepted) {
-            CObject::Focus(FocusTake);
-            Select();
-        }
-        return accepted;
-    }
-    case FocusLose:
-        CObject::Focus(FocusLose);
-        PageObjects.UnfocusAll();
-        TabButton.Focus(FocusLose);
-        return true;
-    case FocusQuery:
-        return PageObjects.HasFocusable() || TabButton.Focus(FocusQuery);
-    default:
+    const bool taken = PartChain().Focus(request);
+    if (taken && (request == FocusTake || request == FocusForward || request == FocusBackward))
+        Select();
+    return taken;
+}
+
+bool CTabbedPage::FocusTab()
+{
+    if (!TabButton.Focus(FocusTake))
         return false;
+    PageObjects.UnfocusAll();
+    HoldFocus(true);
+    Select();
+    return true;
+}
+
+void CTabbedPage::SwitchPage(bool forward)
+{
+    CObject* first = this;
+    while (first->GetPrev())
+        first = first->GetPrev();
+    CObject* last = this;
+    while (last->GetNext())
+        last = last->GetNext();
+    for (CObject* other = this;;) {
+        other = forward ? (other->GetNext() ? other->GetNext() : first)
+                        : (other->GetPrev() ? other->GetPrev() : last);
+        if (other == this)
+            return;
+        CTabbedPage* page = ObjectAs<CTabbedPage>(other);
+        if (page && page->FocusTab())
+            return;
     }
 }
 
@@ -268,97 +286,49 @@ bool CTabbedPage::InsideBody(const CEvent& event) const
     return PointInRect(event.X, event.Y, X, int32_t(Y) + tabHeight, Width, int32_t(Height) - tabHeight);
 }
 
-// Without the focus only a left click matters: on the tab it selects the
-// page, on a selected page's body it reaches the controls. A wheel turned
-// over the selected page's body reaches its controls too, which scroll
-// whether focused or not.
-CObject* CTabbedPage::HandleUnfocused(CEvent& event)
+// Left and Right on the focused tab, and Control+Page Down / Page Up
+// anywhere on the page, move to the next or previous page's tab.
+bool CTabbedPage::HandlePageSwitch(CEvent& event)
 {
-    if (event.Device == DeviceMouse && event.Type == PointerWheel)
-        return Selected && InsideBody(event) ? PageObjects.DispatchEvent(event) : nullptr;
-    if (!event.IsMouseDown(ButtonLeft))
-        return nullptr;
-    if (InsideTab(event)) {
-        Focus(FocusTake);
-        event.Claimed = 1;
-        return this;
-    }
-    if (!Selected || !InsideBody(event))
-        return nullptr;
-    if (!PageObjects.DispatchEvent(event)) {
-        PageObjects.UnfocusAll();
-        TabButton.Focus(FocusForward);
-    }
-    CObject::Focus(FocusTake);
+    if (!HasFocus)
+        return false;
+    const bool onTab = TabButton.GetHasFocus();
+    const bool previous
+        = (onTab && IsUnclaimedKeyPress(event, KeyArrowLeft)) || IsPageSwitch(event, KeyPageUp);
+    const bool next
+        = (onTab && IsUnclaimedKeyPress(event, KeyArrowRight)) || IsPageSwitch(event, KeyPageDown);
+    if (!previous && !next)
+        return false;
+    SwitchPage(next);
     event.Claimed = 1;
-    return this;
-}
-
-CObject* CTabbedPage::ReturnToTab(CEvent& event, int request)
-{
-    PageObjects.UnfocusAll();
-    TabButton.Focus(request);
-    event.Claimed = 1;
-    return this;
-}
-
-CObject* CTabbedPage::EnterControls(CEvent& event)
-{
-    TabButton.Focus(FocusLose);
-    event.Claimed = 1;
-    const bool backward = (event.Modifier & ModifierAnyShift) != 0;
-    const bool entered = backward ? PageObjects.FocusLast() : PageObjects.FocusFirst();
-    if (!entered)
-        TabButton.Focus(backward ? FocusBackward : FocusForward);
-    return this;
+    return true;
 }
 
 CObject* CTabbedPage::HandleEvent(CEvent& event)
 {
-    if (!HasFocus)
-        return HandleUnfocused(event);
-
-    // Tab past the ends of the controls, and Tab on the tab itself.
-    if (PageObjects.TabPastLast(event))
-        return ReturnToTab(event, FocusForward);
-    if (PageObjects.TabPastFirst(event))
-        return ReturnToTab(event, FocusBackward);
-    if (TabButton.GetHasFocus() && !event.Claimed && event.IsKeyUp(KeyTab))
-        return EnterControls(event);
-
-    // A click outside both the tab and the body leaves the page.
-    const bool press = IsPress(event);
-    if (press) {
-        if (InsideTab(event)) {
-            TabButton.Focus(FocusTake);
-        } else if (!InsideBody(event)) {
-            Focus(FocusLose);
+    // Another page's controls are hidden: only a press on its tab counts.
+    const bool tabPress = IsPress(event) && event.Button == ButtonLeft && InsideTab(event);
+    if (!Selected) {
+        if (!tabPress || !FocusTab())
             return nullptr;
-        }
-    }
-
-    // Moving to the neighbouring pages.
-    const bool left = TabButton.GetHasFocus() && IsUnclaimedKeyPress(event, KeyArrowLeft);
-    const bool right = TabButton.GetHasFocus() && IsUnclaimedKeyPress(event, KeyArrowRight);
-    const bool previous = left || IsPageSwitch(event, KeyPageUp);
-    const bool next = right || IsPageSwitch(event, KeyPageDown);
-    if (previous || next) {
-        if (next)
-            FocusNext();
-        else
-            FocusPrevious();
         event.Claimed = 1;
         return this;
     }
-
-    // The page's controls.
-    CObject* taker = PageObjects.DispatchEvent(event);
-    if (event.Claimed && taker && TabButton.GetHasFocus()) {
-        TabButton.Focus(FocusLose);
-        return taker;
+    // The wheel is the controls' only over the body.
+    if (event.Device == DeviceMouse && event.Type == PointerWheel && !InsideBody(event))
+        return nullptr;
+    CFocusChain parts = PartChain();
+    if (parts.HandleTab(event) || HandlePageSwitch(event))
+        return this;
+    parts.NotePress(event);
+    CObject* taker = nullptr;
+    if (tabPress && TabButton.Focus(FocusTake)) {
+        event.Claimed = 1;
+        taker = this;
+    } else {
+        taker = PageObjects.DispatchEvent(event);
     }
-    if (!TabButton.GetHasFocus() && !taker && press)
-        TabButton.Focus(FocusTake);
+    parts.SettlePress();
     return taker;
 }
 
@@ -391,6 +361,7 @@ int CTabbedPage::Describe(int mode, CDescFile& file)
 CTabbedPages::CTabbedPages()
 {
     TypeName = StaticTypeName();
+    ShowFocus = false;
     // The pages' controls shape the pointer through the notebook.
     HasCursor = true;
 }
@@ -453,7 +424,29 @@ bool CTabbedPages::Refresh()
     return Pages.RefreshAll();
 }
 
-CObject* CTabbedPages::HandleEvent(CEvent& event) { return Pages.DispatchEvent(event); }
+CFocusChain CTabbedPages::PageChain()
+{
+    CFocusChain chain(this);
+    for (CObject* entry = Pages.GetFirst(); entry; entry = entry->GetNext()) {
+        CTabbedPage* page = ObjectAs<CTabbedPage>(entry);
+        if (page && page->IsSelected())
+            chain.Add(page);
+    }
+    return chain;
+}
+
+CObject* CTabbedPages::HandleEvent(CEvent& event)
+{
+    if (PageChain().HandleTab(event))
+        return this;
+    // A press may select another page: the pages settle it among them.
+    CFocusChain pages(this);
+    pages.AddList(Pages);
+    pages.NotePress(event);
+    CObject* taker = Pages.DispatchEvent(event);
+    pages.SettlePress();
+    return taker;
+}
 
 CObject* CTabbedPages::FindByKey(const char* key)
 {
@@ -464,10 +457,13 @@ CObject* CTabbedPages::FindByKey(const char* key)
 
 bool CTabbedPages::Focus(int request)
 {
-    // A container that unfocuses its children reaches the pages' controls.
-    if (request == FocusLose)
-        Pages.UnfocusAll();
-    return false;
+    if (request == FocusLose) {
+        // Every page: one deselected since it was focused included.
+        CFocusChain pages(this);
+        pages.AddList(Pages);
+        return pages.Focus(FocusLose);
+    }
+    return PageChain().Focus(request);
 }
 
 void CTabbedPages::TrackPointer(int32_t x, int32_t y)

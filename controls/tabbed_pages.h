@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "foundation/cstring.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 #include "object/object_list.h"
 
@@ -10,17 +11,17 @@
 class CTabbedPages;
 
 // One page of a notebook: a tab (a button in the notebook's tab row) and
-// the controls shown while the page is the selected one. Clicking the tab,
-// or tabbing onto it, selects the page; Tab walks from the tab into the
-// page's controls and from the last of them back to the tab; Left and Right
-// on a focused tab, and Control+Page Down / Page Up anywhere on the page,
-// move to the next or previous page's tab, wrapping around.
+// the controls shown while the page is the selected one. Clicking the tab
+// gives it the focus and selects the page; Tab walks from the tab into the
+// page's controls and on past the last of them (Shift+Tab the other way);
+// Left and Right on a focused tab, and Control+Page Down / Page Up anywhere
+// on the page, move to the next or previous page's tab, wrapping around.
 //
-// Only the selected page draws its body and controls, and only it holds the
-// focus: a page that is deselected loses it, so the controls of a hidden
-// page take no keys. The wheel over the selected page's body reaches its
-// controls even while the page lacks the focus. A page reads and writes only its own keys (its label,
-// then its controls); its value lines are those of its controls.
+// Only the selected page draws its body and controls, hands its controls
+// events (the wheel only over its body), and holds the focus: a page that
+// is deselected loses it, so the controls of a hidden page take no keys. A page reads and writes only its
+// own keys (its label, then its controls); its value lines are those of
+// its controls.
 class CTabbedPage : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "TabbedPage"; }
@@ -86,12 +87,17 @@ protected:
     bool Selected = false;
     CTabbedPages* Notebook = nullptr;
 
+    // The tab takes the focus and the page is selected; false when the tab
+    // refuses it.
+    bool FocusTab();
+
 private:
-    CObject* HandleUnfocused(CEvent& event);
-    // Tab past either end of the controls: the tab takes the focus again.
-    CObject* ReturnToTab(CEvent& event, int request);
-    // Tab released on the focused tab: into the controls, or back to the tab.
-    CObject* EnterControls(CEvent& event);
+    // The tab, then the controls: the Tab order.
+    CFocusChain PartChain();
+    // The tab of the next (or previous) page that takes the focus, wrapping
+    // around.
+    void SwitchPage(bool forward);
+    bool HandlePageSwitch(CEvent& event);
     bool InsideTab(const CEvent& event) const;
     bool InsideBody(const CEvent& event) const;
     void DrawBody(CSurface& surface) const;
@@ -104,11 +110,12 @@ private:
 // The first page is selected when the notebook is attached, and the page
 // selected later by pointer or keyboard becomes the active page.
 //
-// The notebook itself never takes the focus (a Tab from a sibling passes
-// it by); losing the focus unfocuses every page. Its description reads the
-// base keys, "TabActivePage" and "TabbedPageList", whose entries must all be
-// pages, and writes them in that order. Its value lines are those of its pages'
-// controls.
+// Tab enters the notebook at the selected page's tab (Shift+Tab at its last
+// control) and leaves it past the page's last control (or its tab); the
+// other pages are reached by their tabs. Losing the focus unfocuses every
+// page. Its description reads the base keys, "TabActivePage" and
+// "TabbedPageList", whose entries must all be pages, and writes them in
+// that order. Its value lines are those of its pages' controls.
 class CTabbedPages : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "TabbedPages"; }
@@ -130,7 +137,8 @@ public:
     bool Attach(CScreen* owner) override;
     int Describe(int mode, CDescFile& file) override;
     bool Refresh() override;
-    // Never takes the focus; losing it unfocuses every page.
+    // The selected page takes the focus (CFocusChain); losing it unfocuses
+    // every page.
     bool Focus(int request) override;
     // The active page's controls shape the pointer.
     void TrackPointer(int32_t x, int32_t y) override;
@@ -146,6 +154,8 @@ protected:
     uint32_t TabActivePage = 1;
 
 private:
+    // The selected page: the Tab order.
+    CFocusChain PageChain();
     // The "TabbedPageList" block: every entry must be a page.
     int ReadPages(CDescFile& file);
 };

@@ -74,6 +74,7 @@ bool CTableColumn::MakeHeader(int16_t x, int16_t width, uint8_t outline)
         return false;
     }
     header->SetShowFocus(false);
+    header->SetFocusByClick(false); // the table takes it
     header->SetOutline(outline);
     header->SetContainer(this);
     Header = header;

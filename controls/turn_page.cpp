@@ -6,6 +6,7 @@
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
+#include "object/focus_chain.h"
 #include "window/event.h"
 #include "window/screen.h"
 
@@ -90,6 +91,7 @@ void CTurnPage::ShowPage(uint32_t number)
         return;
     if (number != CurrentPage)
         NeedsRedraw = true;
+    const bool focused = HasFocus;
     if (CObjectList* page = Current())
         page->UnfocusAll();
     OwnControls.UnfocusAll();
@@ -104,7 +106,12 @@ void CTurnPage::ShowPage(uint32_t number)
         NextButton.SetTitle(FinishTitle);
     else if (!last && saysFinish)
         NextButton.SetTitle(NextTitle);
-    Focus(FocusForward);
+    // The focus follows the page turned by the user; a page shown while
+    // another control has the focus takes nothing from it.
+    if (focused)
+        Focus(FocusForward);
+    else
+        HoldFocus(false);
 }
 
 // ---- Placing ----
@@ -217,48 +224,29 @@ bool CTurnPage::Refresh()
 
 // ---- Input ----
 
-CObject* CTurnPage::HandleTabPast(CEvent& event)
+CFocusChain CTurnPage::PartChain()
 {
-    CObjectList* page = Current();
-    if (page && page->TabPastLast(event)) {
-        page->UnfocusAll();
-        if (OwnControls.FocusFirst())
-            return this; // left unclaimed
-        FocusNext();
-        event.Claimed = 1;
-        return this;
-    }
-    if (page && page->TabPastFirst(event)) {
-        page->UnfocusAll();
-        FocusPrevious();
-        event.Claimed = 1;
-        return this;
-    }
-    if (OwnControls.TabPastLast(event)) {
-        OwnControls.UnfocusAll();
-        FocusNext();
-        event.Claimed = 1;
-        return this;
-    }
-    if (OwnControls.TabPastFirst(event)) {
-        OwnControls.UnfocusAll();
-        if (page && page->FocusLast())
-            return this; // left unclaimed
-        FocusPrevious();
-        event.Claimed = 1;
-        return this;
-    }
-    return nullptr;
+    CFocusChain chain(this);
+    if (CObjectList* page = Current())
+        chain.AddList(*page);
+    chain.AddList(OwnControls);
+    return chain;
 }
 
 CObject* CTurnPage::HandleEvent(CEvent& event)
 {
     LastAction = ActionNone;
-    if (HasFocus) {
-        if (CObject* moved = HandleTabPast(event))
-            return moved;
-    }
+    CFocusChain parts = PartChain();
+    if (parts.HandleTab(event))
+        return this;
+    parts.NotePress(event);
+    CObject* result = HandleParts(event);
+    parts.SettlePress();
+    return result;
+}
 
+CObject* CTurnPage::HandleParts(CEvent& event)
+{
     // The buttons: a release turns the page or ends the sequence.
     CObject* result = nullptr;
     if (NextButton.HandleEvent(event)) {
@@ -298,55 +286,7 @@ CObject* CTurnPage::HandleEvent(CEvent& event)
     return result;
 }
 
-bool CTurnPage::PassFocusOn(const CObjectList& list, int request)
-{
-    const bool forward = request == FocusPastLast;
-    CObject* child = forward ? list.GetLast() : list.GetFirst();
-    for (; child; child = forward ? child->GetPrev() : child->GetNext()) {
-        if (child->Focus(FocusQuery))
-            return child->GetHasFocus() && child->Focus(request);
-    }
-    return false;
-}
-
-bool CTurnPage::Focus(int request)
-{
-    CObjectList* page = Current();
-    switch (request) {
-    case FocusForward: {
-        const bool accepted = (page && page->FocusFirst()) || OwnControls.FocusFirst();
-        if (accepted)
-            CObject::Focus(FocusTake);
-        return accepted;
-    }
-    case FocusBackward: {
-        const bool accepted = OwnControls.FocusLast() || (page && page->FocusLast());
-        if (accepted)
-            CObject::Focus(FocusTake);
-        return accepted;
-    }
-    case FocusTake:
-        return Focus(FocusForward);
-    case FocusLose:
-        CObject::Focus(FocusLose);
-        if (page)
-            page->UnfocusAll();
-        OwnControls.UnfocusAll();
-        return true;
-    case FocusQuery:
-        return (page && page->HasFocusable()) || OwnControls.HasFocusable();
-    case FocusPastLast:
-        if (OwnControls.HasFocusable())
-            return PassFocusOn(OwnControls, FocusPastLast);
-        return page && PassFocusOn(*page, FocusPastLast);
-    case FocusPastFirst:
-        if (page && page->HasFocusable())
-            return PassFocusOn(*page, FocusPastFirst);
-        return PassFocusOn(OwnControls, FocusPastFirst);
-    default:
-        return false;
-    }
-}
+bool CTurnPage::Focus(int request) { return PartChain().Focus(request); }
 
 void CTurnPage::TrackPointer(int32_t x, int32_t y)
 {

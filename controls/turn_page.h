@@ -2,6 +2,7 @@
 
 #include "controls/button.h"
 #include "controls/section.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 #include "object/object_list.h"
 
@@ -16,8 +17,8 @@
 // with a button.
 //
 // Tab walks the shown page's controls, then the buttons, then leaves the
-// control for its next sibling; Shift+Tab the other way. Showing a page
-// focuses its first control.
+// control for its next sibling; Shift+Tab the other way. Turning the page
+// while the control has the focus focuses the new page's first control.
 //
 // Its description reads "NumTurnPages" first, then one "TurnPageObjects"
 // object list per page in page order (at most MaxPages pages), and writes
@@ -62,8 +63,9 @@ public:
     // when memory runs out.
     bool SetPageCount(uint32_t count);
     // Shows page n (from 1) when there is one: the buttons follow (Previous
-    // disabled on the first page, Next reading "Finish" on the last), the
-    // focus goes to the page's first control, else to the buttons.
+    // disabled on the first page, Next reading "Finish" on the last); when
+    // the control had the focus, it goes to the page's first control, else
+    // to the buttons.
     void ShowPage(uint32_t number);
     // Places the control and its buttons and groove along the bottom, then
     // shows the first page; false when a placement fails.
@@ -106,11 +108,9 @@ private:
     int ReadPageObjects(CDescFile& file);
     int ReadButtonLabel(CButton& button, CDescFile& file);
     int WritePages(const char* keyword, CDescFile& file);
-    // Tab past either end of the page or of the buttons; null when the
-    // event is no such Tab.
-    CObject* HandleTabPast(CEvent& event);
+    // The shown page's controls, then the buttons: the Tab order.
+    CFocusChain PartChain();
+    // The buttons, then the shown page's controls.
+    CObject* HandleParts(CEvent& event);
     void DrawCounter(CSurface& surface) const;
-    // The last (or first) focusable control of the list passes the focus on
-    // past its end: that control's answer, false when it lacks the focus.
-    static bool PassFocusOn(const CObjectList& list, int request);
 };

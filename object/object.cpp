@@ -239,12 +239,11 @@ CObject* CObject::HandleEvent(CEvent& event)
         return nullptr;
     }
     if (event.IsMouseDown(ButtonLeft)) {
-        // Claimed is not consulted: every object sees every click, so the
-        // ones outside lose the focus.
-        if (!Contains(event.X, event.Y)) {
-            Focus(FocusLose);
+        // Claimed is not consulted: every object sees every click. One
+        // outside leaves the focus as it is; the container takes it from
+        // this object when the click gave it to another one.
+        if (!Contains(event.X, event.Y))
             return nullptr;
-        }
         if (!Focus(FocusTake))
             return nullptr;
         event.Claimed = 1;
@@ -295,6 +294,15 @@ bool CObject::Focus(int request)
 }
 
 void CObject::TrackPointer(int32_t, int32_t) { SetCursorShape(CursorId); }
+
+void CObject::HoldFocus(bool hold)
+{
+    if (HasFocus == hold)
+        return;
+    HasFocus = hold;
+    if (ShowFocus)
+        NeedsRedraw = true;
+}
 
 // ---- Focus among siblings ----
 

@@ -74,7 +74,8 @@ public:
     // call this. False (with a message) without a bevel or a surface.
     virtual bool Draw();
     // The tooltip event, a left click (focus) and Tab / Shift+Tab. Answers
-    // the object that took the event, else null.
+    // the object that took the event, else null. A click outside the object
+    // changes nothing here: its container moves the focus (CFocusChain).
     virtual CObject* HandleEvent(CEvent& event);
     virtual CObject* FindByKey(const char* key);
     virtual bool Attach(CScreen* owner);
@@ -147,6 +148,9 @@ public:
     bool GetHasCursor() const { return HasCursor; }
     void Invalidate() { NeedsRedraw = true; }
     void SetShowFocus(bool show) { ShowFocus = show; }
+    // For a composite whose part has the focus (CFocusChain): the flag
+    // alone, drawn again only when the object draws a focus frame.
+    void HoldFocus(bool hold);
     void SetCursor(uint32_t shape);
 
     // ---- Sibling links: only CObjectList changes them ----

@@ -2,6 +2,7 @@
 
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
+#include "object/focus_chain.h"
 #include "object/object.h"
 #include "object/registry.h"
 #include "window/event.h"
@@ -127,11 +128,18 @@ bool CObjectList::RefreshAll() const
 
 CObject* CObjectList::DispatchEvent(CEvent& event) const
 {
+    // A press moves the focus only to a child that takes it.
+    CFocusChain press;
+    if (event.IsMouseDown(ButtonLeft)) {
+        press.AddList(*this);
+        press.NotePress(event);
+    }
     CObject* taker = nullptr;
     for (CObject* child = head; child; child = child->GetNext()) {
         if (CObject* answer = child->HandleEvent(event))
             taker = answer;
     }
+    press.SettlePress();
     return taker;
 }
 

@@ -43,7 +43,8 @@ public:
     // True when any child redrew.
     bool RefreshAll() const;
     // Every child sees the event, claimed or not; the last child that took
-    // it is the answer.
+    // it is the answer. A left press that gave a child the focus takes it
+    // from the child that had it; one that no child took leaves it there.
     CObject* DispatchEvent(CEvent& event) const;
 
     void UnfocusAll() const;

@@ -471,13 +471,6 @@ TEST_F(CalendarTest, TheValueLineIsTheDateAsYearMonthDay)
         Lines {});
 }
 
-TEST(CalendarDescribe, NeverTakesTheFocus)
-{
-    CCalendar calendar;
-    for (int request : { FocusTake, FocusForward, FocusBackward, FocusQuery })
-        EXPECT_FALSE(calendar.Focus(request));
-}
-
 // ---- Through the event path of a dialog ---------------------------------------------------
 
 class CalendarOnWindow : public ScreenTest {
@@ -547,24 +540,37 @@ protected:
 
 // Tab leaves the calendar's parts for the dialog's next control, and
 // Shift+Tab for its previous one, as it leaves any other control.
-TEST_F(CalendarOnWindow, TabLeavesTheYearFieldAndTheDayTable)
+TEST_F(CalendarOnWindow, ClickedPartsHoldTheFocusAndALeftYearCounts)
 {
     ASSERT_NO_FATAL_FAILURE(Open(""));
     CObject* other = dialog().FindByKey("Other");
     ASSERT_NE(other, nullptr);
+    // Each part takes the focus by a click, the arrows too; the calendar
+    // holds it meanwhile.
     for (const CObject* part : { static_cast<const CObject*>(&calendar->GetYearField()),
+             static_cast<const CObject*>(&calendar->GetMonthForward()),
+             static_cast<const CObject*>(&calendar->GetMonthBox()),
              static_cast<const CObject*>(&calendar->GetDayTable()) }) {
         Click(*part);
-        ASSERT_TRUE(part->GetHasFocus());
-        Key(SDL_SCANCODE_TAB, SDLK_TAB);
-        EXPECT_FALSE(part->GetHasFocus());
-        EXPECT_TRUE(other->GetHasFocus());
+        EXPECT_TRUE(part->GetHasFocus()) << part->GetTypeName();
+        EXPECT_TRUE(calendar->GetHasFocus());
+        EXPECT_FALSE(other->GetHasFocus());
     }
-    // A year typed and left by Tab counts.
+    // From the last part Tab leaves the calendar.
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    EXPECT_TRUE(other->GetHasFocus());
+    EXPECT_FALSE(calendar->GetHasFocus());
+    // A year typed and left by Tab counts, and so does one left by a click
+    // on another control.
     ASSERT_NO_FATAL_FAILURE(TypeYear("1999"));
     Key(SDL_SCANCODE_TAB, SDLK_TAB);
     EXPECT_EQ(calendar->GetYear(), 1999);
+    EXPECT_TRUE(calendar->GetYearForward().GetHasFocus());
+    ASSERT_NO_FATAL_FAILURE(TypeYear("2004"));
+    Click(*other);
+    EXPECT_EQ(calendar->GetYear(), 2004);
     EXPECT_TRUE(other->GetHasFocus());
+    EXPECT_FALSE(calendar->GetYearField().GetHasFocus());
 }
 
 TEST_F(CalendarOnWindow, ArrowsStepAcrossYearEndsAndStopAtTheLimits)

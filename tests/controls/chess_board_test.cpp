@@ -420,11 +420,16 @@ TEST_F(ChessBoardOnWindow, HeldObjectsTakeClicksKeysAndGiveTheirValues)
         "board-values", [&](CDescFile& file) { EXPECT_EQ(dialog.Describe(DescWriteValue, file), DescDone); });
     EXPECT_EQ(lines, (Lines { "toggle 1", "name abc", "low 0", "mid 0" }));
 
-    // The board never takes the focus; losing it takes it from the field.
-    EXPECT_FALSE(board->Focus(FocusForward));
+    // The board held the focus while the field did; entered again it is at
+    // its first held object, and losing the focus takes it from every one.
     ASSERT_TRUE(name->GetHasFocus());
-    EXPECT_FALSE(board->Focus(FocusLose));
+    EXPECT_TRUE(board->GetHasFocus());
+    EXPECT_TRUE(board->Focus(FocusForward));
+    EXPECT_TRUE(toggle->GetHasFocus());
     EXPECT_FALSE(name->GetHasFocus());
+    EXPECT_TRUE(board->Focus(FocusLose));
+    EXPECT_FALSE(toggle->GetHasFocus());
+    EXPECT_FALSE(board->GetHasFocus());
 }
 
 // Tab moves the focus among the held objects row by row, over the empty
@@ -450,6 +455,22 @@ TEST_F(ChessBoardOnWindow, TabMovesAmongTheHeldObjects)
     EXPECT_TRUE(name->GetHasFocus());
     EXPECT_FALSE(low->GetHasFocus());
     EXPECT_FALSE(mid->GetHasFocus());
+}
+
+// Neither the cells nor their objects draw a focus frame: the cell rings the
+// focused object inside itself, and the ring goes with the focus.
+TEST_F(ChessBoardOnWindow, TheCellRingsTheFocusedObject)
+{
+    const uint32_t dark = StandardColorValue(CurrentBevel->Dark());
+    const int32_t ringX = name->GetX() - 2;
+    const int32_t ringY = name->GetY() + name->GetHeight() / 2;
+    Click(100, 25);
+    ASSERT_TRUE(name->GetHasFocus());
+    EXPECT_EQ(Hex(Pixel(ringX, ringY)), Hex(dark));
+    PressKey(dialog, SDL_SCANCODE_TAB, SDLK_TAB);
+    ASSERT_FALSE(name->GetHasFocus());
+    EXPECT_EQ(Hex(Pixel(ringX, ringY)), Hex(StandardColorValue(board->CellAt(1, 0)->GetBgColor())));
+    EXPECT_EQ(Hex(Pixel(low->GetX() - 2, low->GetY() + low->GetHeight() / 2)), Hex(dark));
 }
 
 // ---- Description round trip ----

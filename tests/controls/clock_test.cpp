@@ -303,9 +303,13 @@ TEST_F(ClockOnWindow, APressOffTheFaceStartsNoDrag)
     EXPECT_EQ(clock->GetHour(), 12);
     EXPECT_EQ(clock->GetMinute(), 0);
     EXPECT_TRUE(clock->GetHasFocus()) << "the press was inside the clock";
-    // A press outside the clock takes its focus away.
+    // A press on no control leaves the focus in the clock; one on the OK
+    // button takes it there.
     Drag({ { 220, 200 } });
+    EXPECT_TRUE(clock->GetHasFocus());
+    Click(*dialog.FindByKey("Okay"));
     EXPECT_FALSE(clock->GetHasFocus());
+    EXPECT_TRUE(dialog.FindByKey("Okay")->GetHasFocus());
 }
 
 TEST_F(ClockOnWindow, TypedNumbersAreKeptWithinTheLimits)

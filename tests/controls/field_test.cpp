@@ -407,16 +407,22 @@ TEST_F(FieldOnWindow, EnterAndTabReleasedMoveTheFocusOnAndReportLeaving)
     }
 }
 
-TEST_F(FieldOnWindow, ClickOutsideWhileEditingLeaves)
+TEST_F(FieldOnWindow, AClickOnAnotherControlLeavesAClickOnNoneKeepsEditing)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Start("abc", NoLimit, 1));
     Click(330, 5);
+    EXPECT_EQ(dialog.lastAction, None);
+    EXPECT_TRUE(field->IsEditing());
+    EXPECT_TRUE(field->GetHasFocus());
+    Click(20, other->GetY() + 5);
     EXPECT_EQ(dialog.lastAction, Left);
     EXPECT_FALSE(field->IsEditing());
     EXPECT_FALSE(field->GetHasFocus());
-    // Not editing, a click outside is nobody's business.
+    EXPECT_TRUE(other->IsEditing());
+    // Not editing, a click elsewhere is nobody's business.
     dialog.lastAction = None;
+    Click(20, other->GetY() + 5);
     Click(330, 5);
     EXPECT_EQ(dialog.lastAction, None);
 }
@@ -425,9 +431,9 @@ TEST_F(FieldOnWindow, ClickInsideStartsEditingThere)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(field->SetText(Words));
-    // The dialog opens with the focus in its first field; a click outside
-    // takes it away first.
-    Click(330, 5);
+    // The dialog opens with the focus in its first field; a click on the
+    // other one takes it away first.
+    Click(20, other->GetY() + 5);
     ASSERT_FALSE(field->IsEditing());
     Click(XOn(2), MiddleY());
     EXPECT_TRUE(field->IsEditing());
@@ -475,6 +481,8 @@ TEST_F(FieldOnWindow, ReleaseWithoutAPressInsideIsNotAClick)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(field->SetText("abc"));
+    Click(20, other->GetY() + 5);
+    ASSERT_FALSE(field->IsEditing());
     PushButton(dialog, true, 330, 5);
     PushMotion(dialog, XOn(1), MiddleY());
     PushButton(dialog, false, XOn(1), MiddleY());
@@ -715,7 +723,10 @@ TEST_F(FieldOnWindow, OutlineSixPlacesTheScreensCaret)
     EXPECT_FALSE(dialog.IsCaretShown());
     Apply(RightKey());
     EXPECT_TRUE(dialog.IsCaretShown());
+    // A click on no control keeps it; losing the focus hides it.
     Click(330, 5);
+    EXPECT_TRUE(dialog.IsCaretShown());
+    EXPECT_TRUE(field->Focus(FocusLose));
     EXPECT_FALSE(dialog.IsCaretShown());
 }
 

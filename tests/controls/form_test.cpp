@@ -217,15 +217,27 @@ TEST_F(FormTest, PositionsBeyondTheSlateAreKeptInsideIt)
     delete made;
 }
 
-TEST_F(FormTest, NeverFocusedItselfAndLosingTheFocusUnfocusesTheChildren)
+TEST_F(FormTest, EnteredByTabItScrollsTheFocusedChildIntoTheView)
 {
-    CProbe* probe = AddProbe(10, 10, 30, 20);
+    CProbe* top = AddProbe(10, 10, 30, 20);
+    CProbe* low = AddProbe(300, 500, 40, 30);
     Build();
-    EXPECT_FALSE(form.Focus(FocusForward));
-    EXPECT_FALSE(form.Focus(FocusQuery));
-    probe->SetFocus(true);
+    EXPECT_TRUE(form.Focus(FocusQuery));
+    // Shift+Tab enters at the last child; the view moves just far enough to
+    // show it with its focus ring (the view is 188 x 138).
+    EXPECT_TRUE(form.Focus(FocusBackward));
+    EXPECT_TRUE(low->GetHasFocus());
+    EXPECT_TRUE(form.GetHasFocus());
+    EXPECT_EQ(form.GetFormX(), 300 + 40 + CForm::FocusRingRoom - 188);
+    EXPECT_EQ(form.GetFormY(), 500 + 30 + CForm::FocusRingRoom - 138);
+    EXPECT_TRUE(form.Focus(FocusForward));
+    EXPECT_TRUE(top->GetHasFocus());
+    EXPECT_FALSE(low->GetHasFocus());
+    EXPECT_EQ(form.GetFormX(), 10 - CForm::FocusRingRoom);
+    EXPECT_EQ(form.GetFormY(), 10 - CForm::FocusRingRoom);
     EXPECT_TRUE(form.Focus(FocusLose));
-    EXPECT_FALSE(probe->GetHasFocus());
+    EXPECT_FALSE(top->GetHasFocus());
+    EXPECT_FALSE(form.GetHasFocus());
 }
 
 TEST_F(FormTest, PressOutsideTheViewReachesNoHiddenChild)
@@ -237,7 +249,7 @@ TEST_F(FormTest, PressOutsideTheViewReachesNoHiddenChild)
     hidden->SetFocus(true);
     TestEvent press(DeviceMouse, PointerDown, 20 + 300 + 5, 30 + 300 + 5, ButtonLeft);
     EXPECT_EQ(form.HandleEvent(press), nullptr);
-    EXPECT_FALSE(hidden->GetHasFocus());
+    EXPECT_TRUE(hidden->GetHasFocus()) << "a press on no child moves no focus";
     EXPECT_EQ(hidden->eventsSeen, 0);
     // What follows a press outside the view, until the release, is the
     // bars' (a thumb dragged over the view drags nothing there).

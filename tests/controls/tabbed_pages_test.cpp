@@ -187,8 +187,9 @@ TEST_F(TabbedPagesOnWindow, ClickingATabShowsItsPageAndOnlyItsControlsTakeClicks
     ClickTab(2);
     ExpectShown(2);
     ExpectDrawn(2);
-    // The tab's click focuses the page's first control.
-    EXPECT_TRUE(Control("A1").GetHasFocus());
+    // The tab's click gives the tab the focus.
+    EXPECT_TRUE(TabFocused(2));
+    EXPECT_TRUE(notebook->GetHasFocus());
 
     // A1 lies over G1's place: only the shown page's control toggles.
     ClickAt(FirstPlaceX, FirstPlaceY);
@@ -201,10 +202,16 @@ TEST_F(TabbedPagesOnWindow, ClickingATabShowsItsPageAndOnlyItsControlsTakeClicks
     EXPECT_FALSE(Control("G1").IsPressed());
     EXPECT_TRUE(Control("A1").IsPressed());
 
-    // A click outside the notebook leaves it: no page keeps the focus.
+    // A click on no control leaves the focus where it was; a click on the
+    // button outside takes it from the notebook.
+    ClickAt(200, 240);
+    EXPECT_TRUE(Control("G1").GetHasFocus());
     ClickAt(40, 240);
+    EXPECT_TRUE(Control("Outside").GetHasFocus());
+    EXPECT_FALSE(notebook->GetHasFocus());
     for (uint32_t i = 1; i <= 3; ++i)
         EXPECT_FALSE(Page(i).GetHasFocus()) << i;
+    EXPECT_FALSE(Control("G1").GetHasFocus());
 }
 
 TEST_F(TabbedPagesOnWindow, AFullRedrawPaintsTheChosenPage)
@@ -236,25 +243,30 @@ TEST_F(TabbedPagesOnWindow, TheChosenTabStandsTaller)
     expectTops(3);
 }
 
-TEST_F(TabbedPagesOnWindow, TabWalksFromTheTabThroughTheControlsAndBack)
+TEST_F(TabbedPagesOnWindow, TabWalksFromTheTabThroughTheControlsAndOut)
 {
     ClickTab(2);
-    ASSERT_TRUE(Control("A1").GetHasFocus());
-    ShiftTab(); // from the first control back to the tab
-    EXPECT_TRUE(TabFocused(2));
-    EXPECT_FALSE(Control("A1").GetHasFocus());
+    ASSERT_TRUE(TabFocused(2));
     Tab();
     EXPECT_TRUE(Control("A1").GetHasFocus());
     EXPECT_FALSE(TabFocused(2));
     Tab();
     EXPECT_TRUE(Control("A2").GetHasFocus());
-    Tab(); // past the last control: the tab again
-    EXPECT_TRUE(TabFocused(2));
+    Tab(); // past the last control: out of the notebook
+    EXPECT_TRUE(Control("Outside").GetHasFocus());
     EXPECT_FALSE(Control("A2").GetHasFocus());
-    ShiftTab(); // from the tab to the last control
+    EXPECT_FALSE(notebook->GetHasFocus());
+    Tab(); // around, in again at the shown page's tab
+    EXPECT_TRUE(TabFocused(2));
+    ShiftTab();
+    EXPECT_TRUE(Control("Outside").GetHasFocus());
+    ShiftTab(); // in backwards at the shown page's last control
     EXPECT_TRUE(Control("A2").GetHasFocus());
-    // The button outside never got the focus.
-    EXPECT_FALSE(Control("Outside").GetHasFocus());
+    ShiftTab();
+    EXPECT_TRUE(Control("A1").GetHasFocus());
+    ShiftTab();
+    EXPECT_TRUE(TabFocused(2));
+    ExpectShown(2);
 }
 
 TEST_F(TabbedPagesOnWindow, LeftAndRightOnATabMoveToTheNeighboursWrappingAround)
@@ -275,19 +287,22 @@ TEST_F(TabbedPagesOnWindow, LeftAndRightOnATabMoveToTheNeighboursWrappingAround)
         EXPECT_TRUE(TabFocused(step.page));
         ExpectDrawn(step.page);
     }
-    // Tab on a page without controls keeps the focus on its tab.
+    // Tab on a page without controls leaves the notebook from its tab.
     Left();
     ASSERT_TRUE(TabFocused(1));
     Right();
     Right();
     Tab();
-    EXPECT_TRUE(TabFocused(3));
+    EXPECT_TRUE(Control("Outside").GetHasFocus());
     ExpectShown(3);
+    ShiftTab();
+    EXPECT_TRUE(TabFocused(3));
 }
 
 TEST_F(TabbedPagesOnWindow, ArrowsOnAFocusedControlStayWithIt)
 {
     ClickTab(2);
+    Tab();
     ASSERT_TRUE(Control("A1").GetHasFocus());
     Right();
     ExpectShown(2);
@@ -297,7 +312,8 @@ TEST_F(TabbedPagesOnWindow, ArrowsOnAFocusedControlStayWithIt)
 TEST_F(TabbedPagesOnWindow, ControlPageDownAndUpSwitchPagesFromAnyControl)
 {
     ClickTab(1);
-    Tab(); // G1 had the focus from the tab's click: G2 now
+    Tab();
+    Tab();
     ASSERT_TRUE(Control("G2").GetHasFocus());
     ControlPage(true);
     ExpectShown(2);
@@ -317,6 +333,7 @@ TEST_F(TabbedPagesOnWindow, ControlPageDownAndUpSwitchPagesFromAnyControl)
 TEST_F(TabbedPagesOnWindow, ControlsOfAHiddenPageTakeNoKeys)
 {
     ClickTab(1);
+    Tab();
     Tab();
     ASSERT_TRUE(Control("G2").GetHasFocus());
     Space();
@@ -356,9 +373,9 @@ TEST_F(TabbedPagesOnWindow, FieldOnAHiddenPageTakesNoKeys)
     EXPECT_STREQ(field->GetText(), "abcxz");
 }
 
-// A probe on each page counts the events that reach it: keys while its page
-// has the focus, the wheel over the shown page.
-TEST_F(TabbedPagesOnWindow, EventsReachOnlyTheFocusedPagesControls)
+// A probe on each page counts the events that reach it: only the shown
+// page's controls hear keys and the wheel.
+TEST_F(TabbedPagesOnWindow, EventsReachOnlyTheShownPagesControls)
 {
     auto* first = new CProbe;
     auto* second = new CProbe;
@@ -367,6 +384,7 @@ TEST_F(TabbedPagesOnWindow, EventsReachOnlyTheFocusedPagesControls)
     Page(1).AddObject(first);
     Page(2).AddObject(second);
     ClickTab(2);
+    Tab(); // A1: the arrows stay with it
     const int firstSeen = first->eventsSeen;
     const int secondSeen = second->eventsSeen;
     Right();

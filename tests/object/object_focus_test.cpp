@@ -154,13 +154,17 @@ TEST_F(Siblings, ClickFocusesTheObjectUnderThePointer)
     EXPECT_EQ(C().eventsSeen, 1);
 }
 
-TEST_F(Siblings, ClickOutsideEveryObjectRemovesTheFocus)
+TEST_F(Siblings, ClickOnNoObjectLeavesTheFocusWhereItWas)
 {
     Give(C());
     TestEvent click(DeviceMouse, PointerDown, 15, 5, ButtonLeft); // between A and B
     EXPECT_EQ(list.DispatchEvent(click), nullptr);
     EXPECT_EQ(click.Claimed, 0);
-    EXPECT_EQ(Focused(), "");
+    EXPECT_EQ(Focused(), "C");
+    // Alone, an object keeps the focus whatever a click outside it.
+    TestEvent outside(DeviceMouse, PointerDown, 5, 5, ButtonLeft);
+    EXPECT_EQ(C().HandleEvent(outside), nullptr);
+    EXPECT_TRUE(C().GetHasFocus());
 }
 
 TEST_F(Siblings, ClickEdgesAndButtons)
@@ -170,8 +174,11 @@ TEST_F(Siblings, ClickEdgesAndButtons)
     EXPECT_EQ(list.DispatchEvent(lastPixel), &B());
     TestEvent pastEdge(DeviceMouse, PointerDown, 30, 5, ButtonLeft);
     EXPECT_EQ(list.DispatchEvent(pastEdge), nullptr);
+    EXPECT_EQ(Focused(), "B");
     // A right click or a release is no focus click.
-    Give(A());
+    TestEvent onA(DeviceMouse, PointerDown, 5, 5, ButtonLeft);
+    EXPECT_EQ(list.DispatchEvent(onA), &A());
+    EXPECT_EQ(Focused(), "A");
     TestEvent right(DeviceMouse, PointerDown, 25, 5, ButtonRight);
     EXPECT_EQ(list.DispatchEvent(right), nullptr);
     TestEvent release(DeviceMouse, PointerUp, 25, 5, ButtonLeft);
