@@ -3,6 +3,7 @@
 #include "tnef/tnef_properties.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -52,6 +53,27 @@ void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
     day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
     month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     year = int64_t(yearOfEra) + era * 400 + (month <= 2);
+}
+
+CivilTime CivilFromSeconds(int64_t seconds)
+{
+    const int64_t days = FloorDiv(seconds, SecondsPerDay);
+    const int64_t inDay = seconds - days * SecondsPerDay;
+    CivilTime civil {};
+    CivilFromDays(days, civil.year, civil.month, civil.day);
+    civil.hour = unsigned(inDay / 3600);
+    civil.minute = unsigned(inDay / 60 % 60);
+    civil.second = unsigned(inDay % 60);
+    return civil;
+}
+
+std::string BasicDateTimeText(int64_t seconds)
+{
+    const CivilTime t = CivilFromSeconds(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02u", static_cast<long long>(t.year), t.month,
+        t.day, t.hour, t.minute, t.second);
+    return text;
 }
 
 int64_t SecondsFromFileTime(uint64_t ticks)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // Times as calendar items store them: file times (100 ns since 1601), TNEF
 // date attributes, minutes since 1601 in local time, and the Windows time
@@ -21,6 +22,15 @@ constexpr int64_t FloorDiv(int64_t value, int64_t divisor)
 // Days since 1970-01-01 of a civil date and back (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
 void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day);
+
+// Seconds since 1970 as a civil date and time of day.
+struct CivilTime {
+    int64_t year;
+    unsigned month, day, hour, minute, second;
+};
+CivilTime CivilFromSeconds(int64_t seconds);
+// "YYYYMMDDTHHMMSS", the basic form of ISO 8601 that iCalendar writes.
+std::string BasicDateTimeText(int64_t seconds);
 
 // A file time as seconds since 1970, whatever its value.
 int64_t SecondsFromFileTime(uint64_t ticks);

@@ -135,24 +135,11 @@ std::string Offset(int32_t minutesEast)
     return text.erase(3, 1); // "+0100"
 }
 
-std::string LocalText(int64_t localSeconds)
-{
-    int64_t days = FloorDiv(localSeconds, SecondsPerDay);
-    int64_t inDay = localSeconds - days * SecondsPerDay;
-    int64_t year;
-    unsigned month, day;
-    CivilFromDays(days, year, month, day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02u", static_cast<long long>(year), month, day,
-        unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
-    return text;
-}
-
 void Observance(ICalendarLines& out, const char* kind, const WindowsTimeZone::Change& change,
     int32_t offsetFrom, int32_t offsetTo)
 {
     out.Line("BEGIN", kind);
-    out.Line("DTSTART", LocalText(WindowsTimeZone::ChangeInYear(change, FirstYear)));
+    out.Line("DTSTART", BasicDateTimeText(WindowsTimeZone::ChangeInYear(change, FirstYear)));
     std::string week = change.week == LastWeek ? "-1" : std::to_string(change.week);
     out.Line("RRULE",
         "FREQ=YEARLY;BYDAY=" + week + WeekDayNames[change.weekday]
@@ -219,7 +206,7 @@ void WriteTimeZone(ICalendarLines& out, const CalendarZone& zone)
         Observance(out, "DAYLIGHT", rules.ToDaylight(), rules.StandardOffset(), rules.DaylightOffset());
     } else {
         out.Line("BEGIN", "STANDARD");
-        out.Line("DTSTART", LocalText(DaysFromCivil(FirstYear, 1, 1) * SecondsPerDay));
+        out.Line("DTSTART", BasicDateTimeText(DaysFromCivil(FirstYear, 1, 1) * SecondsPerDay));
         out.Line("TZOFFSETFROM", Offset(rules.StandardOffset()));
         out.Line("TZOFFSETTO", Offset(rules.StandardOffset()));
         out.Line("END", "STANDARD");

@@ -48,19 +48,10 @@ const char* const WeekDayNames[] = { "SU", "MO", "TU", "WE", "TH", "FR", "SA" };
 
 std::string FormatTime(const CalendarTime& time)
 {
-    int64_t days = FloorDiv(time.seconds, SecondsPerDay);
-    int64_t inDay = time.seconds - days * SecondsPerDay;
-    int64_t year;
-    unsigned month, day;
-    CivilFromDays(days, year, month, day);
-    char text[32];
+    std::string text = BasicDateTimeText(time.seconds);
     if (time.date)
-        std::snprintf(text, sizeof text, "%04lld%02u%02u", static_cast<long long>(year), month, day);
-    else
-        std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02u%s", static_cast<long long>(year), month,
-            day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60),
-            time.local ? "" : "Z");
-    return text;
+        return text.substr(0, text.find('T'));
+    return time.local ? text : text + "Z";
 }
 
 bool IsWritable(const CalendarTime& time)

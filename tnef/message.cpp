@@ -67,14 +67,10 @@ struct Candidates {
 // Seconds since 1970 as ISO 8601 in UTC.
 std::string IsoFromUnix(int64_t seconds)
 {
-    int64_t days = FloorDiv(seconds, SecondsPerDay);
-    int64_t inDay = seconds - days * SecondsPerDay;
-    int64_t year;
-    unsigned month, day;
-    CivilFromDays(days, year, month, day);
+    const CivilTime t = CivilFromSeconds(seconds);
     char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02uZ", static_cast<long long>(year), month,
-        day, unsigned(inDay / 3600), unsigned(inDay / 60 % 60), unsigned(inDay % 60));
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02uZ", static_cast<long long>(t.year),
+        t.month, t.day, t.hour, t.minute, t.second);
     return text;
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/recurrence_writer.h"
 #include "tests/support/tnef_writer.h"
+#include "tests/tnef/ical_checks.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -314,20 +315,6 @@ struct Series {
         return TnefWriter().MessageHeader(1252, "IPM.Appointment").MessageProperties(props).Bytes();
     }
 };
-
-struct ComponentFree {
-    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentFree>;
-
-int ParseErrors(icalcomponent* component)
-{
-    int errors = icalcomponent_count_properties(component, ICAL_XLICERROR_PROPERTY);
-    for (icalcomponent* inner = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); inner;
-         inner = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        errors += ParseErrors(inner);
-    return errors;
-}
 
 struct Written {
     std::string text;
