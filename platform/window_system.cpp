@@ -437,8 +437,9 @@ void WindowSystem::Destroy(PlatformWindow* window)
         ReleaseCapture();
     // Win32 activates the owner of an active window that goes. Without it
     // an X server with no window manager leaves the keyboard focus with no
-    // window at all once a pop-up that took it is gone.
-    const bool hadFocus = focus == window || SDL_GetKeyboardFocus() == window->sdl;
+    // window at all once a pop-up that took it is gone. A stopping window
+    // system hands nothing on.
+    const bool hadFocus = IsRunning() && (focus == window || SDL_GetKeyboardFocus() == window->sdl);
     if (focus == window)
         focus = nullptr;
     SDL_DestroyWindow(window->sdl);
