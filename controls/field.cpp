@@ -37,6 +37,16 @@ constexpr uint32_t FieldCursorShape = CursorText;
 
 const char* ModifyFailed = "Insufficient memory to modify CString.";
 
+// Alt without Control makes the menu commands (Alt+F) and system keys,
+// none of them the field's. Control with Alt is how AltGr arrives: what it
+// types is text like any other character, whatever the modifiers.
+bool IsFieldKey(const CEvent& event)
+{
+    if (!(event.Modifier & AltBits))
+        return true;
+    return (event.Modifier & ModifierAnyControl) != 0 && event.Key >= CharSpace;
+}
+
 bool IsExactlyShift(uint8_t modifier)
 {
     return modifier == ModifierShift || modifier == ModifierShiftExtended;
@@ -460,7 +470,7 @@ CObject* CField::HandleEvent(CEvent& event)
 
     if (leftButton && event.Type == PointerDown)
         return HandlePress(event);
-    if (event.Device == DeviceKeyboard && event.Type == KeyPressed && Editing && !(event.Modifier & AltBits))
+    if (event.Device == DeviceKeyboard && event.Type == KeyPressed && Editing && IsFieldKey(event))
         return HandleKey(event);
     if (leftButton && event.Type == PointerUp)
         return HandleRelease(event);

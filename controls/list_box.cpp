@@ -7,6 +7,7 @@
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/surface.h"
+#include "platform/window_system.h"
 #include "window/event.h"
 #include "window/screen.h"
 
@@ -15,6 +16,35 @@
 #include <cstring>
 
 namespace {
+
+// Typed letters add to the search for this long after the last one; the
+// next letter then starts a new search.
+constexpr uint64_t TypeAheadPauseMs = 1000;
+
+// Bytes a UTF-8 lead byte announces; 0 for a byte that leads nothing.
+uint8_t SequenceLength(uint8_t lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Whether the text ends in the first bytes of a character whose rest is
+// still to come: each byte of a typed character arrives as its own event.
+bool EndsInPartialCharacter(const char* text, std::size_t length)
+{
+    std::size_t start = length;
+    while (start > 0 && length - start < 3 && (uint8_t(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return false;
+    const std::size_t lead = start - 1;
+    return SequenceLength(uint8_t(text[lead])) > length - lead;
+}
 
 // The outline drawn as a field's double sunken edge; every other outline
 // gets the plain sunken edge.
@@ -420,13 +450,24 @@ void CListBox::ChooseFirst()
     ScrollTo(1);
 }
 
+void CListBox::ForgetPausedSearch()
+{
+    const uint64_t now = CurrentMilliseconds();
+    if (now - LastTypedAt > TypeAheadPauseMs)
+        SearchText.Clear();
+    LastTypedAt = now;
+}
+
 void CListBox::TypeAhead(char c)
 {
+    ForgetPausedSearch();
     const char typed[2] = { c, '\0' };
-    if (SearchText.Append(typed) && FindPrefix(SearchText.GetText()))
+    if (!SearchText.Append(typed) || EndsInPartialCharacter(SearchText.GetText(), SearchText.GetLength()))
         return;
-    ChooseFirst();
-    SearchText.Clear();
+    // A character that matches nothing leaves the current item, and the
+    // search as it was before it.
+    if (!FindPrefix(SearchText.GetText()))
+        EraseSearchCharacter();
 }
 
 void CListBox::EraseSearchCharacter()
@@ -452,6 +493,7 @@ CObject* CListBox::HandleSelectableKey(CEvent& event)
         return this;
     }
     if (key == KeyBackspace) {
+        ForgetPausedSearch();
         EraseSearchCharacter();
         if (!FindPrefix(SearchText.GetText()))
             ChooseFirst();

@@ -116,6 +116,8 @@ private:
     void MovePointer(int32_t x, int32_t y) const;
     CObject* HandleSelectableKey(CEvent& event);
     void TypeAhead(char c);
+    // Empties a search whose last letter came longer ago than the pause.
+    void ForgetPausedSearch();
     void EraseSearchCharacter();
     void ChooseFirst();
     int ReadScrollBarWidth(CDescFile& file);
@@ -133,5 +135,6 @@ private:
     uint16_t ClickY;
     uint8_t ClickPending;
     CString SearchText;
+    uint64_t LastTypedAt = 0; // when SearchText last changed by a typed key
     uint8_t ButtonHeld;
 };

@@ -41,6 +41,16 @@ PixelRect WindowBoxOf(const CScreen* screen)
 
 bool IsChooseKey(const CEvent& event) { return event.IsKeyDown(KeyEnter) || event.IsKeyDown(KeySpace); }
 
+bool IsChooseKeyRelease(const CEvent& event) { return event.IsKeyUp(KeyEnter) || event.IsKeyUp(KeySpace); }
+
+// The items that make a choice, by the pointer or by Enter and Space (a
+// menu button opens its menu instead). Every other item, a field for one,
+// takes its events as anywhere else, and the menu stays open.
+bool IsChoiceItem(CObject* item)
+{
+    return ObjectAs<CButton>(item) || ObjectAs<CCheckBox>(item) || ObjectAs<CMenuButton>(item);
+}
+
 } // namespace
 
 // ---- The menu ----
@@ -223,7 +233,7 @@ CObject* CMenu::HandleOwnEvent(CEvent& event)
     } else if (event.Device == DeviceMouse && event.Type == PointerMove) {
         TrackItems(event);
         MenuItems.TrackPointer(this, event.X, event.Y);
-    } else if (CObject* item = MenuItems.DispatchEvent(event)) {
+    } else if (CObject* item = MenuItems.DispatchEvent(event); item && IsChoiceItem(item)) {
         const Watch watch(this);
         CloseAfterChoice();
         return watch.IsGone() ? nullptr : item;
@@ -240,12 +250,14 @@ bool CMenu::HandleMenuKey(CEvent& event, CObject*& chosen)
         MoveFocus(event.IsKeyDown(KeyArrowDown) ? 1 : -1);
         return true;
     }
+    if (CObject* focused = FocusedItem(); focused && !IsChoiceItem(focused))
+        return false;
     if (IsChooseKey(event)) {
         chosen = ChooseFocused(event);
         return true;
     }
     // The release of a choosing key was part of the choice already.
-    return event.IsKeyUp(KeyEnter) || event.IsKeyUp(KeySpace);
+    return IsChooseKeyRelease(event);
 }
 
 CObject* CMenu::FocusedItem() const

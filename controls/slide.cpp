@@ -322,5 +322,27 @@ int CSlide::Describe(int mode, CDescFile& file)
         DescField<&CSlide::Orient>("SlideOrient"),
     };
     const auto base = [&](int baseMode) { return CObject::Describe(baseMode, file); };
-    return DescribeKeysWithoutValue(Keys, *this, mode, file, base);
+    switch (mode) {
+    case DescWriteValue:
+        // The position, for a script to read what the user moved it to.
+        if (Key.GetLength() == 0)
+            return DescDone;
+        return WriteDescValue(file, GetKey(), Value);
+    case DescReadValue:
+        if (!IsOwnValueLine(file))
+            return DescNotMine;
+        return ReadValue(file);
+    default:
+        return DescribeKeys(Keys, *this, mode, file, base);
+    }
+}
+
+// A value past the end is taken as the end, as SetValue takes it.
+int CSlide::ReadValue(CDescFile& file)
+{
+    uint32_t value = Value;
+    const int result = ReadDescValue(file, value);
+    if (result != DescFailed)
+        SetValue(value);
+    return result;
 }

@@ -49,6 +49,7 @@ public:
     // Create again over the current box and orientation, keeping Total,
     // Partial and Value (limited to Total).
     bool Attach(CScreen* owner) override;
+    // Its value line, when it has a Key, is the Key and Value.
     int Describe(int mode, CDescFile& file) override;
     // Never focused.
     bool Focus(int request) override;
@@ -96,6 +97,7 @@ private:
     void StartRepeatTimer(uint32_t ms);
     void StopRepeatTimer();
     void ClearMotion();
+    int ReadValue(CDescFile& file);
 
     uint32_t Value;
     uint32_t Partial;

@@ -21,6 +21,7 @@ struct PlatformWindow {
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
     WindowProcedure procedure = nullptr;
+    WindowHandle owner = nullptr;
     WindowRole role = WindowRole::Regular;
     uint32_t style = 0;
     // The area to repaint; isPaintPosted stops a second WM_PAINT for it.
@@ -333,6 +334,13 @@ private:
     State state = State::Stopped;
 };
 
+// A shown, not minimised window that may hold the keyboard focus.
+bool IsFocusable(const PlatformWindow& window)
+{
+    const Uint32 flags = SDL_GetWindowFlags(window.sdl);
+    return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
+}
+
 WindowSystem& System()
 {
     static WindowSystem system;
@@ -453,9 +461,16 @@ void WindowSystem::Destroy(PlatformWindow* window)
         caret = Caret();
     if (capture == window)
         ReleaseCapture();
+    // Win32 activates the owner of an active window that goes. Without it
+    // an X server with no window manager leaves the keyboard focus with no
+    // window at all once a pop-up that took it is gone. A stopping window
+    // system hands nothing on.
+    const bool hadFocus = IsRunning() && (focus == window || SDL_GetKeyboardFocus() == window->sdl);
     if (focus == window)
         focus = nullptr;
     SDL_DestroyWindow(window->sdl);
+    if (PlatformWindow* owner = Find(window->owner); hadFocus && owner && IsFocusable(*owner))
+        SDL_SetWindowInputFocus(owner->sdl);
     delete window;
 }
 
@@ -632,6 +647,7 @@ WindowHandle CreatePlatformWindow(const WindowCreation& creation)
     if (creation.role == WindowRole::Regular && !(creation.style & WS_POPUP))
         SetIcon(sdl, windowClass->icon);
     window->procedure = windowClass->procedure;
+    window->owner = system.Find(creation.owner);
     window->role = creation.role;
     window->style = creation.style;
     // An owned window stays above its owner where the window system can say so.

@@ -347,9 +347,10 @@ std::vector<RecordedInput> NestedSession()
 TEST(OrvaneDialog, HandWrittenRecordingsReplayWithoutADisplay)
 {
     const ReplayCase cases[] = {
-        { "toggle and OK", "form.desc", FormSession(true, true), 0, true, "Notify 1\nOkay 0\nCancel 0\n", 0 },
+        { "toggle and OK", "form.desc", FormSession(true, true), 0, true,
+            "Level 40\nNotify 1\nOkay 0\nCancel 0\n", 0 },
         { "at the recorded pace", "form.desc", FormSession(true, true), 40, false,
-            "Notify 1\nOkay 0\nCancel 0\n", 0 },
+            "Level 40\nNotify 1\nOkay 0\nCancel 0\n", 0 },
         { "Cancel", "form.desc", FormSession(true, false), 0, true, "", 1 },
         { "a nested dialog", "nested.desc", NestedSession(), 0, true, "Okay 0\nCancel 0\n", 0 },
     };
@@ -446,9 +447,10 @@ TEST_F(OrvaneDialogOnX, OkPrintsTheValuesAndExitsZero)
     DialogProcess program({ Example("form.desc") }, environment);
     ASSERT_TRUE(WaitForWindow("A small form")) << program.Err();
     EXPECT_TRUE(ClickAt(100 + 10 + 20, 100 + 90 + 10)); // the "Tell me" toggle
+    EXPECT_TRUE(ClickAt(100 + 10 + 280, 100 + 58 + 8)); // the slide's track past its thumb: a page on
     EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 134 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
-    EXPECT_EQ(program.Out(), "Notify 1\nOkay 0\nCancel 0\n");
+    EXPECT_EQ(program.Out(), "Level 50\nNotify 1\nOkay 0\nCancel 0\n");
 }
 
 // The examples that ask a yes/no and a choice with check boxes.
@@ -571,7 +573,7 @@ TEST_F(OrvaneDialogOnX, FileWithHeaderIsReadToo)
     EXPECT_TRUE(ClickAt(100 + 150 + 20, 100 + 134 + 10));
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     std::remove(path.c_str());
-    EXPECT_EQ(program.Out(), "Notify 0\nOkay 0\nCancel 0\n");
+    EXPECT_EQ(program.Out(), "Level 40\nNotify 0\nOkay 0\nCancel 0\n");
 }
 
 TEST_F(OrvaneDialogOnX, NestedDialogRunsAndClosesBeforeTheOuterOne)
@@ -650,7 +652,7 @@ TEST_F(OrvaneDialogOnX, LongFormScrollsAndPrintsTheValuesOfItsChildren)
     EXPECT_TRUE(ClickAt(100 + 10 + 20, 100 + 10 + 60 + 10));
     EXPECT_TRUE(ClickAt(100 + 170 + 20, 100 + 222 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
-    EXPECT_EQ(program.Out(), "Copy 1\nNotify 1\nFolder Downloads\nOkay 0\nCancel 0\n");
+    EXPECT_EQ(program.Out(), "Copy 1\nLevel 25\nNotify 1\nFolder Downloads\nOkay 0\nCancel 0\n");
 }
 
 // The board example: the border between its first two columns dragged
@@ -670,7 +672,8 @@ TEST_F(OrvaneDialogOnX, BoardPrintsItsControlsAfterABorderDrag)
     EXPECT_TRUE(ClickAt(100 + 21 + 119 + 20, 100 + 31 + 12)); // Bold, right of where it ended
     EXPECT_TRUE(ClickAt(100 + 260 + 20, 100 + 180 + 10)); // OK
     EXPECT_EQ(program.Wait(), 0) << program.Err();
-    EXPECT_EQ(program.Out(), "Bold 1\nName Ada\nNotify 0\nColour green\nPaper a4\nOkay 0\nCancel 0\n");
+    EXPECT_EQ(
+        program.Out(), "Bold 1\nName Ada\nNotify 0\nColour green\nLevel 40\nPaper a4\nOkay 0\nCancel 0\n");
 }
 
 // ---- Recorded on the X server, replayed without a display --------------------
@@ -700,8 +703,10 @@ struct Session {
 
 // One line per session; a new example gets its line here.
 const Session Sessions[] = {
-    { "FormToggleAndOk", "form.desc", "A small form", { ClickOn(130, 200), ClickOn(270, 244) },
-        "Notify 1\nOkay 0\nCancel 0\n", 0 },
+    // The toggle, a page on along the slide's track, then OK.
+    { "FormToggleAndOk", "form.desc", "A small form",
+        { ClickOn(130, 200), ClickOn(390, 166), ClickOn(270, 244) }, "Level 50\nNotify 1\nOkay 0\nCancel 0\n",
+        0 },
     { "FormCancel", "form.desc", "A small form", { ClickOn(350, 244) }, "", 1 },
     { "NestedAbout", "nested.desc", "A dialog with an About box",
         { ClickOn(150, 240), WaitForTitle("About"), ClickOn(305, 280), WaitUntilGone("About"),
@@ -721,7 +726,8 @@ const Session Sessions[] = {
             ClickOn(527, 293), ClickOn(386, 62), ClickOn(130, 162), WaitForTitle("Untitled"),
             ClickOn(152, 226), ClickOn(550, 473) },
         "Pushed 0\nToggle 0\nReplace 1\nOpenFolder 0\nName Grace\nMail \nFruit apricot\nColour red\n"
-        "Paper a4\nFiles Rows\nTop 0\nBelow 1\nDocuments 1\nPictures 0\nDate 2026-12-23\nTime 1:19 AM\n"
+        "Paper a4\nFiles Rows\nVolume 40\nBalance 70\nPosition 120\nTop 0\nBelow 1\nDocuments 1\nPictures "
+        "0\nDate 2026-12-23\nTime 1:19 AM\n"
         "Bold 0\nNickname Ada\nNotify 0\nSize small\nApply 0\nOkay 0\nCancel 0\n",
         0 },
 };

@@ -424,10 +424,20 @@ TEST_F(CalendarTest, TheFlatOutlineGivesThePartsTheFieldLook)
     for (const CArrow* arrow :
         { &flat.GetYearBack(), &flat.GetYearForward(), &flat.GetMonthBack(), &flat.GetMonthForward() })
         EXPECT_EQ(arrow->GetOutline(), 5);
-    // Any other outline is kept and leaves the parts their own.
-    EXPECT_EQ(calendar.GetOutline(), CCalendar().GetOutline());
-    EXPECT_NE(calendar.GetYearField().GetOutline(), 6);
     EXPECT_TRUE(flat.Draw());
+
+    // Any other outline is kept and leaves the parts the outlines they take
+    // of their own, those of the calendar the test placed.
+    CCalendar framed;
+    ASSERT_NO_FATAL_FAILURE(ReadCalendar(framed, "X 10\nY 10\nWidth 230\nHeight 220\nOutline 3\n"));
+    ASSERT_TRUE(framed.Attach(&screen));
+    EXPECT_EQ(framed.GetOutline(), 3);
+    EXPECT_NE(calendar.GetYearField().GetOutline(), 6);
+    EXPECT_EQ(framed.GetYearField().GetOutline(), calendar.GetYearField().GetOutline());
+    EXPECT_EQ(framed.GetMonthBox().GetOutline(), calendar.GetMonthBox().GetOutline());
+    EXPECT_EQ(framed.GetDayTable().GetOutline(), calendar.GetDayTable().GetOutline());
+    EXPECT_EQ(framed.GetYearBack().GetOutline(), calendar.GetYearBack().GetOutline());
+    EXPECT_EQ(framed.GetMonthForward().GetOutline(), calendar.GetMonthForward().GetOutline());
 }
 
 TEST_F(CalendarTest, TheValueLineIsTheDateAsYearMonthDay)

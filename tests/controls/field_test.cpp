@@ -44,7 +44,7 @@ constexpr uint32_t NoLimit = CField::NoLimit;
 // ---- Input sequences ----------------------------------------------------------
 
 struct Input {
-    enum class Kind { Text, Key, Click, MultiClick, ClickAtX } kind = Kind::Text;
+    enum class Kind { Text, AltGraphText, Key, Click, MultiClick, ClickAtX } kind = Kind::Text;
     std::string text; // typed text
     SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
     SDL_Keycode keycode = 0;
@@ -57,6 +57,14 @@ struct Input {
 Input Type(const char* text)
 {
     Input input;
+    input.text = text;
+    return input;
+}
+// Text typed with AltGr held, as a German or French layout gives @, [ or ~.
+Input AltGraph(const char* text)
+{
+    Input input;
+    input.kind = Input::Kind::AltGraphText;
     input.text = text;
     return input;
 }
@@ -99,6 +107,7 @@ Input ClickMoving(uint32_t character, int count, int32_t dx)
 }
 
 constexpr uint16_t Shift = KMOD_LSHIFT, Ctrl = KMOD_LCTRL, Alt = KMOD_LALT;
+constexpr uint16_t AltGraphHeld = KMOD_RALT | KMOD_MODE;
 
 // Width of characters from .. to - 1 of a UTF-8 text in the font.
 int32_t CharsWidth(const CFont& font, const std::string& text, uint32_t from, uint32_t to)
@@ -216,6 +225,13 @@ protected:
         switch (input.kind) {
         case Input::Kind::Text:
             PushSdlText(IdOf(dialog), input.text.c_str());
+            break;
+        case Input::Kind::AltGraphText:
+            PushSdlKey(IdOf(dialog), true, SDL_SCANCODE_RALT, SDLK_RALT, AltGraphHeld);
+            PushSdlKey(IdOf(dialog), true, SDL_SCANCODE_Q, SDLK_q, AltGraphHeld);
+            PushSdlText(IdOf(dialog), input.text.c_str());
+            PushSdlKey(IdOf(dialog), false, SDL_SCANCODE_Q, SDLK_q, AltGraphHeld);
+            PushSdlKey(IdOf(dialog), false, SDL_SCANCODE_RALT, SDLK_RALT, 0);
             break;
         case Input::Kind::Key:
             HoldModifiers(input.mod, true);
@@ -337,6 +353,12 @@ const EditCase EditCases[] = {
     { "NonCharacterIsIgnored", "ab", NoLimit, 1, { Type("\xEF\xBF\xBF") }, "ab", 1, false, 0, 0, None },
     { "BrokenSequenceKeepsWhatFollows", "", NoLimit, 0, { Type("\xC3(") }, "(", 1, false, 0, 0, Changed },
     { "AltLetterTypesNothing", "ab", NoLimit, 1, { Letter('x', Alt) }, "ab", 1, false, 0, 0, None },
+    // AltGr reaches the field as Control with the right Alt; what it types
+    // is text all the same.
+    { "AltGraphCharactersAreTyped", "", NoLimit, 0,
+        { AltGraph("@"), AltGraph("\xE2\x82\xAC"), AltGraph("["), AltGraph("]"), AltGraph("{"), AltGraph("}"),
+            AltGraph("\\"), AltGraph("|"), AltGraph("~") },
+        "@\xE2\x82\xAC[]{}\\|~", 9, false, 0, 0, Changed },
     // Pointer: a click on a character puts the cursor after it; double
     // click selects the word, a third the whole text, a fourth the word.
     { "ClickPutsTheCursorAfterTheCharacter", Words, NoLimit, 0, { ClickOn(5) }, Words, 6, false, 0, 0, None },

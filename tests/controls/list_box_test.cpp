@@ -1,7 +1,8 @@
 // The list box: its page and scroll range (also for items shown from an
 // array), clicks and double clicks, dragging past its edges, every key of
 // the keyboard table, the type-ahead search (case folded on ASCII only, so
-// UTF-8 letters compare whole), the scroll-only mode, its drawing, and the
+// UTF-8 letters compare whole; a new search after a pause), the scroll-only
+// mode, its drawing, and the
 // same choices made through a dialog's real event path.
 
 #include "controls/list_box.h"
@@ -49,9 +50,13 @@ class ListBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The type-ahead's pause is measured on the test's own clock.
+        FakeNow() = 100000;
+        SetTimerClock(FakeClock);
         ASSERT_TRUE(screen.Offscreen().CreateOffscreen(300, 300, 8));
         h = screen.Offscreen().CurrentFont()->LineHeight();
     }
+    void TearDown() override { SetTimerClock(nullptr); }
     // At (10, 10), 150 wide, with room for PageRows rows.
     void Build(const std::vector<std::string>& texts)
     {
@@ -239,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListBoxKeys,
         KeyCase { "another_key", 12, 10, KeyShift, 12, 10, 0, false }),
     [](const ::testing::TestParamInfo<KeyCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
-TEST_F(ListBoxTest, TypeAheadFindsPrefixesAndStartsAfreshWhenNothingMatches)
+TEST_F(ListBoxTest, TypeAheadFindsPrefixesAndKeepsTheItemWhenNothingMatches)
 {
     Build({ "Apple", "Banana", "Brick", "cherry", "date", "elder", "fig" });
     box.Focus(FocusTake);
@@ -251,12 +256,17 @@ TEST_F(ListBoxTest, TypeAheadFindsPrefixesAndStartsAfreshWhenNothingMatches)
     // Scrolled to the top as far as the range goes.
     EXPECT_EQ(box.GetScrollPosition(), 2u);
     EXPECT_STREQ(box.GetSearchText(), "bR");
+    // A letter that matches nothing changes nothing; the search goes on.
     Type("x");
-    EXPECT_EQ(box.GetSelectedItem(), 1u);
-    EXPECT_EQ(box.GetScrollPosition(), 0u);
-    EXPECT_STREQ(box.GetSearchText(), "");
+    EXPECT_EQ(box.GetSelectedItem(), 3u);
+    EXPECT_EQ(box.GetScrollPosition(), 2u);
+    EXPECT_STREQ(box.GetSearchText(), "bR");
     EXPECT_EQ(box.GetLastAction(), CListBox::ActionNone);
+    Type("i");
+    EXPECT_STREQ(box.GetSearchText(), "bRi");
+    EXPECT_EQ(box.GetSelectedItem(), 3u);
 
+    FakeNow() += 1001;
     Type("fi");
     EXPECT_EQ(box.GetSelectedItem(), 7u);
     Key(KeyBackspace);
@@ -273,10 +283,33 @@ TEST_F(ListBoxTest, TypeAheadFindsPrefixesAndStartsAfreshWhenNothingMatches)
     EXPECT_EQ(box.GetSelectedItem(), 6u);
 }
 
+// Letters add to the search up to a second after the last one; after a
+// longer pause the next letter starts a new search.
+TEST_F(ListBoxTest, TypeAheadStartsANewSearchAfterAPause)
+{
+    Build({ "apple", "grape", "kiwi", "kumquat" });
+    box.Focus(FocusTake);
+    Type("k");
+    EXPECT_EQ(box.GetSelectedItem(), 3u);
+    FakeNow() += 1000;
+    Type("u");
+    EXPECT_EQ(box.GetSelectedItem(), 4u);
+    EXPECT_STREQ(box.GetSearchText(), "ku");
+    FakeNow() += 1001;
+    Type("g");
+    EXPECT_EQ(box.GetSelectedItem(), 2u);
+    EXPECT_STREQ(box.GetSearchText(), "g");
+    FakeNow() += 1001;
+    Type("z");
+    EXPECT_EQ(box.GetSelectedItem(), 2u);
+    EXPECT_STREQ(box.GetSearchText(), "");
+}
+
 TEST_F(ListBoxTest, TypeAheadComparesUtf8LettersWhole)
 {
     // Only ASCII letters fold; the bytes of other letters compare exactly,
-    // byte by byte as they are typed (each a character event of its own).
+    // each letter once it is whole (its bytes are character events of
+    // their own).
     Build({ "Zebra", "\xC3\x96l", "\xC3\xB6rtlich", "\xC3\x84pfel" });
     box.Focus(FocusTake);
     Type("\xC3\xB6");
@@ -290,7 +323,13 @@ TEST_F(ListBoxTest, TypeAheadComparesUtf8LettersWhole)
     Type("\xC3\x84");
     EXPECT_EQ(box.GetSelectedItem(), 4u);
     Type("Z");
-    EXPECT_EQ(box.GetSelectedItem(), 1u);
+    EXPECT_EQ(box.GetSelectedItem(), 4u);
+    // The first byte of a letter alone moves nothing.
+    FakeNow() += 1001;
+    Type("\xC3");
+    EXPECT_EQ(box.GetSelectedItem(), 4u);
+    Type("\x96");
+    EXPECT_EQ(box.GetSelectedItem(), 2u);
 }
 
 TEST_F(ListBoxTest, ScrollOnlyModeScrollsWithoutChoosing)
@@ -414,7 +453,9 @@ TEST_F(ListBoxOnWindow, PointerKeysAndTypeAheadChoose)
     EXPECT_EQ(box->GetSelectedItem(), 4u);
     EXPECT_STREQ(box->GetSearchText(), "ch");
     Text("bl");
-    EXPECT_EQ(box->GetSelectedItem(), 1u); // "chb" matches nothing: afresh
+    EXPECT_EQ(box->GetSelectedItem(), 4u); // "chb" matches nothing
+    EXPECT_STREQ(box->GetSearchText(), "ch");
+    FakeNow() += 1001; // a pause: a new search
     Text("bl");
     EXPECT_EQ(box->GetSelectedItem(), 3u);
     // What the window shows is drawn: the current row is inverted there.

@@ -4,12 +4,14 @@
 // menu opened at its offset from the button and kept on the display, chosen
 // by press-drag-release and by click-click, closed by dragging away (and
 // opened again by coming back), by Escape; a nested submenu beside its
-// item; the keys of an open menu; reopening with every item released.
+// item; the keys of an open menu (Enter and Space choose only buttons and
+// check boxes); reopening with every item released.
 
 #include "controls/menu.h"
 
 #include "controls/button.h"
 #include "controls/dialog.h"
+#include "controls/field.h"
 #include "describe/desc_file.h"
 #include "foundation/report_error.h"
 #include "graphics/bevel.h"
@@ -495,6 +497,35 @@ TEST_F(MenuOnWindow, ADialogClosesOnItsOkButtonChosenInAMenu)
     EXPECT_FALSE(menu->HasWindow());
     EXPECT_FALSE(dialog.HasWindow());
     EXPECT_EQ(dialog.GetResult(), 1);
+}
+
+// Enter and Space choose buttons and check boxes; any other item takes them
+// as the keys they are.
+TEST_F(MenuOnWindow, EnterAndSpaceReachAFieldItemAsThemselves)
+{
+    std::string text = MenuDialog;
+    text.insert(text.rfind("  EndObjectList\nEndObjectList"),
+        "  CObject Field\n   X 2\n   Y 84\n   Width 80\n   Height 20\n   Key find\n");
+    Open(text);
+    auto* find = ObjectAs<CField>(dialog.FindByKey("find"));
+    ASSERT_NE(find, nullptr);
+    ClickFile();
+    PressKey(SDL_SCANCODE_UP, SDLK_UP); // from nothing to the last item
+    Pump();
+    ASSERT_TRUE(find->IsEditing());
+    PushKey(dialog, true, SDL_SCANCODE_SPACE, SDLK_SPACE);
+    PushSdlText(IdOf(dialog), " ");
+    PushKey(dialog, false, SDL_SCANCODE_SPACE, SDLK_SPACE);
+    Pump();
+    EXPECT_STREQ(find->GetText(), " ");
+    EXPECT_TRUE(menu->HasWindow());
+    // Enter moves on from a field, here to the first item, choosing nothing.
+    PressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    Pump();
+    EXPECT_STREQ(find->GetText(), " ");
+    EXPECT_TRUE(menu->HasWindow());
+    EXPECT_TRUE(open->GetHasFocus());
+    EXPECT_NE(open->GetLastAction(), CButton::ActionReleased);
 }
 
 TEST_F(MenuOnWindow, LosingTheFocusClosesTheSubMenu)

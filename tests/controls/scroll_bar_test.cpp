@@ -625,13 +625,28 @@ TEST(ScrollBarDescribe, AttachedBarWritesTheTextItWasReadFrom)
     delete object;
 }
 
-TEST(ScrollBarDescribe, HasNoValueLine)
+// An attached bar moved by the user writes its Key and new position, and
+// takes a position from a value line.
+TEST(ScrollBarDescribe, ValueLineIsTheKeyAndThePosition)
 {
-    CScrollBar bar;
+    CScreen screen;
+    CObject* object = ReadObject(Described(4, 8, 16, 120, 1, 50, 5, 20, 1, "Volume"));
+    CScrollBar* bar = ObjectAs<CScrollBar>(object);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->Attach(&screen));
+    TestEvent end(DeviceKeyboard, KeyPressed, 0, 0, 0, KeyEnd);
+    ASSERT_TRUE(bar->HandleKey(end));
+    EXPECT_EQ(WrittenLines("scroll-bar-value",
+                  [&](CDescFile& out) { EXPECT_NE(bar->Describe(DescWriteValue, out), DescFailed); }),
+        Lines { "Volume 50" });
     CDescFile file;
-    ASSERT_TRUE(file.OpenText("scroll 5\n", true));
+    ASSERT_TRUE(file.OpenText("scroll 5\nVolume 7\n", true));
     ASSERT_TRUE(file.NextLine());
-    EXPECT_EQ(bar.Describe(DescReadValue, file), DescNotMine);
+    EXPECT_EQ(bar->Describe(DescReadValue, file), DescNotMine);
+    ASSERT_TRUE(file.NextLine());
+    EXPECT_EQ(bar->Describe(DescReadValue, file), DescNextLine);
+    EXPECT_EQ(bar->GetValue(), 7u);
+    delete object;
 }
 
 TEST(ScrollBarAttach, BuildsOverTheDescribedBoxWithTheDescribedRange)

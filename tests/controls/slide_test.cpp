@@ -585,18 +585,38 @@ TEST(SlideDescribe, OrientationReadsAndWritesSigned)
     EXPECT_EQ(lines.back(), "SlideOrient -2");
 }
 
-TEST(SlideDescribe, HasNoValueLine)
+// The value line is the Key and the position, so that a script reads where
+// the user left the thumb; one read back is limited to Total like SetValue.
+TEST(SlideDescribe, ValueLineIsTheKeyAndThePosition)
 {
     CSlide slide;
-    ASSERT_TRUE(slide.SetKey("position"));
-    CDescFile file;
-    ASSERT_TRUE(file.OpenText("position 5\n", true));
-    ASSERT_TRUE(file.NextLine());
-    EXPECT_EQ(slide.Describe(DescReadValue, file), DescNotMine);
-    EXPECT_EQ(slide.GetValue(), 0u);
-    const Lines lines = WrittenLines(
-        "slide-value", [&](CDescFile& out) { EXPECT_EQ(slide.Describe(DescWriteValue, out), DescDone); });
-    EXPECT_TRUE(lines.empty());
+    ReadSlide(slide, RangeLines(100, 10, 40));
+    const auto valueLines = [&](const char* name) {
+        return WrittenLines(
+            name, [&](CDescFile& out) { EXPECT_NE(slide.Describe(DescWriteValue, out), DescFailed); });
+    };
+    EXPECT_TRUE(valueLines("slide-value-0").empty()) << "no key, no value line";
+    ASSERT_TRUE(slide.SetKey("Level"));
+    EXPECT_EQ(valueLines("slide-value-1"), Lines { "Level 40" });
+
+    const struct {
+        const char* line;
+        int result;
+        uint32_t value;
+    } reads[] = {
+        { "Other 5", DescNotMine, 40 },
+        { "Level 55", DescNextLine, 55 },
+        { "Level 500", DescNextLine, 100 },
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.line);
+        CDescFile file;
+        ASSERT_TRUE(file.OpenText(read.line, true));
+        ASSERT_TRUE(file.NextLine());
+        EXPECT_EQ(slide.Describe(DescReadValue, file), read.result);
+        EXPECT_EQ(slide.GetValue(), read.value);
+    }
+    EXPECT_EQ(valueLines("slide-value-2"), Lines { "Level 100" });
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,60 @@ public:
     const char* c_str() const { return path.c_str(); }
     std::string path;
 };
+
+// A new empty folder that is the current directory while the object lives;
+// removed with what it holds afterwards.
+class TempWorkingFolder {
+public:
+    TempWorkingFolder()
+    {
+        char pattern[] = "/tmp/tobrin-recorder-folder-XXXXXX";
+        if (mkdtemp(pattern))
+            path = pattern;
+        char here[4096];
+        if (getcwd(here, sizeof here))
+            previous = here;
+        isEntered = !path.empty() && !previous.empty() && chdir(path.c_str()) == 0;
+    }
+    ~TempWorkingFolder()
+    {
+        if (isEntered && chdir(previous.c_str()) != 0)
+            std::perror(previous.c_str());
+        for (const std::string& name : Entries())
+            std::remove((path + "/" + name).c_str());
+        rmdir(path.c_str());
+    }
+    bool IsEntered() const { return isEntered; }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        if (DIR* folder = opendir(path.c_str())) {
+            while (const dirent* entry = readdir(folder)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            closedir(folder);
+        }
+        return names;
+    }
+
+private:
+    std::string path;
+    std::string previous;
+    bool isEntered = false;
+};
+
+// Microseconds since the epoch, on the clock recorded events are stamped by
+// and to its whole milliseconds.
+uint64_t WallMicroseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000000 * 1000;
+}
+
+uint64_t MicrosecondsOf(const CTimeVal& time) { return uint64_t(time.Seconds) * 1000000 + time.uSeconds; }
 
 // Installs the recorder for the test's pushes and puts the application's
 // back afterwards.
@@ -95,7 +151,10 @@ int ReadRecordingText(CRecorder& recorder, const std::string& text, std::string*
 
 TEST(CRecorder, WithoutARecordingFilePushesRecordNothingAndNothingIsWritten)
 {
-    const TempName file("unset.rec");
+    // Whatever a recorder without a file might write, under a name of its
+    // own or none, would land in the current folder: it stays empty.
+    const TempWorkingFolder folder;
+    ASSERT_TRUE(folder.IsEntered());
     {
         CRecorder recorder;
         const InstalledRecorder installed(recorder);
@@ -111,8 +170,7 @@ TEST(CRecorder, WithoutARecordingFilePushesRecordNothingAndNothingIsWritten)
     // not record.
     EXPECT_EQ(&GetEventRecorder(), static_cast<CEventRecorder*>(&ClassRegistry().Recorder()));
     EXPECT_FALSE(ClassRegistry().Recorder().IsRecording());
-    struct stat status;
-    EXPECT_NE(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>());
 }
 
 // ---- Recording ----
@@ -127,19 +185,26 @@ TEST(CRecorder, KeyPressAndReleaseAreRecordedWithTheScreenTitleInQueueOrder)
     EXPECT_STREQ(recorder.GetRecordFile(), file.c_str());
     const InstalledRecorder installed(recorder);
     CEventQueue queue;
+    // The two characters 20 ms apart, each between two readings of the clock.
+    const uint64_t firstBefore = WallMicroseconds();
     ASSERT_EQ(TranslateInput(queue, DialogTitle, WM_CHAR, 'a', 0), InputQueued);
+    const uint64_t firstAfter = WallMicroseconds();
+    usleep(20000);
+    const uint64_t secondBefore = WallMicroseconds();
     ASSERT_EQ(TranslateInput(queue, "About", WM_CHAR, 'b', 0), InputQueued);
+    const uint64_t secondAfter = WallMicroseconds();
 
     const std::vector<const CDiskEvent*> events = EventsOf(recorder);
     ASSERT_EQ(events.size(), 4u);
     const struct {
         const char* screen;
         uint8_t key, type;
+        uint64_t notBefore, notAfter;
     } expected[] = {
-        { DialogTitle, 'a', KeyPressed },
-        { DialogTitle, 'a', KeyReleased },
-        { "About", 'b', KeyPressed },
-        { "About", 'b', KeyReleased },
+        { DialogTitle, 'a', KeyPressed, firstBefore, firstAfter },
+        { DialogTitle, 'a', KeyReleased, firstBefore, firstAfter },
+        { "About", 'b', KeyPressed, secondBefore, secondAfter },
+        { "About", 'b', KeyReleased, secondBefore, secondAfter },
     };
     CEvent queued;
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -150,12 +215,8 @@ TEST(CRecorder, KeyPressAndReleaseAreRecordedWithTheScreenTitleInQueueOrder)
         EXPECT_EQ(events[i]->Event.Type, expected[i].type);
         EXPECT_EQ(events[i]->Line, 0u);
         // Each has a time of its own, taken when it was recorded.
-        EXPECT_NE(events[i]->Time.Seconds, 0u);
-        if (i > 0) {
-            EXPECT_NE(&events[i]->Time, &events[i - 1]->Time);
-            EXPECT_GE(uint64_t(events[i]->Time.Seconds) * 1000000 + events[i]->Time.uSeconds,
-                uint64_t(events[i - 1]->Time.Seconds) * 1000000 + events[i - 1]->Time.uSeconds);
-        }
+        EXPECT_GE(MicrosecondsOf(events[i]->Time), expected[i].notBefore);
+        EXPECT_LE(MicrosecondsOf(events[i]->Time), expected[i].notAfter);
         // The recording holds copies: the queue still has the events.
         ASSERT_TRUE(queue.Pop(queued));
         EXPECT_TRUE(queued.SameAs(events[i]->Event));
