@@ -1,6 +1,5 @@
 #include "app/cli.h"
 #include "app/cli_calendar.h"
-#include "app/cli_message.h"
 #include "app/cli_text.h"
 
 #include "tnef/attachment_files.h"
@@ -23,122 +22,7 @@
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
-
-const char* Program = "tobrin-cli";
-
-const char* UsageText
-    = "Usage: tobrin-cli list [-r] [--json] [--strict] [--no-calendar] FILE\n"
-      "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n";
-const char* VersionUsageText = "       tobrin-cli --help | --version\n";
-
-const char* HelpText
-    = "List and extract the attachments of a TNEF stream (winmail.dat).\n"
-      "\n"
-      "  list FILE          one line per attachment: size, a tab, the name (control\n"
-      "                     characters and backslashes written as \\t, \\n, \\r, \\\\, \\xHH,\n"
-      "                     C1 and bidirectional controls as \\u{202e})\n"
-      "  list --json FILE   the same as a JSON array of {\"name\", \"size\", \"checksum\"}\n"
-      "  extract FILE       write every attachment (or the NAMEs given) under its\n"
-      "                     own name; a name used twice in one run is numbered\n"
-      "                     \"a (2).txt\"; existing files are replaced\n"
-      "    -C DIR           write into DIR instead of the current directory\n"
-      "    --partial        from a damaged stream, still write the attachments read whole\n"
-      "  --strict           an attachment whose checksum does not match counts as damage\n"
-      "  -r, --recursive    also the attachments of attachments that are messages:\n"
-      "                     listed as MESSAGE/NAME, extracted into a folder MESSAGE\n"
-      "                     (the message's name without its extension)\n"
-      "  --no-calendar      leave out the invite.ics made for a meeting request or\n"
-      "                     appointment (\"generated\": true in list --json)\n"
-      "\n"
-      "FILE - reads the stream from standard input.\n"
-      "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
-      "2 usage error.\n";
-
-struct Options {
-    std::string command;
-    bool json = false;
-    bool partial = false;
-    bool strict = false;
-    bool recursive = false;
-    bool calendar = true; // the calendar file beside the attachments
-    bool hasDirectory = false;
-    std::string directory;
-    std::string file;
-    std::vector<std::string> names;
-};
-
-int UsageError(const char* message)
-{
-    std::fprintf(stderr, "%s: %s\n%s%s%s%s", Program, message, UsageText, MessageUsageText, CalendarUsageText,
-        VersionUsageText);
-    return ExitUsage;
-}
-
-// Parses the arguments after the command word. Answers false with a
-// message for a usage error.
-bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
-{
-    options.command = argv[1];
-    bool endOfOptions = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (!endOfOptions && arg == "--") {
-            endOfOptions = true;
-        } else if (!endOfOptions && arg == "--json" && options.command == "list") {
-            options.json = true;
-        } else if (!endOfOptions && arg == "--strict") {
-            options.strict = true;
-        } else if (!endOfOptions && (arg == "-r" || arg == "--recursive")) {
-            options.recursive = true;
-        } else if (!endOfOptions && arg == "--no-calendar") {
-            options.calendar = false;
-        } else if (!endOfOptions && arg == "--partial" && options.command == "extract") {
-            options.partial = true;
-        } else if (!endOfOptions && arg == "-C" && options.command == "extract") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                error = "-C needs a directory";
-                return false;
-            }
-            options.directory = argv[++i];
-            options.hasDirectory = true;
-        } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + Escaped(arg);
-            return false;
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else if (options.command == "extract") {
-            options.names.push_back(arg);
-        } else {
-            error = "list takes one FILE";
-            return false;
-        }
-    }
-    if (options.file.empty()) {
-        error = "no FILE given";
-        return false;
-    }
-    return true;
-}
-
-// A closed standard descriptor would be taken by the next file opened, and
-// the program would then read or print into that file. Each one closed is
-// taken by /dev/null opened the other way round, so using it fails with
-// "Bad file descriptor", as it would have.
-void GuardStandardDescriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
-            ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    }
-}
-
-std::string DisplayName(const Options& options)
-{
-    return options.file == "-" ? "standard input" : options.file;
-}
+using Options = CliOptions;
 
 // Says that a stream is followed by bytes that are not TNEF: ignored, or
 // with --strict damage. Answers the stream's code as it then counts.
@@ -259,12 +143,6 @@ bool ReportEmbedded(const std::string& path, const EmbeddedStream& stream, bool 
     return damaged;
 }
 
-std::string JsonFields(const std::string& name, uint32_t size, bool checksumOk)
-{
-    return "{\"name\": " + JsonString(name) + ", \"size\": " + std::to_string(size)
-        + ", \"checksum\": " + (checksumOk ? "\"ok\"" : "\"mismatch\"");
-}
-
 // The lines of an embedded message's attachments, each name after its
 // message's `path` and "/"; as JSON, an "attachments" array of the same
 // objects, indented to `level`.
@@ -281,7 +159,7 @@ void ListEmbedded(
             out.Write((first ? "\n" : ",\n") + indent + "  "
                 + JsonFields(entry.name, entry.size, entry.checksumOk));
         } else {
-            out.Write(std::to_string(entry.size) + "\t" + Escaped(entryPath) + "\n");
+            out.Write(ListedLine(entry.size, entryPath));
         }
         if (entry.message)
             ListEmbedded(out, entryPath, *entry.message, json, level + 1);
@@ -345,7 +223,9 @@ std::optional<uint64_t> CalendarSize(
     return size;
 }
 
-int List(const Options& options)
+} // namespace
+
+int RunList(const CliOptions& options)
 {
     TnefAttachmentList list;
     TnefReader reader;
@@ -382,7 +262,7 @@ int List(const Options& options)
                 ListEmbedded(out, a->Name(), *message, true, 1);
             out.Write("}");
         } else {
-            out.Write(std::to_string(a->Size()) + "\t" + Escaped(a->Name()) + "\n");
+            out.Write(ListedLine(a->Size(), a->Name()));
             if (message)
                 ListEmbedded(out, a->Name(), *message, false, 1);
         }
@@ -397,14 +277,11 @@ int List(const Options& options)
     if (std::optional<uint64_t> bytes
         = CalendarSize(options, calendar, StreamSize(options, list, calendar))) {
         generated = true;
-        const std::string size = std::to_string(*bytes);
         if (options.json) {
             out.Write(list.Count() ? ",\n  " : "\n  ");
-            out.Write("{\"name\": " + JsonString(CalendarFileName) + ", \"size\": " + size
-                + ", \"checksum\": " + (calendar.ChecksumOk() ? "\"ok\"" : "\"mismatch\"")
-                + ", \"generated\": true}");
+            out.Write(JsonFields(CalendarFileName, *bytes, calendar.ChecksumOk()) + ", \"generated\": true}");
         } else {
-            out.Write(size + "\t" + CalendarFileName + "\n");
+            out.Write(ListedLine(*bytes, CalendarFileName));
         }
         mismatch = mismatch || !calendar.ChecksumOk();
     }
@@ -415,6 +292,8 @@ int List(const Options& options)
     bool damaged = result != TnefOk || (options.strict && mismatch) || embeddedDamage;
     return damaged ? ExitFailure : ExitOk;
 }
+
+namespace {
 
 // The folder of an embedded message whose name gives none.
 const char* const UnnamedFolder = "message";
@@ -761,10 +640,12 @@ private:
     Output out;
 };
 
+} // namespace
+
 // Each attachment that may be saved is written to a staged file as soon as
 // the reader has its bytes, and its memory let go; once the stream has read
 // cleanly (or --partial asks for it) the staged files take their names.
-int Extract(const Options& options)
+int RunExtract(const CliOptions& options)
 {
     int directory = OpenDirectory(options);
     if (directory == -1)
@@ -793,50 +674,4 @@ int Extract(const Options& options)
     if (directory != AT_FDCWD)
         ::close(directory);
     return ok ? ExitOk : ExitFailure;
-}
-
-struct Command {
-    const char* name;
-    int (*run)(const Options&);
-};
-
-const Command Commands[] = {
-    { "list", List },
-    { "extract", Extract },
-};
-
-} // namespace
-
-int RunCli(int argc, char** argv)
-{
-    GuardStandardDescriptors();
-    if (argc < 2)
-        return UsageError("no command given");
-    std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        Output out;
-        for (const char* text : { UsageText, MessageUsageText, CalendarUsageText, VersionUsageText, HelpText,
-                 MessageHelpText, CalendarHelpText })
-            out.Write(text);
-        return out.Finish() ? ExitOk : ExitFailure;
-    }
-    if (command == "--version") {
-        Output out;
-        out.Write(std::string(Program) + " " + TOBRIN_VERSION + "\n");
-        return out.Finish() ? ExitOk : ExitFailure;
-    }
-    if (IsMessageCommand(command))
-        return RunMessageCommand(argc, argv);
-    if (IsCalendarCommand(command))
-        return RunCalendarCommand(argc, argv);
-    for (const Command& known : Commands) {
-        if (command != known.name)
-            continue;
-        Options options;
-        std::string error;
-        if (!ParseOptions(argc, argv, options, error))
-            return UsageError(error.c_str());
-        return known.run(options);
-    }
-    return UsageError(("unknown command " + Escaped(command)).c_str());
 }

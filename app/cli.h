@@ -1,6 +1,8 @@
 #pragma once
 
-// tobrin-cli: lists and extracts the attachments of a TNEF stream from a
-// shell. Answers the process exit status: 0 success, 1 a file or stream
-// failure, 2 a usage error.
-int RunCli(int argc, char** argv);
+#include "app/cli_options.h"
+
+// tobrin-cli's attachment commands: "list" prints the attachments of a
+// stream, "extract" writes them to files. Each answers the exit status.
+int RunList(const CliOptions& options);
+int RunExtract(const CliOptions& options);

@@ -6,53 +6,9 @@
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 
-#include <cstdio>
 #include <vector>
 
-const char* const CalendarUsageText = "       tobrin-cli calendar FILE\n";
-
-const char* const CalendarHelpText
-    = "\nCalendar command:\n"
-      "  calendar FILE      write the meeting request, reply, cancellation or\n"
-      "                     appointment as an iCalendar object (RFC 5545)\n";
-
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
-
-const char* const Program = "tobrin-cli";
-
-int UsageError(const std::string& message)
-{
-    std::fprintf(stderr, "%s: %s\nUsage:\n%s", Program, message.c_str(), CalendarUsageText);
-    return ExitUsage;
-}
-
-bool ParseCalendarOptions(int argc, char** argv, std::string& file, std::string& error)
-{
-    bool endOfOptions = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (!endOfOptions && arg == "--") {
-            endOfOptions = true;
-        } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + Escaped(arg);
-            return false;
-        } else if (file.empty()) {
-            file = arg;
-        } else {
-            error = "calendar takes one FILE";
-            return false;
-        }
-    }
-    if (file.empty()) {
-        error = "no FILE given";
-        return false;
-    }
-    return true;
-}
 
 // The stream's damage, if any: the message's own attributes come first, so
 // an item may still have been read whole before it.
@@ -189,14 +145,10 @@ std::optional<uint64_t> GeneratedCalendar::Size(uint64_t streamSize, std::vector
     return object ? std::optional<uint64_t>(object->size) : std::nullopt;
 }
 
-bool IsCalendarCommand(const std::string& command) { return command == "calendar"; }
-
-int RunCalendarCommand(int argc, char** argv)
+int RunCalendar(const CliOptions& options)
 {
-    std::string file, error;
-    if (!ParseCalendarOptions(argc, argv, file, error))
-        return UsageError(error);
-    const std::string shown = file == "-" ? "standard input" : file;
+    const std::string& file = options.file;
+    const std::string shown = DisplayName(file);
     std::vector<uint8_t> bytes;
     if (!ReadWholeStream(file, bytes))
         return ExitFailure;

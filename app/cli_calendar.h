@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cli_options.h"
 #include "tnef/tnef_reader.h"
 
 #include <cstddef>
@@ -11,14 +12,9 @@
 // tobrin-cli's "calendar" command: the meeting request, reply, cancellation
 // or appointment a stream carries, as an iCalendar object on standard output.
 
-extern const char* const CalendarUsageText;
-extern const char* const CalendarHelpText;
-
-bool IsCalendarCommand(const std::string& command);
-
-// Runs "calendar" with the whole argument vector; answers the exit status:
-// 0 success, 1 a file or stream failure or not a calendar item, 2 usage.
-int RunCalendarCommand(int argc, char** argv);
+// Runs "calendar"; answers the exit status: 0 success, 1 a file or stream
+// failure or not a calendar item.
+int RunCalendar(const CliOptions& options);
 
 // The calendar file "list" and "extract" add beside the attachments: made
 // from the message-level attributes the reader hands over as it streams.

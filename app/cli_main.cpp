@@ -1,3 +1,3 @@
-#include "app/cli.h"
+#include "app/cli_command.h"
 
 int main(int argc, char** argv) { return RunCli(argc, argv); }

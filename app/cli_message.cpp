@@ -9,95 +9,7 @@
 #include <cstring>
 #include <vector>
 
-const char* const MessageUsageText = "       tobrin-cli show [-r] [--json] FILE\n"
-                                     "       tobrin-cli body [--text | --html | --rtf] FILE\n";
-
-const char* const MessageHelpText
-    = "\nMessage commands:\n"
-      "  show FILE          the message: class, subject, sender, dates, code page,\n"
-      "                     bodies present, number of attachments\n"
-      "  show --json FILE   the same as a JSON object\n"
-      "    -r, --recursive  also the summaries of the embedded messages, as deep\n"
-      "                     as they go (JSON: an array \"embedded\")\n"
-      "  body FILE          write the message body to standard output: HTML if\n"
-      "                     there is any, else RTF, else text\n"
-      "    --text | --html | --rtf   the body in that form\n";
-
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
-
-const char* const Program = "tobrin-cli";
-
-struct MessageOptions {
-    std::string command;
-    bool json = false;
-    bool recursive = false;
-    std::optional<MessageBody> body; // none: the best one there is
-    std::string file;
-};
-
-int UsageError(const std::string& message)
-{
-    std::fprintf(stderr, "%s: %s\nUsage:\n%s", Program, message.c_str(), MessageUsageText);
-    return ExitUsage;
-}
-
-bool BodyOption(const std::string& arg, MessageBody& kind)
-{
-    if (arg == "--text")
-        kind = MessageBody::Text;
-    else if (arg == "--html")
-        kind = MessageBody::Html;
-    else if (arg == "--rtf")
-        kind = MessageBody::Rtf;
-    else
-        return false;
-    return true;
-}
-
-bool ParseMessageOptions(int argc, char** argv, MessageOptions& options, std::string& error)
-{
-    options.command = argv[1];
-    bool isShow = options.command == "show";
-    bool endOfOptions = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        MessageBody kind;
-        if (!endOfOptions && arg == "--") {
-            endOfOptions = true;
-        } else if (!endOfOptions && isShow && arg == "--json") {
-            options.json = true;
-        } else if (!endOfOptions && isShow && (arg == "-r" || arg == "--recursive")) {
-            options.recursive = true;
-        } else if (!endOfOptions && !isShow && BodyOption(arg, kind)) {
-            if (options.body && *options.body != kind) {
-                error = "give one of --text, --html and --rtf";
-                return false;
-            }
-            options.body = kind;
-        } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + Escaped(arg);
-            return false;
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else {
-            error = options.command + " takes one FILE";
-            return false;
-        }
-    }
-    if (options.file.empty()) {
-        error = "no FILE given";
-        return false;
-    }
-    return true;
-}
-
-std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
-
-std::string DisplayName(const MessageOptions& options) { return DisplayName(options.file); }
 
 // A stream whose header could not be read has no message to speak of.
 bool HasMessage(int result)
@@ -105,22 +17,10 @@ bool HasMessage(int result)
     return result != TnefNoSignature && result != TnefBadSignature && result != TnefNoKey;
 }
 
-void ReportDamage(const MessageOptions& options, int result)
+void ReportDamage(const CliOptions& options, int result)
 {
     if (result != TnefOk)
         Report(DisplayName(options), TnefResultText(result));
-}
-
-std::string JsonText(const std::optional<std::string>& text) { return text ? JsonString(*text) : "null"; }
-
-std::string JsonNumber(const std::optional<uint32_t>& number)
-{
-    return number ? std::to_string(*number) : "null";
-}
-
-void PlainLine(std::string& out, const std::string& label, const std::string& text)
-{
-    out += label + ": " + ShownField(text) + "\n";
 }
 
 struct BodyName {
@@ -244,7 +144,7 @@ bool AnyEmbeddedCut(const TnefMessage& message)
     return false;
 }
 
-int Show(const MessageOptions& options, const TnefMessage& message)
+int Show(const CliOptions& options, const TnefMessage& message)
 {
     Output out;
     bool embeddedDamage = false;
@@ -290,7 +190,7 @@ const char* NameInMessage(MessageBody kind)
     return "";
 }
 
-void WarnDamagedRtf(const MessageOptions& options, const TnefMessage& message)
+void WarnDamagedRtf(const CliOptions& options, const TnefMessage& message)
 {
     const char* what = message.rtfStatus == CompressedRtfStatus::CrcMismatch
         ? "the RTF body's checksum does not match; written as it decompressed"
@@ -298,7 +198,7 @@ void WarnDamagedRtf(const MessageOptions& options, const TnefMessage& message)
     Report(DisplayName(options), std::string("warning: ") + what);
 }
 
-int Body(const MessageOptions& options, const TnefMessage& message)
+int Body(const CliOptions& options, const TnefMessage& message)
 {
     if (!HasMessage(message.result)) {
         ReportDamage(options, message.result);
@@ -356,19 +256,29 @@ bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes)
     return !failed;
 }
 
-bool IsMessageCommand(const std::string& command) { return command == "show" || command == "body"; }
+namespace {
 
-int RunMessageCommand(int argc, char** argv)
+// The message the stream holds; false, with the reason printed, when the
+// file cannot be read.
+bool ReadMessage(const CliOptions& options, TnefMessage& message)
 {
-    MessageOptions options;
-    std::string error;
-    if (!ParseMessageOptions(argc, argv, options, error))
-        return UsageError(error);
     std::vector<uint8_t> bytes;
     if (!ReadWholeStream(options.file, bytes))
-        return ExitFailure;
-    TnefMessage message;
+        return false;
     ReadTnefMessage(bytes.data(), bytes.size(), message);
-    bytes = {};
-    return options.command == "show" ? Show(options, message) : Body(options, message);
+    return true;
+}
+
+} // namespace
+
+int RunShow(const CliOptions& options)
+{
+    TnefMessage message;
+    return ReadMessage(options, message) ? Show(options, message) : ExitFailure;
+}
+
+int RunBody(const CliOptions& options)
+{
+    TnefMessage message;
+    return ReadMessage(options, message) ? Body(options, message) : ExitFailure;
 }

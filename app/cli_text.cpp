@@ -8,8 +8,6 @@
 
 namespace {
 
-const char* const Program = "tobrin-cli";
-
 bool IsAsciiControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A byte of 0x80 or more taken alone does not start a UTF-8 sequence.
@@ -96,6 +94,33 @@ std::string ShownField(const std::string& text)
         else
             out.append(bytes, character.length);
     });
+}
+
+std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
+
+std::string DisplayName(const CliOptions& options) { return DisplayName(options.file); }
+
+std::string ListedLine(uint64_t size, const std::string& name)
+{
+    return std::to_string(size) + "\t" + Escaped(name) + "\n";
+}
+
+void PlainLine(std::string& out, const std::string& label, const std::string& text)
+{
+    out += label + ": " + ShownField(text) + "\n";
+}
+
+std::string JsonText(const std::optional<std::string>& text) { return text ? JsonString(*text) : "null"; }
+
+std::string JsonNumber(const std::optional<uint32_t>& number)
+{
+    return number ? std::to_string(*number) : "null";
+}
+
+std::string JsonFields(const std::string& name, uint64_t size, bool checksumOk)
+{
+    return "{\"name\": " + JsonString(name) + ", \"size\": " + std::to_string(size)
+        + ", \"checksum\": " + (checksumOk ? "\"ok\"" : "\"mismatch\"");
 }
 
 void Report(const std::string& about, const std::string& reason)

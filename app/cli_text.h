@@ -1,9 +1,16 @@
 #pragma once
 
+#include "app/cli_options.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // How tobrin-cli writes texts from a stream or the command line, so that
-// none can act on the terminal, forge lines or break the JSON it prints.
+// none can act on the terminal, forge lines or break the JSON it prints:
+// every line and every JSON text of its output is made here.
+
+inline constexpr const char* Program = "tobrin-cli";
 
 // A text as a JSON string, quotes included: the quote and the backslash
 // escaped, line feed, carriage return and tab by their letters, every other
@@ -21,6 +28,28 @@ std::string Escaped(const std::string& text);
 // A summary's field on a line of its own: C0 controls, 0x7F and bytes that
 // are not UTF-8 as "?", the C1 and bidirectional controls as in Escaped.
 std::string ShownField(const std::string& text);
+
+// How a stream's file is named in messages: "standard input" for "-".
+std::string DisplayName(const std::string& file);
+std::string DisplayName(const CliOptions& options);
+
+// Text lines.
+
+// A listed file's line: its size, a tab, its name escaped.
+std::string ListedLine(uint64_t size, const std::string& name);
+
+// Appends a summary's field as "Label: text" on a line of its own.
+void PlainLine(std::string& out, const std::string& label, const std::string& text);
+
+// JSON.
+
+// A JSON string, or null for no text.
+std::string JsonText(const std::optional<std::string>& text);
+std::string JsonNumber(const std::optional<uint32_t>& number);
+
+// A listed file's object, left open for more members:
+// {"name": ..., "size": ..., "checksum": "ok" or "mismatch"
+std::string JsonFields(const std::string& name, uint64_t size, bool checksumOk);
 
 // One line on standard error: the program, what it is about (escaped),
 // why.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tnef/message.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What tobrin-cli's arguments asked for, shared by every command; and the
+// exit status every command answers.
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1; // a file, stream or write failure
+constexpr int ExitUsage = 2;
+
+struct CliOptions {
+    std::string command;
+    bool json = false;
+    bool partial = false;
+    bool strict = false;
+    bool recursive = false;
+    bool calendar = true; // the calendar file beside the attachments
+    bool hasDirectory = false;
+    std::string directory;
+    std::optional<MessageBody> body; // none: the best one there is
+    std::string file; // "-" for standard input
+    std::vector<std::string> names;
+};
