@@ -171,7 +171,6 @@ int RunCli(int argc, char** argv)
     if (!command)
         return UsageError(nullptr, "unknown command " + Escaped(word));
     CliOptions options;
-    options.command = command->name;
     std::string error = ScanArguments(*command, argc, argv, options);
     if (!error.empty())
         return UsageError(command, error);

@@ -14,7 +14,6 @@ constexpr int ExitFailure = 1; // a file, stream or write failure
 constexpr int ExitUsage = 2;
 
 struct CliOptions {
-    std::string command;
     bool json = false;
     bool partial = false;
     bool strict = false;
