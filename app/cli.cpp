@@ -4,8 +4,8 @@
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"
+#include "tnef/extraction.h"
 #include "tnef/message.h"
-#include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
 
 #include <cerrno>
@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -68,8 +67,6 @@ struct EmbeddedEntry {
     uint32_t size = 0;
     bool complete = true;
     bool checksumOk = true;
-    long staged = -1; // index in the staged files, or -1
-    int error = 0; // why staging failed, or 0
     bool cut = false; // a message nested too deep to be read
     std::unique_ptr<EmbeddedStream> message; // when it is a message read in turn
 };
@@ -80,14 +77,12 @@ struct EmbeddedStream {
     std::vector<EmbeddedEntry> entries;
 };
 
-// Sees each attachment of an embedded message while its bytes are held;
-// answers whether a message among them is to be read in turn.
-using EntryHook = std::function<bool(TnefAttachment&, EmbeddedEntry&)>;
-
 // Reads the message an attachment is; `depth` counts the messages it lies
 // in, itself included. Messages inside it are read down to MaxEmbeddedDepth.
+// With `saving`, its attachments are handed to an extraction while their
+// bytes are held, and only the messages it wants read in turn.
 std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
-    const TnefAttachment& message, unsigned depth, const EntryHook& take)
+    const TnefAttachment& message, unsigned depth, ExtractedMessage* saving)
 {
     auto stream = std::make_unique<EmbeddedStream>();
     // Readers hold a large buffer: not on the stack, however deep.
@@ -97,12 +92,13 @@ std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
         entry.size = attachment.Size();
         entry.complete = attachment.IsComplete();
         entry.checksumOk = attachment.ChecksumOk(); // while the bytes are held
-        bool descend = take ? take(attachment, entry) : entry.complete;
+        ExtractedMessage* inner = saving ? saving->Take(attachment) : nullptr;
+        bool descend = saving ? inner != nullptr : entry.complete;
         if (descend && IsEmbeddedMessage(attachment)) {
             if (depth >= MaxEmbeddedDepth)
                 entry.cut = true;
             else
-                entry.message = ReadEmbeddedStream(attachment, depth + 1, take);
+                entry.message = ReadEmbeddedStream(attachment, depth + 1, inner);
         }
         attachment.ReleaseData();
         stream->entries.push_back(std::move(entry));
@@ -114,6 +110,8 @@ std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
     std::size_t index = 0;
     for (TnefAttachment* a = list.First(); a; a = list.Next(a))
         stream->entries[index++].name = a->Name();
+    if (saving)
+        saving->End(stream->result, stream->trailingBytes, list);
     return stream;
 }
 
@@ -295,350 +293,62 @@ int RunList(const CliOptions& options)
 
 namespace {
 
-// The folder of an embedded message whose name gives none.
-const char* const UnnamedFolder = "message";
-
-bool NameMatches(const std::string& wanted, const TnefAttachment& attachment)
+// Reports each NAME that matches no attachment (nor a made file); answers
+// whether all matched.
+bool AllNamesFound(const Options& options, const TnefAttachmentList& list, const std::vector<MadeFile>& made)
 {
-    return wanted == attachment.Name() || wanted == SaveNameOf(attachment.Name());
+    const std::vector<std::string> missing = NamesNotFound(options.names, list, made);
+    for (const std::string& name : missing)
+        Report(DisplayName(options), "no attachment named " + Escaped(name));
+    return missing.empty();
 }
 
-bool IsRequested(const Options& options, const TnefAttachment& attachment)
-{
-    if (options.names.empty())
-        return true;
-    for (const std::string& name : options.names) {
-        if (NameMatches(name, attachment))
-            return true;
-    }
-    return false;
-}
-
-bool IsCalendarRequested(const Options& options)
-{
-    if (options.names.empty())
-        return true;
-    for (const std::string& name : options.names) {
-        if (name == CalendarFileName)
-            return true;
-    }
-    return false;
-}
-
-// Reports each NAME that matches no attachment (nor the calendar file, when
-// one is made); answers whether all matched.
-bool AllNamesFound(const Options& options, const TnefAttachmentList& list, bool hasCalendar)
-{
-    bool allFound = true;
-    for (const std::string& name : options.names) {
-        bool found = hasCalendar && name == CalendarFileName;
-        for (TnefAttachment* a = list.First(); a && !found; a = list.Next(a))
-            found = NameMatches(name, *a);
-        if (!found) {
-            Report(DisplayName(options), "no attachment named " + Escaped(name));
-            allFound = false;
-        }
-    }
-    return allFound;
-}
-
-int OpenDirectory(const Options& options)
-{
-    if (!options.hasDirectory)
-        return AT_FDCWD;
-    int directory = ::open(options.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
-        Report(options.directory, std::strerror(errno));
-    return directory;
-}
-
-// What became of one attachment while the stream was read.
-struct ReadAttachment {
-    TnefAttachment* attachment;
-    long staged; // index in the staged files, or -1
-    int error; // why staging failed, or 0
-    std::unique_ptr<EmbeddedStream> embedded; // with -r, when it is a message
-};
-
-// The extraction of one run: what each attachment needs, and the files
-// staged for them until the stream has been read.
-class Extraction {
+// Saved paths go to standard output, failures to standard error.
+class ExtractionLines : public ExtractionReport {
 public:
-    Extraction(const Options& runOptions, int directory)
-        : options(runOptions)
-        , staged(directory)
+    void Saved(const std::string& shownPath) override { out.Write(Escaped(shownPath) + "\n"); }
+    void Failed(const std::string& about, const std::string& reason) override
     {
-        prefix = options.hasDirectory ? options.directory : "";
-        if (!prefix.empty() && prefix.back() != '/')
-            prefix += '/';
+        if (about.empty())
+            std::fprintf(stderr, "%s: %s\n", Program, reason.c_str());
+        else
+            Report(about, reason);
     }
-
-    // Called as each attachment's bytes are complete: writes those that may
-    // be saved to staged files, then lets go of the bytes.
-    void Take(TnefAttachment& attachment)
-    {
-        ReadAttachment read { &attachment, -1, 0, nullptr };
-        if (!attachment.ChecksumOk())
-            mismatch = true;
-        // A name not final yet may still turn out to be asked for.
-        bool mayBeWanted = !attachment.HasFinalName() || IsRequested(options, attachment);
-        bool mayBeSaved = attachment.IsComplete() && (attachment.ChecksumOk() || !options.strict);
-        if (mayBeWanted && mayBeSaved && !(Doomed() && !options.partial)) {
-            read.staged = staged.Stage(attachment.Bytes());
-            read.error = read.staged < 0 ? errno : 0;
-        }
-        if (options.recursive && mayBeWanted && mayBeSaved && IsEmbeddedMessage(attachment))
-            read.embedded = ReadEmbeddedStream(attachment, 1,
-                [this](TnefAttachment& inner, EmbeddedEntry& entry) { return TakeEmbedded(inner, entry); });
-        attachment.ReleaseData();
-        attachments.push_back(std::move(read));
-    }
-
-    // Once the stream is read: names the staged files, or discards them all
-    // when the stream is damaged and --partial was not given. The calendar
-    // file, when there is one, comes after the attachments and is numbered
-    // as they are.
-    bool Finish(int result, const std::optional<std::string>& calendar, bool calendarChecksumOk)
-    {
-        streamResult = result;
-        if (calendar && !calendarChecksumOk)
-            mismatch = true;
-        // Warned once the names are final.
-        for (const ReadAttachment& read : attachments) {
-            if (!read.attachment->ChecksumOk())
-                WarnChecksumMismatch(*read.attachment);
-            if (read.embedded && ReportEmbedded(read.attachment->Name(), *read.embedded, options.strict))
-                embeddedDamage = true;
-        }
-        if (Doomed() && !options.partial) {
-            staged.DiscardAll();
-            return false;
-        }
-        ReadCalendar generated;
-        if (calendar && IsCalendarRequested(options)) {
-            generated.wanted = true;
-            generated.checksumOk = calendarChecksumOk;
-            if (calendarChecksumOk || !options.strict) {
-                generated.staged = staged.Stage(
-                    reinterpret_cast<const uint8_t*>(calendar->data()), uint32_t(calendar->size()));
-                generated.error = generated.staged < 0 ? errno : 0;
-            }
-        }
-        RunFileNames names;
-        for (const ReadAttachment& read : attachments) {
-            if (read.staged >= 0)
-                names.Reserve(staged.StagedName(read.staged));
-            if (read.embedded)
-                ReserveStagedNames(*read.embedded, names);
-        }
-        if (generated.staged >= 0)
-            names.Reserve(staged.StagedName(generated.staged));
-        bool ok = !Doomed() && !embeddedDamage;
-        for (const ReadAttachment& read : attachments) {
-            if (!IsRequested(options, *read.attachment)) {
-                if (read.staged >= 0)
-                    staged.Discard(read.staged);
-                if (read.embedded)
-                    DiscardEmbedded(*read.embedded);
-                continue;
-            }
-            if (!Save(read, names))
-                ok = false;
-            if (read.embedded
-                && !SaveEmbedded(read.attachment->Name(), *read.embedded, staged.Directory(), prefix, names))
-                ok = false;
-        }
-        if (generated.wanted && !SaveCalendar(generated, names))
-            ok = false;
-        return out.Finish() && ok;
-    }
+    bool Finish() { return out.Finish(); }
 
 private:
-    // What became of the calendar file.
-    struct ReadCalendar {
-        bool wanted = false;
-        bool checksumOk = true;
-        long staged = -1;
-        int error = 0;
-    };
-
-    bool Doomed() const { return streamResult != TnefOk || (options.strict && mismatch); }
-
-    // Stages an attachment of an embedded message as Take does; answers
-    // whether a message among them is read in turn (only one that may be saved).
-    bool TakeEmbedded(TnefAttachment& attachment, EmbeddedEntry& entry)
-    {
-        bool mayBeSaved = attachment.IsComplete() && (entry.checksumOk || !options.strict);
-        if (mayBeSaved && !(Doomed() && !options.partial)) {
-            entry.staged = staged.Stage(attachment.Bytes());
-            entry.error = entry.staged < 0 ? errno : 0;
-        }
-        return mayBeSaved;
-    }
-
-    void ReserveStagedNames(const EmbeddedStream& stream, RunFileNames& names)
-    {
-        for (const EmbeddedEntry& entry : stream.entries) {
-            if (entry.staged >= 0)
-                names.Reserve(staged.StagedName(entry.staged));
-            if (entry.message)
-                ReserveStagedNames(*entry.message, names);
-        }
-    }
-
-    void DiscardEmbedded(const EmbeddedStream& stream)
-    {
-        for (const EmbeddedEntry& entry : stream.entries) {
-            if (entry.staged >= 0)
-                staged.Discard(entry.staged);
-            if (entry.message)
-                DiscardEmbedded(*entry.message);
-        }
-    }
-
-    // Whether the stream counts as damaged: not read cleanly, or with
-    // --strict holding a mismatch.
-    bool StreamDoomed(const EmbeddedStream& stream) const
-    {
-        if (stream.result != TnefOk || (options.strict && stream.trailingBytes))
-            return true;
-        for (const EmbeddedEntry& entry : stream.entries) {
-            if (options.strict && !entry.checksumOk)
-                return true;
-        }
-        return false;
-    }
-
-    // Saves the attachments of the message `path` into a folder of
-    // `directory` named after the message, numbered among `names` (the
-    // names of that directory in this run), and the messages among them in
-    // folders of their own. `shown` is how the directory is printed.
-    bool SaveEmbedded(const std::string& path, const EmbeddedStream& stream, int directory,
-        const std::string& shown, RunFileNames& names)
-    {
-        // A damaged embedded message gives nothing unless --partial.
-        if (stream.entries.empty())
-            return true;
-        if (StreamDoomed(stream) && !options.partial) {
-            DiscardEmbedded(stream);
-            return false;
-        }
-        std::string base = FolderNameOf(path.c_str());
-        std::string folderName = names.Claim(base.empty() ? UnnamedFolder : base);
-        int folder = OpenFolder(directory, folderName);
-        if (folder < 0) {
-            Report(shown + folderName,
-                errno == ENOTDIR ? "is not a directory, not replaced" : WriteFailureText(errno));
-            DiscardEmbedded(stream);
-            return false;
-        }
-        const std::string folderShown = shown + folderName + "/";
-        RunFileNames folderNames;
-        bool ok = true;
-        for (const EmbeddedEntry& entry : stream.entries) {
-            const std::string entryPath = path + "/" + entry.name;
-            if (!SaveEntry(entryPath, entry, folder, folderShown, folderNames))
-                ok = false;
-            if (entry.message && !SaveEmbedded(entryPath, *entry.message, folder, folderShown, folderNames))
-                ok = false;
-        }
-        ::close(folder);
-        return ok;
-    }
-
-    // Save for an attachment of an embedded message.
-    bool SaveEntry(const std::string& path, const EmbeddedEntry& entry, int folder, const std::string& shown,
-        RunFileNames& names)
-    {
-        std::string saveName = SaveNameOf(entry.name.c_str());
-        if (!entry.complete) {
-            Report(path, "the stream ends inside this attachment: not saved");
-            return false;
-        }
-        if (options.strict && !entry.checksumOk) {
-            Report(path, "checksum mismatch: not saved");
-            return false;
-        }
-        if (saveName.empty()) {
-            Report(path,
-                "skipped an attachment of " + std::to_string(entry.size) + " bytes without a usable name");
-            if (entry.staged >= 0)
-                staged.Discard(entry.staged);
-            return false;
-        }
-        if (entry.staged < 0) {
-            Report(shown + saveName, WriteFailureText(entry.error));
-            return false;
-        }
-        std::string name = names.Claim(saveName);
-        if (!staged.CommitInto(entry.staged, folder, name)) {
-            Report(shown + name, WriteFailureText(errno));
-            return false;
-        }
-        out.Write(Escaped(shown + name) + "\n");
-        return true;
-    }
-
-    bool SaveCalendar(const ReadCalendar& generated, RunFileNames& names)
-    {
-        if (options.strict && !generated.checksumOk) {
-            Report(CalendarFileName, "checksum mismatch: not saved");
-            return false;
-        }
-        if (generated.staged < 0) {
-            Report(prefix + CalendarFileName, WriteFailureText(generated.error));
-            return false;
-        }
-        std::string name = names.Claim(CalendarFileName);
-        if (!staged.Commit(generated.staged, name)) {
-            Report(prefix + name, WriteFailureText(errno));
-            return false;
-        }
-        out.Write(Escaped(prefix + name) + "\n");
-        return true;
-    }
-
-    bool Save(const ReadAttachment& read, RunFileNames& names)
-    {
-        const TnefAttachment& attachment = *read.attachment;
-        std::string saveName = SaveNameOf(attachment.Name());
-        if (!attachment.IsComplete()) {
-            Report(attachment.Name(), "the stream ends inside this attachment: not saved");
-            return false;
-        }
-        if (options.strict && !attachment.ChecksumOk()) {
-            Report(attachment.Name(), "checksum mismatch: not saved");
-            return false;
-        }
-        if (saveName.empty()) {
-            std::fprintf(stderr, "%s: skipped an attachment of %lu bytes without a usable name\n", Program,
-                static_cast<unsigned long>(attachment.Size()));
-            if (read.staged >= 0)
-                staged.Discard(read.staged);
-            return false;
-        }
-        if (read.staged < 0) {
-            Report(prefix + saveName, WriteFailureText(read.error));
-            return false;
-        }
-        std::string name = names.Claim(saveName);
-        if (!staged.Commit(read.staged, name)) {
-            Report(prefix + name, WriteFailureText(errno));
-            return false;
-        }
-        out.Write(Escaped(prefix + name) + "\n");
-        return true;
-    }
-
-    const Options& options;
-    StagedFiles staged;
-    std::string prefix;
-    std::vector<ReadAttachment> attachments;
-    bool mismatch = false;
-    bool embeddedDamage = false; // found in a message among the attachments
-    int streamResult = TnefOk; // known once the stream is read
     Output out;
 };
+
+ExtractionOptions ExtractionOptionsOf(const Options& options)
+{
+    ExtractionOptions extraction;
+    extraction.partial = options.partial;
+    extraction.strict = options.strict;
+    extraction.recursive = options.recursive;
+    extraction.names = options.names;
+    return extraction;
+}
+
+// An attachment of the stream and, with -r, what the message it is held.
+struct ReadAttachment {
+    TnefAttachment* attachment;
+    std::unique_ptr<EmbeddedStream> embedded;
+};
+
+// Warns of what was read, once the names are final: checksum mismatches,
+// damaged embedded messages. Answers whether an embedded message was damaged.
+bool ReportRead(const std::vector<ReadAttachment>& read, bool strict)
+{
+    bool embeddedDamage = false;
+    for (const ReadAttachment& each : read) {
+        if (!each.attachment->ChecksumOk())
+            WarnChecksumMismatch(*each.attachment);
+        if (each.embedded && ReportEmbedded(each.attachment->Name(), *each.embedded, strict))
+            embeddedDamage = true;
+    }
+    return embeddedDamage;
+}
 
 } // namespace
 
@@ -647,31 +357,38 @@ private:
 // cleanly (or --partial asks for it) the staged files take their names.
 int RunExtract(const CliOptions& options)
 {
-    int directory = OpenDirectory(options);
-    if (directory == -1)
+    ExtractionLines lines;
+    Extraction extraction(options.hasDirectory ? options.directory : "", ExtractionOptionsOf(options), lines);
+    if (!extraction.IsReady())
         return ExitFailure;
     // A reader of the printed names going away fails the printing, not the
     // saving of the files.
     std::signal(SIGPIPE, SIG_IGN);
-    bool ok;
-    {
-        Extraction extraction(options, directory);
-        TnefReader reader;
-        // Bytes in a regular file stay there until they are copied, as cp would.
-        reader.SetDataLeftInFile(true);
-        reader.SetCompletionHook([&](TnefAttachment& attachment) { extraction.Take(attachment); });
-        GeneratedCalendar calendar;
-        CollectCalendar(options, reader, calendar);
-        TnefAttachmentList list;
-        int result = ReadStream(options, list, reader);
-        std::optional<std::string> text;
-        if (result >= 0)
-            text = CalendarText(options, calendar, StreamSize(options, list, calendar));
-        // Every name asked for and not found is reported, damaged stream or not.
-        bool found = result < 0 || AllNamesFound(options, list, text.has_value());
-        ok = result >= 0 && extraction.Finish(result, text, calendar.ChecksumOk()) && found;
-    }
-    if (directory != AT_FDCWD)
-        ::close(directory);
-    return ok ? ExitOk : ExitFailure;
+    TnefReader reader;
+    // Bytes in a regular file stay there until they are copied, as cp would.
+    reader.SetDataLeftInFile(true);
+    std::vector<ReadAttachment> read;
+    reader.SetCompletionHook([&](TnefAttachment& attachment) {
+        ExtractedMessage* inner = extraction.Take(attachment);
+        read.push_back({ &attachment, inner ? ReadEmbeddedStream(attachment, 1, inner) : nullptr });
+        attachment.ReleaseData();
+    });
+    GeneratedCalendar calendar;
+    CollectCalendar(options, reader, calendar);
+    TnefAttachmentList list;
+    int result = ReadStream(options, list, reader);
+    if (result < 0)
+        return ExitFailure;
+    std::optional<std::string> text = CalendarText(options, calendar, StreamSize(options, list, calendar));
+    std::vector<MadeFile> made;
+    if (text)
+        made.push_back({ CalendarFileName,
+            HeldBytes(reinterpret_cast<const uint8_t*>(text->data()), uint32_t(text->size())),
+            calendar.ChecksumOk() });
+    // Every name asked for and not found is reported, damaged stream or not.
+    const bool found = AllNamesFound(options, list, made);
+    const bool embeddedDamage = ReportRead(read, options.strict);
+    const bool saved = extraction.Finish(result, made);
+    const bool printed = lines.Finish();
+    return saved && printed && !embeddedDamage && found ? ExitOk : ExitFailure;
 }

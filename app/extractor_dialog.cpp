@@ -10,6 +10,7 @@
 #include "graphics/image.h"
 #include "platform/desktop_open.h"
 #include "tnef/attachment_files.h"
+#include "tnef/extraction.h"
 #include "window/message_loop.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,12 +279,14 @@ std::string ExtractorDialog::RowName(uint32_t row) const
     return {};
 }
 
-bool ExtractorDialog::SaveRow(uint32_t row, const char* path) const
+bool ExtractorDialog::RowBytes(uint32_t row, FileBytes& bytes) const
 {
     if (const TnefAttachment* attachment = AttachmentAt(row))
-        return attachment->SaveTo(path);
-    if (const GeneratedFile* generated = GeneratedAt(row))
-        return WriteRegularFile(AT_FDCWD, path, GeneratedBytes(*generated));
+        return SavableBytes(*attachment, bytes);
+    if (const GeneratedFile* generated = GeneratedAt(row)) {
+        bytes = GeneratedBytes(*generated);
+        return true;
+    }
     errno = ENOENT;
     return false;
 }
@@ -411,19 +415,16 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
     return taker;
 }
 
-namespace {
-
-// A name that leads to a file of its own in the target folder.
-bool IsUsableName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
-
-} // namespace
-
 void ExtractorDialog::Extract(bool ask)
 {
     CTable* table = FindTable();
     if (!table)
         return;
-    RunFileNames runNames;
+    // Into the current directory, one run of names and staged files for
+    // the whole extraction; a chosen path is written on its own.
+    std::optional<DirectorySaver> saver;
+    if (!ask)
+        saver.emplace(AT_FDCWD);
     long count = 0;
     std::vector<SaveFailure> failures;
     for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
@@ -443,15 +444,18 @@ void ExtractorDialog::Extract(bool ask)
                 break;
             }
             name = chosen;
-        } else if (!IsUsableName(name)) {
+        } else if (name.empty()) {
             failures.push_back(SaveFailure { Formatted("in row %u", row), "it has no usable name" });
             continue;
         } else {
             // Never over a file this extraction has just written.
-            name = runNames.Claim(name);
+            name = saver->Claim(name);
         }
         SetStatus(Formatted("Saving attachment `%s'", name.c_str()).c_str(), "Saving");
-        if (!SaveRow(row, name.c_str())) {
+        FileBytes bytes;
+        const bool saved = RowBytes(row, bytes)
+            && (saver ? saver->Save(name, bytes) : WriteRegularFile(AT_FDCWD, name.c_str(), bytes));
+        if (!saved) {
             failures.push_back(SaveFailure { "`" + name + "'", WriteFailureText(errno) });
             continue;
         }

@@ -19,9 +19,10 @@ class CEvent;
 // is a description compiled into the program (EmbeddedDescription).
 //
 // "Extract" saves every selected row's file, and the one under the keyboard
-// cursor, in the current directory under the last component of its name;
-// names that repeat within one extraction are numbered ("a.txt",
-// "a (2).txt") so that nothing saved by that extraction is overwritten. A
+// cursor, in the current directory by the rules tobrin-cli extract saves by
+// (tnef/extraction.h): under the last component of its name, names that
+// repeat within one extraction numbered ("a.txt", "a (2).txt") so that
+// nothing saved by that extraction is overwritten, each staged first. A
 // file that cannot be saved does not stop the others: the status names
 // each that failed, and why. "Extract As" asks for each file's path in the
 // desktop's file chooser. Both are disabled while the table is empty.
@@ -123,8 +124,9 @@ private:
     const GeneratedFile* GeneratedAt(uint32_t row) const;
     // The name the row's file carries.
     std::string RowName(uint32_t row) const;
-    // Writes the row's file at `path`; false with errno set.
-    bool SaveRow(uint32_t row, const char* path) const;
+    // The bytes of the row's file to save; false with errno set when there
+    // are none to save.
+    bool RowBytes(uint32_t row, FileBytes& bytes) const;
     void EnableExtractButtons();
     // Shows the failures of openers started from this window.
     void ShowOpenerFailures();
