@@ -46,22 +46,6 @@ bool IsLeftOut(unsigned char c) { return (c < 0x20 && c != '\t') || c == Delete;
 
 const char* const WeekDayNames[] = { "SU", "MO", "TU", "WE", "TH", "FR", "SA" };
 
-std::string FormatTime(const CalendarTime& time)
-{
-    std::string text = BasicDateTimeText(time.seconds);
-    if (time.date)
-        return text.substr(0, text.find('T'));
-    return time.local ? text : text + "Z";
-}
-
-bool IsWritable(const CalendarTime& time)
-{
-    int64_t year;
-    unsigned month, day;
-    CivilFromDays(FloorDiv(time.seconds, SecondsPerDay), year, month, day);
-    return year >= FirstWritableYear && year <= LastWritableYear;
-}
-
 std::string OutOfRangeWarning(const std::string& name)
 {
     return name + " outside the years 1601 to 9999 is left out";
@@ -78,11 +62,11 @@ std::string TimeParameters(const CalendarTime& time, const CalendarItem& item)
 // False, with a warning and no line, for a time that cannot be written.
 bool TimeLine(ICalendarLines& out, const char* name, const CalendarTime& time, const CalendarItem& item)
 {
-    if (!IsWritable(time)) {
+    if (!IsICalendarWritable(time)) {
         out.Warn(OutOfRangeWarning(name));
         return false;
     }
-    out.Line(name + TimeParameters(time, item), FormatTime(time));
+    out.Line(name + TimeParameters(time, item), ICalendarTimeText(time));
     return true;
 }
 
@@ -192,14 +176,8 @@ void Availability(ICalendarLines& out, bool cancelled, const std::optional<uint3
 
 void Classification(ICalendarLines& out, const std::optional<uint32_t>& sensitivity)
 {
-    if (!sensitivity)
-        return;
-    if (*sensitivity == SensitivityPersonal || *sensitivity == SensitivityPrivate)
-        out.Line("CLASS", "PRIVATE");
-    else if (*sensitivity == SensitivityConfidential)
-        out.Line("CLASS", "CONFIDENTIAL");
-    else
-        out.Line("CLASS", "PUBLIC");
+    if (sensitivity)
+        out.Line("CLASS", ICalendarClassName(*sensitivity));
 }
 
 std::string WeekDayList(uint32_t days)
@@ -247,8 +225,8 @@ std::string EndPart(ICalendarLines& out, const CalendarRecurrence& recurrence)
             return ";COUNT=" + std::to_string(pattern.occurrences);
         out.Warn("COUNT outside 1 to 999999 is left out");
     } else if (recurrence.until) {
-        if (IsWritable(*recurrence.until))
-            return ";UNTIL=" + FormatTime(*recurrence.until);
+        if (IsICalendarWritable(*recurrence.until))
+            return ";UNTIL=" + ICalendarTimeText(*recurrence.until);
         out.Warn(OutOfRangeWarning("UNTIL"));
     }
     return "";
@@ -291,8 +269,8 @@ void Recurrence(ICalendarLines& out, const CalendarItem& item, const CalendarRec
     out.Line("RRULE", RecurrenceRule(out, recurrence));
     std::string dates;
     for (const CalendarTime& time : recurrence.excluded) {
-        if (IsWritable(time))
-            dates += (dates.empty() ? "" : ",") + FormatTime(time);
+        if (IsICalendarWritable(time))
+            dates += (dates.empty() ? "" : ",") + ICalendarTimeText(time);
         else
             out.Warn(OutOfRangeWarning("EXDATE"));
     }
@@ -335,7 +313,8 @@ bool Event(ICalendarLines& out, const CalendarItem& item)
 
 bool IsWritable(const CalendarOverride& changed)
 {
-    return IsWritable(changed.recurrenceId) && IsWritable(changed.start) && IsWritable(changed.end);
+    return IsICalendarWritable(changed.recurrenceId) && IsICalendarWritable(changed.start)
+        && IsICalendarWritable(changed.end);
 }
 
 // A changed instance: the series' event with its own times and texts.
@@ -369,6 +348,31 @@ std::size_t FoldCut(const std::string& line, std::size_t start, std::size_t room
 }
 
 } // namespace
+
+std::string ICalendarTimeText(const CalendarTime& time)
+{
+    std::string text = BasicDateTimeText(time.seconds);
+    if (time.date)
+        return text.substr(0, text.find('T'));
+    return time.local ? text : text + "Z";
+}
+
+bool IsICalendarWritable(const CalendarTime& time)
+{
+    int64_t year;
+    unsigned month, day;
+    CivilFromDays(FloorDiv(time.seconds, SecondsPerDay), year, month, day);
+    return year >= FirstWritableYear && year <= LastWritableYear;
+}
+
+const char* ICalendarClassName(uint32_t sensitivity)
+{
+    if (sensitivity == SensitivityPersonal || sensitivity == SensitivityPrivate)
+        return "PRIVATE";
+    if (sensitivity == SensitivityConfidential)
+        return "CONFIDENTIAL";
+    return "PUBLIC";
+}
 
 ICalendarLines::ICalendarLines(uint64_t sizeLimit, ICalendarKeep kept)
     : limit(sizeLimit)

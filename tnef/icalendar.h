@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// Content lines of an iCalendar object: texts made valid UTF-8 and escaped,
+// Content lines of an iCalendar object (and of a vCard, whose lines are
+// made the same way): texts made valid UTF-8 and escaped,
 // lines folded at 75 octets without splitting a UTF-8 character, every line
 // ending CRLF. The lines are kept as text or only counted, and never beyond
 // a limit: the line that would pass it marks the object as over, and
@@ -49,3 +50,12 @@ private:
     bool over = false;
     std::vector<std::string> warnings;
 };
+
+// A time as a value: a date, a UTC time or a local time of the item's zone.
+std::string ICalendarTimeText(const CalendarTime& time);
+// Whether the time falls in the years 1601 to 9999, which iCalendar
+// readers accept.
+bool IsICalendarWritable(const CalendarTime& time);
+// The CLASS a MAPI sensitivity (normal, personal, private, confidential)
+// stands for.
+const char* ICalendarClassName(uint32_t sensitivity);
