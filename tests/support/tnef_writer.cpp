@@ -1,5 +1,6 @@
 #include "tests/support/tnef_writer.h"
 
+#include <cstring>
 #include <fstream>
 
 std::string Le16(uint16_t value) { return std::string { char(value & 0xFF), char(value >> 8) }; }
@@ -174,6 +175,24 @@ TnefPropertyBlock& TnefPropertyBlock::AddNamedUnicodeIn(
     for (char16_t unit : text)
         value += Le16(uint16_t(unit));
     return AddNamedCounted(0x001F, guid, id, number, value + Le16(0));
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedDoubleIn(
+    const std::string& guid, uint16_t id, uint32_t number, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return AddNamedFixed(0x0005, guid, id, number, Le32(uint32_t(bits)) + Le32(uint32_t(bits >> 32)));
+}
+
+TnefPropertyBlock& TnefPropertyBlock::AddNamedMultiBinaryIn(
+    const std::string& guid, uint16_t id, uint32_t number, const std::vector<std::string>& values)
+{
+    body += Le16(0x1102) + Le16(id) + guid + Le32(0) + Le32(number) + Le32(uint32_t(values.size()));
+    for (const std::string& value : values)
+        body += Le32(uint32_t(value.size())) + Padded(value);
+    ++count;
+    return *this;
 }
 
 std::string TnefPropertyBlock::Bytes() const { return Le32(count) + body; }

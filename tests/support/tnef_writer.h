@@ -33,6 +33,10 @@ public:
         const std::string& guid, uint16_t id, uint32_t number, const std::string& text);
     TnefPropertyBlock& AddNamedUnicodeIn(
         const std::string& guid, uint16_t id, uint32_t number, const std::u16string& text);
+    TnefPropertyBlock& AddNamedDoubleIn(const std::string& guid, uint16_t id, uint32_t number, double value);
+    // A multi-valued binary: a count, then each value's length and padded bytes.
+    TnefPropertyBlock& AddNamedMultiBinaryIn(
+        const std::string& guid, uint16_t id, uint32_t number, const std::vector<std::string>& values);
     std::string Bytes() const;
 
 private:
