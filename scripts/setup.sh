@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libdbus-1-dev dbus
   xvfb xdotool zenity x11-apps x11-utils netpbm openbox
-  libical-dev
+  libical-dev python3-vobject
 )
 
 missing=()
