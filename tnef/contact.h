@@ -32,7 +32,7 @@ struct ContactPhoto {
 
 struct ContactItem {
     std::optional<std::string> displayName;
-    std::optional<std::string> subject; // Outlook's "file as" text, when there is no display name
+    std::optional<std::string> subject; // the message's, for a contact without a display name
     std::optional<std::string> givenName, middleName, surname, prefix, suffix;
     std::optional<std::string> nickname;
     std::optional<std::string> company, department, title;
