@@ -1,8 +1,8 @@
 // Any byte string as an item (names, headers, bodies, attachments, calendar
 // parts and nested items, in every shape), written as an Internet message
-// and read back by GMime: the message stays within its bound, parses, and
-// holds every attachment's bytes, every calendar part and every nested
-// item; with no sanitizer report.
+// and read back by GMime: the message stays within its bound, its lines end
+// CRLF within 998 octets, it parses, and it holds every attachment's bytes,
+// every calendar part and every nested item; with no sanitizer report.
 #include "mail/eml_writer.h"
 
 #include <gmime/gmime.h>
@@ -27,10 +27,11 @@ public:
     bool Flag() { return Byte() & 1; }
 
     // A span of the input, no copy: up to `most` bytes, as many as the
-    // next byte says.
+    // next byte (or two, past 255) says.
     FileBytes Bytes(unsigned most)
     {
-        std::size_t size = std::min<std::size_t>(Byte() % (most + 1), std::size_t(end - at));
+        unsigned wanted = most > 255 ? Byte() | Byte() << 8 : Byte();
+        std::size_t size = std::min<std::size_t>(wanted % (most + 1), std::size_t(end - at));
         FileBytes bytes = HeldBytes(at, uint32_t(size));
         at += size;
         return bytes;
@@ -52,12 +53,12 @@ private:
 constexpr unsigned DeepestItem = 3;
 const std::vector<std::string> Methods = { "REQUEST", "REPLY", "CANCEL", "PUBLISH" };
 
-MailAddress Address(FuzzInput& in) { return { in.Text(40), in.Text(40) }; }
+MailAddress Address(FuzzInput& in) { return { in.Text(300), in.Text(300) }; }
 
 MailItem Item(FuzzInput& in, unsigned depth)
 {
     MailItem item;
-    item.name = in.Text(60);
+    item.name = in.Text(400);
     item.from = Address(in);
     for (unsigned i = in.Byte() % 3; i > 0; --i)
         item.to.push_back(Address(in));
@@ -65,28 +66,28 @@ MailItem Item(FuzzInput& in, unsigned depth)
         item.cc.push_back(Address(in));
     if (in.Flag())
         item.date = int64_t(in.Byte() | in.Byte() << 8 | in.Byte() << 16) << (in.Byte() % 24);
-    item.subject = in.Text(120);
-    item.messageId = in.Text(60);
+    item.subject = in.Text(2000);
+    item.messageId = in.Text(1000);
     if (in.Flag())
-        item.textBody = in.Text(255);
+        item.textBody = in.Text(3000);
     if (in.Flag()) {
-        item.htmlBody = in.Text(255);
+        item.htmlBody = in.Text(3000);
         item.htmlCharset = in.OneOf({ "", "utf-8", "windows-1252", "bad charset", in.Text(20) });
     }
     if (in.Flag())
         item.rtfBody = in.Text(200);
     for (unsigned i = in.Byte() % 5; i > 0; --i) {
         MailAttachment attachment;
-        attachment.name = in.Text(80);
-        attachment.bytes = in.Bytes(255);
+        attachment.name = in.Text(600);
+        attachment.bytes = in.Bytes(3000);
         attachment.mimeType = in.OneOf({ "", "application/pdf", "image/png", in.Text(30) });
-        attachment.contentId = in.Text(30);
+        attachment.contentId = in.Text(1000);
         attachment.isInline = in.Flag();
         item.attachments.push_back(attachment);
     }
     // A calendar part is known on reading by its method.
     for (unsigned i = in.Byte() % 3; i > 0; --i)
-        item.calendars.push_back({ in.OneOf(Methods), in.Text(200), in.Text(30) });
+        item.calendars.push_back({ in.OneOf(Methods), in.Text(2000), in.Text(300) });
     if (depth < DeepestItem) {
         for (unsigned i = in.Byte() % 3; i > 0; --i)
             item.items.push_back(Item(in, depth + 1));
@@ -128,6 +129,18 @@ void Collect(GMimeObject* object, Found& found)
     }
 }
 
+// Lines of an Internet message end CRLF and take at most 998 octets.
+void CheckLines(const std::string& message)
+{
+    constexpr std::size_t LineOctets = 998;
+    for (std::size_t at = 0; at < message.size();) {
+        std::size_t end = message.find_first_of("\r\n", at);
+        if (end == std::string::npos || message.compare(end, 2, "\r\n") != 0 || end - at > LineOctets)
+            std::abort();
+        at = end + 2;
+    }
+}
+
 void Check(const MailItem& item, GMimeMessage* message)
 {
     if (!message || !g_mime_message_get_mime_part(message))
@@ -158,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EmlResult result = WriteEml(item, StringSink(eml));
     if (!result.written || result.size != eml.size() || eml.size() > EmlLimit(item))
         std::abort();
+    CheckLines(eml);
 
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(eml.data(), eml.size());
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);

@@ -20,13 +20,14 @@ constexpr const char* Utf8Charset = "utf-8";
 constexpr uint64_t ItemAllowance = 2048;
 constexpr uint64_t PartAllowance = 512;
 constexpr uint64_t FieldAllowance = 128;
-// Output bytes per input byte at the worst: a header text as encoded words
-// (and quoted, escaped and folded); a file name twice, once percent-encoded
-// in RFC 2231 sections and once as encoded words; a text part as
+// Output bytes per input byte at the worst: a header text as Q-encoded
+// words, "=XX" for each byte and 12 octets of each word's 75 its frame, a
+// little under 7/2; a file name twice, percent-encoded in RFC 2231 sections
+// (3 and each section's name) and as encoded words; a text part as
 // quoted-printable, "=XX" for each byte plus a soft line break ("=" CRLF)
-// every 72 characters, which is less than 13/4.
-constexpr uint64_t HeaderGrowth = 8;
-constexpr uint64_t NameGrowth = 16;
+// every 75 characters, which is less than 13/4.
+constexpr uint64_t HeaderGrowth = 4;
+constexpr uint64_t NameGrowth = 8;
 constexpr uint64_t TextGrowthNumerator = 13;
 constexpr uint64_t TextGrowthDenominator = 4;
 // Base64 lines carry 57 bytes as 76 characters and a CRLF.
@@ -75,10 +76,17 @@ std::string HeaderText(const std::string& text)
     return clean;
 }
 
+// Texts a header cannot fold: a token (a type, charset or method name) at
+// most as long as RFC 6838 lets a type name be, an id or an address a
+// line's worth (RFC 5321 allows 254 octets in a path).
+constexpr std::size_t TokenOctets = 127;
+constexpr std::size_t IdOctets = 900;
+constexpr std::size_t AddressOctets = 254;
+
 // An RFC 2045 token: printable ASCII without spaces or "tspecials".
 bool IsToken(const std::string& text)
 {
-    if (text.empty())
+    if (text.empty() || text.size() > TokenOctets)
         return false;
     for (unsigned char c : text) {
         if (c <= 0x20 || c >= 0x7F
@@ -88,18 +96,32 @@ bool IsToken(const std::string& text)
     return true;
 }
 
+// Whether the text can stand in a header as it is: printable ASCII with no
+// space, angle bracket, quote or backslash.
+bool IsPlainAscii(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
 // A message or content id without its angle brackets, empty unless it can
-// be written as one: printable ASCII, no space, bracket or quote.
+// be written as one.
 std::string IdOf(const std::string& text)
 {
     std::string id = text;
     if (id.size() >= 2 && id.front() == '<' && id.back() == '>')
         id = id.substr(1, id.size() - 2);
-    for (unsigned char c : id) {
-        if (c <= 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '"' || c == '\\')
-            return "";
-    }
-    return id;
+    return id.size() <= IdOctets && IsPlainAscii(id) ? id : "";
+}
+
+// An address as written: empty unless it can be one (an address that is not
+// ASCII would need the SMTPUTF8 extension, which a saved file cannot ask for).
+std::string AddressOf(const std::string& text)
+{
+    return text.size() <= AddressOctets && IsPlainAscii(text) ? text : "";
 }
 
 // A leaf type "type/subtype" of two tokens, lowered; empty when the text is
@@ -164,6 +186,11 @@ void SetContent(GMimePart* part, const FileBytes& bytes)
     g_mime_part_set_content(part, content.get());
 }
 
+// The longest name written as encoded words in Content-Type: the words of
+// a longer one would not fit a header line (a quoted parameter cannot be
+// folded), so it is written in RFC 2231 sections there too.
+constexpr std::size_t EncodedWordNameOctets = 256;
+
 // The disposition, and the name in both places readers look for it:
 // Content-Disposition's filename (RFC 2231) and Content-Type's name, as
 // encoded words for readers that know nothing else. Both in UTF-8: GMime
@@ -183,8 +210,18 @@ void SetDisposition(GMimeObject* part, const char* disposition, const std::strin
     GMimeParamList* typeParameters = g_mime_content_type_get_parameters(g_mime_object_get_content_type(part));
     if (GMimeParam* parameter = g_mime_param_list_get_parameter(typeParameters, "name")) {
         g_mime_param_set_charset(parameter, Utf8Charset);
-        g_mime_param_set_encoding_method(parameter, GMIME_PARAM_ENCODING_METHOD_RFC2047);
+        if (text.size() <= EncodedWordNameOctets)
+            g_mime_param_set_encoding_method(parameter, GMIME_PARAM_ENCODING_METHOD_RFC2047);
     }
+}
+
+bool HasBareCarriageReturn(const std::string& text)
+{
+    for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+        if (at + 1 == text.size() || text[at + 1] != '\n')
+            return true;
+    }
+    return false;
 }
 
 GObjectRef<GMimeObject> TextPart(const char* subtype, const std::string& charset, const std::string& text)
@@ -193,6 +230,15 @@ GObjectRef<GMimeObject> TextPart(const char* subtype, const std::string& charset
     if (IsToken(charset))
         g_mime_text_part_set_charset(GMIME_TEXT_PART(part.get()), charset.c_str());
     SetContent(GMIME_PART(part.get()), TextBytes(text));
+    // What suits the bytes: 7bit, quoted-printable for few 8-bit bytes or
+    // lines longer than 998 octets, else base64. A carriage return of its
+    // own may not stand in a message: quoted-printable writes it "=0D".
+    GMimeContentEncoding encoding
+        = g_mime_part_get_best_content_encoding(GMIME_PART(part.get()), GMIME_ENCODING_CONSTRAINT_7BIT);
+    bool isSevenBit = encoding == GMIME_CONTENT_ENCODING_DEFAULT || encoding == GMIME_CONTENT_ENCODING_7BIT;
+    if (isSevenBit && HasBareCarriageReturn(text))
+        encoding = GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+    g_mime_part_set_content_encoding(GMIME_PART(part.get()), encoding);
     return part;
 }
 
@@ -276,7 +322,7 @@ void AddAddresses(InternetAddressList* list, const std::vector<MailAddress>& add
 {
     for (const MailAddress& address : addresses) {
         std::string name = HeaderText(address.name);
-        std::string spec = HeaderText(address.address);
+        std::string spec = AddressOf(address.address);
         if (name.empty() && spec.empty())
             continue;
         GObjectRef<InternetAddress> mailbox(internet_address_mailbox_new(name.c_str(), spec.c_str()));
@@ -407,9 +453,6 @@ EmlResult WriteEml(const MailItem& item, const MailSink& sink, uint64_t limit)
 
     EnsureGMime();
     GObjectRef<GMimeMessage> message = BuildMessage(item);
-    // Text parts get the transfer encoding that suits their bytes; the
-    // binary ones are base64 already.
-    g_mime_object_encode(GMIME_OBJECT(message.get()), GMIME_ENCODING_CONSTRAINT_7BIT);
 
     GMimeFormatOptions* options = g_mime_format_options_new();
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);

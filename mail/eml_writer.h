@@ -28,11 +28,16 @@
 // (7bit, quoted-printable or base64). Header texts that are not ASCII are
 // RFC 2047 encoded words; attachment names are RFC 2231 parameters in
 // Content-Disposition and RFC 2047 words in Content-Type's name, for
-// readers that know only that. Lines end CRLF.
+// readers that know only that (a name longer than 256 octets, whose words
+// would not fit a line, is RFC 2231 there too). Lines end CRLF and take at
+// most 998 octets: ids, addresses and type names too long for a line are
+// left out.
 
 struct MailAddress {
     std::string name; // a display name, or empty
-    std::string address; // an addr-spec, or empty
+    // An addr-spec: printable ASCII of at most 254 octets; else (or empty)
+    // the name is written alone.
+    std::string address;
 };
 
 struct MailAttachment {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -27,12 +28,28 @@ MailAttachment Attached(const std::string& name, const std::string& bytes, const
         mimeType, contentId, isInline };
 }
 
+// Lines of an Internet message end CRLF and take at most 998 octets.
+constexpr std::size_t LineOctets = 998;
+
+void ExpectLines(const std::string& message)
+{
+    for (std::size_t at = 0; at < message.size();) {
+        std::size_t end = message.find_first_of("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the last line has no line end";
+        ASSERT_EQ(message.compare(end, 2, "\r\n"), 0)
+            << "a bare line end at " << end << ": " << message.substr(end > 200 ? end - 200 : 0, 300);
+        ASSERT_LE(end - at, LineOctets) << message.substr(at, 80);
+        at = end + 2;
+    }
+}
+
 std::string Written(const MailItem& item)
 {
     std::string out;
     EmlResult result = WriteEml(item, StringSink(out));
     EXPECT_TRUE(result.written) << result.error;
     EXPECT_EQ(result.size, out.size());
+    ExpectLines(out);
     return out;
 }
 
@@ -325,32 +342,35 @@ TEST_F(EmlFileTest, AttachmentBytesAreReadFromTheirFileWhereTheyLie)
     EXPECT_EQ(fromFile.body.children.at(1).content, PdfBytes);
 }
 
-// Inputs at the worst for their encodings: texts of "=" with no line break
-// (quoted-printable), of line breaks alone, of 8-bit bytes; names and
-// header texts of four-byte characters and of lone bytes that are not
-// UTF-8; items nested.
+// Inputs at the worst for their encodings, long enough that the encodings
+// and not the headers around them make the size: texts of "=" with no line
+// break (quoted-printable at its most), of line breaks alone, of lone
+// carriage returns; header texts and names of bytes that are not UTF-8, of
+// quotes, of four-byte characters; items nested.
 MailItem Expansive(unsigned depth)
 {
-    MailItem item;
+    static const std::string eightBit(4000, '\xe9');
+    static const std::string quotes(4000, '"');
     std::string wide;
-    for (int i = 0; i < 40; ++i)
-        wide += "\xf0\x9f\x98\x80 a";
-    item.from = { wide, wide };
-    item.to = { { std::string(90, '\xff'), "x@example.com" } };
-    item.subject = wide + std::string(50, '"');
-    item.messageId = std::string(200, '=');
+    for (int i = 0; i < 1000; ++i)
+        wide += "\xf0\x9f\x98\x80 ";
+    MailItem item;
+    item.from = { eightBit, wide };
+    item.to = { { quotes, "x@example.com" } };
+    item.subject = eightBit;
+    item.messageId = std::string(4000, '=');
     item.textBody = std::string(4000, '=');
     item.htmlBody = std::string(3000, '\n');
     item.htmlCharset = std::string(60, 'c');
     item.rtfBody = std::string(1000, '\0');
-    static const std::string eightBit(2000, '\xe9');
-    for (uint32_t size : { 0u, 1u, 56u, 57u, 58u, 2000u })
-        item.attachments.push_back({ wide, HeldBytes(reinterpret_cast<const uint8_t*>(eightBit.data()), size),
-            "", wide, size % 2 == 0 });
-    item.calendars.push_back({ std::string(40, 'M'), std::string(500, '='), wide });
+    for (uint32_t size : { 0u, 1u, 56u, 57u, 58u, 4000u })
+        item.attachments.push_back({ size % 2 ? quotes : eightBit,
+            HeldBytes(reinterpret_cast<const uint8_t*>(eightBit.data()), size), "", quotes, size % 2 == 0 });
+    item.calendars.push_back({ std::string(40, 'M'), std::string(4000, '='), quotes });
+    item.calendars.push_back({ "REPLY", std::string(300, '\r') + "x\r\ry\n\rz", "" });
     if (depth > 0) {
         item.items.push_back(Expansive(depth - 1));
-        item.items.back().name = wide;
+        item.items.back().name = eightBit;
     }
     return item;
 }
@@ -358,8 +378,19 @@ MailItem Expansive(unsigned depth)
 TEST(EmlWriter, MessagesStayWithinTheirBound)
 {
     MailItem item = Expansive(3);
-    std::string eml = Written(item);
-    EXPECT_LE(eml.size(), EmlLimit(item));
+    EXPECT_LE(Written(item).size(), EmlLimit(item));
+
+    // Each input at its worst, so long that its own growth decides.
+    static const std::string quotes(40000, '"');
+    static const std::string equals(40000, '=');
+    std::vector<MailItem> single(5);
+    single[0].subject = quotes;
+    single[1].to = { { quotes, "" } };
+    single[2].attachments.push_back(Attached(quotes, OneByte));
+    single[3].textBody = equals;
+    single[4].calendars.push_back({ "REQUEST", equals, quotes });
+    for (const MailItem& one : single)
+        EXPECT_LE(Written(one).size(), EmlLimit(one));
 
     // The bound is the inputs' encoded size, not a multiple of it: a large
     // attachment takes base64's 4/3 and its line breaks, and little more.
@@ -378,6 +409,28 @@ TEST(EmlWriter, MessagesStayWithinTheirBound)
     EXPECT_TRUE(result.overLimit);
     EXPECT_LE(cut.size(), limit);
     EXPECT_EQ(result.size, cut.size());
+}
+
+long PeakKiB()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(EmlWriter, LargeAttachmentsAreStreamedNotCopied)
+{
+    constexpr std::size_t AttachmentSize = 64u << 20;
+    constexpr long GrowthLimitKiB = 16 << 10; // a copy of the attachment would take 64 MiB
+    std::string large(AttachmentSize, 'q');
+    MailItem item;
+    item.textBody = "the report\r\n";
+    item.attachments.push_back(Attached("large.bin", large, "application/octet-stream"));
+    long before = PeakKiB();
+    EmlResult result = WriteEml(item, CountingSink());
+    EXPECT_TRUE(result.written);
+    EXPECT_GT(result.size, AttachmentSize * 4 / 3);
+    EXPECT_LT(PeakKiB() - before, GrowthLimitKiB);
 }
 
 TEST(EmlWriter, ASinkThatFailsStopsTheWriting)
