@@ -5,8 +5,11 @@
 #include "mail/gmime_objects.h"
 #include "mail/mime_streams.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +24,7 @@ constexpr uint64_t ItemAllowance = 2048;
 constexpr uint64_t PartAllowance = 512;
 constexpr uint64_t FieldAllowance = 128;
 // Output bytes per input byte at the worst: a header text as Q-encoded
-// words, "=XX" for each byte and 12 octets of each word's 75 its frame, a
+// words, "=XX" for each byte with 12 of each word's 75 octets its frame, a
 // little under 7/2; a file name twice, percent-encoded in RFC 2231 sections
 // (3 and each section's name) and as encoded words; a text part as
 // quoted-printable, "=XX" for each byte plus a soft line break ("=" CRLF)
@@ -349,8 +352,9 @@ void SetHeaders(GMimeMessage* message, const MailItem& item)
         g_mime_message_set_message_id(message, messageId.c_str());
 }
 
-// Why an item cannot be written at all, before GMime is asked: GMime's
-// streams count parts in 64 bits, but a FileBytes holds 32.
+// Why an item cannot be written at all, found before anything is written:
+// nested too deep, or a text larger than the 32-bit size its part's bytes
+// are read by.
 std::string Refusal(const MailItem& item, unsigned depth)
 {
     if (depth > MaxMailDepth)
