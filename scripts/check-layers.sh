@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a folder includes a header of a layer it may not use (README's
-# layout table), or when code outside the platform includes SDL2, FreeType,
-# fontconfig, libdbus or X11. The build's layer link checks catch calls in the
+# layout table), when code outside the platform includes SDL2, FreeType,
+# fontconfig, libdbus or X11, or when code outside the mail layer includes
+# GMime, GLib or GIO. The build's layer link checks catch calls in the
 # wrong direction; this also catches the includes that use only a header's
 # inline parts.
 set -euo pipefail
@@ -16,6 +17,7 @@ declare -A allowed=(
   [window]="foundation describe platform graphics object window"
   [controls]="foundation describe platform graphics object window controls"
   [tnef]="foundation tnef"
+  [mail]="foundation tnef mail"
 )
 
 failed=0
@@ -40,5 +42,14 @@ while IFS= read -r hit; do
 done < <(grep -rn -E '^#include <(SDL[^>]*|ft2build\.h|freetype/[^>]*|fontconfig/[^>]*|dbus/[^>]*|X11/[^>]*)>' --include='*.cpp' \
   --include='*.h' foundation describe graphics object window controls tnef app tools tests bench fuzz \
   | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp|bench/extractor_start\.cpp|tests/programs/portal_service\.cpp):' || true)
+
+# GMime and the GLib under it belong to the mail layer; its tests and fuzz
+# target read written messages back with GMime's parser.
+while IFS= read -r hit; do
+  echo "${hit%%:*}: only mail/ includes GMime, GLib or GIO: ${hit#*:}" >&2
+  failed=1
+done < <(grep -rn -E '^#include <(gmime/[^>]*|glib[^>]*|gio/[^>]*)>' --include='*.cpp' --include='*.h' \
+  foundation describe platform graphics object window controls tnef app tools tests bench fuzz \
+  | grep -v -E '^(tests/mail/[^/:]*|fuzz/mail_[^/:]*\.cpp):' || true)
 
 exit "$failed"
