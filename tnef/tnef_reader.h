@@ -2,7 +2,10 @@
 
 #include "foundation/cstring.h"
 #include "tnef/attachment_files.h"
+#include "tnef/attribute_framer.h"
+#include "tnef/byte_source.h"
 #include "tnef/node_list.h"
+#include "tnef/tnef_block.h"
 #include "tnef/tnef_properties.h"
 
 #include <cstdint>
@@ -14,7 +17,6 @@
 // Result codes of TnefReader::Read.
 enum TnefResult : int {
     TnefOk = 0,
-    TnefAttributeRead = 1, // internal: one attribute read
     TnefNoSignature = 2,
     TnefBadSignature = 3,
     TnefNoKey = 4,
@@ -23,73 +25,6 @@ enum TnefResult : int {
     TnefNoMemory = 27,
     TnefBadLevel = 28,
     TnefNoAttachment = 29,
-};
-
-constexpr uint32_t TnefSignature = 0x223E9F78;
-// The signature and the legacy key that open every stream.
-constexpr std::size_t TnefHeaderSize = 6;
-// Attributes longer than this are refused; shorter ones are checked against
-// the bytes the file still holds before anything is allocated.
-constexpr uint32_t TnefMaxAttributeLength = 512u * 1024 * 1024;
-
-// A heap block shared by counted references: one attribute's own data, or
-// the whole stream read at once. Attachments hold shares of it, not copies.
-class TnefBlock {
-public:
-    static TnefBlock* Create(std::size_t size); // one reference; null when out of memory
-    void Retain() { ++references; }
-    void Release();
-    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
-
-private:
-    TnefBlock() = default;
-    std::size_t references = 1;
-};
-
-// A range of bytes inside a TnefBlock, holding one reference to it.
-class TnefShare {
-public:
-    TnefShare() = default;
-    TnefShare(TnefBlock* block, const uint8_t* data, uint32_t length); // adopts one reference
-    ~TnefShare() { Reset(); }
-    TnefShare(TnefShare&& other) noexcept;
-    TnefShare& operator=(TnefShare&& other) noexcept;
-    TnefShare(const TnefShare&) = delete;
-    TnefShare& operator=(const TnefShare&) = delete;
-
-    void Reset();
-    TnefShare Slice(uint32_t offset, uint32_t length) const;
-    const uint8_t* Data() const { return data; }
-    uint32_t Length() const { return length; }
-    // The block, with one more reference for the caller; null when empty.
-    TnefBlock* RetainedBlock() const
-    {
-        if (block)
-            block->Retain();
-        return block;
-    }
-
-private:
-    TnefBlock* block = nullptr;
-    const uint8_t* data = nullptr;
-    uint32_t length = 0;
-};
-
-// The file a stream is read from, kept open (a descriptor of its own) for
-// as long as attachments whose bytes were left in it live.
-class TnefSourceFile {
-public:
-    explicit TnefSourceFile(int fd)
-        : descriptor(fd)
-    {
-    }
-    ~TnefSourceFile();
-    TnefSourceFile(const TnefSourceFile&) = delete;
-    TnefSourceFile& operator=(const TnefSourceFile&) = delete;
-    int Descriptor() const { return descriptor; }
-
-private:
-    int descriptor;
 };
 
 // One attachment of the stream: its name (UTF-8) and its bytes. The bytes
@@ -222,9 +157,6 @@ struct TnefPropertyFinds {
     TnefPropertyValue data;
 };
 
-// Whether the bytes begin as a TNEF stream does (an embedded message).
-bool IsTnefStream(const uint8_t* data, std::size_t size);
-
 // Whether the attachment's bytes are held and are a TNEF stream themselves.
 inline bool IsEmbeddedMessage(const TnefAttachment& attachment)
 {
@@ -285,55 +217,25 @@ public:
 private:
     int ReadAttributes(TnefAttachmentList& list);
     int ReadAttribute();
-    int ReadAttributeData(uint32_t length, uint32_t& sum);
-    int EndAtTail(uint64_t alreadyRead);
-    uint64_t CountRest();
-    int ReadKeptProperties(uint32_t length, uint32_t& sum);
-    int ReadListField(uint32_t count, uint32_t& left, uint32_t& sum, std::string& to);
-    int PassListBytes(uint32_t count, uint32_t& left, uint32_t& sum);
-    int PassBytes(uint32_t length, uint32_t& sum);
-    uint64_t FileOffset() const;
+    int ReadAttributeData(uint32_t length);
+    int ReadKeptProperties(uint32_t length);
+    int ReadListField(uint32_t count, uint32_t& left, std::string& to);
+    int PassListBytes(uint32_t count, uint32_t& left);
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
     void TakePropertyData(TnefAttachment& attachment);
     void FindProperties();
-    int WalkStreamedProperties(uint32_t length, uint32_t& sum);
-    bool StepStreamedWalk(
-        uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result);
-    int WindowOver(uint32_t from, uint32_t to, uint32_t& sum);
+    int WalkStreamedProperties(uint32_t length);
+    bool StepStreamedWalk(uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, int& result);
+    int WindowOver(uint32_t from, uint32_t to);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
     void FinishName(TnefAttachment& attachment);
-    bool LoadWholeStream();
-    bool ReadBytes(void* to, std::size_t count);
-    bool ReadByte(uint8_t& byte);
-    std::size_t ReadSome(void* to, std::size_t count);
-    std::size_t ReadFromFile(void* to, std::size_t count);
-    int DirectDescriptor() const;
-    int ReadData(uint32_t length, TnefShare& share, uint32_t& sum);
-    int ReadDataIfMessage(uint32_t length, TnefShare& share, uint32_t& sum);
-    int ReadInto(uint8_t* to, uint32_t done, uint32_t length, uint32_t& sum);
-    int SkipData(uint32_t length, uint32_t& sum);
+    int ReadDataIfMessage(uint32_t length, TnefShare& share);
     bool IsKept(uint8_t level, uint16_t tag) const;
-    bool TrailingPaddingOnly(uint8_t first, uint64_t& read);
 
-    // A stream whose size is known is read with one read into one block
-    // that its attributes share. Otherwise small fields are served from a
-    // buffer and each attribute's data is read into a block of its own.
-    TnefBlock* whole = nullptr;
-    const uint8_t* wholeBytes = nullptr; // where the stream starts in it
-    std::size_t wholePos = 0;
-    std::size_t wholeEnd = 0;
-
-    static constexpr std::size_t BufferSize = 128 * 1024;
-    uint8_t buffer[BufferSize];
-    std::size_t bufferPos = 0;
-    std::size_t bufferEnd = 0;
-
-    std::FILE* file = nullptr;
-    int descriptor = -1; // read directly when the FILE buffers nothing
-    uint64_t bytesLeft = 0;
-    bool sizeKnown = false;
+    TnefByteSource source;
+    TnefFramer framer { source };
     TnefAttribute attribute;
     uint16_t legacyKey = 0;
     uint32_t codePage = 0;
@@ -351,7 +253,6 @@ private:
     uint32_t windowEnd = 0;
     int readError = 0;
     uint64_t trailingBytes = 0;
-    uint64_t passedBytes = 0; // by SkipData, to measure a tail of unknown size
     bool dataLeftInFile = false;
     std::shared_ptr<TnefSourceFile> sourceFile; // while a stream leaves bytes in it
     std::string name; // reused while names are converted
