@@ -302,17 +302,14 @@ void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalend
 }
 
 // The stream's size in bytes, which bounds the calendar file's: a regular
-// file's own; for a pipe, what its attachments and message came to.
-uint64_t StreamSize(const Options& options, const TnefAttachmentList& list, const GeneratedCalendar& calendar)
+// file's own; for a pipe, what the reader took from it.
+uint64_t StreamSize(const Options& options, const TnefReader& reader)
 {
     struct stat status;
     int known = options.file == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(options.file.c_str(), &status);
     if (known == 0 && S_ISREG(status.st_mode))
         return uint64_t(status.st_size);
-    uint64_t size = calendar.HeldSize();
-    for (const TnefAttachment* a = list.First(); a; a = list.Next(a))
-        size += a->Size();
-    return size;
+    return reader.StreamBytes();
 }
 
 // Reports what the calendar file left out, and, when it is made, a
@@ -394,8 +391,7 @@ int List(const Options& options)
             embeddedDamage = true;
     }
     bool generated = false;
-    if (std::optional<uint64_t> bytes
-        = CalendarSize(options, calendar, StreamSize(options, list, calendar))) {
+    if (std::optional<uint64_t> bytes = CalendarSize(options, calendar, StreamSize(options, reader))) {
         generated = true;
         const std::string size = std::to_string(*bytes);
         if (options.json) {
@@ -785,7 +781,7 @@ int Extract(const Options& options)
         int result = ReadStream(options, list, reader);
         std::optional<std::string> text;
         if (result >= 0)
-            text = CalendarText(options, calendar, StreamSize(options, list, calendar));
+            text = CalendarText(options, calendar, StreamSize(options, reader));
         // Every name asked for and not found is reported, damaged stream or not.
         bool found = result < 0 || AllNamesFound(options, list, text.has_value());
         ok = result >= 0 && extraction.Finish(result, text, calendar.ChecksumOk()) && found;

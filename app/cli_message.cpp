@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 const char* const MessageUsageText = "       tobrin-cli show [-r] [--json] FILE\n"
@@ -329,31 +330,38 @@ int Body(const MessageOptions& options, const TnefMessage& message)
 
 } // namespace
 
-bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes)
+namespace {
+
+// The stream's file, or standard input for "-"; null, with the reason
+// printed, when it cannot be opened.
+std::FILE* OpenStreamFile(const std::string& path)
 {
     std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file) {
+    if (!file)
         Report(DisplayName(path), std::strerror(errno));
-        return false;
-    }
-    constexpr std::size_t Chunk = 64 * 1024;
-    bool failed = false;
-    for (;;) {
-        std::size_t had = bytes.size();
-        bytes.resize(had + Chunk);
-        std::size_t got = std::fread(bytes.data() + had, 1, Chunk, file);
-        bytes.resize(had + got);
-        if (got < Chunk) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    int error = errno;
+    return file;
+}
+
+// Closes the stream's file; -1, with the reason printed, when the reader
+// could not read it.
+int Closed(const std::string& path, std::FILE* file, const TnefReader& reader, int result)
+{
     if (file != stdin)
         std::fclose(file);
-    if (failed)
-        Report(DisplayName(path), std::strerror(error));
-    return !failed;
+    if (reader.ReadError() == 0)
+        return result;
+    Report(DisplayName(path), std::strerror(reader.ReadError()));
+    return -1;
+}
+
+} // namespace
+
+int ReadStreamFile(const std::string& path, TnefReader& reader, TnefAttachmentList& list)
+{
+    std::FILE* file = OpenStreamFile(path);
+    if (!file)
+        return -1;
+    return Closed(path, file, reader, reader.Read(file, list));
 }
 
 bool IsMessageCommand(const std::string& command) { return command == "show" || command == "body"; }
@@ -364,11 +372,17 @@ int RunMessageCommand(int argc, char** argv)
     std::string error;
     if (!ParseMessageOptions(argc, argv, options, error))
         return UsageError(error);
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeStream(options.file, bytes))
+    std::FILE* file = OpenStreamFile(options.file);
+    if (!file)
         return ExitFailure;
+    // One pass over the stream; show holds no body but the RTF it
+    // decompresses (what that wraps counts as a body).
+    const bool show = options.command == "show";
+    auto reader = std::make_unique<TnefReader>();
     TnefMessage message;
-    ReadTnefMessage(bytes.data(), bytes.size(), message);
-    bytes = {};
-    return options.command == "show" ? Show(options, message) : Body(options, message);
+    int result
+        = ReadTnefMessage(*reader, file, message, show ? MessageBodies { false, false } : MessageBodies {});
+    if (Closed(options.file, file, *reader, result) < 0)
+        return ExitFailure;
+    return show ? Show(options, message) : Body(options, message);
 }

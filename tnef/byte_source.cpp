@@ -159,7 +159,7 @@ std::size_t TnefByteSource::Piece(const uint8_t*& at, std::size_t most)
 
 bool TnefByteSource::Pass(uint64_t count, uint32_t* sum)
 {
-    if (!sum && seekable && sizeKnown && count <= left)
+    if (!sum && !memory && seekable && sizeKnown && count <= left)
         return SeekOver(count);
     while (count) {
         const uint8_t* at;

@@ -5,65 +5,6 @@
 #include <emmintrin.h>
 #endif
 
-uint64_t TnefEncodedSize(const uint8_t* head, uint32_t p, uint32_t limit)
-{
-    switch (ReadLe16(head)) {
-    case 0x0002:
-    case 0x0003:
-    case 0x0004:
-    case 0x000A:
-    case 0x000B:
-        return 8;
-    case 0x0005:
-    case 0x0006:
-    case 0x0007:
-    case 0x0014:
-    case 0x0040:
-        return 12;
-    case 0x0048:
-        return 20;
-    case PropTypeString8:
-    case PropTypeUnicode:
-    case PropTypeBinary:
-    case PropTypeObject: {
-        if (limit - p < 12)
-            return limit - p;
-        uint64_t count = ReadLe32(head + 4);
-        uint64_t padded = (uint64_t(ReadLe32(head + 8)) + 3) & ~uint64_t(3);
-        return 12 + count * padded;
-    }
-    default:
-        return 0;
-    }
-}
-
-bool FindTnefProperty(const uint8_t* block, uint32_t limit, uint16_t id, TnefPropertyValue& value)
-{
-    uint32_t p = 4;
-    while (p < limit && limit - p >= 4) {
-        if (ReadLe16(block + p + 2) == id) {
-            if (limit - p < 12)
-                return false;
-            uint32_t n = ReadLe32(block + p + 8);
-            if (n != 0) {
-                if (uint64_t(p) + 12 + n > limit)
-                    return false;
-                value.type = ReadLe16(block + p);
-                value.offset = p + 12;
-                value.length = n;
-                return true;
-            }
-        }
-        uint64_t size = TnefEncodedSize(block + p, p, limit);
-        if (size == 0)
-            size = 4;
-        if (size > limit - p)
-            return false;
-        p += uint32_t(size);
-    }
-    return false;
-}
-
 uint32_t TnefChecksumAdd(uint32_t sum, const uint8_t* bytes, std::size_t count)
 {
 #ifdef __SSE2__

@@ -4,6 +4,7 @@
 #include "tnef/attachment_files.h"
 #include "tnef/attribute_framer.h"
 #include "tnef/byte_source.h"
+#include "tnef/mapi_properties.h"
 #include "tnef/node_list.h"
 #include "tnef/tnef_block.h"
 #include "tnef/tnef_properties.h"
@@ -97,64 +98,29 @@ public:
     TnefAttachment* At(uint32_t index) const { return static_cast<TnefAttachment*>(CNodeList::At(index)); }
 };
 
-// One attribute record, reused for every attribute of a stream.
-struct TnefAttribute {
-    uint8_t level = 0;
-    uint16_t type = 0;
-    uint16_t tag = 0;
-    uint32_t length = 0;
-    TnefShare data;
-    uint16_t checksum = 0;
-    bool checksumOk = true;
-    bool checksumPending = false; // data shared from a whole stream, not summed yet
-    bool streamed = false; // a property block walked as it streamed past, not kept
-    bool identified = false; // the level, identifier and length were read
-    bool inFile = false; // attachment bytes left in the file, at fileOffset
-    uint64_t fileOffset = 0;
-};
-
-// A property's tag and, for a named one, its name: what a message consumer
-// is asked about before the property's values are read.
-struct TnefPropertyHead {
-    uint16_t type = 0; // the multi-valued flag included
-    uint16_t id = 0;
-    bool named = false;
-    uint8_t guid[16] = {};
-    bool nameIsNumber = false;
-    uint32_t nameNumber = 0;
-};
-
 // What a message consumer takes of a message-level attribute, asked before
 // its data is read.
 enum class TnefAttributeUse {
     Skip, // passes through unheld; the consumer does not see it
     Whole, // held whole for the consumer
-    Properties, // a property list: only the properties the consumer keeps are held
+    Seen, // passes through unheld; the consumer is told it was there
+    Properties, // a property list: walked as it streams past, each property
+                // offered to the consumer, only those it takes held
 };
 
 // Sees the message-level attributes as they are read, holding only what it
-// asks for.
-class TnefMessageConsumer {
+// asks for. The properties of a list it takes come through its property
+// sink while the list is walked, before the attribute is known to be whole.
+class TnefMessageConsumer : public MapiPropertySink {
 public:
-    virtual ~TnefMessageConsumer() = default;
     virtual TnefAttributeUse Use(uint16_t tag, uint32_t length) = 0;
-    // Of a list taken by properties: whether the property is kept.
-    virtual bool KeepsProperty(const TnefPropertyHead& head) = 0;
-    // A kept property's first value, as soon as it is read.
-    virtual void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length) = 0;
-    // The attribute, its data held for the call; for one taken by
-    // properties, a list of the kept properties alone.
-    virtual void Take(const TnefAttribute& attribute) = 0;
-};
-
-// What the reader takes from a property block: the long name's first bytes
-// and where the attachment's own bytes lie.
-struct TnefPropertyFinds {
-    bool hasName = false;
-    uint16_t nameType = 0;
-    TnefShare nameBytes;
-    bool hasData = false;
-    TnefPropertyValue data;
+    // An attribute taken whole, its data held for the call (none for one
+    // only seen).
+    virtual void Attribute(uint16_t, const uint8_t*, uint32_t) { }
+    // After each attribute taken whole or by properties: whether the stream
+    // held it whole (only then do its properties count) and whether it
+    // matched its checksum.
+    virtual void AttributeEnd(bool, bool) { }
 };
 
 // Whether the attachment's bytes are held and are a TNEF stream themselves.
@@ -198,6 +164,15 @@ public:
     // file (Bytes()). Those that are TNEF streams are held all the same.
     void SetDataLeftInFile(bool leave) { dataLeftInFile = leave; }
 
+    // Reads the stream `bytes` hold (an embedded message's, or any in
+    // memory); attachments share `block` when it is given.
+    int ReadMemory(TnefBlock* block, const uint8_t* bytes, std::size_t size, TnefAttachmentList& list);
+
+    // With false, the bytes nobody keeps are passed over unsummed (a regular
+    // file's are not even read), so the attachments' checksums are not
+    // checked (ChecksumOk() answers true): for readers of the message alone.
+    void SetAttachmentChecksums(bool check) { checkAttachments = check; }
+
     // Sees each message-level attribute it asks for as it is read; without
     // one their data only passes through.
     void SetMessageConsumer(TnefMessageConsumer* consumer) { messageConsumer = consumer; }
@@ -212,47 +187,60 @@ public:
     int ReadError() const { return readError; }
 
     uint16_t LegacyKey() const { return legacyKey; }
+    // How many bytes the stream took, a tail after it included.
+    uint64_t StreamBytes() const { return streamBytes; }
     uint32_t CodePage() const { return codePage; }
 
 private:
+    // One attribute record, reused for every attribute of a stream.
+    struct Attribute {
+        uint8_t level = 0;
+        uint16_t tag = 0;
+        uint32_t length = 0;
+        TnefShare data;
+        uint16_t checksum = 0;
+        bool checksumOk = true;
+        bool checksumPending = false; // data shared from a whole stream, not summed yet
+        bool streamed = false; // a property block walked as it streamed past, not kept
+        bool inFile = false; // attachment bytes left in the file, at fileOffset
+        uint64_t fileOffset = 0;
+    };
+    class StreamedList;
+    class StreamedBlock;
+
+    int ReadStream(TnefAttachmentList& list);
     int ReadAttributes(TnefAttachmentList& list);
     int ReadAttribute();
     int ReadAttributeData(uint32_t length);
-    int ReadKeptProperties(uint32_t length);
-    int ReadListField(uint32_t count, uint32_t& left, std::string& to);
-    int PassListBytes(uint32_t count, uint32_t& left);
+    int ReadMessageData(uint32_t length);
+    int ReadMessageProperties(uint32_t length);
+    int ReadAttachmentData(uint32_t length);
+    int WalkStreamedBlock(uint32_t length);
+    int ReadDataIfMessage(uint32_t length, TnefShare& share);
+    int PassData(uint32_t length);
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
     void TakePropertyData(TnefAttachment& attachment);
-    void FindProperties();
-    int WalkStreamedProperties(uint32_t length);
-    bool StepStreamedWalk(uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, int& result);
-    int WindowOver(uint32_t from, uint32_t to);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
     void FinishName(TnefAttachment& attachment);
-    int ReadDataIfMessage(uint32_t length, TnefShare& share);
-    bool IsKept(uint8_t level, uint16_t tag) const;
 
     TnefByteSource source;
     TnefFramer framer { source };
-    TnefAttribute attribute;
+    Attribute attribute;
     uint16_t legacyKey = 0;
     uint32_t codePage = 0;
     bool codePageSeen = false;
     bool keepData = true;
     bool keepMessages = false;
+    bool checkAttachments = true;
     static constexpr uint32_t DefaultStreamedBlockLimit = 1024 * 1024;
     uint32_t streamedBlockLimit = DefaultStreamedBlockLimit;
-    TnefPropertyFinds finds;
-    // The bytes of a streamed property block that a walk still looks at:
-    // a property's header and at most the first bytes of a long name.
-    static constexpr std::size_t WindowSize = 2048;
-    uint8_t window[WindowSize];
-    uint32_t windowStart = 0;
-    uint32_t windowEnd = 0;
+    MapiBlockFinds finds;
+    TnefShare findsName; // the long name's first bytes
     int readError = 0;
     uint64_t trailingBytes = 0;
+    uint64_t streamBytes = 0;
     bool dataLeftInFile = false;
     std::shared_ptr<TnefSourceFile> sourceFile; // while a stream leaves bytes in it
     std::string name; // reused while names are converted
