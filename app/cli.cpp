@@ -5,6 +5,7 @@
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"
+#include "tnef/embedded_stream.h"
 #include "tnef/message.h"
 #include "tnef/staged_files.h"
 #include "tnef/tnef_reader.h"
@@ -173,64 +174,6 @@ int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& rea
 void WarnChecksumMismatch(const TnefAttachment& attachment)
 {
     Report(attachment.Name(), "checksum mismatch: the data may be damaged");
-}
-
-// What an embedded message holds: read while its parent's bytes are held,
-// kept as names and sizes once they are let go.
-struct EmbeddedStream;
-
-struct EmbeddedEntry {
-    std::string name;
-    uint32_t size = 0;
-    bool complete = true;
-    bool checksumOk = true;
-    long staged = -1; // index in the staged files, or -1
-    int error = 0; // why staging failed, or 0
-    bool cut = false; // a message nested too deep to be read
-    std::unique_ptr<EmbeddedStream> message; // when it is a message read in turn
-};
-
-struct EmbeddedStream {
-    int result = TnefOk;
-    uint64_t trailingBytes = 0; // after its end, not TNEF
-    std::vector<EmbeddedEntry> entries;
-};
-
-// Sees each attachment of an embedded message while its bytes are held;
-// answers whether a message among them is to be read in turn.
-using EntryHook = std::function<bool(TnefAttachment&, EmbeddedEntry&)>;
-
-// Reads the message an attachment is; `depth` counts the messages it lies
-// in, itself included. Messages inside it are read down to MaxEmbeddedDepth.
-std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
-    const TnefAttachment& message, unsigned depth, const EntryHook& take)
-{
-    auto stream = std::make_unique<EmbeddedStream>();
-    // Readers hold a large buffer: not on the stack, however deep.
-    auto reader = std::make_unique<TnefReader>();
-    reader->SetCompletionHook([&](TnefAttachment& attachment) {
-        EmbeddedEntry entry;
-        entry.size = attachment.Size();
-        entry.complete = attachment.IsComplete();
-        entry.checksumOk = attachment.ChecksumOk(); // while the bytes are held
-        bool descend = take ? take(attachment, entry) : entry.complete;
-        if (descend && IsEmbeddedMessage(attachment)) {
-            if (depth >= MaxEmbeddedDepth)
-                entry.cut = true;
-            else
-                entry.message = ReadEmbeddedStream(attachment, depth + 1, take);
-        }
-        attachment.ReleaseData();
-        stream->entries.push_back(std::move(entry));
-    });
-    TnefAttachmentList list;
-    stream->result = reader->ReadEmbedded(message, list);
-    stream->trailingBytes = reader->TrailingBytes();
-    // Names are final once the stream is read.
-    std::size_t index = 0;
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a))
-        stream->entries[index++].name = a->Name();
-    return stream;
 }
 
 // Reports what an embedded message's attachments need said, down to the

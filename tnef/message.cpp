@@ -1,6 +1,7 @@
 #include "tnef/message.h"
 
 #include "tnef/calendar_time.h"
+#include "tnef/embedded_stream.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/mapi_values.h"
 #include "tnef/tnef_names.h"
@@ -413,10 +414,9 @@ void TnefMessageReader::Finish(TnefMessage& message) const
 namespace {
 
 // Reads the message `read` runs `reader` over, to its summary, bodies and
-// embedded messages; `depth` counts the messages it lies in. Each message
-// among the attachments is read as soon as its bytes are complete, then
-// let go: one is held at a time.
-int ReadMessage(TnefReader& reader, TnefMessage& message, MessageBodies bodies, unsigned depth,
+// embedded messages. Each message among the attachments is read as soon as
+// its bytes are complete, then let go: one is held at a time.
+int ReadMessage(TnefReader& reader, TnefMessage& message, MessageBodies bodies,
     const std::function<int(TnefReader&, TnefAttachmentList&)>& read)
 {
     TnefMessageReader messageReader(bodies);
@@ -424,25 +424,21 @@ int ReadMessage(TnefReader& reader, TnefMessage& message, MessageBodies bodies, 
     reader.SetDataKept(false);
     reader.SetMessagesKept(true);
     reader.SetAttachmentChecksums(false);
-    std::vector<uint32_t> positions; // of the embedded messages among the attachments
+    // Even a message a damaged stream broke off is read as far as it goes.
+    const EmbeddedReading reading { [](TnefAttachment&, EmbeddedEntry&) { return true; }, true };
+    std::vector<std::pair<uint32_t, std::unique_ptr<EmbeddedStream>>> embedded; // by position
     uint32_t position = 0;
     reader.SetCompletionHook([&](TnefAttachment& attachment) {
         ++position;
-        if (IsEmbeddedMessage(attachment)) {
-            if (depth >= MaxEmbeddedDepth) {
-                message.embeddedCut = true;
-            } else {
-                ReadEmbeddedMessage(attachment, message.embedded.emplace_back(), depth + 1);
-                positions.push_back(position);
-            }
-        }
+        if (IsEmbeddedMessage(attachment))
+            embedded.emplace_back(position, ReadEmbeddedStream(attachment, 1, reading));
         attachment.ReleaseData();
     });
     TnefAttachmentList list;
     message.result = read(reader, list);
     // Names are final once the stream is read.
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        message.embedded[i].name = list.At(positions[i])->Name();
+    for (auto& [at, stream] : embedded)
+        message.embedded.push_back(EmbeddedSummary(list.At(at)->Name(), *stream));
     message.attachments = list.Count();
     messageReader.Finish(message);
     reader.SetMessageConsumer(nullptr);
@@ -452,20 +448,10 @@ int ReadMessage(TnefReader& reader, TnefMessage& message, MessageBodies bodies, 
 
 } // namespace
 
-void ReadEmbeddedMessage(const TnefAttachment& attachment, TnefMessage& message, unsigned depth)
-{
-    // Readers hold a buffer: not on the stack, however deep.
-    auto reader = std::make_unique<TnefReader>();
-    ReadMessage(*reader, message, MessageBodies { false, false }, depth,
-        [&](TnefReader& embedded, TnefAttachmentList& list) {
-            return embedded.ReadEmbedded(attachment, list);
-        });
-}
-
 int ReadTnefMessage(TnefReader& reader, std::FILE* file, TnefMessage& message, MessageBodies bodies)
 {
     message = TnefMessage {};
-    return ReadMessage(reader, message, bodies, 0,
+    return ReadMessage(reader, message, bodies,
         [&](TnefReader& top, TnefAttachmentList& list) { return top.Read(file, list); });
 }
 
@@ -473,7 +459,7 @@ int ReadTnefMessage(const uint8_t* bytes, std::size_t size, TnefMessage& message
 {
     message = TnefMessage {};
     auto reader = std::make_unique<TnefReader>();
-    return ReadMessage(*reader, message, MessageBodies {}, 0, [&](TnefReader& top, TnefAttachmentList& list) {
+    return ReadMessage(*reader, message, MessageBodies {}, [&](TnefReader& top, TnefAttachmentList& list) {
         return top.ReadMemory(nullptr, bytes, size, list);
     });
 }

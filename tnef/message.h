@@ -98,10 +98,6 @@ int ReadTnefMessage(const uint8_t* bytes, std::size_t size, TnefMessage& message
 // name a failed read).
 int ReadTnefMessage(TnefReader& reader, std::FILE* file, TnefMessage& message, MessageBodies bodies);
 
-// Reads the message an attachment's held bytes are, `depth` messages deep
-// (itself included), with the messages inside it to MaxEmbeddedDepth.
-void ReadEmbeddedMessage(const TnefAttachment& attachment, TnefMessage& message, unsigned depth);
-
 // Whether the body can be had: stored, or recovered from the RTF body.
 bool HasMessageBody(const TnefMessage& message, MessageBody kind);
 
