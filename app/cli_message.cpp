@@ -380,8 +380,8 @@ int RunMessageCommand(int argc, char** argv)
     const bool show = options.command == "show";
     auto reader = std::make_unique<TnefReader>();
     TnefMessage message;
-    int result
-        = ReadTnefMessage(*reader, file, message, show ? MessageBodies { false, false } : MessageBodies {});
+    int result = ReadTnefMessage(
+        *reader, file, message, show ? MessageBodies { false, false, false } : MessageBodies {});
     if (Closed(options.file, file, *reader, result) < 0)
         return ExitFailure;
     return show ? Show(options, message) : Body(options, message);

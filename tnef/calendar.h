@@ -131,7 +131,7 @@ private:
 
     CalendarBodies bodies;
     Kind kind = Kind::Unknown;
-    TnefMessageReader message { MessageBodies { true, false } };
+    TnefMessageReader message { MessageBodies { true, false, false } };
     MapiTakenList taken; // the item's own attributes and properties
     bool toMessage = false; // whether the attribute or property at hand goes to the message
     bool toItem = false; // and to the item's own

@@ -201,7 +201,24 @@ void RtfDecompressor::Begin(std::size_t totalSize)
     form = Form::Unknown;
     crc = 0;
     contentsLeft = 0;
+    stopped = false;
     expander.reset();
+}
+
+std::size_t RtfDecompressor::Size() const
+{
+    if (form == Form::Uncompressed)
+        return out.size();
+    return expander ? expander->Written() : 0;
+}
+
+void RtfDecompressor::StopExpanding()
+{
+    if (form != Form::Compressed || stopped)
+        return;
+    stopped = true;
+    expander->Close();
+    pending.clear();
 }
 
 void RtfDecompressor::Feed(const uint8_t* bytes, std::size_t count)
@@ -225,7 +242,7 @@ void RtfDecompressor::Feed(const uint8_t* bytes, std::size_t count)
         out.append(reinterpret_cast<const char*>(bytes), count);
     } else if (form == Form::Compressed && count) {
         crc = CompressedRtfCrcAdd(crc, bytes, count);
-        if (!expander->Ended()) {
+        if (!stopped && !expander->Ended()) {
             pending.append(reinterpret_cast<const char*>(bytes), count);
             std::size_t used
                 = expander->Run(reinterpret_cast<const uint8_t*>(pending.data()), pending.size(), false);
@@ -268,11 +285,12 @@ CompressedRtfStatus RtfDecompressor::Finish(std::string& result)
     if (form == Form::Uncompressed) {
         status = out.size() == rawSize ? CompressedRtfStatus::Ok : CompressedRtfStatus::Truncated;
     } else if (form == Form::Compressed) {
-        if (!expander->Ended())
+        if (!stopped && !expander->Ended())
             expander->Run(reinterpret_cast<const uint8_t*>(pending.data()), pending.size(), true);
         pending.clear();
-        expander->Close();
-        if (!complete || !expander->Ended() || fed < total)
+        if (!stopped)
+            expander->Close();
+        if (!complete || (!stopped && !expander->Ended()) || fed < total)
             status = CompressedRtfStatus::Truncated;
         else
             status = crc == expectedCrc ? CompressedRtfStatus::Ok : CompressedRtfStatus::CrcMismatch;

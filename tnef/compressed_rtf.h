@@ -34,6 +34,7 @@ public:
     // of them once the end marker is found).
     std::size_t Run(const uint8_t* in, std::size_t size, bool final);
     bool Ended() const { return ended; }
+    std::size_t Written() const { return written; }
     // Cuts the output to what was written.
     void Close();
 
@@ -52,6 +53,12 @@ public:
     // Lets the output reuse the memory of `text`.
     void Adopt(std::string& text) { out.swap(text); }
     void Feed(const uint8_t* bytes, std::size_t count);
+    // What decompressed so far: Size() bytes at Text().
+    const char* Text() const { return out.data(); }
+    std::size_t Size() const;
+    // Decompresses no further: the rest is only checked against the CRC (a
+    // body ended early then tells only by its size and CRC).
+    void StopExpanding();
     // Replaces `result` with what decompressed (kept even when the status
     // is not Ok) once every byte was fed.
     CompressedRtfStatus Finish(std::string& result);
@@ -73,6 +80,7 @@ private:
     std::size_t available = 0;
     uint64_t contentsLeft = 0;
     bool complete = false;
+    bool stopped = false;
     std::optional<RtfExpander> expander;
 };
 

@@ -6,7 +6,7 @@ std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
     auto stream = std::make_unique<EmbeddedStream>();
     // Readers hold a buffer: not on the stack, however deep.
     auto reader = std::make_unique<TnefReader>();
-    TnefMessageReader summary(MessageBodies { false, false });
+    TnefMessageReader summary(MessageBodies { false, false, false });
     if (reading.summaries) {
         reader->SetMessageConsumer(&summary);
         reader->SetAttachmentChecksums(false);

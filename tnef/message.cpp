@@ -8,6 +8,7 @@
 #include "tnef/tnef_properties.h"
 #include "tnef/tnef_reader.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -334,6 +335,10 @@ template <std::size_t N> bool IsOneOf(uint16_t value, const uint16_t (&known)[N]
 
 bool IsBody(uint16_t id) { return id == PropBody || id == PropHtml || id == PropRtfCompressed; }
 
+// An RTF body's header is first looked at once this much has decompressed.
+constexpr std::size_t RtfFirstLook = 4096;
+constexpr uint32_t RtfStep = 1024;
+
 } // namespace
 
 TnefMessageReader::TnefMessageReader(MessageBodies bodies)
@@ -377,12 +382,37 @@ void TnefMessageReader::Piece(
     if (offset == 0)
         pieces.clear();
     if (head.id == PropRtfCompressed && head.type == MapiTypeBinary) {
-        if (offset == 0)
+        if (offset == 0) {
             rtf.Begin(length);
-        rtf.Feed(bytes, count);
+            rtfCheckAt = held.rtf ? SIZE_MAX : RtfFirstLook;
+        }
+        // Fed in steps while what it wraps is not known, so that it stops
+        // soon after it is.
+        while (count) {
+            const uint32_t step = rtfCheckAt == SIZE_MAX || count < RtfStep ? count : RtfStep;
+            rtf.Feed(bytes, step);
+            bytes += step;
+            count -= step;
+            if (rtf.Size() >= rtfCheckAt)
+                DecideRtf();
+        }
     } else if (HeldBody(head.id)) {
         pieces.append(reinterpret_cast<const char*>(bytes), count);
     }
+}
+
+// Stops decompressing an RTF body not held once what it wraps is known, and
+// it wraps no body that is; else looks again when twice as much is there.
+void TnefMessageReader::DecideRtf()
+{
+    RtfWrapped wrapped;
+    if (!RtfWrapsDecided(rtf.Text(), rtf.Size(), wrapped)) {
+        rtfCheckAt = 2 * rtf.Size();
+        return;
+    }
+    rtfCheckAt = SIZE_MAX;
+    if (!(wrapped == RtfWrapped::Text && held.text) && !(wrapped == RtfWrapped::Html && held.html))
+        rtf.StopExpanding();
 }
 
 void TnefMessageReader::Property(const MapiPropertyHead& head, const MapiValue& value)

@@ -50,11 +50,13 @@ struct TnefMessage {
 };
 
 // Which bodies a message reader holds; of the others it only notes that
-// they are there. The RTF body is always decompressed, since what it wraps
-// counts as a body too.
+// they are there. An RTF body not held whole is decompressed only until
+// what it wraps is known (that counts as a body too), or whole when it
+// wraps a body that is held.
 struct MessageBodies {
     bool text = true;
     bool html = true;
+    bool rtf = true;
 };
 
 // Reads a message's summary and bodies from the message-level attributes
@@ -79,11 +81,13 @@ public:
 
 private:
     bool HeldBody(uint16_t id) const;
+    void DecideRtf();
 
     MessageBodies held;
     MapiTakenList taken;
     std::string pieces; // of the body being taken
     RtfDecompressor rtf;
+    std::size_t rtfCheckAt = 0; // decompressed bytes at which to look at its header again
 };
 
 // Reads the stream held in `bytes`; answers the same result code the
