@@ -84,7 +84,7 @@ bool TnefFramer::Next()
         dataLeft = 0;
         sum = 0;
         summed = true;
-        checked = true;
+        deferred = false;
         checksumOk = true;
         result = TnefOk;
         const uint64_t startedAt = source.Consumed();
@@ -185,6 +185,7 @@ int TnefFramer::Hold(uint32_t count, TnefShare& share, bool sumShared)
             sum = TnefChecksumAdd(sum, share.Data(), count);
         else
             summed = false;
+        deferred = deferred || !sumShared;
         return TnefOk;
     }
     TnefBlock* block = TnefBlock::Create(count);
@@ -204,7 +205,6 @@ int TnefFramer::End()
     if (!source.Read(bytes, sizeof bytes))
         return Fail(TnefTruncated);
     checksum = ReadLe16(bytes);
-    checked = summed;
     checksumOk = !summed || uint16_t(sum) == checksum;
     return TnefOk;
 }

@@ -67,8 +67,8 @@ public:
     // Each answers TnefOk, or the damage (also kept as Result()).
     int Read(void* to, uint32_t count);
     int Pass(uint32_t count);
-    // Passes without summing: the attribute's checksum is then not checked
-    // (ChecksumChecked() is false), and a regular file's bytes are not read.
+    // Passes without summing: the attribute's checksum is then not checked,
+    // and a regular file's bytes are not read.
     int Skip(uint32_t count);
     // Hands out up to `most` of the next data bytes where they stand, summed;
     // 0 when none are left or the stream ends (Result() then says so).
@@ -86,9 +86,10 @@ public:
     int End();
     uint16_t Checksum() const { return checksum; }
     // Whether the checksum matched the data summed (true when the data was
-    // held unsummed or skipped: see ChecksumChecked).
+    // held unsummed or skipped).
     bool ChecksumOk() const { return checksumOk; }
-    bool ChecksumChecked() const { return checked; }
+    // Whether data was shared unsummed: its holder checks the checksum.
+    bool SumDeferred() const { return deferred; }
 
 private:
     int Fail(int code);
@@ -104,7 +105,7 @@ private:
     uint32_t dataLeft = 0;
     uint32_t sum = 0;
     bool summed = true; // every data byte went into the sum
-    bool checked = true;
+    bool deferred = false; // some were shared unsummed
     bool checksumOk = true;
     uint16_t checksum = 0;
 };

@@ -277,7 +277,7 @@ int TnefReader::ReadAttribute()
         return result;
     }
     attribute.checksum = framer.Checksum();
-    attribute.checksumPending = !framer.ChecksumChecked();
+    attribute.checksumPending = framer.SumDeferred();
     attribute.checksumOk = framer.ChecksumOk();
     if (messageUse == TnefAttributeUse::Whole || messageUse == TnefAttributeUse::Seen)
         messageConsumer->Attribute(head.tag, attribute.data.Data(), attribute.length);
