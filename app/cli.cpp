@@ -4,6 +4,7 @@
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"
+#include "tnef/embedded_stream.h"
 #include "tnef/extraction.h"
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
@@ -56,63 +57,6 @@ int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& rea
 void WarnChecksumMismatch(const TnefAttachment& attachment)
 {
     Report(attachment.Name(), "checksum mismatch: the data may be damaged");
-}
-
-// What an embedded message holds: read while its parent's bytes are held,
-// kept as names and sizes once they are let go.
-struct EmbeddedStream;
-
-struct EmbeddedEntry {
-    std::string name;
-    uint32_t size = 0;
-    bool complete = true;
-    bool checksumOk = true;
-    bool cut = false; // a message nested too deep to be read
-    std::unique_ptr<EmbeddedStream> message; // when it is a message read in turn
-};
-
-struct EmbeddedStream {
-    int result = TnefOk;
-    uint64_t trailingBytes = 0; // after its end, not TNEF
-    std::vector<EmbeddedEntry> entries;
-};
-
-// Reads the message an attachment is; `depth` counts the messages it lies
-// in, itself included. Messages inside it are read down to MaxEmbeddedDepth.
-// With `saving`, its attachments are handed to an extraction while their
-// bytes are held, and only the messages it wants read in turn.
-std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
-    const TnefAttachment& message, unsigned depth, ExtractedMessage* saving)
-{
-    auto stream = std::make_unique<EmbeddedStream>();
-    // Readers hold a large buffer: not on the stack, however deep.
-    auto reader = std::make_unique<TnefReader>();
-    reader->SetCompletionHook([&](TnefAttachment& attachment) {
-        EmbeddedEntry entry;
-        entry.size = attachment.Size();
-        entry.complete = attachment.IsComplete();
-        entry.checksumOk = attachment.ChecksumOk(); // while the bytes are held
-        ExtractedMessage* inner = saving ? saving->Take(attachment) : nullptr;
-        bool descend = saving ? inner != nullptr : entry.complete;
-        if (descend && IsEmbeddedMessage(attachment)) {
-            if (depth >= MaxEmbeddedDepth)
-                entry.cut = true;
-            else
-                entry.message = ReadEmbeddedStream(attachment, depth + 1, inner);
-        }
-        attachment.ReleaseData();
-        stream->entries.push_back(std::move(entry));
-    });
-    TnefAttachmentList list;
-    stream->result = reader->ReadEmbedded(message, list);
-    stream->trailingBytes = reader->TrailingBytes();
-    // Names are final once the stream is read.
-    std::size_t index = 0;
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a))
-        stream->entries[index++].name = a->Name();
-    if (saving)
-        saving->End(stream->result, stream->trailingBytes, list);
-    return stream;
 }
 
 // Reports what an embedded message's attachments need said, down to the
@@ -178,17 +122,14 @@ void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalend
 }
 
 // The stream's size in bytes, which bounds the calendar file's: a regular
-// file's own; for a pipe, what its attachments and message came to.
-uint64_t StreamSize(const Options& options, const TnefAttachmentList& list, const GeneratedCalendar& calendar)
+// file's own; for a pipe, what the reader took from it.
+uint64_t StreamSize(const Options& options, const TnefReader& reader)
 {
     struct stat status;
     int known = options.file == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(options.file.c_str(), &status);
     if (known == 0 && S_ISREG(status.st_mode))
         return uint64_t(status.st_size);
-    uint64_t size = calendar.HeldSize();
-    for (const TnefAttachment* a = list.First(); a; a = list.Next(a))
-        size += a->Size();
-    return size;
+    return reader.StreamBytes();
 }
 
 // Reports what the calendar file left out, and, when it is made, a
@@ -272,8 +213,7 @@ int RunList(const CliOptions& options)
             embeddedDamage = true;
     }
     bool generated = false;
-    if (std::optional<uint64_t> bytes
-        = CalendarSize(options, calendar, StreamSize(options, list, calendar))) {
+    if (std::optional<uint64_t> bytes = CalendarSize(options, calendar, StreamSize(options, reader))) {
         generated = true;
         if (options.json) {
             out.Write(list.Count() ? ",\n  " : "\n  ");
@@ -379,7 +319,7 @@ int RunExtract(const CliOptions& options)
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
-    std::optional<std::string> text = CalendarText(options, calendar, StreamSize(options, list, calendar));
+    std::optional<std::string> text = CalendarText(options, calendar, StreamSize(options, reader));
     std::vector<MadeFile> made;
     if (text)
         made.push_back({ CalendarFileName,

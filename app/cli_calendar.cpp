@@ -6,17 +6,10 @@
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
-
-// The stream's damage, if any: the message's own attributes come first, so
-// an item may still have been read whole before it.
-int StreamResult(const std::vector<uint8_t>& bytes)
-{
-    TnefMessage message;
-    return ReadTnefMessage(bytes.data(), bytes.size(), message);
-}
 
 std::string OverLimitText(uint64_t streamSize)
 {
@@ -33,14 +26,14 @@ std::vector<std::string> WarningsOf(const CalendarItem& item, const ICalendarObj
     return warnings;
 }
 
-// The object of the calendar item `bytes` hold, with what was left out of
-// it; nothing for another message, or an object too large to be written
-// (which a warning then says).
-std::optional<ICalendarObject> Generate(
-    const std::string& bytes, uint64_t streamSize, ICalendarKeep keep, std::vector<std::string>& warnings)
+// The object of the calendar item, with what was left out of it; nothing
+// for another message, or an object too large to be written (which a
+// warning then says).
+std::optional<ICalendarObject> Generate(const CalendarItemReader& calendar, uint64_t streamSize,
+    ICalendarKeep keep, std::vector<std::string>& warnings)
 {
     CalendarItem item;
-    if (!ReadCalendarItem(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), item))
+    if (!calendar.Make(item))
         return std::nullopt;
     ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), keep);
     warnings = WarningsOf(item, object);
@@ -58,90 +51,16 @@ bool HeaderUnreadable(int result)
 
 } // namespace
 
-namespace {
-
-constexpr uint16_t TagMessageClass = 0x8008;
-constexpr uint16_t TagMessageProperties = 0x9003;
-constexpr uint16_t PropMessageClass = 0x001A;
-constexpr uint16_t PropTypeUnicodeText = 0x001F;
-
-} // namespace
-
-TnefAttributeUse GeneratedCalendar::Use(uint16_t tag, uint32_t)
-{
-    if (kind == Kind::Other || !IsCalendarAttribute(tag, kind == Kind::Calendar))
-        return TnefAttributeUse::Skip;
-    return tag == TagMessageProperties ? TnefAttributeUse::Properties : TnefAttributeUse::Whole;
-}
-
-bool GeneratedCalendar::KeepsProperty(const TnefPropertyHead& head)
-{
-    return kind != Kind::Other && IsCalendarProperty(head, kind == Kind::Calendar);
-}
-
-void GeneratedCalendar::PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
-{
-    if (head.named || head.id != PropMessageClass)
-        return;
-    // Class names are ASCII: of UTF-16 text, the low bytes.
-    const bool wide = head.type == PropTypeUnicodeText;
-    std::string messageClass;
-    for (uint32_t i = 0; i < length; i += wide ? 2 : 1)
-        messageClass += char(value[i]);
-    LearnClass(messageClass);
-}
-
-void GeneratedCalendar::LearnClass(const std::string& messageClass)
-{
-    kind = IsCalendarClass(messageClass.substr(0, messageClass.find('\0'))) ? Kind::Calendar : Kind::Other;
-    if (kind == Kind::Other)
-        stream = std::string();
-}
-
-void GeneratedCalendar::Take(const TnefAttribute& attribute)
-{
-    constexpr uint8_t LevelMessage = 1;
-    if (kind == Kind::Other)
-        return;
-    if (attribute.tag == TagMessageClass) {
-        const char* text = reinterpret_cast<const char*>(attribute.data.Data());
-        LearnClass(std::string(text ? text : "", attribute.length));
-        if (kind == Kind::Other)
-            return;
-    }
-    auto appendLe32 = [this](uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            stream += char(uint8_t(value >> (8 * i)));
-    };
-    if (stream.empty()) {
-        appendLe32(TnefSignature);
-        stream.append(2, '\0'); // the legacy key, not used
-    }
-    stream += char(LevelMessage);
-    appendLe32((uint32_t(attribute.type) << 16) | attribute.tag);
-    appendLe32(attribute.length);
-    if (attribute.length)
-        stream.append(reinterpret_cast<const char*>(attribute.data.Data()), attribute.length);
-    uint16_t sum = uint16_t(TnefChecksumAdd(0, attribute.data.Data(), attribute.length));
-    stream += char(sum & 0xFF);
-    stream += char(sum >> 8);
-    checksumOk = checksumOk && attribute.checksumOk;
-}
-
 std::optional<std::string> GeneratedCalendar::Make(
     uint64_t streamSize, std::vector<std::string>& warnings) const
 {
-    if (kind == Kind::Other || stream.empty())
-        return std::nullopt;
-    std::optional<ICalendarObject> object = Generate(stream, streamSize, ICalendarKeep::Text, warnings);
+    std::optional<ICalendarObject> object = Generate(*this, streamSize, ICalendarKeep::Text, warnings);
     return object ? std::optional<std::string>(std::move(object->text)) : std::nullopt;
 }
 
 std::optional<uint64_t> GeneratedCalendar::Size(uint64_t streamSize, std::vector<std::string>& warnings) const
 {
-    if (kind == Kind::Other || stream.empty())
-        return std::nullopt;
-    std::optional<ICalendarObject> object = Generate(stream, streamSize, ICalendarKeep::SizeOnly, warnings);
+    std::optional<ICalendarObject> object = Generate(*this, streamSize, ICalendarKeep::SizeOnly, warnings);
     return object ? std::optional<uint64_t>(object->size) : std::nullopt;
 }
 
@@ -149,24 +68,31 @@ int RunCalendar(const CliOptions& options)
 {
     const std::string& file = options.file;
     const std::string shown = DisplayName(file);
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeStream(file, bytes))
+    // One pass over the stream: only the message's attributes are read.
+    auto reader = std::make_unique<TnefReader>();
+    CalendarItemReader calendar;
+    reader->SetMessageConsumer(&calendar);
+    reader->SetDataKept(false);
+    reader->SetAttachmentChecksums(false);
+    TnefAttachmentList list;
+    int result = ReadStreamFile(file, *reader, list);
+    if (result < 0)
         return ExitFailure;
-    int result = StreamResult(bytes);
     if (HeaderUnreadable(result)) {
         Report(shown, TnefResultText(result));
         return ExitFailure;
     }
     CalendarItem item;
-    if (!ReadCalendarItem(bytes.data(), bytes.size(), item)) {
+    if (!calendar.Make(item)) {
         Report(shown, "not a calendar item");
         return ExitFailure;
     }
-    ICalendarObject object = WriteICalendar(item, ICalendarLimit(bytes.size()), ICalendarKeep::Text);
+    const uint64_t streamSize = reader->StreamBytes();
+    ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), ICalendarKeep::Text);
     for (const std::string& warning : WarningsOf(item, object))
         Report(shown, "warning: " + warning);
     if (object.overLimit) {
-        Report(shown, OverLimitText(bytes.size()));
+        Report(shown, OverLimitText(streamSize));
         return ExitFailure;
     }
     Output out;

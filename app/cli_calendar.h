@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cli_options.h"
+#include "tnef/calendar.h"
 #include "tnef/tnef_reader.h"
 
 #include <cstddef>
@@ -20,30 +21,16 @@ int RunCalendar(const CliOptions& options);
 // from the message-level attributes the reader hands over as it streams.
 // Of them it holds only what a calendar item is read from, only while the
 // message may be one, and a body only once it is known to be one.
-class GeneratedCalendar : public TnefMessageConsumer {
+class GeneratedCalendar : public CalendarItemReader {
 public:
-    TnefAttributeUse Use(uint16_t tag, uint32_t length) override;
-    bool KeepsProperty(const TnefPropertyHead& head) override;
-    void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length) override;
-    void Take(const TnefAttribute& attribute) override;
+    GeneratedCalendar()
+        : CalendarItemReader(CalendarBodies::OnceKnown)
+    {
+    }
     // After a stream of `streamSize` bytes is read: the iCalendar object when
     // the message is a calendar item and the object stays within the size
     // such a stream may give; `warnings` says what it had to leave out.
     std::optional<std::string> Make(uint64_t streamSize, std::vector<std::string>& warnings) const;
     // The same object's size, counted as it is written and never held.
     std::optional<uint64_t> Size(uint64_t streamSize, std::vector<std::string>& warnings) const;
-    // The bytes of the message's attributes held to make it.
-    std::size_t HeldSize() const { return stream.size(); }
-    // Whether the attributes it is made from matched their checksums.
-    bool ChecksumOk() const { return checksumOk; }
-
-private:
-    enum class Kind { Unknown, Calendar, Other };
-    void LearnClass(const std::string& messageClass);
-
-    std::string stream; // the message's attributes as a stream of their own
-    bool checksumOk = true;
-    // Once the class names another kind of message nothing more is held,
-    // so an ordinary mail's bodies never stay in memory.
-    Kind kind = Kind::Unknown;
 };

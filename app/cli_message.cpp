@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -229,56 +230,67 @@ int Body(const CliOptions& options, const TnefMessage& message)
 
 } // namespace
 
-bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes)
+namespace {
+
+// The stream's file, or standard input for "-"; null, with the reason
+// printed, when it cannot be opened.
+std::FILE* OpenStreamFile(const std::string& path)
 {
     std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file) {
+    if (!file)
         Report(DisplayName(path), std::strerror(errno));
-        return false;
-    }
-    constexpr std::size_t Chunk = 64 * 1024;
-    bool failed = false;
-    for (;;) {
-        std::size_t had = bytes.size();
-        bytes.resize(had + Chunk);
-        std::size_t got = std::fread(bytes.data() + had, 1, Chunk, file);
-        bytes.resize(had + got);
-        if (got < Chunk) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    int error = errno;
+    return file;
+}
+
+// Closes the stream's file; -1, with the reason printed, when the reader
+// could not read it.
+int Closed(const std::string& path, std::FILE* file, const TnefReader& reader, int result)
+{
     if (file != stdin)
         std::fclose(file);
-    if (failed)
-        Report(DisplayName(path), std::strerror(error));
-    return !failed;
+    if (reader.ReadError() == 0)
+        return result;
+    Report(DisplayName(path), std::strerror(reader.ReadError()));
+    return -1;
+}
+
+} // namespace
+
+int ReadStreamFile(const std::string& path, TnefReader& reader, TnefAttachmentList& list)
+{
+    std::FILE* file = OpenStreamFile(path);
+    if (!file)
+        return -1;
+    return Closed(path, file, reader, reader.Read(file, list));
 }
 
 namespace {
 
-// The message the stream holds; false, with the reason printed, when the
-// file cannot be read.
-bool ReadMessage(const CliOptions& options, TnefMessage& message)
+// The message the stream holds, in one pass, with the bodies asked for;
+// false, with the reason printed, when the file cannot be read.
+bool ReadMessage(const CliOptions& options, const MessageBodies& bodies, TnefMessage& message)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeStream(options.file, bytes))
+    std::FILE* file = OpenStreamFile(options.file);
+    if (!file)
         return false;
-    ReadTnefMessage(bytes.data(), bytes.size(), message);
-    return true;
+    auto reader = std::make_unique<TnefReader>();
+    int result = ReadTnefMessage(*reader, file, message, bodies);
+    return Closed(options.file, file, *reader, result) >= 0;
 }
 
 } // namespace
 
 int RunShow(const CliOptions& options)
 {
+    // show holds no body but the RTF it decompresses (what that wraps
+    // counts as a body).
     TnefMessage message;
-    return ReadMessage(options, message) ? Show(options, message) : ExitFailure;
+    return ReadMessage(options, MessageBodies { false, false, false }, message) ? Show(options, message)
+                                                                                : ExitFailure;
 }
 
 int RunBody(const CliOptions& options)
 {
     TnefMessage message;
-    return ReadMessage(options, message) ? Body(options, message) : ExitFailure;
+    return ReadMessage(options, MessageBodies {}, message) ? Body(options, message) : ExitFailure;
 }

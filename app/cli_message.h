@@ -9,9 +9,13 @@
 // tobrin-cli's message commands: "show" prints the message's summary,
 // "body" writes one of its bodies to standard output.
 
-// The whole stream in memory, from the file or (for "-") standard input;
-// false, with the reason printed, when it cannot be read.
-bool ReadWholeStream(const std::string& path, std::vector<uint8_t>& bytes);
+class TnefReader;
+class TnefAttachmentList;
+
+// Reads the stream of the file or (for "-") standard input once through
+// `reader`; answers the reader's code, or -1 when the file cannot be
+// opened or read (the reason is printed).
+int ReadStreamFile(const std::string& path, TnefReader& reader, TnefAttachmentList& list);
 
 // Run "show" and "body"; answer the exit status: 0 success, 1 a file,
 // stream or missing-body failure.

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ContactCollector contact(codePage);
     DistributionListCollector members(codePage);
     ForEachItemPropertyValue(
-        list, length, [&](const TnefPropertyHead& head, const uint8_t* value, uint32_t bytes) {
+        list, length, [&](const MapiPropertyHead& head, const uint8_t* value, uint32_t bytes) {
             if (task.KeepsProperty(head))
                 task.PropertyRead(head, value, bytes);
             if (contact.KeepsProperty(head))

@@ -157,7 +157,7 @@ int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen,
     return result;
 }
 
-// One property as a property reader finds it: tag, name and first value.
+// One property as a property walk finds it: tag, name and first value.
 struct Found {
     uint16_t type;
     uint16_t id;
@@ -167,9 +167,24 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
-// Takes every message property list whole, or by properties keeping all of
-// them (but those named by strings, which may be passed by), and notes what
-// a property reader finds in what it was handed.
+// Records what a property walk gives: every property but those named by
+// strings.
+class Recording : public MapiPropertySink {
+public:
+    MapiTake Wants(const MapiPropertyHead& head) override
+    {
+        return !head.named || head.nameIsNumber ? MapiTake::First : MapiTake::Skip;
+    }
+    void Property(const MapiPropertyHead& head, const MapiValue& value) override
+    {
+        pending.push_back({ head.type, head.id, head.nameNumber, value.count,
+            std::string(reinterpret_cast<const char*>(value.data), value.data ? value.length : 0) });
+    }
+    std::vector<Found> pending;
+};
+
+// Takes every message property list whole and walks it, or takes it by
+// properties as it streams past; what attributes read whole gave counts.
 class ListRecorder : public TnefMessageConsumer {
 public:
     explicit ListRecorder(bool byProperties)
@@ -183,25 +198,27 @@ public:
             return TnefAttributeUse::Skip;
         return filtered ? TnefAttributeUse::Properties : TnefAttributeUse::Whole;
     }
-    bool KeepsProperty(const TnefPropertyHead& head) override { return !head.named || head.nameIsNumber; }
-    void PropertyRead(const TnefPropertyHead&, const uint8_t*, uint32_t) override { }
-    void Take(const TnefAttribute& attribute) override
+    MapiTake Wants(const MapiPropertyHead& head) override { return recording.Wants(head); }
+    void Property(const MapiPropertyHead& head, const MapiValue& value) override
     {
-        const uint8_t* list = attribute.data.Data();
-        MapiPropertyReader reader(list, attribute.length);
-        MapiProperty property;
-        while (list && reader.Next(property)) {
-            if (property.named && !property.nameIsNumber)
-                continue;
-            found.push_back({ property.type, property.id, property.nameNumber, property.valueCount,
-                std::string(
-                    reinterpret_cast<const char*>(list) + property.valueOffset, property.valueLength) });
-        }
+        recording.Property(head, value);
+    }
+    void Attribute(uint16_t, const uint8_t* data, uint32_t length) override
+    {
+        MapiHeldList list(data, data ? length : 0);
+        WalkMapiList(list, recording);
+    }
+    void AttributeEnd(bool complete, bool) override
+    {
+        if (complete)
+            found.insert(found.end(), recording.pending.begin(), recording.pending.end());
+        recording.pending.clear();
     }
     std::vector<Found> found;
 
 private:
     bool filtered;
+    Recording recording;
 };
 
 void CheckFilteredProperties(const uint8_t* data, size_t size)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -162,43 +163,51 @@ public:
         , found(target)
     {
     }
-    void Read(const uint8_t* bytes, std::size_t size);
+    void Read(const MapiTakenList& taken);
 
 private:
     void Attribute(uint16_t tag, const uint8_t* data, uint32_t length);
-    void Properties(const uint8_t* list, uint32_t length);
-    void NamedProperty(const uint8_t* list, const MapiProperty& property);
-    void Property(const uint8_t* list, const MapiProperty& property);
+    void NamedProperty(const MapiPropertyHead& property, const MapiValue& value);
+    void Property(const MapiPropertyHead& property, const MapiValue& value);
     void RecipientTable(const uint8_t* data, uint32_t length);
-    Recipient RecipientRow(const uint8_t* list, uint32_t length, uint32_t& used, bool& complete);
-    std::optional<std::string> TextValue(const uint8_t* list, const MapiProperty& property) const;
+    std::optional<std::string> TextValue(const MapiPropertyHead& property, const MapiValue& value) const;
 
     uint32_t codePage;
     Found& found;
 };
 
-std::optional<std::string> CalendarPass::TextValue(const uint8_t* list, const MapiProperty& property) const
+std::optional<std::string> CalendarPass::TextValue(
+    const MapiPropertyHead& property, const MapiValue& value) const
 {
-    return MapiTextValue(list, property, codePage);
+    return MapiTextValue(property, value, codePage);
 }
 
-std::optional<int64_t> TimeValue(const uint8_t* list, const MapiProperty& property)
+std::optional<int64_t> TimeValue(const MapiPropertyHead& property, const MapiValue& value)
 {
-    std::optional<uint64_t> ticks = MapiFileTimeValue(list, property);
+    std::optional<uint64_t> ticks = MapiFileTimeValue(property, value);
     return ticks ? UnixFromFileTime(*ticks) : std::nullopt;
 }
 
-std::optional<uint32_t> LongValue(const uint8_t* list, const MapiProperty& property)
+std::optional<uint32_t> LongValue(const MapiPropertyHead& property, const MapiValue& value)
 {
     if (property.type != MapiTypeLong && property.type != MapiTypeShort)
         return std::nullopt;
-    return uint32_t(MapiFixedValue(list, property));
+    return uint32_t(MapiFixedValue(property, value));
 }
 
-void CalendarPass::Read(const uint8_t* bytes, std::size_t size)
+void CalendarPass::Read(const MapiTakenList& taken)
 {
-    ForEachMessageAttribute(bytes, size,
-        [this](uint16_t tag, const uint8_t* data, uint32_t length) { Attribute(tag, data, length); });
+    for (const MapiTaken& item : taken.Items()) {
+        if (!item.property) {
+            Attribute(
+                item.tag, reinterpret_cast<const uint8_t*>(item.bytes.data()), uint32_t(item.bytes.size()));
+        } else if (!item.head.multiValued && item.count > 0) {
+            if (item.head.named)
+                NamedProperty(item.head, item.Value());
+            else
+                Property(item.head, item.Value());
+        }
+    }
 }
 
 void CalendarPass::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)
@@ -216,9 +225,6 @@ void CalendarPass::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)
     case TagDateModified:
         found.attributeModified = UnixFromDateAttribute(data, length);
         break;
-    case TagMessageProperties:
-        Properties(data, length);
-        break;
     case TagRecipientTable:
         RecipientTable(data, length);
         break;
@@ -227,96 +233,144 @@ void CalendarPass::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)
     }
 }
 
-void CalendarPass::Properties(const uint8_t* list, uint32_t length)
+void CalendarPass::NamedProperty(const MapiPropertyHead& property, const MapiValue& value)
 {
-    MapiPropertyReader reader(list, length);
-    MapiProperty property;
-    while (reader.Next(property)) {
-        if (property.multiValued || property.valueCount == 0)
-            continue;
-        if (property.named)
-            NamedProperty(list, property);
-        else
-            Property(list, property);
-    }
-}
-
-void CalendarPass::NamedProperty(const uint8_t* list, const MapiProperty& property)
-{
-    auto appointment = [&](uint32_t number) { return MapiNameIs(list, property, AppointmentSet, number); };
-    auto meeting = [&](uint32_t number) { return MapiNameIs(list, property, MeetingSet, number); };
+    auto appointment = [&](uint32_t number) { return MapiNameIs(property, AppointmentSet, number); };
+    auto meeting = [&](uint32_t number) { return MapiNameIs(property, MeetingSet, number); };
     bool binary = property.type == MapiTypeBinary;
     if (appointment(NameSequence))
-        found.sequence = LongValue(list, property);
+        found.sequence = LongValue(property, value);
     else if (appointment(NameBusyStatus))
-        found.busyStatus = LongValue(list, property);
+        found.busyStatus = LongValue(property, value);
     else if (appointment(NameIntendedBusyStatus))
-        found.intendedBusyStatus = LongValue(list, property);
+        found.intendedBusyStatus = LongValue(property, value);
     else if (appointment(NameStateFlags))
-        found.stateFlags = LongValue(list, property);
+        found.stateFlags = LongValue(property, value);
     else if (appointment(NameLocation))
-        found.location = TextValue(list, property);
+        found.location = TextValue(property, value);
     else if (appointment(NameStartWhole))
-        found.startWhole = TimeValue(list, property);
+        found.startWhole = TimeValue(property, value);
     else if (appointment(NameEndWhole))
-        found.endWhole = TimeValue(list, property);
+        found.endWhole = TimeValue(property, value);
     else if (appointment(NameAllDay) && property.type == MapiTypeBoolean)
-        found.allDay = MapiFixedValue(list, property) != 0;
+        found.allDay = MapiFixedValue(property, value) != 0;
     else if (appointment(NameRecurrence) && binary) {
-        found.recurrence = MapiBinaryValue(list, property);
+        found.recurrence = MapiBinaryValue(value);
         found.hasRecurrence = true;
     } else if (appointment(NameTimeZone) && binary)
-        found.timeZone = MapiBinaryValue(list, property);
+        found.timeZone = MapiBinaryValue(value);
     else if (appointment(NameTimeZoneDescription))
-        found.timeZoneDescription = TextValue(list, property);
+        found.timeZoneDescription = TextValue(property, value);
     else if (appointment(NameZoneDefinitionSeries) && binary)
-        found.seriesZoneDefinition = MapiBinaryValue(list, property);
+        found.seriesZoneDefinition = MapiBinaryValue(value);
     else if (appointment(NameZoneDefinitionStart) && binary)
-        found.startZoneDefinition = MapiBinaryValue(list, property);
+        found.startZoneDefinition = MapiBinaryValue(value);
     else if (meeting(NameWhere))
-        found.where = TextValue(list, property);
+        found.where = TextValue(property, value);
     else if (meeting(NameGlobalObjectId) && binary) {
-        found.globalObjectId = MapiBinaryValue(list, property);
+        found.globalObjectId = MapiBinaryValue(value);
         found.hasGlobalObjectId = true;
     } else if (meeting(NameCleanGlobalObjectId) && binary) {
-        found.cleanGlobalObjectId = MapiBinaryValue(list, property);
+        found.cleanGlobalObjectId = MapiBinaryValue(value);
         found.hasCleanGlobalObjectId = true;
     }
 }
 
-void CalendarPass::Property(const uint8_t* list, const MapiProperty& property)
+void CalendarPass::Property(const MapiPropertyHead& property, const MapiValue& value)
 {
     switch (property.id) {
     case PropSensitivity:
-        found.sensitivity = LongValue(list, property);
+        found.sensitivity = LongValue(property, value);
         break;
     case PropClientSubmitTime:
-        found.submitTime = TimeValue(list, property);
+        found.submitTime = TimeValue(property, value);
         break;
     case PropLastModificationTime:
-        found.modified = TimeValue(list, property);
+        found.modified = TimeValue(property, value);
         break;
     case PropStartDate:
-        found.startDate = TimeValue(list, property);
+        found.startDate = TimeValue(property, value);
         break;
     case PropEndDate:
-        found.endDate = TimeValue(list, property);
+        found.endDate = TimeValue(property, value);
         break;
     case PropSentRepresentingName:
-        found.representingName = TextValue(list, property);
+        found.representingName = TextValue(property, value);
         break;
     case PropSentRepresentingEmail:
-        found.representingEmail = TextValue(list, property);
+        found.representingEmail = TextValue(property, value);
         break;
     case PropSentRepresentingAddrType:
-        found.representingAddrType = TextValue(list, property);
+        found.representingAddrType = TextValue(property, value);
         break;
     case PropSentRepresentingSmtpAddress:
-        found.representingSmtp = TextValue(list, property);
+        found.representingSmtp = TextValue(property, value);
         break;
     default:
         break;
     }
+}
+
+// One row of the recipient table, read as its properties are walked.
+class RecipientRow : public MapiPropertySink {
+public:
+    explicit RecipientRow(uint32_t streamCodePage)
+        : codePage(streamCodePage)
+    {
+    }
+    MapiTake Wants(const MapiPropertyHead& head) override
+    {
+        return head.multiValued || head.named ? MapiTake::Skip : MapiTake::First;
+    }
+    void Property(const MapiPropertyHead& property, const MapiValue& value) override;
+    Recipient Make() const;
+
+private:
+    uint32_t codePage;
+    Recipient recipient;
+    std::optional<std::string> email, addrType, smtp;
+};
+
+void RecipientRow::Property(const MapiPropertyHead& property, const MapiValue& value)
+{
+    if (value.count == 0)
+        return;
+    switch (property.id) {
+    case PropDisplayName:
+        recipient.person.name = MapiTextValue(property, value, codePage);
+        break;
+    case PropEmailAddress:
+        email = MapiTextValue(property, value, codePage);
+        break;
+    case PropAddrType:
+        addrType = MapiTextValue(property, value, codePage);
+        break;
+    case PropSmtpAddress:
+        smtp = MapiTextValue(property, value, codePage);
+        break;
+    case PropRecipientType:
+        if (std::optional<uint32_t> type = LongValue(property, value))
+            recipient.type = *type & RecipientTypeMask;
+        break;
+    case PropRecipientFlags:
+        if (std::optional<uint32_t> flags = LongValue(property, value))
+            recipient.organizer = (*flags & RecipientIsOrganizer) != 0;
+        break;
+    default:
+        break;
+    }
+}
+
+Recipient RecipientRow::Make() const
+{
+    Recipient made = recipient;
+    if (smtp && IsSmtpAddress(*smtp))
+        made.person.address = smtp;
+    else if (email && IsSmtpAddress(*email) && (!addrType || strcasecmp(addrType->c_str(), "EX") != 0))
+        made.person.address = email;
+    if (made.person.name && made.person.name->empty())
+        made.person.name.reset();
+    return made;
 }
 
 // The table: a u32 count of rows, each a property list of its own.
@@ -325,61 +379,14 @@ void CalendarPass::RecipientTable(const uint8_t* data, uint32_t length)
     if (length < 4)
         return;
     uint32_t rows = ReadLe32(data);
-    uint32_t pos = 4;
-    for (uint32_t row = 0; row < rows && pos < length; ++row) {
-        uint32_t used = 0;
-        bool complete = false;
-        Recipient recipient = RecipientRow(data + pos, length - pos, used, complete);
-        if (!complete)
-            break; // a row that does not read whole leaves no way to the next
-        found.recipients.push_back(recipient);
-        pos += used;
+    MapiHeldList table(data + 4, length - 4);
+    for (uint32_t row = 0; row < rows && table.Left() > 0; ++row) {
+        RecipientRow recipient(codePage);
+        // A row that does not read whole leaves no way to the next.
+        if (WalkMapiList(table, recipient) != MapiWalkEnd::Complete)
+            break;
+        found.recipients.push_back(recipient.Make());
     }
-}
-
-Recipient CalendarPass::RecipientRow(const uint8_t* list, uint32_t length, uint32_t& used, bool& complete)
-{
-    Recipient recipient;
-    std::optional<std::string> email, addrType, smtp;
-    MapiPropertyReader reader(list, length);
-    MapiProperty property;
-    while (reader.Next(property)) {
-        if (property.multiValued || property.valueCount == 0)
-            continue;
-        switch (property.named ? 0 : property.id) {
-        case PropDisplayName:
-            recipient.person.name = TextValue(list, property);
-            break;
-        case PropEmailAddress:
-            email = TextValue(list, property);
-            break;
-        case PropAddrType:
-            addrType = TextValue(list, property);
-            break;
-        case PropSmtpAddress:
-            smtp = TextValue(list, property);
-            break;
-        case PropRecipientType:
-            if (std::optional<uint32_t> type = LongValue(list, property))
-                recipient.type = *type & RecipientTypeMask;
-            break;
-        case PropRecipientFlags:
-            if (std::optional<uint32_t> flags = LongValue(list, property))
-                recipient.organizer = (*flags & RecipientIsOrganizer) != 0;
-            break;
-        default:
-            break;
-        }
-    }
-    complete = reader.Complete();
-    used = reader.Position();
-    if (smtp && IsSmtpAddress(*smtp))
-        recipient.person.address = smtp;
-    else if (email && IsSmtpAddress(*email) && (!addrType || strcasecmp(addrType->c_str(), "EX") != 0))
-        recipient.person.address = email;
-    if (recipient.person.name && recipient.person.name->empty())
-        recipient.person.name.reset();
-    return recipient;
 }
 
 // Global object ids begin with a fixed 16-byte array, then the year, month
@@ -703,47 +710,39 @@ void Recurrence(const Found& found, uint32_t codePage, CalendarItem& item)
     item.recurrence = RecurrenceBuilder(pattern, item).Build();
 }
 
-} // namespace
+// Message-level attributes and properties of the item's own (the summary's
+// come through the message reader).
+constexpr uint16_t ItemAttributes[]
+    = { TagDateStart, TagDateEnd, TagDateSent, TagDateModified, TagRecipientTable };
+constexpr uint16_t ItemProperties[] = { PropSensitivity, PropClientSubmitTime, PropSentRepresentingName,
+    PropStartDate, PropEndDate, PropSentRepresentingAddrType, PropSentRepresentingEmail,
+    PropLastModificationTime, PropSentRepresentingSmtpAddress };
 
-bool IsCalendarClass(const std::string& messageClass) { return FindClassForm(messageClass) != nullptr; }
-
-bool IsCalendarAttribute(uint16_t tag, bool withBody)
+template <std::size_t N> bool IsOneOf(uint16_t value, const uint16_t (&known)[N])
 {
-    for (uint16_t known : CalendarAttributes) {
-        if (tag == known)
+    for (uint16_t one : known) {
+        if (value == one)
             return true;
     }
-    return withBody && tag == TagBody;
+    return false;
 }
 
-bool IsCalendarProperty(const TnefPropertyHead& head, bool withBody)
+bool IsItemProperty(const MapiPropertyHead& head)
 {
+    if (head.multiValued)
+        return false;
     if (head.named)
         return std::memcmp(head.guid, AppointmentSet, MapiGuidSize) == 0
             || std::memcmp(head.guid, MeetingSet, MapiGuidSize) == 0;
-    for (uint16_t known : CalendarProperties) {
-        if (head.id == known)
-            return true;
-    }
-    return withBody && (head.id == PropBody || head.id == PropRtfCompressed);
+    return IsOneOf(head.id, ItemProperties);
 }
 
-bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item)
+// The item from the message and what its own attributes and properties gave.
+void BuildItem(const TnefMessage& message, const ClassForm& form, const Found& found, CalendarItem& item)
 {
-    item = CalendarItem {};
-    TnefMessage message;
-    int result = ReadTnefMessage(bytes, size, message);
-    if (result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey
-        || !message.messageClass)
-        return false;
-    const ClassForm* form = FindClassForm(*message.messageClass);
-    if (!form)
-        return false;
-    item.method = form->method;
-
-    Found found;
     uint32_t codePage = message.codePage.value_or(DefaultCodePage);
-    CalendarPass(codePage, found).Read(bytes, size);
+    item.method = form.method;
+
     std::optional<WindowsTimeZone> zone;
     if (found.timeZone.size() >= TimeZoneStructSize)
         zone = WindowsTimeZone::FromStruct(reinterpret_cast<const uint8_t*>(found.timeZone.data()));
@@ -761,7 +760,7 @@ bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item
     std::string body;
     if (GetMessageBody(message, MessageBody::Text, body) && !body.empty())
         item.description = body;
-    People(found, message, form->participation, item);
+    People(found, message, form.participation, item);
     item.busyStatus = item.method == CalendarMethod::Request && found.intendedBusyStatus
         ? found.intendedBusyStatus
         : found.busyStatus;
@@ -771,5 +770,151 @@ bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item
     Recurrence(found, codePage, item);
     if (!item.uid)
         item.uid = UidFromContents(item);
+}
+
+} // namespace
+
+bool IsCalendarClass(const std::string& messageClass) { return FindClassForm(messageClass) != nullptr; }
+
+bool IsCalendarAttribute(uint16_t tag, bool withBody)
+{
+    for (uint16_t known : CalendarAttributes) {
+        if (tag == known)
+            return true;
+    }
+    return withBody && tag == TagBody;
+}
+
+bool IsCalendarProperty(const MapiPropertyHead& head, bool withBody)
+{
+    if (head.named)
+        return std::memcmp(head.guid, AppointmentSet, MapiGuidSize) == 0
+            || std::memcmp(head.guid, MeetingSet, MapiGuidSize) == 0;
+    for (uint16_t known : CalendarProperties) {
+        if (head.id == known)
+            return true;
+    }
+    return withBody && (head.id == PropBody || head.id == PropRtfCompressed);
+}
+
+CalendarItemReader::CalendarItemReader(CalendarBodies heldBodies)
+    : bodies(heldBodies)
+{
+}
+
+void CalendarItemReader::LearnClass(const std::string& messageClass)
+{
+    if (bodies != CalendarBodies::OnceKnown || kind == Kind::Other)
+        return;
+    kind = IsCalendarClass(messageClass.substr(0, messageClass.find('\0'))) ? Kind::Calendar : Kind::Other;
+    if (kind == Kind::Other) {
+        message.Clear();
+        taken.Clear();
+        anything = false;
+    }
+}
+
+TnefAttributeUse CalendarItemReader::Use(uint16_t tag, uint32_t length)
+{
+    toMessage = toItem = false;
+    if (Dropped() || !IsCalendarAttribute(tag, WithBody()))
+        return TnefAttributeUse::Skip;
+    if (tag == TagMessageProperties) {
+        toMessage = toItem = true;
+        return TnefAttributeUse::Properties;
+    }
+    toItem = IsOneOf(tag, ItemAttributes);
+    const TnefAttributeUse use = message.Use(tag, length);
+    toMessage = use != TnefAttributeUse::Skip;
+    return toItem ? TnefAttributeUse::Whole : use;
+}
+
+void CalendarItemReader::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)
+{
+    if (tag == TagMessageClass) {
+        const char* text = reinterpret_cast<const char*>(data);
+        LearnClass(std::string(text ? text : "", text ? length : 0));
+        if (Dropped())
+            return;
+    }
+    if (toMessage)
+        message.Attribute(tag, data, length);
+    if (toItem)
+        taken.AddAttribute(tag, data, length);
+}
+
+void CalendarItemReader::AttributeEnd(bool complete, bool attributeChecksumOk)
+{
+    if (Dropped())
+        return;
+    message.AttributeEnd(complete, attributeChecksumOk);
+    taken.End(complete);
+    if (complete) {
+        anything = true;
+        checksumOk = checksumOk && attributeChecksumOk;
+    }
+}
+
+MapiTake CalendarItemReader::Wants(const MapiPropertyHead& head)
+{
+    toMessage = toItem = false;
+    if (Dropped() || !IsCalendarProperty(head, WithBody()))
+        return MapiTake::Skip;
+    const MapiTake forMessage = message.Wants(head);
+    toMessage = forMessage != MapiTake::Skip;
+    toItem = IsItemProperty(head);
+    return toMessage ? forMessage : toItem ? MapiTake::First : MapiTake::Skip;
+}
+
+void CalendarItemReader::Piece(
+    const MapiPropertyHead& head, const uint8_t* bytes, uint32_t count, uint32_t offset, uint32_t length)
+{
+    if (toMessage)
+        message.Piece(head, bytes, count, offset, length);
+}
+
+void CalendarItemReader::Property(const MapiPropertyHead& head, const MapiValue& value)
+{
+    if (!head.named && head.id == PropMessageClass && value.data) {
+        // Class names are ASCII: of UTF-16 text, the low bytes.
+        const bool wide = head.type == MapiTypeUnicode;
+        std::string messageClass;
+        for (uint32_t i = 0; i < value.length; i += wide ? 2 : 1)
+            messageClass += char(value.data[i]);
+        LearnClass(messageClass);
+        if (Dropped())
+            return;
+    }
+    if (toMessage)
+        message.Property(head, value);
+    if (toItem)
+        taken.AddProperty(head, value);
+}
+
+bool CalendarItemReader::Make(CalendarItem& item) const
+{
+    item = CalendarItem {};
+    if (Dropped() || !anything)
+        return false;
+    TnefMessage summary;
+    message.Finish(summary);
+    const ClassForm* form = summary.messageClass ? FindClassForm(*summary.messageClass) : nullptr;
+    if (!form)
+        return false;
+    Found found;
+    CalendarPass(summary.codePage.value_or(DefaultCodePage), found).Read(taken);
+    BuildItem(summary, *form, found, item);
     return true;
+}
+
+bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item)
+{
+    CalendarItemReader calendar;
+    TnefAttachmentList list;
+    auto reader = std::make_unique<TnefReader>();
+    reader->SetMessageConsumer(&calendar);
+    reader->SetDataKept(false);
+    reader->SetAttachmentChecksums(false);
+    reader->ReadMemory(nullptr, bytes, size, list);
+    return calendar.Make(item);
 }

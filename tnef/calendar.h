@@ -1,6 +1,8 @@
 #pragma once
 
 #include "tnef/calendar_zone.h"
+#include "tnef/mapi_values.h"
+#include "tnef/message.h"
 #include "tnef/recurrence.h"
 #include "tnef/tnef_reader.h"
 
@@ -92,7 +94,50 @@ bool IsCalendarClass(const std::string& messageClass);
 // whether it reads the message-level attribute, or the message property,
 // at all. Bodies (the item's description) count only when `withBody`.
 bool IsCalendarAttribute(uint16_t tag, bool withBody);
-bool IsCalendarProperty(const TnefPropertyHead& head, bool withBody);
+bool IsCalendarProperty(const MapiPropertyHead& head, bool withBody);
+
+// When a calendar reader holds the message's text (the item's description).
+enum class CalendarBodies {
+    Always,
+    // Only once the class is known to be a calendar item's; and once a class
+    // names another kind of message nothing more is held, so an ordinary
+    // mail's bodies never stay in memory.
+    OnceKnown,
+};
+
+// Reads the calendar item a stream carries from the message-level
+// attributes of one reader, holding only what an item is made from.
+class CalendarItemReader : public TnefMessageConsumer {
+public:
+    explicit CalendarItemReader(CalendarBodies bodies = CalendarBodies::Always);
+    TnefAttributeUse Use(uint16_t tag, uint32_t length) override;
+    void Attribute(uint16_t tag, const uint8_t* data, uint32_t length) override;
+    void AttributeEnd(bool complete, bool checksumOk) override;
+    MapiTake Wants(const MapiPropertyHead& head) override;
+    void Piece(const MapiPropertyHead& head, const uint8_t* bytes, uint32_t count, uint32_t offset,
+        uint32_t length) override;
+    void Property(const MapiPropertyHead& head, const MapiValue& value) override;
+    // After the stream is read: the item; false when the message is not a
+    // calendar item (or the stream has no message at all).
+    bool Make(CalendarItem& item) const;
+    // Whether the attributes it is made from matched their checksums.
+    bool ChecksumOk() const { return checksumOk; }
+
+private:
+    enum class Kind { Unknown, Calendar, Other };
+    void LearnClass(const std::string& messageClass);
+    bool Dropped() const { return bodies == CalendarBodies::OnceKnown && kind == Kind::Other; }
+    bool WithBody() const { return bodies == CalendarBodies::Always || kind == Kind::Calendar; }
+
+    CalendarBodies bodies;
+    Kind kind = Kind::Unknown;
+    TnefMessageReader message { MessageBodies { true, false, false } };
+    MapiTakenList taken; // the item's own attributes and properties
+    bool toMessage = false; // whether the attribute or property at hand goes to the message
+    bool toItem = false; // and to the item's own
+    bool anything = false; // an attribute was taken whole
+    bool checksumOk = true;
+};
 
 // Reads the calendar item the stream carries; false when its message is
 // not a calendar item (or the stream has no message at all).

@@ -95,23 +95,39 @@ void CopyFromStart(
 // output then grows by what decompresses, so a false claim costs nothing.
 constexpr std::size_t MaxTrustedHint = 64 * 1024;
 
-// Runs the LZ77 stream into `out`; false when it ends before its end marker.
-bool Expand(const uint8_t* in, std::size_t size, std::size_t sizeHint, std::string& out)
-{
-    uint8_t start[DictionarySize];
-    std::memset(start, 0, DictionarySize - PresetLength);
-    std::memcpy(start + DictionarySize - PresetLength, PresetText, PresetLength);
+// The dictionary's start: zeros, then the preset text.
+struct DictionaryStart {
+    uint8_t bytes[DictionarySize];
+    DictionaryStart()
+    {
+        std::memset(bytes, 0, DictionarySize - PresetLength);
+        std::memcpy(bytes + DictionarySize - PresetLength, PresetText, PresetLength);
+    }
+};
 
+const DictionaryStart Start;
+
+} // namespace
+
+RtfExpander::RtfExpander(std::string& output, std::size_t sizeHint)
+    : out(output)
+{
     // Every byte is written before it is read, so what a reused string
     // held stays in place rather than being cleared first.
     const std::size_t first = sizeHint < MaxTrustedHint ? sizeHint : MaxTrustedHint;
     if (out.size() < first + MaxRunOutput + CopySlack)
         out.resize(first + MaxRunOutput + CopySlack);
+}
+
+std::size_t RtfExpander::Run(const uint8_t* in, std::size_t size, bool final)
+{
     char* base = out.data();
     std::size_t capacity = out.size();
-    std::size_t written = 0;
     std::size_t pos = 0;
-    while (pos < size) {
+    while (pos < size && !ended) {
+        // Without the end of the input, only runs that cannot reach past it.
+        if (!final && size - pos <= MaxRunInput)
+            break;
         if (capacity - written < MaxRunOutput + CopySlack) {
             out.resize(capacity * 2 + MaxRunOutput + CopySlack);
             base = out.data();
@@ -140,26 +156,24 @@ bool Expand(const uint8_t* in, std::size_t size, std::size_t sizeHint, std::stri
             pos += 2;
             std::size_t distance = (PresetLength + written - (reference >> 4)) & DictionaryMask;
             if (distance == 0) { // a reference to where writing is: the end
-                out.resize(written);
-                return true;
+                ended = true;
+                break;
             }
             unsigned length = (reference & 0xF) + ReferenceLengthBias;
             if (distance <= written)
                 CopyBack(base + written, distance, length);
             else
-                CopyFromStart(base, written, distance, length, start);
+                CopyFromStart(base, written, distance, length, Start.bytes);
             written += length;
         }
     }
-    out.resize(written);
-    return false;
+    return ended ? size : pos;
 }
 
-} // namespace
+void RtfExpander::Close() { out.resize(written); }
 
-uint32_t CompressedRtfCrc(const uint8_t* data, std::size_t size)
+uint32_t CompressedRtfCrcAdd(uint32_t crc, const uint8_t* data, std::size_t size)
 {
-    uint32_t crc = 0;
     std::size_t i = 0;
     for (; size - i >= 8; i += 8) {
         uint32_t low = crc ^ ReadLe32(data + i);
@@ -173,36 +187,132 @@ uint32_t CompressedRtfCrc(const uint8_t* data, std::size_t size)
     return crc;
 }
 
+uint32_t CompressedRtfCrc(const uint8_t* data, std::size_t size)
+{
+    return CompressedRtfCrcAdd(0, data, size);
+}
+
+void RtfDecompressor::Begin(std::size_t totalSize)
+{
+    total = totalSize;
+    fed = 0;
+    header.clear();
+    pending.clear();
+    form = Form::Unknown;
+    crc = 0;
+    contentsLeft = 0;
+    stopped = false;
+    expander.reset();
+}
+
+std::size_t RtfDecompressor::Size() const
+{
+    if (form == Form::Uncompressed)
+        return out.size();
+    return expander ? expander->Written() : 0;
+}
+
+void RtfDecompressor::StopExpanding()
+{
+    if (form != Form::Compressed || stopped)
+        return;
+    stopped = true;
+    expander->Close();
+    pending.clear();
+}
+
+void RtfDecompressor::Feed(const uint8_t* bytes, std::size_t count)
+{
+    fed += count;
+    if (header.size() < CompressedRtfHeaderSize) {
+        const std::size_t take = CompressedRtfHeaderSize - header.size() < count
+            ? CompressedRtfHeaderSize - header.size()
+            : count;
+        header.append(reinterpret_cast<const char*>(bytes), take);
+        bytes += take;
+        count -= take;
+        if (header.size() < CompressedRtfHeaderSize)
+            return;
+        ReadHeader();
+    }
+    if (count > contentsLeft)
+        count = std::size_t(contentsLeft);
+    contentsLeft -= count;
+    if (form == Form::Uncompressed) {
+        out.append(reinterpret_cast<const char*>(bytes), count);
+    } else if (form == Form::Compressed && count) {
+        crc = CompressedRtfCrcAdd(crc, bytes, count);
+        if (!stopped && !expander->Ended()) {
+            pending.append(reinterpret_cast<const char*>(bytes), count);
+            std::size_t used
+                = expander->Run(reinterpret_cast<const uint8_t*>(pending.data()), pending.size(), false);
+            pending.erase(0, used);
+        }
+    }
+}
+
+// Learns the form from the header, and how many of the bytes to come are its contents.
+void RtfDecompressor::ReadHeader()
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+    compressedSize = ReadLe32(bytes);
+    rawSize = ReadLe32(bytes + 4);
+    const uint32_t formWord = ReadLe32(bytes + 8);
+    expectedCrc = ReadLe32(bytes + 12);
+    available = total - CompressedRtfHeaderSize;
+    if (formWord == FormUncompressed) {
+        form = Form::Uncompressed;
+        contentsLeft = rawSize < available ? rawSize : available;
+        out.clear();
+        return;
+    }
+    if (formWord != FormCompressed || compressedSize < CompressedRtfHeaderSize - SizeFieldLength) {
+        form = Form::Neither;
+        return;
+    }
+    form = Form::Compressed;
+    const std::size_t declared = compressedSize - (CompressedRtfHeaderSize - SizeFieldLength);
+    complete = declared <= available;
+    contentsLeft = complete ? declared : available;
+    const std::size_t hint
+        = rawSize < contentsLeft * MaxRtfExpansion ? rawSize : std::size_t(contentsLeft) * MaxRtfExpansion;
+    expander.emplace(out, hint);
+}
+
+CompressedRtfStatus RtfDecompressor::Finish(std::string& result)
+{
+    CompressedRtfStatus status = CompressedRtfStatus::NotCompressedRtf;
+    if (form == Form::Uncompressed) {
+        status = out.size() == rawSize ? CompressedRtfStatus::Ok : CompressedRtfStatus::Truncated;
+    } else if (form == Form::Compressed) {
+        if (!stopped && !expander->Ended())
+            expander->Run(reinterpret_cast<const uint8_t*>(pending.data()), pending.size(), true);
+        pending.clear();
+        if (!stopped)
+            expander->Close();
+        if (!complete || (!stopped && !expander->Ended()) || fed < total)
+            status = CompressedRtfStatus::Truncated;
+        else
+            status = crc == expectedCrc ? CompressedRtfStatus::Ok : CompressedRtfStatus::CrcMismatch;
+    } else {
+        out.clear();
+    }
+    expander.reset();
+    result.swap(out);
+    out.clear();
+    return status;
+}
+
 CompressedRtfStatus DecompressRtf(const uint8_t* data, std::size_t size, std::string& out)
 {
     if (size < CompressedRtfHeaderSize) {
         out.clear();
         return CompressedRtfStatus::NotCompressedRtf;
     }
-    uint32_t compressedSize = ReadLe32(data);
-    uint32_t rawSize = ReadLe32(data + 4);
-    uint32_t form = ReadLe32(data + 8);
-    uint32_t crc = ReadLe32(data + 12);
-    const uint8_t* contents = data + CompressedRtfHeaderSize;
-    std::size_t available = size - CompressedRtfHeaderSize;
-
-    if (form == FormUncompressed) {
-        std::size_t length = rawSize < available ? rawSize : available;
-        out.assign(reinterpret_cast<const char*>(contents), length);
-        return length == rawSize ? CompressedRtfStatus::Ok : CompressedRtfStatus::Truncated;
-    }
-    if (form != FormCompressed || compressedSize < CompressedRtfHeaderSize - SizeFieldLength) {
-        out.clear();
-        return CompressedRtfStatus::NotCompressedRtf;
-    }
-
-    std::size_t declared = compressedSize - (CompressedRtfHeaderSize - SizeFieldLength);
-    bool complete = declared <= available;
-    std::size_t length = complete ? declared : available;
-    std::size_t hint = rawSize < length * MaxRtfExpansion ? rawSize : length * MaxRtfExpansion;
-    bool ended = Expand(contents, length, hint, out);
-    if (!complete || !ended)
-        return CompressedRtfStatus::Truncated;
-    return CompressedRtfCrc(contents, length) == crc ? CompressedRtfStatus::Ok
-                                                     : CompressedRtfStatus::CrcMismatch;
+    RtfDecompressor decompressor;
+    decompressor.Begin(size);
+    // The output string's memory is reused.
+    decompressor.Adopt(out);
+    decompressor.Feed(data, size);
+    return decompressor.Finish(out);
 }

@@ -70,7 +70,7 @@ constexpr ItemPropertyKey Birthday { nullptr, 0x3A42 };
 constexpr ItemPropertyKey Anniversary { nullptr, 0x3A41 };
 constexpr ItemPropertyKey ContactDates[] = { BirthdayLocal, AnniversaryLocal, Birthday, Anniversary };
 
-const ContactText* FindContactText(const TnefPropertyHead& head)
+const ContactText* FindContactText(const MapiPropertyHead& head)
 {
     for (const ContactText& text : ContactTexts) {
         if (IsItemProperty(head, text.key))
@@ -417,7 +417,7 @@ ContactCollector::ContactCollector(uint32_t streamCodePage)
 {
 }
 
-bool ContactCollector::KeepsProperty(const TnefPropertyHead& head) const
+bool ContactCollector::KeepsProperty(const MapiPropertyHead& head) const
 {
     if (FindContactText(head))
         return true;
@@ -425,7 +425,7 @@ bool ContactCollector::KeepsProperty(const TnefPropertyHead& head) const
         [&head](const ItemPropertyKey& key) { return IsItemProperty(head, key); });
 }
 
-void ContactCollector::PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+void ContactCollector::PropertyRead(const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
     if (const ContactText* text = FindContactText(head)) {
         KeepRead(text->field(contact), ItemText(head, value, length, codePage));
@@ -461,16 +461,16 @@ DistributionListCollector::DistributionListCollector(uint32_t streamCodePage)
 {
 }
 
-bool DistributionListCollector::KeepsProperty(const TnefPropertyHead& head) const
+bool DistributionListCollector::KeepsProperty(const MapiPropertyHead& head) const
 {
     return std::any_of(std::begin(ListProperties), std::end(ListProperties),
         [&head](const ItemPropertyKey& key) { return IsItemProperty(head, key); });
 }
 
 void DistributionListCollector::PropertyRead(
-    const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+    const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
-    const bool entries = head.type == (MapiMultiValued | MapiTypeBinary);
+    const bool entries = head.multiValued && head.type == MapiTypeBinary;
     if (IsItemProperty(head, ListDisplayName))
         KeepRead(displayName, ItemText(head, value, length, codePage));
     else if (IsItemProperty(head, ListSubject))

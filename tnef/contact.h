@@ -66,8 +66,8 @@ class ContactCollector {
 public:
     explicit ContactCollector(uint32_t codePage = DefaultCodePage);
 
-    bool KeepsProperty(const TnefPropertyHead& head) const;
-    void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
+    bool KeepsProperty(const MapiPropertyHead& head) const;
+    void PropertyRead(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
     // The bytes of the attachment Outlook marks as the contact's photo.
     void PhotoRead(const std::string& mimeType, const uint8_t* bytes, std::size_t length);
 
@@ -87,8 +87,8 @@ class DistributionListCollector {
 public:
     explicit DistributionListCollector(uint32_t codePage = DefaultCodePage);
 
-    bool KeepsProperty(const TnefPropertyHead& head) const;
-    void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
+    bool KeepsProperty(const MapiPropertyHead& head) const;
+    void PropertyRead(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
 
     DistributionList Item() const;
 

@@ -2,6 +2,7 @@
 
 #include "tnef/calendar_time.h"
 #include "tnef/tnef_names.h"
+#include "tnef/tnef_properties.h"
 
 #include <cstring>
 
@@ -20,16 +21,13 @@ constexpr uint32_t FixedWideSize = 8;
 // Outlook's "none" for a date is 4501-01-01; nothing real lies that far.
 constexpr int64_t FirstNoneYear = 4500;
 
-bool IsSingle(const TnefPropertyHead& head, uint16_t type)
-{
-    return (head.type & MapiMultiValued) == 0 && head.type == type;
-}
+bool IsSingle(const MapiPropertyHead& head, uint16_t type) { return !head.multiValued && head.type == type; }
 
 uint64_t Le64(const uint8_t* value) { return ReadLe32(value) | (uint64_t(ReadLe32(value + 4)) << 32); }
 
 } // namespace
 
-bool IsItemProperty(const TnefPropertyHead& head, const ItemPropertyKey& key)
+bool IsItemProperty(const MapiPropertyHead& head, const ItemPropertyKey& key)
 {
     if (!key.set)
         return !head.named && head.id == key.number;
@@ -38,7 +36,7 @@ bool IsItemProperty(const TnefPropertyHead& head, const ItemPropertyKey& key)
 }
 
 std::optional<std::string> ItemText(
-    const TnefPropertyHead& head, const uint8_t* value, uint32_t length, uint32_t codePage)
+    const MapiPropertyHead& head, const uint8_t* value, uint32_t length, uint32_t codePage)
 {
     std::string text;
     if (IsSingle(head, MapiTypeUnicode))
@@ -50,7 +48,7 @@ std::optional<std::string> ItemText(
     return text;
 }
 
-std::optional<uint32_t> ItemLong(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+std::optional<uint32_t> ItemLong(const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
     if (IsSingle(head, MapiTypeLong) && length == FixedLongSize)
         return ReadLe32(value);
@@ -59,14 +57,14 @@ std::optional<uint32_t> ItemLong(const TnefPropertyHead& head, const uint8_t* va
     return std::nullopt;
 }
 
-std::optional<bool> ItemBoolean(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+std::optional<bool> ItemBoolean(const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
     if (!IsSingle(head, MapiTypeBoolean) || length != FixedShortSize)
         return std::nullopt;
     return ReadLe16(value) != 0;
 }
 
-std::optional<double> ItemDouble(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+std::optional<double> ItemDouble(const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
     if (!IsSingle(head, MapiTypeDouble) || length != FixedWideSize)
         return std::nullopt;
@@ -76,14 +74,14 @@ std::optional<double> ItemDouble(const TnefPropertyHead& head, const uint8_t* va
     return number;
 }
 
-std::optional<std::string> ItemBinary(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+std::optional<std::string> ItemBinary(const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
-    if ((head.type & ~MapiMultiValued) != MapiTypeBinary)
+    if (head.type != MapiTypeBinary)
         return std::nullopt;
     return std::string(reinterpret_cast<const char*>(value), length);
 }
 
-std::optional<int64_t> ItemTime(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+std::optional<int64_t> ItemTime(const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
     if (!IsSingle(head, MapiTypeSystime) || length != FixedWideSize)
         return std::nullopt;
@@ -93,16 +91,31 @@ std::optional<int64_t> ItemTime(const TnefPropertyHead& head, const uint8_t* val
     return seconds;
 }
 
-TnefPropertyHead ItemPropertyHead(const uint8_t* list, const MapiProperty& property)
-{
-    TnefPropertyHead head;
-    head.type = uint16_t(property.type | (property.multiValued ? MapiMultiValued : 0));
-    head.id = property.id;
-    head.named = property.named;
-    if (property.named) {
-        std::memcpy(head.guid, list + property.nameGuidOffset, MapiGuidSize);
-        head.nameIsNumber = property.nameIsNumber;
-        head.nameNumber = property.nameNumber;
+namespace {
+
+// Hands every value of every property of a list to a visitor.
+class EveryValue : public MapiPropertySink {
+public:
+    explicit EveryValue(const ItemValueVisitor& valueVisitor)
+        : visit(valueVisitor)
+    {
     }
-    return head;
+    MapiTake Wants(const MapiPropertyHead&) override { return MapiTake::Each; }
+    void Property(const MapiPropertyHead&, const MapiValue&) override { }
+    void EachValue(const MapiPropertyHead& head, uint32_t, const uint8_t* data, uint32_t length) override
+    {
+        visit(head, data, length);
+    }
+
+private:
+    const ItemValueVisitor& visit;
+};
+
+} // namespace
+
+void ForEachItemPropertyValue(const uint8_t* list, uint32_t length, const ItemValueVisitor& visit)
+{
+    MapiHeldList input(list, length);
+    EveryValue sink(visit);
+    WalkMapiList(input, sink);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tnef/mapi_properties.h"
-#include "tnef/tnef_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,20 +27,20 @@ struct ItemPropertyKey {
     uint32_t number = 0;
 };
 
-bool IsItemProperty(const TnefPropertyHead& head, const ItemPropertyKey& key);
+bool IsItemProperty(const MapiPropertyHead& head, const ItemPropertyKey& key);
 
 // One single value read as its type says; nothing for a multi-valued
 // property, another type or a value of the wrong size.
 std::optional<std::string> ItemText(
-    const TnefPropertyHead& head, const uint8_t* value, uint32_t length, uint32_t codePage);
-std::optional<uint32_t> ItemLong(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
-std::optional<bool> ItemBoolean(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
-std::optional<double> ItemDouble(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
+    const MapiPropertyHead& head, const uint8_t* value, uint32_t length, uint32_t codePage);
+std::optional<uint32_t> ItemLong(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
+std::optional<bool> ItemBoolean(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
+std::optional<double> ItemDouble(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
 // A binary value, single or one of a multi-valued property's.
-std::optional<std::string> ItemBinary(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
+std::optional<std::string> ItemBinary(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
 // A time as UTC seconds since 1970; nothing for a time never set, past the
 // year 9999, or from the year 4500 on, which Outlook stores for "none".
-std::optional<int64_t> ItemTime(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
+std::optional<int64_t> ItemTime(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
 
 // Sets `field` to a value that was read. A value of another type than the
 // property's is none of it: what an earlier one gave stays.
@@ -50,37 +50,7 @@ template <class T> void KeepRead(std::optional<T>& field, std::optional<T> value
         field = std::move(value);
 }
 
-// The head the walker of a held property list gives a property.
-TnefPropertyHead ItemPropertyHead(const uint8_t* list, const MapiProperty& property);
-
 // Calls visit(head, value, length) for every value of every property of a
 // held list, as a collector is fed, until the list stops making sense.
-template <class Visit> void ForEachItemPropertyValue(const uint8_t* list, uint32_t length, Visit&& visit)
-{
-    MapiPropertyReader reader(list, length);
-    MapiProperty property;
-    while (reader.Next(property)) {
-        const TnefPropertyHead head = ItemPropertyHead(list, property);
-        const uint32_t end = reader.Position();
-        const bool variable = MapiIsVariableType(property.type);
-        uint32_t at = property.valueOffset;
-        uint32_t size = property.valueLength;
-        for (uint32_t i = 0; i < property.valueCount; ++i) {
-            if (i > 0) {
-                // The values before the last are padded to 4 bytes; a
-                // variable one carries its length before it.
-                uint64_t next = uint64_t(at) + ((uint64_t(size) + 3) & ~uint64_t(3));
-                if (variable) {
-                    if (next + 4 > end)
-                        break;
-                    size = ReadLe32(list + next);
-                    next += 4;
-                }
-                if (next + size > end)
-                    break;
-                at = uint32_t(next);
-            }
-            visit(head, list + at, size);
-        }
-    }
-}
+using ItemValueVisitor = std::function<void(const MapiPropertyHead&, const uint8_t*, uint32_t)>;
+void ForEachItemPropertyValue(const uint8_t* list, uint32_t length, const ItemValueVisitor& visit);

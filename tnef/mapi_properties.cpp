@@ -8,8 +8,177 @@ namespace {
 
 constexpr uint32_t NameKindNumber = 0;
 constexpr uint32_t NameKindString = 1;
+// A list's own fields: its count, a property's tag, a value's length.
+constexpr uint32_t FieldSize = 4;
+// A property's tag, value count and first length, as the block lookups read them.
+constexpr uint32_t BlockHeadSize = 12;
+// The block lookups never look at the last bytes of a block for a long name.
+constexpr uint32_t LongNameTailSize = 16;
 
 uint32_t Padded(uint32_t length) { return (length + 3) & ~uint32_t(3); }
+
+bool ReadField(MapiListInput& input, uint32_t& value, bool& failed)
+{
+    if (input.Left() < FieldSize)
+        return false;
+    const uint8_t* bytes = input.Field(FieldSize);
+    failed = bytes == nullptr;
+    if (bytes)
+        value = ReadLe32(bytes);
+    return bytes != nullptr;
+}
+
+// Reads a named property's name; false where it stops making sense or the
+// bytes cannot be had (`failed`). A string name is passed over.
+bool ReadName(MapiListInput& input, MapiPropertyHead& head, bool& failed)
+{
+    if (input.Left() < MapiGuidSize)
+        return false;
+    const uint8_t* guid = input.Field(MapiGuidSize);
+    if (!guid) {
+        failed = true;
+        return false;
+    }
+    std::memcpy(head.guid, guid, MapiGuidSize);
+    uint32_t kind = 0;
+    uint32_t value = 0;
+    if (!ReadField(input, kind, failed) || !ReadField(input, value, failed))
+        return false;
+    if (kind == NameKindNumber) {
+        head.nameIsNumber = true;
+        head.nameNumber = value;
+        return true;
+    }
+    // A string name: `value` is its length in bytes, padded in the list.
+    if (kind != NameKindString || value > input.Left() || Padded(value) > input.Left())
+        return false;
+    failed = !input.Pass(Padded(value));
+    return !failed;
+}
+
+// Hands the first value of a property taken by pieces to the sink.
+bool PassPieces(MapiListInput& input, MapiPropertySink& sink, const MapiPropertyHead& head, uint32_t length)
+{
+    for (uint32_t done = 0; done < length;) {
+        const uint8_t* at = nullptr;
+        const uint32_t got = input.Piece(at, length - done);
+        if (got == 0)
+            return false;
+        sink.Piece(head, at, got, done, length);
+        done += got;
+    }
+    return true;
+}
+
+// Reads a property's values, the first as the sink takes it; false where
+// they stop making sense or cannot be had (`failed`).
+bool ReadValues(MapiListInput& input, MapiPropertySink& sink, const MapiPropertyHead& head, MapiValue& first,
+    bool& failed)
+{
+    const uint32_t fixedSize = MapiFixedValueSize(head.type);
+    const bool variable = MapiIsVariableType(head.type);
+    if (!fixedSize && !variable)
+        return false; // a type whose size is unknown ends the walk
+    const MapiTake take = sink.Wants(head);
+    first.count = 1;
+    if ((head.multiValued || variable) && !ReadField(input, first.count, failed))
+        return false;
+    for (uint32_t i = 0; i < first.count; ++i) {
+        uint32_t length = fixedSize;
+        if (variable && !ReadField(input, length, failed))
+            return false;
+        if (length > input.Left())
+            return false;
+        // Padding may be missing after the last value of the list.
+        const uint32_t padding = Padded(length) - length;
+        const uint32_t taken = padding < input.Left() - length ? padding : input.Left() - length;
+        bool read = true;
+        if (i == 0 && take == MapiTake::First) {
+            first.data = input.Value(length);
+            first.length = length;
+            read = (first.data || length == 0) && input.Pass(taken);
+        } else if (i == 0 && take == MapiTake::Pieces) {
+            first.length = length;
+            read = PassPieces(input, sink, head, length) && input.Pass(taken);
+        } else if (take == MapiTake::Each) {
+            const uint8_t* data = input.Value(length);
+            read = (data || length == 0) && input.Pass(taken);
+            if (read)
+                sink.EachValue(head, i, data, length);
+            if (i == 0)
+                first.length = length;
+        } else {
+            read = input.Pass(length + taken);
+        }
+        if (!read) {
+            failed = true;
+            return false;
+        }
+    }
+    if (take != MapiTake::Skip)
+        sink.Property(head, first);
+    return true;
+}
+
+// Bytes the property whose tag is at `head` (offset p of a lookup bounded by
+// `limit`) takes, tag included, by its type alone; 0 for a type whose size
+// is not known. Reads the count and length after the tag only when 12 bytes
+// remain before the limit.
+uint64_t BlockStepSize(const uint8_t* head, uint32_t p, uint32_t limit)
+{
+    const uint16_t type = ReadLe16(head);
+    if (const uint32_t fixed = MapiFixedValueSize(type))
+        return FieldSize + fixed;
+    if (!MapiIsVariableType(type))
+        return 0;
+    if (limit - p < BlockHeadSize)
+        return limit - p;
+    const uint64_t count = ReadLe32(head + 4);
+    const uint64_t padded = (uint64_t(ReadLe32(head + 8)) + 3) & ~uint64_t(3);
+    return BlockHeadSize + count * padded;
+}
+
+// One step of a block lookup for property `id` at offset p, bounded by
+// `limit`: notes a find, or answers the step to the next property; false
+// when this lookup is over. `failed` when the input failed.
+bool StepLookup(MapiBlockInput& input, uint32_t p, uint32_t top, uint32_t limit, uint16_t id, uint64_t& step,
+    MapiBlockFinds& finds, bool& failed)
+{
+    const uint32_t headEnd = top - p < BlockHeadSize ? top : p + BlockHeadSize;
+    const uint8_t* head = input.Over(p, headEnd);
+    if (!head) {
+        failed = true;
+        return false;
+    }
+    if (ReadLe16(head + 2) == id) {
+        if (limit - p < BlockHeadSize)
+            return false;
+        const uint32_t n = ReadLe32(head + 8);
+        if (n != 0) {
+            if (uint64_t(p) + BlockHeadSize + n > limit)
+                return false;
+            const MapiBlockValue value { ReadLe16(head), p + BlockHeadSize, n };
+            if (id == MapiPropAttachData) {
+                finds.hasData = true;
+                finds.data = value;
+                return false;
+            }
+            const uint32_t kept = n < MaxRawNameBytes ? n : MaxRawNameBytes;
+            const uint8_t* bytes = input.Over(p, p + BlockHeadSize + kept);
+            if (!bytes) {
+                failed = true;
+                return false;
+            }
+            finds.hasName = true;
+            finds.name = value;
+            input.LongName(value, bytes + BlockHeadSize);
+            return false;
+        }
+    }
+    const uint64_t size = BlockStepSize(head, p, limit);
+    step = size == 0 ? 4 : size;
+    return step <= limit - p;
+}
 
 } // namespace
 
@@ -41,120 +210,86 @@ bool MapiIsVariableType(uint16_t type)
         || type == MapiTypeObject;
 }
 
-MapiPropertyReader::MapiPropertyReader(const uint8_t* block, uint32_t blockLength)
-    : list(block)
-    , length(blockLength)
+bool MapiNameIs(const MapiPropertyHead& head, const uint8_t* guid, uint32_t number)
 {
-    if (!TakeLe32(remaining)) {
-        remaining = 0;
-        failed = true;
-    }
+    return head.named && head.nameIsNumber && head.nameNumber == number
+        && std::memcmp(head.guid, guid, MapiGuidSize) == 0;
 }
 
-bool MapiPropertyReader::Take(uint32_t count, uint32_t& offset)
+const uint8_t* MapiHeldList::Take(uint32_t count)
 {
-    if (count > length - position)
-        return false;
-    offset = position;
+    if (count > size - position)
+        return nullptr;
+    const uint8_t* at = list + position;
     position += count;
-    return true;
+    return at;
 }
 
-bool MapiPropertyReader::TakeLe32(uint32_t& value)
+uint32_t MapiHeldList::Piece(const uint8_t*& at, uint32_t most)
 {
-    uint32_t at;
-    if (!Take(4, at))
-        return false;
-    value = ReadLe32(list + at);
-    return true;
+    const uint32_t count = most < size - position ? most : size - position;
+    at = list + position;
+    position += count;
+    return count;
 }
 
-bool MapiPropertyReader::ReadName(MapiProperty& property)
+MapiWalkEnd WalkMapiList(MapiListInput& input, MapiPropertySink& sink)
 {
-    uint32_t at;
-    uint32_t kind;
-    if (!Take(MapiGuidSize, at) || !TakeLe32(kind))
-        return false;
-    property.nameGuidOffset = at;
-    uint32_t value;
-    if (!TakeLe32(value))
-        return false;
-    if (kind == NameKindNumber) {
-        property.nameIsNumber = true;
-        property.nameNumber = value;
-        return true;
+    bool failed = false;
+    uint32_t remaining = 0;
+    if (!ReadField(input, remaining, failed))
+        return failed ? MapiWalkEnd::Failed : MapiWalkEnd::Stopped;
+    for (; remaining > 0; --remaining) {
+        uint32_t tag = 0;
+        if (!ReadField(input, tag, failed))
+            return failed ? MapiWalkEnd::Failed : MapiWalkEnd::Stopped;
+        MapiPropertyHead head;
+        head.type = uint16_t(tag) & ~MapiMultiValued;
+        head.multiValued = (tag & MapiMultiValued) != 0;
+        head.id = uint16_t(tag >> 16);
+        head.named = head.id >= MapiFirstNamedId;
+        MapiValue first;
+        if ((head.named && !ReadName(input, head, failed)) || !ReadValues(input, sink, head, first, failed))
+            return failed ? MapiWalkEnd::Failed : MapiWalkEnd::Stopped;
     }
-    // A string name: `value` is its length in bytes, padded in the list.
-    return kind == NameKindString && value <= length - position && Take(Padded(value), at);
+    return MapiWalkEnd::Complete;
 }
 
-bool MapiPropertyReader::ReadValues(MapiProperty& property)
+uint64_t MapiFixedValue(const MapiPropertyHead& head, const MapiValue& value)
 {
-    uint32_t fixedSize = MapiFixedValueSize(property.type);
-    bool variable = MapiIsVariableType(property.type);
-    if (!fixedSize && !variable)
-        return false; // a type whose size is unknown ends the walk
-    property.valueCount = 1;
-    if ((property.multiValued || variable) && !TakeLe32(property.valueCount))
-        return false;
-    for (uint32_t i = 0; i < property.valueCount; ++i) {
-        uint32_t valueLength = fixedSize;
-        if (variable && !TakeLe32(valueLength))
-            return false;
-        uint32_t at;
-        if (!Take(valueLength, at))
-            return false;
-        // Padding may be missing after the last value of the list.
-        uint32_t padding = Padded(valueLength) - valueLength;
-        position += padding <= length - position ? padding : length - position;
-        if (i == 0) {
-            property.valueOffset = at;
-            property.valueLength = valueLength;
-        }
-    }
-    return true;
-}
-
-bool MapiPropertyReader::Next(MapiProperty& property)
-{
-    if (remaining == 0)
-        return false;
-    --remaining;
-    uint32_t at;
-    if (!Take(4, at)) {
-        remaining = 0;
-        failed = true;
-        return false;
-    }
-    property = MapiProperty {};
-    uint16_t type = ReadLe16(list + at);
-    property.type = type & ~MapiMultiValued;
-    property.multiValued = (type & MapiMultiValued) != 0;
-    property.id = ReadLe16(list + at + 2);
-    property.named = property.id >= MapiFirstNamedId;
-    if ((property.named && !ReadName(property)) || !ReadValues(property)) {
-        remaining = 0;
-        failed = true;
-        return false;
-    }
-    return true;
-}
-
-uint64_t MapiFixedValue(const uint8_t* list, const MapiProperty& property)
-{
-    const uint8_t* value = list + property.valueOffset;
-    switch (property.valueLength) {
+    switch (value.length) {
     case 4:
-        return property.type == MapiTypeShort || property.type == 0x000B ? ReadLe16(value) : ReadLe32(value);
+        return head.type == MapiTypeShort || head.type == MapiTypeBoolean ? ReadLe16(value.data)
+                                                                          : ReadLe32(value.data);
     case 8:
-        return ReadLe32(value) | (uint64_t(ReadLe32(value + 4)) << 32);
+        return ReadLe32(value.data) | (uint64_t(ReadLe32(value.data + 4)) << 32);
     default:
         return 0;
     }
 }
 
-bool MapiNameIs(const uint8_t* list, const MapiProperty& property, const uint8_t* guid, uint32_t number)
+bool FindAttachmentProperties(MapiBlockInput& input, uint32_t length, MapiBlockFinds& finds)
 {
-    return property.named && property.nameIsNumber && property.nameNumber == number
-        && std::memcmp(list + property.nameGuidOffset, guid, MapiGuidSize) == 0;
+    finds = MapiBlockFinds();
+    const uint32_t nameLimit = length - LongNameTailSize;
+    bool nameLookup = length > LongNameGuard;
+    bool dataLookup = true;
+    bool failed = false;
+    // Both lookups visit the same offsets while both go on.
+    for (uint32_t p = FieldSize;;) {
+        nameLookup = nameLookup && p < nameLimit && nameLimit - p >= FieldSize;
+        dataLookup = dataLookup && p < length && length - p >= FieldSize;
+        if (!nameLookup && !dataLookup)
+            return true;
+        const uint32_t top = dataLookup ? length : nameLimit;
+        uint64_t nameStep = 0;
+        uint64_t dataStep = 0;
+        if (nameLookup)
+            nameLookup = StepLookup(input, p, top, nameLimit, MapiPropLongFilename, nameStep, finds, failed);
+        if (dataLookup && !failed)
+            dataLookup = StepLookup(input, p, top, length, MapiPropAttachData, dataStep, finds, failed);
+        if (failed)
+            return false;
+        p += uint32_t(dataLookup ? dataStep : nameStep);
+    }
 }

@@ -1,59 +1,70 @@
 #pragma once
 
 #include "tnef/mapi_properties.h"
-#include "tnef/tnef_properties.h"
-#include "tnef/tnef_reader.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Values of single-valued properties read by the message and calendar
-// passes, and the walk over a stream's message-level attributes they share.
+// readers.
 
 // A string property (8-bit in `codePage`, or UTF-16) as UTF-8; nothing for a
 // property of another type.
 std::optional<std::string> MapiTextValue(
-    const uint8_t* list, const MapiProperty& property, uint32_t codePage);
+    const MapiPropertyHead& head, const MapiValue& value, uint32_t codePage);
 
 // A time property's file time (100 ns since 1601); nothing for another type.
-std::optional<uint64_t> MapiFileTimeValue(const uint8_t* list, const MapiProperty& property);
+std::optional<uint64_t> MapiFileTimeValue(const MapiPropertyHead& head, const MapiValue& value);
 
 // A property's bytes as they stand.
-std::string MapiBinaryValue(const uint8_t* list, const MapiProperty& property);
+std::string MapiBinaryValue(const MapiValue& value);
 
-// Calls visit(tag, data, length) for each message-level attribute of a TNEF
-// stream, in order, until the stream stops making sense. Message attributes
-// may follow attachments too; an attachment's attribute before any
-// attachment began ends the stream, as it ends the attachment reader.
-template <class Visit> void ForEachMessageAttribute(const uint8_t* bytes, std::size_t size, Visit&& visit)
-{
-    constexpr uint8_t LevelMessage = 1;
-    constexpr uint8_t LevelAttachment = 2;
-    constexpr std::size_t StreamHeaderSize = 6;
-    constexpr std::size_t AttributeHeaderSize = 9; // level, identifier, length
-    constexpr std::size_t ChecksumSize = 2;
-    constexpr uint16_t TagAttachRenddata = 0x9002;
+// A string property's bytes kept as they stand until the code page they
+// may be in is known (it may be named anywhere in the stream).
+struct MapiRawText {
+    std::string bytes;
+    bool unicode = false;
+};
 
-    if (size < StreamHeaderSize || ReadLe32(bytes) != TnefSignature)
-        return;
-    std::size_t pos = StreamHeaderSize;
-    bool inAttachment = false;
-    while (size - pos >= AttributeHeaderSize) {
-        uint8_t level = bytes[pos];
-        if (level != LevelMessage && level != LevelAttachment)
-            break;
-        uint16_t tag = ReadLe16(bytes + pos + 1);
-        uint32_t length = ReadLe32(bytes + pos + 5);
-        if (length > size - pos - AttributeHeaderSize
-            || size - pos - AttributeHeaderSize - length < ChecksumSize)
-            break;
-        inAttachment = inAttachment || (level == LevelAttachment && tag == TagAttachRenddata);
-        if (level == LevelAttachment && !inAttachment)
-            break;
-        if (level == LevelMessage)
-            visit(tag, bytes + pos + AttributeHeaderSize, length);
-        pos += AttributeHeaderSize + length + ChecksumSize;
+// The raw text of a string property; nothing for a property of another type.
+std::optional<MapiRawText> MapiRawTextValue(const MapiPropertyHead& head, const MapiValue& value);
+// A raw text as UTF-8.
+std::string MapiTextOf(const MapiRawText& text, uint32_t codePage);
+std::optional<std::string> MapiTextOf(const std::optional<MapiRawText>& text, uint32_t codePage);
+
+// What a consumer took of a stream's message-level attributes, in stream
+// order, kept until the stream has been read (texts can only be converted
+// once the code page is known): whole attributes, and properties with
+// their first value as the consumer kept it. What an attribute gave counts
+// only once the stream held it whole.
+struct MapiTaken {
+    bool property = false; // else a whole attribute
+    uint16_t tag = 0; // the attribute's
+    MapiPropertyHead head;
+    uint32_t count = 0; // of the property's values
+    uint32_t length = 0; // of the first value, or of the attribute's data
+    std::string bytes; // the data, or the first value as kept
+    int status = 0; // what the consumer made of a value taken by pieces
+    MapiValue Value() const
+    {
+        return { reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), count };
     }
-}
+};
+
+class MapiTakenList {
+public:
+    MapiTaken& AddAttribute(uint16_t tag, const uint8_t* data, uint32_t length);
+    MapiTaken& AddProperty(const MapiPropertyHead& head, const MapiValue& value);
+    // After each attribute: keeps what it gave when it was read whole.
+    void End(bool complete);
+    void Clear();
+    bool Empty() const { return items.empty(); }
+    // What attributes read whole gave.
+    const std::vector<MapiTaken>& Items() const { return items; }
+
+private:
+    std::vector<MapiTaken> items;
+    std::size_t kept = 0;
+};

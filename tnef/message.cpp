@@ -1,13 +1,16 @@
 #include "tnef/message.h"
 
 #include "tnef/calendar_time.h"
+#include "tnef/embedded_stream.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/mapi_values.h"
 #include "tnef/tnef_names.h"
 #include "tnef/tnef_properties.h"
 #include "tnef/tnef_reader.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <strings.h>
 
@@ -93,22 +96,23 @@ std::optional<std::string> IsoFromDateAttribute(const uint8_t* data, uint32_t le
     return IsoFromUnix(*seconds);
 }
 
+// Turns what a message reader took into the message, in stream order, the
+// code page known.
 class MessagePass {
 public:
     explicit MessagePass(TnefMessage& target)
         : message(target)
     {
     }
-    void Read(const uint8_t* bytes, std::size_t size);
+    void Read(const MapiTakenList& taken);
     void Finish();
 
 private:
-    void MessageAttribute(uint16_t tag, const uint8_t* data, uint32_t length);
+    void MessageAttribute(const MapiTaken& taken);
     void From(const uint8_t* data, uint32_t length);
-    void Properties(const uint8_t* list, uint32_t length);
-    void Property(const uint8_t* list, const MapiProperty& property);
+    void Property(const MapiTaken& taken);
     std::string Text8(const uint8_t* data, std::size_t length) const;
-    std::optional<std::string> TextValue(const uint8_t* list, const MapiProperty& property) const;
+    std::optional<std::string> TextValue(const MapiPropertyHead& head, const MapiValue& value) const;
     void OfferAddress(const std::optional<std::string>& address, const std::optional<std::string>& type);
 
     TnefMessage& message;
@@ -122,26 +126,32 @@ std::string MessagePass::Text8(const uint8_t* data, std::size_t length) const
     return text;
 }
 
-std::optional<std::string> MessagePass::TextValue(const uint8_t* list, const MapiProperty& property) const
+std::optional<std::string> MessagePass::TextValue(const MapiPropertyHead& head, const MapiValue& value) const
 {
-    return MapiTextValue(list, property, message.codePage.value_or(DefaultCodePage));
+    return MapiTextValue(head, value, message.codePage.value_or(DefaultCodePage));
 }
 
-void MessagePass::Read(const uint8_t* bytes, std::size_t size)
+void MessagePass::Read(const MapiTakenList& taken)
 {
-    // The code page may be named anywhere: find it first, as the attachment
+    // The code page may be named anywhere: found first, as the attachment
     // reader does before it converts names.
-    ForEachMessageAttribute(bytes, size, [this](uint16_t tag, const uint8_t* data, uint32_t length) {
-        if (tag == TagOemCodepage && length >= 4)
-            message.codePage = ReadLe32(data);
-    });
-    ForEachMessageAttribute(bytes, size,
-        [this](uint16_t tag, const uint8_t* data, uint32_t length) { MessageAttribute(tag, data, length); });
+    for (const MapiTaken& item : taken.Items()) {
+        if (!item.property && item.tag == TagOemCodepage && item.bytes.size() >= 4)
+            message.codePage = ReadLe32(reinterpret_cast<const uint8_t*>(item.bytes.data()));
+    }
+    for (const MapiTaken& item : taken.Items()) {
+        if (item.property)
+            Property(item);
+        else
+            MessageAttribute(item);
+    }
 }
 
-void MessagePass::MessageAttribute(uint16_t tag, const uint8_t* data, uint32_t length)
+void MessagePass::MessageAttribute(const MapiTaken& taken)
 {
-    switch (tag) {
+    const auto* data = reinterpret_cast<const uint8_t*>(taken.bytes.data());
+    const auto length = uint32_t(taken.bytes.size());
+    switch (taken.tag) {
     case TagMessageClass:
         found.attributeClass = Text8(data, length);
         break;
@@ -159,9 +169,6 @@ void MessagePass::MessageAttribute(uint16_t tag, const uint8_t* data, uint32_t l
         break;
     case TagBody:
         found.attributeBody = Text8(data, length);
-        break;
-    case TagMessageProperties:
-        Properties(data, length);
         break;
     default:
         break;
@@ -198,48 +205,41 @@ void MessagePass::OfferAddress(
     }
 }
 
-void MessagePass::Properties(const uint8_t* list, uint32_t length)
+void MessagePass::Property(const MapiTaken& taken)
 {
-    MapiPropertyReader reader(list, length);
-    MapiProperty property;
-    while (reader.Next(property)) {
-        if (!property.named && !property.multiValued && property.valueCount > 0)
-            Property(list, property);
-    }
-}
-
-void MessagePass::Property(const uint8_t* list, const MapiProperty& property)
-{
-    const uint8_t* value = list + property.valueOffset;
-    std::optional<uint64_t> time = MapiFileTimeValue(list, property);
+    const MapiPropertyHead& property = taken.head;
+    const MapiValue value = taken.Value();
+    if (taken.count == 0)
+        return;
+    std::optional<uint64_t> time = MapiFileTimeValue(property, value);
     switch (property.id) {
     case PropMessageClass:
-        found.propertyClass = TextValue(list, property);
+        found.propertyClass = TextValue(property, value);
         break;
     case PropSubject:
-        found.propertySubject = TextValue(list, property);
+        found.propertySubject = TextValue(property, value);
         break;
     case PropSenderName:
-        found.senderName = TextValue(list, property);
+        found.senderName = TextValue(property, value);
         break;
     case PropSentRepresentingName:
-        found.representingName = TextValue(list, property);
+        found.representingName = TextValue(property, value);
         break;
     case PropSenderSmtpAddress:
     case PropSentRepresentingSmtpAddress:
-        OfferAddress(TextValue(list, property), std::string("SMTP"));
+        OfferAddress(TextValue(property, value), std::string("SMTP"));
         break;
     case PropSenderEmail:
-        found.senderEmail = TextValue(list, property);
+        found.senderEmail = TextValue(property, value);
         break;
     case PropSentRepresentingEmail:
-        found.representingEmail = TextValue(list, property);
+        found.representingEmail = TextValue(property, value);
         break;
     case PropSenderAddrType:
-        found.senderAddrType = TextValue(list, property);
+        found.senderAddrType = TextValue(property, value);
         break;
     case PropSentRepresentingAddrType:
-        found.representingAddrType = TextValue(list, property);
+        found.representingAddrType = TextValue(property, value);
         break;
     case PropClientSubmitTime:
         if (time)
@@ -250,26 +250,28 @@ void MessagePass::Property(const uint8_t* list, const MapiProperty& property)
             found.propertyReceived = IsoFromFileTime(*time);
         break;
     case PropBody:
-        found.propertyBody = TextValue(list, property);
+        found.propertyBody = TextValue(property, value);
         found.propertyBodyIsUnicode = property.type == MapiTypeUnicode;
         break;
     case PropHtml:
         if (property.type == MapiTypeBinary || property.type == MapiTypeString8)
-            message.htmlBody = MapiBinaryValue(list, property);
+            message.htmlBody = MapiBinaryValue(value);
         else if (property.type == MapiTypeUnicode)
-            message.htmlBody = TextValue(list, property);
+            message.htmlBody = TextValue(property, value);
         break;
     case PropRtfCompressed:
+        // Decompressed as it was taken.
         if (property.type == MapiTypeBinary) {
-            message.rtfBody.emplace();
-            message.rtfStatus = DecompressRtf(value, property.valueLength, *message.rtfBody);
+            message.rtfStatus = CompressedRtfStatus(taken.status);
             if (message.rtfStatus == CompressedRtfStatus::NotCompressedRtf)
                 message.rtfBody.reset();
+            else
+                message.rtfBody = taken.bytes;
         }
         break;
     case PropInternetCodepage:
         if (property.type == MapiTypeLong)
-            message.internetCodePage = uint32_t(MapiFixedValue(list, property));
+            message.internetCodePage = uint32_t(MapiFixedValue(property, value));
         break;
     default:
         break;
@@ -313,58 +315,183 @@ void MessagePass::Finish()
         message.rtfWraps = RtfWrapsWhat(message.rtfBody->data(), message.rtfBody->size());
 }
 
-// The messages among the attachments, read from the attachments' own bytes
-// (shared, never copied), each with the messages inside it.
-void ReadEmbeddedMessages(const TnefAttachmentList& list, TnefMessage& message, unsigned depth)
+// Message-level attributes the summary is read from.
+constexpr uint16_t SummaryAttributes[]
+    = { TagFrom, TagSubject, TagDateSent, TagDateReceived, TagMessageClass, TagOemCodepage };
+// Properties it takes, besides the bodies.
+constexpr uint16_t SummaryProperties[] = { PropMessageClass, PropSubject, PropClientSubmitTime,
+    PropSentRepresentingName, PropSentRepresentingAddrType, PropSentRepresentingEmail, PropSenderName,
+    PropSenderAddrType, PropSenderEmail, PropDeliveryTime, PropInternetCodepage, PropSenderSmtpAddress,
+    PropSentRepresentingSmtpAddress };
+
+template <std::size_t N> bool IsOneOf(uint16_t value, const uint16_t (&known)[N])
 {
-    message.attachments = list.Count();
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
-        if (!IsEmbeddedMessage(*a))
-            continue;
-        if (depth >= MaxEmbeddedDepth) {
-            message.embeddedCut = true;
-            continue;
+    for (uint16_t one : known) {
+        if (value == one)
+            return true;
+    }
+    return false;
+}
+
+bool IsBody(uint16_t id) { return id == PropBody || id == PropHtml || id == PropRtfCompressed; }
+
+// An RTF body's header is first looked at once this much has decompressed.
+constexpr std::size_t RtfFirstLook = 4096;
+constexpr uint32_t RtfStep = 1024;
+
+} // namespace
+
+TnefMessageReader::TnefMessageReader(MessageBodies bodies)
+    : held(bodies)
+{
+}
+
+TnefAttributeUse TnefMessageReader::Use(uint16_t tag, uint32_t)
+{
+    if (tag == TagMessageProperties)
+        return TnefAttributeUse::Properties;
+    if (tag == TagBody)
+        return held.text ? TnefAttributeUse::Whole : TnefAttributeUse::Seen;
+    return IsOneOf(tag, SummaryAttributes) ? TnefAttributeUse::Whole : TnefAttributeUse::Skip;
+}
+
+void TnefMessageReader::Attribute(uint16_t tag, const uint8_t* data, uint32_t length)
+{
+    taken.AddAttribute(tag, data, length);
+}
+
+void TnefMessageReader::AttributeEnd(bool complete, bool) { taken.End(complete); }
+
+bool TnefMessageReader::HeldBody(uint16_t id) const
+{
+    return id == PropRtfCompressed || (id == PropBody && held.text) || (id == PropHtml && held.html);
+}
+
+MapiTake TnefMessageReader::Wants(const MapiPropertyHead& head)
+{
+    if (head.named || head.multiValued)
+        return MapiTake::Skip;
+    if (IsBody(head.id))
+        return MapiTake::Pieces;
+    return IsOneOf(head.id, SummaryProperties) ? MapiTake::First : MapiTake::Skip;
+}
+
+void TnefMessageReader::Piece(
+    const MapiPropertyHead& head, const uint8_t* bytes, uint32_t count, uint32_t offset, uint32_t length)
+{
+    if (offset == 0)
+        pieces.clear();
+    if (head.id == PropRtfCompressed && head.type == MapiTypeBinary) {
+        if (offset == 0) {
+            rtf.Begin(length);
+            rtfCheckAt = held.rtf ? SIZE_MAX : RtfFirstLook;
         }
-        TnefMessage& embedded = message.embedded.emplace_back();
-        embedded.name = a->Name();
-        TnefAttachmentList inner;
-        // Readers hold a large buffer: not on the stack, however deep.
-        auto reader = std::make_unique<TnefReader>();
-        embedded.result = reader->ReadEmbedded(*a, inner);
-        reader.reset();
-        ReadEmbeddedMessages(inner, embedded, depth + 1);
-        MessagePass pass(embedded);
-        pass.Read(a->Data(), a->Size());
-        pass.Finish();
+        // Fed in steps while what it wraps is not known, so that it stops
+        // soon after it is.
+        while (count) {
+            const uint32_t step = rtfCheckAt == SIZE_MAX || count < RtfStep ? count : RtfStep;
+            rtf.Feed(bytes, step);
+            bytes += step;
+            count -= step;
+            if (rtf.Size() >= rtfCheckAt)
+                DecideRtf();
+        }
+    } else if (HeldBody(head.id)) {
+        pieces.append(reinterpret_cast<const char*>(bytes), count);
     }
 }
 
-int ReadAttachments(const uint8_t* bytes, std::size_t size, TnefMessage& message)
+// Stops decompressing an RTF body not held once what it wraps is known, and
+// it wraps no body that is; else looks again when twice as much is there.
+void TnefMessageReader::DecideRtf()
 {
-    std::FILE* file = size ? fmemopen(const_cast<uint8_t*>(bytes), size, "rb") : nullptr;
-    if (!file) {
-        message.result = size ? TnefNoMemory : TnefNoSignature;
-        return message.result;
+    RtfWrapped wrapped;
+    if (!RtfWrapsDecided(rtf.Text(), rtf.Size(), wrapped)) {
+        rtfCheckAt = 2 * rtf.Size();
+        return;
     }
+    rtfCheckAt = SIZE_MAX;
+    if (!(wrapped == RtfWrapped::Text && held.text) && !(wrapped == RtfWrapped::Html && held.html))
+        rtf.StopExpanding();
+}
+
+void TnefMessageReader::Property(const MapiPropertyHead& head, const MapiValue& value)
+{
+    if (!IsBody(head.id)) {
+        taken.AddProperty(head, value);
+        return;
+    }
+    // A body's bytes came as pieces: kept as they came (or, unheld, only
+    // noted), an RTF body decompressed.
+    MapiTaken& body = taken.AddProperty(head, MapiValue { nullptr, value.length, value.count });
+    if (head.id == PropRtfCompressed && head.type == MapiTypeBinary) {
+        if (value.length == 0)
+            rtf.Begin(0);
+        body.status = int(rtf.Finish(body.bytes));
+    } else if (value.length) {
+        body.bytes.swap(pieces);
+    }
+    pieces.clear();
+}
+
+void TnefMessageReader::Finish(TnefMessage& message) const
+{
+    MessagePass pass(message);
+    pass.Read(taken);
+    pass.Finish();
+}
+
+namespace {
+
+// Reads the message `read` runs `reader` over, to its summary, bodies and
+// embedded messages. Each message among the attachments is read as soon as
+// its bytes are complete, then let go: one is held at a time.
+int ReadMessage(TnefReader& reader, TnefMessage& message, MessageBodies bodies,
+    const std::function<int(TnefReader&, TnefAttachmentList&)>& read)
+{
+    TnefMessageReader messageReader(bodies);
+    reader.SetMessageConsumer(&messageReader);
+    reader.SetDataKept(false);
+    reader.SetMessagesKept(true);
+    reader.SetAttachmentChecksums(false);
+    // Even a message a damaged stream broke off is read as far as it goes.
+    const EmbeddedReading reading { [](TnefAttachment&, EmbeddedEntry&) { return true; }, true };
+    std::vector<std::pair<uint32_t, std::unique_ptr<EmbeddedStream>>> embedded; // by position
+    uint32_t position = 0;
+    reader.SetCompletionHook([&](TnefAttachment& attachment) {
+        ++position;
+        if (IsEmbeddedMessage(attachment))
+            embedded.emplace_back(position, ReadEmbeddedStream(attachment, 1, reading));
+        attachment.ReleaseData();
+    });
     TnefAttachmentList list;
-    auto reader = std::make_unique<TnefReader>();
-    message.result = reader->Read(file, list);
-    std::fclose(file);
-    reader.reset();
-    ReadEmbeddedMessages(list, message, 0);
+    message.result = read(reader, list);
+    // Names are final once the stream is read.
+    for (auto& [at, stream] : embedded)
+        message.embedded.push_back(EmbeddedSummary(list.At(at)->Name(), *stream));
+    message.attachments = list.Count();
+    messageReader.Finish(message);
+    reader.SetMessageConsumer(nullptr);
+    reader.SetCompletionHook(nullptr);
     return message.result;
 }
 
 } // namespace
 
+int ReadTnefMessage(TnefReader& reader, std::FILE* file, TnefMessage& message, MessageBodies bodies)
+{
+    message = TnefMessage {};
+    return ReadMessage(reader, message, bodies,
+        [&](TnefReader& top, TnefAttachmentList& list) { return top.Read(file, list); });
+}
+
 int ReadTnefMessage(const uint8_t* bytes, std::size_t size, TnefMessage& message)
 {
     message = TnefMessage {};
-    int result = ReadAttachments(bytes, size, message);
-    MessagePass pass(message);
-    pass.Read(bytes, size);
-    pass.Finish();
-    return result;
+    auto reader = std::make_unique<TnefReader>();
+    return ReadMessage(*reader, message, MessageBodies {}, [&](TnefReader& top, TnefAttachmentList& list) {
+        return top.ReadMemory(nullptr, bytes, size, list);
+    });
 }
 
 bool HasMessageBody(const TnefMessage& message, MessageBody kind)

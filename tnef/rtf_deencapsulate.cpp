@@ -86,6 +86,9 @@ public:
 
     // Reads the header, then (with an output) the whole document.
     RtfWrapped Run();
+    // Where reading stopped, and whether the header had ended there.
+    std::size_t Position() const { return pos; }
+    bool HeaderEnded() const { return !inHeader; }
 
 private:
     struct ControlWord {
@@ -429,6 +432,16 @@ RtfWrapped Deencapsulator::Run()
 RtfWrapped RtfWrapsWhat(const char* rtf, std::size_t size)
 {
     return Deencapsulator(rtf, size, nullptr).Run();
+}
+
+bool RtfWrapsDecided(const char* rtf, std::size_t size, RtfWrapped& wrapped)
+{
+    // No word or escape the header ends at is this long: one that ends
+    // this far before the end was not cut short.
+    constexpr std::size_t LongestToken = 64;
+    Deencapsulator header(rtf, size, nullptr);
+    wrapped = header.Run();
+    return header.HeaderEnded() && header.Position() + LongestToken <= size;
 }
 
 RtfWrapped DeencapsulateRtf(const char* rtf, std::size_t size, std::string& out)

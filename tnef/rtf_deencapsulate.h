@@ -19,6 +19,9 @@ enum class RtfWrapped {
 
 // What the document's header says it wraps.
 RtfWrapped RtfWrapsWhat(const char* rtf, std::size_t size);
+// The same for the first bytes of a document: false while they end too
+// close to where its header may still go on for the answer to be sure.
+bool RtfWrapsDecided(const char* rtf, std::size_t size, RtfWrapped& wrapped);
 
 // Replaces `out` with the wrapped original and answers what it is (Nothing,
 // with `out` empty, for a document that wraps nothing). HTML comes as bytes

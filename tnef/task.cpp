@@ -46,7 +46,7 @@ constexpr TaskProperty TaskProperties[] = {
     { { CommonPropertySet, 0x8519 }, TaskField::GlobalId },
 };
 
-const TaskProperty* FindTaskProperty(const TnefPropertyHead& head)
+const TaskProperty* FindTaskProperty(const MapiPropertyHead& head)
 {
     for (const TaskProperty& property : TaskProperties) {
         if (IsItemProperty(head, property.key))
@@ -191,9 +191,9 @@ TaskCollector::TaskCollector(uint32_t streamCodePage)
 {
 }
 
-bool TaskCollector::KeepsProperty(const TnefPropertyHead& head) const { return FindTaskProperty(head); }
+bool TaskCollector::KeepsProperty(const MapiPropertyHead& head) const { return FindTaskProperty(head); }
 
-void TaskCollector::PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length)
+void TaskCollector::PropertyRead(const MapiPropertyHead& head, const uint8_t* value, uint32_t length)
 {
     const TaskProperty* property = FindTaskProperty(head);
     if (!property)
@@ -237,7 +237,7 @@ void TaskCollector::PropertyRead(const TnefPropertyHead& head, const uint8_t* va
         break;
     case TaskField::GlobalId: {
         std::optional<std::string> id = ItemBinary(head, value, length);
-        if (id && !id->empty() && !(head.type & MapiMultiValued))
+        if (id && !id->empty() && !head.multiValued)
             task.uid = HexText(*id);
         break;
     }

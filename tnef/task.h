@@ -49,8 +49,8 @@ public:
     explicit TaskCollector(uint32_t codePage = DefaultCodePage);
 
     // Whether the property is one a task is made from.
-    bool KeepsProperty(const TnefPropertyHead& head) const;
-    void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length);
+    bool KeepsProperty(const MapiPropertyHead& head) const;
+    void PropertyRead(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
 
     TaskItem Item() const;
 

@@ -4,68 +4,48 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TNEF_CHECKSUM_AVX2 1
+#endif
 
-uint64_t TnefEncodedSize(const uint8_t* head, uint32_t p, uint32_t limit)
+#ifdef TNEF_CHECKSUM_AVX2
+namespace {
+
+// Sixty-four bytes a step where the processor has AVX2: as below, in two
+// chains of four lanes, so neither waits on the other.
+__attribute__((target("avx2"))) uint64_t WideSum(const uint8_t*& bytes, std::size_t& count)
 {
-    switch (ReadLe16(head)) {
-    case 0x0002:
-    case 0x0003:
-    case 0x0004:
-    case 0x000A:
-    case 0x000B:
-        return 8;
-    case 0x0005:
-    case 0x0006:
-    case 0x0007:
-    case 0x0014:
-    case 0x0040:
-        return 12;
-    case 0x0048:
-        return 20;
-    case PropTypeString8:
-    case PropTypeUnicode:
-    case PropTypeBinary:
-    case PropTypeObject: {
-        if (limit - p < 12)
-            return limit - p;
-        uint64_t count = ReadLe32(head + 4);
-        uint64_t padded = (uint64_t(ReadLe32(head + 8)) + 3) & ~uint64_t(3);
-        return 12 + count * padded;
+    constexpr std::size_t Step = 2 * sizeof(__m256i);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i first = _mm256_setzero_si256();
+    __m256i second = _mm256_setzero_si256();
+    for (; count >= Step; count -= Step, bytes += Step) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + sizeof(__m256i)));
+        first = _mm256_add_epi64(first, _mm256_sad_epu8(low, zero));
+        second = _mm256_add_epi64(second, _mm256_sad_epu8(high, zero));
     }
-    default:
-        return 0;
-    }
+    uint64_t lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi64(first, second));
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
-bool FindTnefProperty(const uint8_t* block, uint32_t limit, uint16_t id, TnefPropertyValue& value)
-{
-    uint32_t p = 4;
-    while (p < limit && limit - p >= 4) {
-        if (ReadLe16(block + p + 2) == id) {
-            if (limit - p < 12)
-                return false;
-            uint32_t n = ReadLe32(block + p + 8);
-            if (n != 0) {
-                if (uint64_t(p) + 12 + n > limit)
-                    return false;
-                value.type = ReadLe16(block + p);
-                value.offset = p + 12;
-                value.length = n;
-                return true;
-            }
-        }
-        uint64_t size = TnefEncodedSize(block + p, p, limit);
-        if (size == 0)
-            size = 4;
-        if (size > limit - p)
-            return false;
-        p += uint32_t(size);
-    }
-    return false;
-}
+// Asked before main runs, when the processor's features must be read first.
+const bool HasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+} // namespace
+#endif
 
 uint32_t TnefChecksumAdd(uint32_t sum, const uint8_t* bytes, std::size_t count)
 {
+#ifdef TNEF_CHECKSUM_AVX2
+    if (HasAvx2)
+        sum += uint32_t(WideSum(bytes, count));
+#endif
 #ifdef __SSE2__
     // Sixteen bytes at a time: each sum of absolute differences against zero
     // adds eight bytes into a 64-bit lane.

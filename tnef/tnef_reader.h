@@ -2,7 +2,11 @@
 
 #include "foundation/cstring.h"
 #include "tnef/attachment_files.h"
+#include "tnef/attribute_framer.h"
+#include "tnef/byte_source.h"
+#include "tnef/mapi_properties.h"
 #include "tnef/node_list.h"
+#include "tnef/tnef_block.h"
 #include "tnef/tnef_properties.h"
 
 #include <cstdint>
@@ -14,7 +18,6 @@
 // Result codes of TnefReader::Read.
 enum TnefResult : int {
     TnefOk = 0,
-    TnefAttributeRead = 1, // internal: one attribute read
     TnefNoSignature = 2,
     TnefBadSignature = 3,
     TnefNoKey = 4,
@@ -23,73 +26,6 @@ enum TnefResult : int {
     TnefNoMemory = 27,
     TnefBadLevel = 28,
     TnefNoAttachment = 29,
-};
-
-constexpr uint32_t TnefSignature = 0x223E9F78;
-// The signature and the legacy key that open every stream.
-constexpr std::size_t TnefHeaderSize = 6;
-// Attributes longer than this are refused; shorter ones are checked against
-// the bytes the file still holds before anything is allocated.
-constexpr uint32_t TnefMaxAttributeLength = 512u * 1024 * 1024;
-
-// A heap block shared by counted references: one attribute's own data, or
-// the whole stream read at once. Attachments hold shares of it, not copies.
-class TnefBlock {
-public:
-    static TnefBlock* Create(std::size_t size); // one reference; null when out of memory
-    void Retain() { ++references; }
-    void Release();
-    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
-
-private:
-    TnefBlock() = default;
-    std::size_t references = 1;
-};
-
-// A range of bytes inside a TnefBlock, holding one reference to it.
-class TnefShare {
-public:
-    TnefShare() = default;
-    TnefShare(TnefBlock* block, const uint8_t* data, uint32_t length); // adopts one reference
-    ~TnefShare() { Reset(); }
-    TnefShare(TnefShare&& other) noexcept;
-    TnefShare& operator=(TnefShare&& other) noexcept;
-    TnefShare(const TnefShare&) = delete;
-    TnefShare& operator=(const TnefShare&) = delete;
-
-    void Reset();
-    TnefShare Slice(uint32_t offset, uint32_t length) const;
-    const uint8_t* Data() const { return data; }
-    uint32_t Length() const { return length; }
-    // The block, with one more reference for the caller; null when empty.
-    TnefBlock* RetainedBlock() const
-    {
-        if (block)
-            block->Retain();
-        return block;
-    }
-
-private:
-    TnefBlock* block = nullptr;
-    const uint8_t* data = nullptr;
-    uint32_t length = 0;
-};
-
-// The file a stream is read from, kept open (a descriptor of its own) for
-// as long as attachments whose bytes were left in it live.
-class TnefSourceFile {
-public:
-    explicit TnefSourceFile(int fd)
-        : descriptor(fd)
-    {
-    }
-    ~TnefSourceFile();
-    TnefSourceFile(const TnefSourceFile&) = delete;
-    TnefSourceFile& operator=(const TnefSourceFile&) = delete;
-    int Descriptor() const { return descriptor; }
-
-private:
-    int descriptor;
 };
 
 // One attachment of the stream: its name (UTF-8) and its bytes. The bytes
@@ -162,68 +98,30 @@ public:
     TnefAttachment* At(uint32_t index) const { return static_cast<TnefAttachment*>(CNodeList::At(index)); }
 };
 
-// One attribute record, reused for every attribute of a stream.
-struct TnefAttribute {
-    uint8_t level = 0;
-    uint16_t type = 0;
-    uint16_t tag = 0;
-    uint32_t length = 0;
-    TnefShare data;
-    uint16_t checksum = 0;
-    bool checksumOk = true;
-    bool checksumPending = false; // data shared from a whole stream, not summed yet
-    bool streamed = false; // a property block walked as it streamed past, not kept
-    bool identified = false; // the level, identifier and length were read
-    bool inFile = false; // attachment bytes left in the file, at fileOffset
-    uint64_t fileOffset = 0;
-};
-
-// A property's tag and, for a named one, its name: what a message consumer
-// is asked about before the property's values are read.
-struct TnefPropertyHead {
-    uint16_t type = 0; // the multi-valued flag included
-    uint16_t id = 0;
-    bool named = false;
-    uint8_t guid[16] = {};
-    bool nameIsNumber = false;
-    uint32_t nameNumber = 0;
-};
-
 // What a message consumer takes of a message-level attribute, asked before
 // its data is read.
 enum class TnefAttributeUse {
     Skip, // passes through unheld; the consumer does not see it
     Whole, // held whole for the consumer
-    Properties, // a property list: only the properties the consumer keeps are held
+    Seen, // passes through unheld; the consumer is told it was there
+    Properties, // a property list: walked as it streams past, each property
+                // offered to the consumer, only those it takes held
 };
 
 // Sees the message-level attributes as they are read, holding only what it
-// asks for.
-class TnefMessageConsumer {
+// asks for. The properties of a list it takes come through its property
+// sink while the list is walked, before the attribute is known to be whole.
+class TnefMessageConsumer : public MapiPropertySink {
 public:
-    virtual ~TnefMessageConsumer() = default;
     virtual TnefAttributeUse Use(uint16_t tag, uint32_t length) = 0;
-    // Of a list taken by properties: whether the property is kept.
-    virtual bool KeepsProperty(const TnefPropertyHead& head) = 0;
-    // A kept property's first value, as soon as it is read.
-    virtual void PropertyRead(const TnefPropertyHead& head, const uint8_t* value, uint32_t length) = 0;
-    // The attribute, its data held for the call; for one taken by
-    // properties, a list of the kept properties alone.
-    virtual void Take(const TnefAttribute& attribute) = 0;
+    // An attribute taken whole, its data held for the call (none for one
+    // only seen).
+    virtual void Attribute(uint16_t, const uint8_t*, uint32_t) { }
+    // After each attribute taken whole or by properties: whether the stream
+    // held it whole (only then do its properties count) and whether it
+    // matched its checksum.
+    virtual void AttributeEnd(bool, bool) { }
 };
-
-// What the reader takes from a property block: the long name's first bytes
-// and where the attachment's own bytes lie.
-struct TnefPropertyFinds {
-    bool hasName = false;
-    uint16_t nameType = 0;
-    TnefShare nameBytes;
-    bool hasData = false;
-    TnefPropertyValue data;
-};
-
-// Whether the bytes begin as a TNEF stream does (an embedded message).
-bool IsTnefStream(const uint8_t* data, std::size_t size);
 
 // Whether the attachment's bytes are held and are a TNEF stream themselves.
 inline bool IsEmbeddedMessage(const TnefAttachment& attachment)
@@ -266,6 +164,15 @@ public:
     // file (Bytes()). Those that are TNEF streams are held all the same.
     void SetDataLeftInFile(bool leave) { dataLeftInFile = leave; }
 
+    // Reads the stream `bytes` hold (an embedded message's, or any in
+    // memory); attachments share `block` when it is given.
+    int ReadMemory(TnefBlock* block, const uint8_t* bytes, std::size_t size, TnefAttachmentList& list);
+
+    // With false, the bytes nobody keeps are passed over unsummed (a regular
+    // file's are not even read), so the attachments' checksums are not
+    // checked (ChecksumOk() answers true): for readers of the message alone.
+    void SetAttachmentChecksums(bool check) { checkAttachments = check; }
+
     // Sees each message-level attribute it asks for as it is read; without
     // one their data only passes through.
     void SetMessageConsumer(TnefMessageConsumer* consumer) { messageConsumer = consumer; }
@@ -280,78 +187,60 @@ public:
     int ReadError() const { return readError; }
 
     uint16_t LegacyKey() const { return legacyKey; }
+    // How many bytes the stream took, a tail after it included.
+    uint64_t StreamBytes() const { return streamBytes; }
     uint32_t CodePage() const { return codePage; }
 
 private:
+    // One attribute record, reused for every attribute of a stream.
+    struct Attribute {
+        uint8_t level = 0;
+        uint16_t tag = 0;
+        uint32_t length = 0;
+        TnefShare data;
+        uint16_t checksum = 0;
+        bool checksumOk = true;
+        bool checksumPending = false; // data shared from a whole stream, not summed yet
+        bool streamed = false; // a property block walked as it streamed past, not kept
+        bool inFile = false; // attachment bytes left in the file, at fileOffset
+        uint64_t fileOffset = 0;
+    };
+    class StreamedList;
+    class StreamedBlock;
+
+    int ReadStream(TnefAttachmentList& list);
     int ReadAttributes(TnefAttachmentList& list);
     int ReadAttribute();
-    int ReadAttributeData(uint32_t length, uint32_t& sum);
-    int EndAtTail(uint64_t alreadyRead);
-    uint64_t CountRest();
-    int ReadKeptProperties(uint32_t length, uint32_t& sum);
-    int ReadListField(uint32_t count, uint32_t& left, uint32_t& sum, std::string& to);
-    int PassListBytes(uint32_t count, uint32_t& left, uint32_t& sum);
-    int PassBytes(uint32_t length, uint32_t& sum);
-    uint64_t FileOffset() const;
+    int ReadAttributeData(uint32_t length);
+    int ReadMessageData(uint32_t length);
+    int ReadMessageProperties(uint32_t length);
+    int ReadAttachmentData(uint32_t length);
+    int WalkStreamedBlock(uint32_t length);
+    int ReadDataIfMessage(uint32_t length, TnefShare& share);
+    int PassData(uint32_t length);
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
     void TakePropertyData(TnefAttachment& attachment);
-    void FindProperties();
-    int WalkStreamedProperties(uint32_t length, uint32_t& sum);
-    bool StepStreamedWalk(
-        uint32_t p, uint32_t limit, uint16_t id, uint64_t& step, uint32_t& sum, int& result);
-    int WindowOver(uint32_t from, uint32_t to, uint32_t& sum);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
     void FinishName(TnefAttachment& attachment);
-    bool LoadWholeStream();
-    bool ReadBytes(void* to, std::size_t count);
-    bool ReadByte(uint8_t& byte);
-    std::size_t ReadSome(void* to, std::size_t count);
-    std::size_t ReadFromFile(void* to, std::size_t count);
-    int DirectDescriptor() const;
-    int ReadData(uint32_t length, TnefShare& share, uint32_t& sum);
-    int ReadDataIfMessage(uint32_t length, TnefShare& share, uint32_t& sum);
-    int ReadInto(uint8_t* to, uint32_t done, uint32_t length, uint32_t& sum);
-    int SkipData(uint32_t length, uint32_t& sum);
-    bool IsKept(uint8_t level, uint16_t tag) const;
-    bool TrailingPaddingOnly(uint8_t first, uint64_t& read);
 
-    // A stream whose size is known is read with one read into one block
-    // that its attributes share. Otherwise small fields are served from a
-    // buffer and each attribute's data is read into a block of its own.
-    TnefBlock* whole = nullptr;
-    const uint8_t* wholeBytes = nullptr; // where the stream starts in it
-    std::size_t wholePos = 0;
-    std::size_t wholeEnd = 0;
-
-    static constexpr std::size_t BufferSize = 128 * 1024;
-    uint8_t buffer[BufferSize];
-    std::size_t bufferPos = 0;
-    std::size_t bufferEnd = 0;
-
-    std::FILE* file = nullptr;
-    int descriptor = -1; // read directly when the FILE buffers nothing
-    uint64_t bytesLeft = 0;
-    bool sizeKnown = false;
-    TnefAttribute attribute;
+    TnefByteSource source;
+    TnefFramer framer { source };
+    Attribute attribute;
     uint16_t legacyKey = 0;
     uint32_t codePage = 0;
     bool codePageSeen = false;
     bool keepData = true;
     bool keepMessages = false;
+    bool checkAttachments = true;
     static constexpr uint32_t DefaultStreamedBlockLimit = 1024 * 1024;
     uint32_t streamedBlockLimit = DefaultStreamedBlockLimit;
-    TnefPropertyFinds finds;
-    // The bytes of a streamed property block that a walk still looks at:
-    // a property's header and at most the first bytes of a long name.
-    static constexpr std::size_t WindowSize = 2048;
-    uint8_t window[WindowSize];
-    uint32_t windowStart = 0;
-    uint32_t windowEnd = 0;
+    MapiBlockFinds finds;
+    TnefShare findsName; // the long name's first bytes
     int readError = 0;
     uint64_t trailingBytes = 0;
-    uint64_t passedBytes = 0; // by SkipData, to measure a tail of unknown size
+    uint64_t streamBytes = 0;
     bool dataLeftInFile = false;
     std::shared_ptr<TnefSourceFile> sourceFile; // while a stream leaves bytes in it
     std::string name; // reused while names are converted

@@ -107,6 +107,9 @@ TEST_F(CliMemoryTest, LargeBodiesAreNeverHeldWhereTheyAreNotNeeded)
         { "list of a note whose class comes only as a property, after the body", { "list", "props.dat" },
             PeakLimitKiB },
         { "extract of the same", { "extract", "-C", "out", "props.dat" }, PeakLimitKiB },
+        // show notes that a body is there; it holds none but the RTF.
+        { "show of a note whose body is large", { "show", "note.dat" }, PeakLimitKiB },
+        { "show of the same as a property", { "show", "props.dat" }, PeakLimitKiB },
         // show holds the stream (24 MiB; a sanitizer's build keeps copies a
         // while) and the RTF as it decompresses, not the 216 MiB it may claim.
         { "show of an RTF body that claims 4 GiB", { "show", "rtf.dat" },

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -129,4 +130,35 @@ TEST(CompressedRtf, MemoryFollowsWhatDecompressesNotTheClaimedSize)
     EXPECT_EQ(DecompressRtf(BytesOf(stored), stored.size(), out), CompressedRtfStatus::CrcMismatch);
     EXPECT_EQ(out, text);
     EXPECT_LT(out.capacity(), 1'000'000u);
+}
+
+// A body fed piece by piece, as it streams past, decompresses as it does
+// whole, whatever the pieces: intact, with a wrong CRC, cut short, stored.
+TEST(CompressedRtf, PiecesDecompressAsTheWhole)
+{
+    const std::string rtf = LongRtf();
+    std::string wrongCrc = CompressedRtf(rtf);
+    wrongCrc[12] = char(wrongCrc[12] ^ 0x5A);
+    const std::string bodies[] = {
+        CompressedRtf(rtf),
+        wrongCrc,
+        CompressedRtf(rtf).substr(0, 5000),
+        UncompressedRtf(rtf),
+        CompressedRtf("ab"),
+    };
+    for (const std::string& stored : bodies) {
+        std::string whole;
+        const CompressedRtfStatus wholeStatus = DecompressRtf(BytesOf(stored), stored.size(), whole);
+        for (std::size_t piece :
+            { std::size_t(1), std::size_t(7), std::size_t(16), std::size_t(17), std::size_t(4099) }) {
+            SCOPED_TRACE(std::to_string(stored.size()) + " bytes in pieces of " + std::to_string(piece));
+            RtfDecompressor decompressor;
+            decompressor.Begin(stored.size());
+            for (std::size_t at = 0; at < stored.size(); at += piece)
+                decompressor.Feed(BytesOf(stored) + at, std::min(piece, stored.size() - at));
+            std::string out;
+            EXPECT_EQ(decompressor.Finish(out), wholeStatus);
+            EXPECT_EQ(out, whole);
+        }
+    }
 }

@@ -59,7 +59,7 @@ template <class Collector> void Feed(Collector& collector, const TnefPropertyBlo
 {
     std::string bytes = block.Bytes();
     ForEachItemPropertyValue(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
-        [&collector](const TnefPropertyHead& head, const uint8_t* value, uint32_t length) {
+        [&collector](const MapiPropertyHead& head, const uint8_t* value, uint32_t length) {
             if (collector.KeepsProperty(head))
                 collector.PropertyRead(head, value, length);
         });

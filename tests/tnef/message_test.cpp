@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -267,4 +269,34 @@ TEST(Message, DamagedStreamKeepsWhatCameBefore)
     TnefMessage foreign = Read("not a stream at all", TnefBadSignature);
     EXPECT_FALSE(foreign.subject);
     Read("", TnefNoSignature);
+}
+
+// Read from a pipe, whose end is found only by reading, a stream cut inside
+// its property list gives what the same bytes give from memory: nothing of
+// that list, though its first properties streamed past whole.
+TEST(Message, ACutPropertyListCountsForNothingFromAPipeAsFromMemory)
+{
+    TnefPropertyBlock props;
+    props.AddString8(0x0037, "from the properties").AddBinary(0x1013, std::string(300, 'h'));
+    const std::string whole = TnefWriter()
+                                  .MessageHeader()
+                                  .MessageText(TnefWriter::Subject, "from the attribute")
+                                  .MessageProperties(props)
+                                  .Bytes();
+    const std::string cut = whole.substr(0, whole.size() - 100);
+    TnefMessage fromMemory = Read(cut, TnefTruncated);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], cut.data(), cut.size()), ssize_t(cut.size()));
+    close(ends[1]);
+    std::FILE* pipe = fdopen(ends[0], "rb");
+    TnefReader reader;
+    TnefMessage fromPipe;
+    EXPECT_EQ(ReadTnefMessage(reader, pipe, fromPipe, MessageBodies {}), TnefTruncated);
+    std::fclose(pipe);
+    for (const TnefMessage* message : { &fromMemory, &fromPipe }) {
+        EXPECT_EQ(message->subject, "from the attribute");
+        EXPECT_FALSE(HasMessageBody(*message, MessageBody::Html));
+    }
 }

@@ -83,7 +83,7 @@ TaskItem Collect(const TnefPropertyBlock& block, uint32_t codePage = 1252)
     TaskCollector collector(codePage);
     std::string bytes = block.Bytes();
     ForEachItemPropertyValue(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
-        [&collector](const TnefPropertyHead& head, const uint8_t* value, uint32_t length) {
+        [&collector](const MapiPropertyHead& head, const uint8_t* value, uint32_t length) {
             if (collector.KeepsProperty(head))
                 collector.PropertyRead(head, value, length);
         });
