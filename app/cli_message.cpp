@@ -77,9 +77,13 @@ void JsonSummary(std::string& out, const TnefMessage& message, bool recursive, c
             JsonSummary(out, embedded, true, indent + "    ");
             separator = ",\n";
         }
-        out += "\n" + indent + "]";
+        out += '\n';
+        out += indent;
+        out += ']';
     }
-    out += "\n" + indent.substr(2) + "}";
+    out += '\n';
+    out += indent.substr(2);
+    out += '}';
 }
 
 // The summary, one field a line, each line after `indent`; with

@@ -110,8 +110,10 @@ std::string OffsetName(int32_t minutesEast)
 std::string NameByOffsets(const WindowsTimeZone& rules)
 {
     std::string name = "UTC" + OffsetName(rules.StandardOffset());
-    if (rules.HasDaylight())
-        name += "/" + OffsetName(rules.DaylightOffset());
+    if (rules.HasDaylight()) {
+        name += '/';
+        name += OffsetName(rules.DaylightOffset());
+    }
     return name;
 }
 

@@ -186,7 +186,9 @@ std::string WeekDayList(uint32_t days)
     for (int day = 0; day < 7; ++day) {
         if (!(days & (1u << day)))
             continue;
-        list += (list.empty() ? "" : ",") + std::string(WeekDayNames[day]);
+        if (!list.empty())
+            list += ',';
+        list += WeekDayNames[day];
     }
     return list;
 }
@@ -197,8 +199,11 @@ std::string MonthDayParts(int day, bool mayBeMissing)
     if (day < FirstDayNotInEveryMonth || !mayBeMissing)
         return ";BYMONTHDAY=" + std::to_string(day);
     std::string days;
-    for (int d = ShortestMonth; d <= day; ++d)
-        days += (d == ShortestMonth ? "" : ",") + std::to_string(d);
+    for (int d = ShortestMonth; d <= day; ++d) {
+        if (d != ShortestMonth)
+            days += ',';
+        days += std::to_string(d);
+    }
     return ";BYMONTHDAY=" + days + ";BYSETPOS=-1";
 }
 
@@ -269,9 +274,11 @@ void Recurrence(ICalendarLines& out, const CalendarItem& item, const CalendarRec
     out.Line("RRULE", RecurrenceRule(out, recurrence));
     std::string dates;
     for (const CalendarTime& time : recurrence.excluded) {
-        if (IsICalendarWritable(time))
-            dates += (dates.empty() ? "" : ",") + ICalendarTimeText(time);
-        else
+        if (IsICalendarWritable(time)) {
+            if (!dates.empty())
+                dates += ',';
+            dates += ICalendarTimeText(time);
+        } else
             out.Warn(OutOfRangeWarning("EXDATE"));
     }
     if (!dates.empty())
