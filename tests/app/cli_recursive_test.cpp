@@ -199,10 +199,10 @@ TEST_F(CliRecursiveTest, DepthIsCappedAndSaid)
 {
     // Stream k holds f<k>.txt and, but for the last, m<k+1>.dat.
     constexpr unsigned Levels = DepthCap + 2;
-    std::string stream = Message({ { "f" + std::to_string(Levels) + ".txt", "f" } });
+    std::string stream = Message({ { std::string("f") + std::to_string(Levels) + ".txt", "f" } });
     for (unsigned k = Levels; k-- > 0;)
-        stream = Message(
-            { { "f" + std::to_string(k) + ".txt", "f" }, { "m" + std::to_string(k + 1) + ".dat", stream } });
+        stream = Message({ { std::string("f") + std::to_string(k) + ".txt", "f" },
+            { std::string("m") + std::to_string(k + 1) + ".dat", stream } });
     Write("mail.dat", stream);
 
     // Listed: streams 0 to the cap, so m1.dat to m<cap+1>.dat and their f<k>.txt.
@@ -213,7 +213,7 @@ TEST_F(CliRecursiveTest, DepthIsCappedAndSaid)
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2 * (DepthCap + 1)) << list.out;
     EXPECT_NE(list.out.find("\t" + deepest + "\n"), std::string::npos);
-    EXPECT_EQ(list.out.find("f" + std::to_string(DepthCap + 1) + ".txt"), std::string::npos);
+    EXPECT_EQ(list.out.find(std::string("f") + std::to_string(DepthCap + 1) + ".txt"), std::string::npos);
     EXPECT_EQ(list.err, "tobrin-cli: " + deepest + ": messages nested deeper than 16 levels are not read\n");
 
     Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
@@ -221,10 +221,10 @@ TEST_F(CliRecursiveTest, DepthIsCappedAndSaid)
     EXPECT_EQ(extract.err, list.err);
     fs::path folder = dir / "out";
     for (unsigned k = 1; k <= DepthCap; ++k)
-        folder /= "m" + std::to_string(k);
-    EXPECT_EQ(ReadWholeFile(folder / ("f" + std::to_string(DepthCap) + ".txt")), "f");
-    EXPECT_TRUE(fs::is_regular_file(folder / ("m" + std::to_string(DepthCap + 1) + ".dat")));
-    EXPECT_FALSE(fs::exists(folder / ("m" + std::to_string(DepthCap + 1))));
+        folder /= std::string("m") + std::to_string(k);
+    EXPECT_EQ(ReadWholeFile(folder / (std::string("f") + std::to_string(DepthCap) + ".txt")), "f");
+    EXPECT_TRUE(fs::is_regular_file(folder / (std::string("m") + std::to_string(DepthCap + 1) + ".dat")));
+    EXPECT_FALSE(fs::exists(folder / (std::string("m") + std::to_string(DepthCap + 1))));
 
     Result show = Run({ "show", "-r", "--json", "mail.dat" });
     EXPECT_EQ(show.status, 0);
