@@ -115,9 +115,12 @@ private:
     {
         std::ofstream(dir / "stdout"); // empty, should the redirections leave it alone
         std::string command = "cd " + Quote(dir) + " && " + Quote(TOBRIN_CLI);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " " + redirections;
+        for (const std::string& arg : args) {
+            command += ' ';
+            command += Quote(arg);
+        }
+        command += ' ';
+        command += redirections;
         int status = std::system(command.c_str());
         return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(dir / "stdout"),
             ReadWholeFile(dir / "stderr") };
