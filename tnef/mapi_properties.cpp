@@ -1,5 +1,6 @@
 #include "tnef/mapi_properties.h"
 
+#include "tnef/attribute_framer.h"
 #include "tnef/tnef_properties.h"
 
 #include <cstring>
@@ -138,6 +139,58 @@ uint64_t BlockStepSize(const uint8_t* head, uint32_t p, uint32_t limit)
     return BlockHeadSize + count * padded;
 }
 
+// The property at p with its first bytes (at most MaxRawNameBytes of its
+// `n`), as a lookup reads a text.
+const uint8_t* HeadAndText(MapiBlockInput& input, uint32_t p, uint32_t n)
+{
+    const uint32_t kept = n < MaxRawNameBytes ? n : MaxRawNameBytes;
+    return input.Over(p, p + BlockHeadSize + kept);
+}
+
+// IID_IMessage {00020307-0000-0000-C000-000000000046}, as stored.
+constexpr uint8_t MessageInterfaceId[MapiGuidSize]
+    = { 0x07, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+// What an object's bytes must hold to be a message: the interface id and a
+// TNEF stream's signature and key.
+constexpr uint32_t MessageObjectHead = MapiGuidSize + 6;
+
+// Whether the object of `n` bytes whose property is at p is a message.
+bool ObjectIsMessage(MapiBlockInput& input, uint32_t p, uint32_t n, bool& failed)
+{
+    if (n < MessageObjectHead)
+        return false;
+    const uint8_t* bytes = input.Over(p, p + BlockHeadSize + MessageObjectHead);
+    if (!bytes) {
+        failed = true;
+        return false;
+    }
+    const uint8_t* object = bytes + BlockHeadSize;
+    return std::memcmp(object, MessageInterfaceId, MapiGuidSize) == 0
+        && IsTnefStream(object + MapiGuidSize, MessageObjectHead - MapiGuidSize);
+}
+
+// Notes the first non-empty display name the data lookup steps over, with
+// its count and length whole before the lookup's limit. False when the
+// input failed.
+bool NoteDisplayName(
+    MapiBlockInput& input, const uint8_t* head, uint32_t p, uint32_t limit, MapiBlockFinds& finds)
+{
+    const uint16_t type = ReadLe16(head);
+    if (finds.hasDisplayName || ReadLe16(head + 2) != MapiPropDisplayName
+        || (type != MapiTypeString8 && type != MapiTypeUnicode) || limit - p < BlockHeadSize)
+        return true;
+    const uint32_t n = ReadLe32(head + 8);
+    if (n == 0 || uint64_t(p) + BlockHeadSize + n > limit)
+        return true;
+    const uint8_t* bytes = HeadAndText(input, p, n);
+    if (!bytes)
+        return false;
+    finds.hasDisplayName = true;
+    finds.displayName = MapiBlockValue { type, p + BlockHeadSize, n };
+    input.DisplayName(finds.displayName, bytes + BlockHeadSize);
+    return true;
+}
+
 // One step of a block lookup for property `id` at offset p, bounded by
 // `limit`: notes a find, or answers the step to the next property; false
 // when this lookup is over. `failed` when the input failed.
@@ -161,10 +214,10 @@ bool StepLookup(MapiBlockInput& input, uint32_t p, uint32_t top, uint32_t limit,
             if (id == MapiPropAttachData) {
                 finds.hasData = true;
                 finds.data = value;
+                finds.dataIsMessage = value.type == MapiTypeObject && ObjectIsMessage(input, p, n, failed);
                 return false;
             }
-            const uint32_t kept = n < MaxRawNameBytes ? n : MaxRawNameBytes;
-            const uint8_t* bytes = input.Over(p, p + BlockHeadSize + kept);
+            const uint8_t* bytes = HeadAndText(input, p, n);
             if (!bytes) {
                 failed = true;
                 return false;
@@ -176,6 +229,10 @@ bool StepLookup(MapiBlockInput& input, uint32_t p, uint32_t top, uint32_t limit,
         }
     }
     const uint64_t size = BlockStepSize(head, p, limit);
+    if (id == MapiPropAttachData && !NoteDisplayName(input, head, p, limit, finds)) {
+        failed = true;
+        return false;
+    }
     step = size == 0 ? 4 : size;
     return step <= limit - p;
 }

@@ -141,6 +141,7 @@ uint64_t MapiFixedValue(const MapiPropertyHead& head, const MapiValue& value);
 // attachment's bytes (PR_ATTACH_DATA) in the whole block.
 constexpr uint16_t MapiPropLongFilename = 0x3707;
 constexpr uint16_t MapiPropAttachData = 0x3701;
+constexpr uint16_t MapiPropDisplayName = 0x3001;
 // Property blocks this short carry no usable long name.
 constexpr uint32_t LongNameGuard = 80;
 // Names are kept to 255 bytes of UTF-8; no more raw bytes than this can be
@@ -164,6 +165,8 @@ public:
     virtual const uint8_t* Over(uint32_t from, uint32_t to) = 0;
     // The long name was found: its first bytes (at most MaxRawNameBytes).
     virtual void LongName(const MapiBlockValue& value, const uint8_t* bytes) = 0;
+    // The display name the data lookup passed before the data, as LongName.
+    virtual void DisplayName(const MapiBlockValue&, const uint8_t*) { }
 };
 
 struct MapiBlockFinds {
@@ -171,6 +174,12 @@ struct MapiBlockFinds {
     MapiBlockValue name;
     bool hasData = false;
     MapiBlockValue data;
+    // The data is an object whose interface is IID_IMessage and whose bytes
+    // after it begin a TNEF stream: an attached Outlook item.
+    bool dataIsMessage = false;
+    // PR_DISPLAY_NAME, the first one before the data (strings only).
+    bool hasDisplayName = false;
+    MapiBlockValue displayName;
 };
 
 // Runs both lookups over a block of `length` bytes in one walk; false when

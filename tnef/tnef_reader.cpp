@@ -30,6 +30,14 @@ constexpr int AttributeRead = 1;
 constexpr uint32_t MaxFieldSize = 20;
 // The object form of PR_ATTACH_DATA starts with its interface identifier.
 constexpr uint32_t InterfaceIdSize = 16;
+// The name of an item that has no display name.
+constexpr const char* ItemFallbackName = "message";
+
+// The first bytes of a text found in a held block: a share of it.
+TnefShare HeldText(const TnefShare& block, const MapiBlockValue& value)
+{
+    return block.Slice(value.offset, value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes);
+}
 
 } // namespace
 
@@ -66,19 +74,27 @@ private:
 // bytes of a long name), the rest passing.
 class TnefReader::StreamedBlock : public MapiBlockInput {
 public:
-    StreamedBlock(TnefFramer& attributeFramer, TnefShare& nameBytes)
+    StreamedBlock(TnefFramer& attributeFramer, TnefShare& nameBytes, TnefShare& displayNameBytes)
         : framer(attributeFramer)
         , name(nameBytes)
+        , displayName(displayNameBytes)
     {
     }
     const uint8_t* Over(uint32_t from, uint32_t to) override;
-    void LongName(const MapiBlockValue& value, const uint8_t* bytes) override;
+    void LongName(const MapiBlockValue& value, const uint8_t* bytes) override { Keep(value, bytes, name); }
+    void DisplayName(const MapiBlockValue& value, const uint8_t* bytes) override
+    {
+        Keep(value, bytes, displayName);
+    }
     bool OutOfMemory() const { return outOfMemory; }
 
 private:
+    void Keep(const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept);
+
     static constexpr std::size_t WindowSize = 2048;
     TnefFramer& framer;
     TnefShare& name;
+    TnefShare& displayName;
     uint8_t window[WindowSize];
     uint32_t windowStart = 0;
     uint32_t windowEnd = 0;
@@ -103,16 +119,16 @@ const uint8_t* TnefReader::StreamedBlock::Over(uint32_t from, uint32_t to)
     return window + (from - windowStart);
 }
 
-void TnefReader::StreamedBlock::LongName(const MapiBlockValue& value, const uint8_t* bytes)
+void TnefReader::StreamedBlock::Keep(const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept)
 {
-    const uint32_t kept = value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes;
-    TnefBlock* copy = TnefBlock::Create(kept);
+    const uint32_t length = value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes;
+    TnefBlock* copy = TnefBlock::Create(length);
     if (!copy) {
         outOfMemory = true;
         return;
     }
-    std::memcpy(copy->Bytes(), bytes, kept);
-    name = TnefShare(copy, copy->Bytes(), kept);
+    std::memcpy(copy->Bytes(), bytes, length);
+    kept = TnefShare(copy, copy->Bytes(), length);
 }
 
 bool TnefAttachment::ChecksumOk() const
@@ -361,7 +377,8 @@ int TnefReader::ReadAttachmentData(uint32_t length)
 int TnefReader::WalkStreamedBlock(uint32_t length)
 {
     findsName.Reset();
-    StreamedBlock block(framer, findsName);
+    findsDisplayName.Reset();
+    StreamedBlock block(framer, findsName, findsDisplayName);
     if (!FindAttachmentProperties(block, length, finds))
         return framer.Result();
     return block.OutOfMemory() ? TnefNoMemory : TnefOk;
@@ -389,6 +406,9 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
 {
     switch (attribute.tag) {
     case TagAttachData:
+        // Beside an item stands only a placeholder text.
+        if (attachment.item)
+            break;
         attachment.data = std::move(attribute.data);
         attachment.file = attribute.inFile ? sourceFile : nullptr;
         attachment.fileOffset = attribute.fileOffset;
@@ -400,6 +420,8 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
         attachment.propertyData.Reset();
         break;
     case TagAttachTitle: {
+        if (attachment.item)
+            break;
         const uint8_t* bytes = attribute.data.Data();
         uint32_t length = 0;
         while (length < attribute.length && length < MaxRawNameBytes && bytes[length])
@@ -427,24 +449,60 @@ void TnefReader::TakeProperties(TnefAttachment& attachment)
         MapiHeldBlock block(attribute.data.Data());
         FindAttachmentProperties(block, attribute.length, finds);
         if (finds.hasName)
-            findsName = attribute.data.Slice(
-                finds.name.offset, finds.name.length < MaxRawNameBytes ? finds.name.length : MaxRawNameBytes);
+            findsName = HeldText(attribute.data, finds.name);
+        if (finds.hasDisplayName)
+            findsDisplayName = HeldText(attribute.data, finds.displayName);
     }
-    if (finds.hasName) {
-        const uint8_t* bytes = findsName.Data();
-        uint32_t n = findsName.Length();
-        bool isUtf16 = finds.name.type == MapiTypeUnicode;
-        // An empty long name would only hide the title.
-        bool isEmpty = isUtf16 ? (n < 2 || (bytes[0] == 0 && bytes[1] == 0)) : bytes[0] == 0;
-        if (!isEmpty) {
-            attachment.pendingName = std::move(findsName);
-            attachment.pendingIsUtf16 = isUtf16;
-            attachment.nameMatched = attribute.checksumOk;
-        }
+    if (finds.dataIsMessage) {
+        TakeItem(attachment);
+    } else if (!attachment.item) {
+        if (finds.hasName)
+            TakeName(attachment, findsName, finds.name.type);
+        if (!attachment.hasAttachData)
+            TakePropertyData(attachment);
     }
     findsName.Reset();
-    if (!attachment.hasAttachData)
-        TakePropertyData(attachment);
+    findsDisplayName.Reset();
+}
+
+// Takes a non-empty name for the attachment from its raw bytes.
+void TnefReader::TakeName(TnefAttachment& attachment, TnefShare& bytes, uint16_t type)
+{
+    const uint8_t* raw = bytes.Data();
+    uint32_t n = bytes.Length();
+    bool isUtf16 = type == MapiTypeUnicode;
+    // An empty name would only hide the one there is.
+    bool isEmpty = isUtf16 ? (n < 2 || (raw[0] == 0 && raw[1] == 0)) : raw[0] == 0;
+    if (!isEmpty) {
+        attachment.pendingName = std::move(bytes);
+        attachment.pendingIsUtf16 = isUtf16;
+        attachment.nameMatched = attribute.checksumOk;
+    }
+}
+
+// An item's bytes are its stream, after the object's interface id, whatever
+// attAttachData held; its name is its display name.
+void TnefReader::TakeItem(TnefAttachment& attachment)
+{
+    MapiBlockValue value = finds.data;
+    value.offset += InterfaceIdSize;
+    value.length -= InterfaceIdSize;
+    attachment.item = true;
+    attachment.hasAttachData = true;
+    attachment.hasPropertyData = false;
+    attachment.propertyData.Reset();
+    attachment.file.reset();
+    attachment.data.Reset();
+    if (!attribute.streamed && (keepData || keepMessages))
+        attachment.data = attribute.data.Slice(value.offset, value.length);
+    attachment.size = value.length;
+    attachment.dataMatched = attribute.checksumOk;
+    attachment.dataCheckPending = false;
+    attachment.pendingName.Reset();
+    attachment.pendingIsUtf16 = false;
+    attachment.nameMatched = true;
+    if (finds.hasDisplayName)
+        TakeName(attachment, findsDisplayName, finds.displayName.type);
 }
 
 void TnefReader::TakePropertyData(TnefAttachment& attachment)
@@ -484,6 +542,8 @@ void TnefReader::FinishName(TnefAttachment& attachment)
 {
     const TnefShare& pending = attachment.pendingName;
     if (pending.Length() == 0) {
+        if (attachment.item && !attachment.nameFinal)
+            attachment.name.Set(ItemFallbackName, uint32_t(std::strlen(ItemFallbackName)));
         attachment.nameFinal = true;
         return;
     }

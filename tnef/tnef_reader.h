@@ -49,6 +49,10 @@ public:
     // Whether the attributes its bytes and its name came from matched their
     // checksums.
     bool ChecksumOk() const;
+    // Whether it is an attached Outlook item (a message, appointment, task,
+    // contact...): its bytes are then the item's own TNEF stream, never the
+    // placeholder text written beside it.
+    bool IsItem() const { return item; }
     // Whether Name() is final; otherwise it is set when the stream ends.
     bool HasFinalName() const { return nameFinal; }
     // Writes the bytes to `path`; refuses (EIO) an incomplete attachment or
@@ -71,6 +75,7 @@ private:
     CString name;
     bool complete = true;
     bool nameFinal = false;
+    bool item = false;
     bool nameMatched = true;
     mutable bool dataMatched = true;
     // A stream read whole checks its attachments' bytes only when asked.
@@ -221,6 +226,8 @@ private:
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
     void TakePropertyData(TnefAttachment& attachment);
+    void TakeItem(TnefAttachment& attachment);
+    void TakeName(TnefAttachment& attachment, TnefShare& bytes, uint16_t type);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
     void FinishName(TnefAttachment& attachment);
@@ -238,6 +245,7 @@ private:
     uint32_t streamedBlockLimit = DefaultStreamedBlockLimit;
     MapiBlockFinds finds;
     TnefShare findsName; // the long name's first bytes
+    TnefShare findsDisplayName; // the display name's first bytes
     int readError = 0;
     uint64_t trailingBytes = 0;
     uint64_t streamBytes = 0;

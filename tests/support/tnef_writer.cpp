@@ -61,6 +61,14 @@ TnefPropertyBlock& TnefPropertyBlock::AddObject(uint16_t id, const std::string& 
     return AddCounted(0x000D, id, std::string(16, '\x11') + bytes);
 }
 
+TnefPropertyBlock& TnefPropertyBlock::AddMessageObject(uint16_t id, const std::string& stream)
+{
+    // IID_IMessage {00020307-0000-0000-C000-000000000046}, as stored.
+    const std::string messageInterface(
+        "\x07\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+    return AddCounted(0x000D, id, messageInterface + stream);
+}
+
 TnefPropertyBlock& TnefPropertyBlock::AddRaw(const std::string& bytes)
 {
     body += bytes;
@@ -285,6 +293,27 @@ TnefWriter& TnefWriter::File(
     if (properties)
         Properties(*properties);
     return *this;
+}
+
+const std::string ItemPlaceholder
+    = "This attachment is a MAPI 1.0 embedded message and is not supported by this mail system.";
+
+TnefWriter& TnefWriter::Item(const std::string& displayName, const std::string& stream)
+{
+    constexpr uint16_t AttachMethod = 0x3705;
+    constexpr uint32_t EmbeddedMessage = 5;
+    constexpr uint16_t RenderingPosition = 0x370B;
+    constexpr uint16_t DisplayName = 0x3001;
+    constexpr uint16_t AttachDataObject = 0x3701;
+    TnefPropertyBlock block;
+    block.AddLong(AttachMethod, EmbeddedMessage).AddLong(RenderingPosition, 0xFFFFFFFF);
+    if (!displayName.empty())
+        block.AddString8(DisplayName, displayName);
+    block.AddMessageObject(AttachDataObject, stream);
+    BeginAttachment();
+    Title("Untitled Attachment");
+    Data(ItemPlaceholder + '\0');
+    return Properties(block);
 }
 
 bool TnefWriter::WriteTo(const std::string& path) const

@@ -15,6 +15,8 @@ public:
     TnefPropertyBlock& AddUnicode(uint16_t id, const std::u16string& text); // with its NUL
     TnefPropertyBlock& AddBinary(uint16_t id, const std::string& bytes);
     TnefPropertyBlock& AddObject(uint16_t id, const std::string& bytes); // after a 16-byte interface id
+    // An object whose interface is IID_IMessage: `stream` is a whole TNEF stream.
+    TnefPropertyBlock& AddMessageObject(uint16_t id, const std::string& stream);
     TnefPropertyBlock& AddRaw(const std::string& bytes);
     TnefPropertyBlock& AddSystime(uint16_t id, uint64_t fileTime);
     // Named properties (ids from 0x8000): a set GUID, then a number or a name.
@@ -94,6 +96,12 @@ public:
     TnefWriter& File(
         const std::string& name, const std::string& bytes, const TnefPropertyBlock* properties = nullptr);
 
+    // An attached Outlook item as Outlook writes it: the rendering, the title
+    // "Untitled Attachment", the placeholder text as its data, then a block
+    // with the embedded-message method, the display name (none when empty)
+    // and the item's stream as PR_ATTACH_DATA_OBJ.
+    TnefWriter& Item(const std::string& displayName, const std::string& stream);
+
     const std::string& Bytes() const { return bytes; }
     bool WriteTo(const std::string& path) const;
 
@@ -114,6 +122,9 @@ uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int seco
 // The GUIDs of the appointment and meeting property sets, as stored.
 extern const std::string AppointmentSetGuid;
 extern const std::string MeetingSetGuid;
+
+// The text Outlook writes as the data of an attached item.
+extern const std::string ItemPlaceholder;
 
 std::string Le16(uint16_t value);
 std::string Le32(uint32_t value);
