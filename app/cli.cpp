@@ -85,6 +85,12 @@ bool ReportEmbedded(const std::string& path, const EmbeddedStream& stream, bool 
     return damaged;
 }
 
+// The JSON field that marks an attached item by its kind; none for a file.
+std::string ItemField(bool item, TnefItemKind kind)
+{
+    return item ? std::string(", \"item\": \"") + ItemKindName(kind) + "\"" : std::string();
+}
+
 // The lines of an embedded message's attachments, each name after its
 // message's `path` and "/"; as JSON, an "attachments" array of the same
 // objects, indented to `level`.
@@ -99,7 +105,8 @@ void ListEmbedded(
         const std::string entryPath = path + "/" + entry.name;
         if (json) {
             out.Write((first ? "\n" : ",\n") + indent + "  "
-                + JsonFields(entry.name, entry.size, entry.checksumOk));
+                + JsonFields(entry.name, entry.size, entry.checksumOk)
+                + ItemField(entry.item, entry.itemKind));
         } else {
             out.Write(ListedLine(entry.size, entryPath));
         }
@@ -196,7 +203,7 @@ int RunList(const CliOptions& options)
         const EmbeddedStream* message = index < embedded.size() ? embedded[index].get() : nullptr;
         if (options.json) {
             out.Write(a == list.First() ? "\n  " : ",\n  ");
-            out.Write(JsonFields(a->Name(), a->Size(), ok));
+            out.Write(JsonFields(a->Name(), a->Size(), ok) + ItemField(a->IsItem(), a->ItemKind()));
             if (message)
                 ListEmbedded(out, a->Name(), *message, true, 1);
             out.Write("}");

@@ -15,6 +15,8 @@ std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
         EmbeddedEntry entry;
         entry.size = attachment.Size();
         entry.complete = attachment.IsComplete();
+        entry.item = attachment.IsItem();
+        entry.itemKind = attachment.ItemKind();
         entry.checksumOk = reading.summaries || attachment.ChecksumOk(); // while the bytes are held
         ExtractedMessage* inner = reading.saving ? reading.saving->Take(attachment) : nullptr;
         bool descend = reading.saving ? inner != nullptr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tnef/extraction.h"
+#include "tnef/item_kind.h"
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 
@@ -25,6 +26,8 @@ struct EmbeddedEntry {
     bool complete = true;
     bool checksumOk = true;
     bool cut = false; // a message nested too deep to be read
+    bool item = false; // an attached Outlook item
+    TnefItemKind itemKind = TnefItemKind::Message;
     std::unique_ptr<EmbeddedStream> message; // when it is a message read in turn
 };
 

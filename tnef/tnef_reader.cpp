@@ -2,6 +2,7 @@
 
 #include "tnef/attachment_files.h"
 #include "tnef/mapi_properties.h"
+#include "tnef/message.h"
 #include "tnef/tnef_names.h"
 #include "tnef/tnef_properties.h"
 
@@ -493,8 +494,13 @@ void TnefReader::TakeItem(TnefAttachment& attachment)
     attachment.propertyData.Reset();
     attachment.file.reset();
     attachment.data.Reset();
-    if (!attribute.streamed && (keepData || keepMessages))
-        attachment.data = attribute.data.Slice(value.offset, value.length);
+    if (!attribute.streamed) {
+        TnefShare stream = attribute.data.Slice(value.offset, value.length);
+        if (lookIntoItems)
+            LookIntoItem(attachment, stream);
+        if (keepData || keepMessages)
+            attachment.data = std::move(stream);
+    }
     attachment.size = value.length;
     attachment.dataMatched = attribute.checksumOk;
     attachment.dataCheckPending = false;
@@ -536,6 +542,36 @@ void TnefReader::FinishData(TnefAttachment& attachment)
     attachment.propertyData.Reset();
 }
 
+// Reads the item's class and subject from its stream, its own attachments
+// only passing through (and their items not looked into).
+void TnefReader::LookIntoItem(TnefAttachment& attachment, const TnefShare& stream)
+{
+    auto reader = std::make_unique<TnefReader>();
+    reader->lookIntoItems = false;
+    reader->SetDataKept(false);
+    reader->SetAttachmentChecksums(false);
+    TnefMessageReader heading(MessageBodies { false, false, false });
+    reader->SetMessageConsumer(&heading);
+    TnefBlock* block = stream.RetainedBlock();
+    TnefAttachmentList list;
+    reader->ReadMemory(block, stream.Data(), stream.Length(), list);
+    if (block)
+        block->Release();
+    TnefMessage message;
+    heading.Finish(message);
+    attachment.itemKind = ItemKindOfClass(message.messageClass.value_or(std::string()));
+    attachment.itemSubject = message.subject.value_or(std::string());
+}
+
+// An item without a display name is named by its subject, else "message".
+void TnefReader::SetItemName(TnefAttachment& attachment)
+{
+    name = attachment.itemSubject.empty() ? std::string(ItemFallbackName) : attachment.itemSubject;
+    CutNameKeepingExtension(name, MaxNameBytes);
+    attachment.name.Set(name.c_str(), uint32_t(name.size()));
+    attachment.itemSubject.clear();
+}
+
 // Names are converted once the whole stream is read, since the code page
 // may be named anywhere in it.
 void TnefReader::FinishName(TnefAttachment& attachment)
@@ -543,7 +579,7 @@ void TnefReader::FinishName(TnefAttachment& attachment)
     const TnefShare& pending = attachment.pendingName;
     if (pending.Length() == 0) {
         if (attachment.item && !attachment.nameFinal)
-            attachment.name.Set(ItemFallbackName, uint32_t(std::strlen(ItemFallbackName)));
+            SetItemName(attachment);
         attachment.nameFinal = true;
         return;
     }

@@ -4,6 +4,7 @@
 #include "tnef/attachment_files.h"
 #include "tnef/attribute_framer.h"
 #include "tnef/byte_source.h"
+#include "tnef/item_kind.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/node_list.h"
 #include "tnef/tnef_block.h"
@@ -53,6 +54,9 @@ public:
     // contact...): its bytes are then the item's own TNEF stream, never the
     // placeholder text written beside it.
     bool IsItem() const { return item; }
+    // An item's kind, by the class its stream names (a message when its
+    // stream was not held to be looked into).
+    TnefItemKind ItemKind() const { return itemKind; }
     // Whether Name() is final; otherwise it is set when the stream ends.
     bool HasFinalName() const { return nameFinal; }
     // Writes the bytes to `path`; refuses (EIO) an incomplete attachment or
@@ -76,6 +80,8 @@ private:
     bool complete = true;
     bool nameFinal = false;
     bool item = false;
+    TnefItemKind itemKind = TnefItemKind::Message;
+    std::string itemSubject; // an item's name when it has no display name
     bool nameMatched = true;
     mutable bool dataMatched = true;
     // A stream read whole checks its attachments' bytes only when asked.
@@ -228,9 +234,11 @@ private:
     void TakePropertyData(TnefAttachment& attachment);
     void TakeItem(TnefAttachment& attachment);
     void TakeName(TnefAttachment& attachment, TnefShare& bytes, uint16_t type);
+    void LookIntoItem(TnefAttachment& attachment, const TnefShare& stream);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
     void FinishName(TnefAttachment& attachment);
+    void SetItemName(TnefAttachment& attachment);
 
     TnefByteSource source;
     TnefFramer framer { source };
@@ -241,6 +249,7 @@ private:
     bool keepData = true;
     bool keepMessages = false;
     bool checkAttachments = true;
+    bool lookIntoItems = true; // off for the reader that looks into one
     static constexpr uint32_t DefaultStreamedBlockLimit = 1024 * 1024;
     uint32_t streamedBlockLimit = DefaultStreamedBlockLimit;
     MapiBlockFinds finds;

@@ -162,6 +162,55 @@ TEST_F(CliRecursiveTest, TwoLevelsListedAndExtracted)
     EXPECT_NE(Run({ "show", "--json", "mail.dat" }).out.find("  \"embedded\": 1\n}\n"), std::string::npos);
 }
 
+// Outlook's attached items: the placeholder beside each is never listed or
+// saved; the items are read as messages, named and marked by kind.
+TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
+{
+    const std::string meeting = TnefWriter()
+                                    .MessageHeader(1252, "IPM.Schedule.Meeting.Request")
+                                    .MessageText(TnefWriter::Subject, "Budget")
+                                    .File("agenda.txt", "agenda")
+                                    .Bytes();
+    const std::string forwarded
+        = TnefWriter().MessageHeader(1252, "IPM.Note").File("notes.txt", "notes").Item("", meeting).Bytes();
+    Write("mail.dat", TnefWriter().MessageHeader().File("top.txt", "t").Item("Plans", forwarded).Bytes());
+    const std::string fwd = std::to_string(forwarded.size());
+
+    Result flat = Run({ "list", "--json", "mail.dat" });
+    EXPECT_EQ(flat.status, 0) << flat.err;
+    EXPECT_EQ(flat.out,
+        "[\n  {\"name\": \"top.txt\", \"size\": 1, \"checksum\": \"ok\"},\n"
+        "  {\"name\": \"Plans\", \"size\": "
+            + fwd + ", \"checksum\": \"ok\", \"item\": \"message\"}\n]\n");
+    Result json = Run({ "list", "-r", "--json", "mail.dat" });
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+        "[\n  {\"name\": \"top.txt\", \"size\": 1, \"checksum\": \"ok\"},\n"
+        "  {\"name\": \"Plans\", \"size\": "
+            + fwd
+            + ", \"checksum\": \"ok\", \"item\": \"message\", \"attachments\": [\n"
+              "    {\"name\": \"notes.txt\", \"size\": 5, \"checksum\": \"ok\"},\n"
+              "    {\"name\": \"Budget\", \"size\": "
+            + std::to_string(meeting.size())
+            + ", \"checksum\": \"ok\", \"item\": \"appointment\", \"attachments\": [\n"
+              "      {\"name\": \"agenda.txt\", \"size\": 6, \"checksum\": \"ok\"}\n"
+              "    ]}\n"
+              "  ]}\n"
+              "]\n");
+
+    EXPECT_NE(Run({ "show", "--json", "mail.dat" }).out.find("  \"embedded\": 1\n}\n"), std::string::npos);
+    EXPECT_NE(Run({ "show", "-r", "mail.dat" }).out.find("    Class: IPM.Schedule.Meeting.Request\n"),
+        std::string::npos);
+
+    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.out,
+        "out/top.txt\nout/Plans\nout/Plans (2)/notes.txt\nout/Plans (2)/Budget\n"
+        "out/Plans (2)/Budget (2)/agenda.txt\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans"), forwarded);
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans (2)" / "Budget"), meeting);
+}
+
 TEST_F(CliRecursiveTest, FolderNamesAreNumberedLikeFiles)
 {
     const std::string inner = Message({ { "x.txt", "x" } });

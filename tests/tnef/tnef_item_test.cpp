@@ -139,3 +139,45 @@ TEST(TnefItem, ItemsAreReadThroughTheEmbeddedTree)
     EXPECT_EQ(meeting.entries[0].name, "agenda.txt");
     EXPECT_EQ(meeting.entries[0].size, 6u);
 }
+
+// An item is named by its display name, else its subject, else "message";
+// its kind is its stream's class.
+TEST(TnefItem, NameAndKindComeFromTheItem)
+{
+    struct Case {
+        const char* messageClass;
+        const char* displayName;
+        const char* subject;
+        const char* name;
+        TnefItemKind kind;
+    };
+    const Case cases[] = {
+        { "IPM.Note", "Minutes", "Ignored", "Minutes", TnefItemKind::Message },
+        { "IPM.Post", "", "Board notes", "Board notes", TnefItemKind::Message },
+        { "IPM.Appointment", "", "", "message", TnefItemKind::Appointment },
+        { "IPM.Schedule.Meeting.Canceled", "Call.ics", "", "Call.ics", TnefItemKind::Appointment },
+        { "IPM.Task", "", "File taxes", "File taxes", TnefItemKind::Task },
+        { "ipm.contact.custom", "Ann Lee", "", "Ann Lee", TnefItemKind::Contact },
+        { "IPM.Contacts", "Others", "", "Others", TnefItemKind::Message },
+        { "IPM.DistList", "Team", "", "Team", TnefItemKind::List },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messageClass);
+        TnefWriter item;
+        item.MessageHeader(1252, c.messageClass);
+        if (*c.subject)
+            item.MessageText(TnefWriter::Subject, c.subject);
+        const std::string bytes = TnefWriter().MessageHeader().Item(c.displayName, item.Bytes()).Bytes();
+        for (bool kept : { true, false }) {
+            std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+            TnefAttachmentList list;
+            TnefReader reader;
+            reader.SetDataKept(kept);
+            EXPECT_EQ(reader.Read(file, list), TnefOk);
+            std::fclose(file);
+            ASSERT_EQ(list.Count(), 1u);
+            EXPECT_STREQ(list.First()->Name(), c.name);
+            EXPECT_EQ(list.First()->ItemKind(), c.kind);
+        }
+    }
+}
