@@ -442,7 +442,8 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
 
 // Takes the long file name, and, when the attachment has no data yet, the
 // block's PR_ATTACH_DATA value (the bytes of an object without its 16-byte
-// interface id), since its bytes may be a property of the block.
+// interface id), since its bytes may be a property of the block. A block
+// whose object is a message makes the attachment an item.
 void TnefReader::TakeProperties(TnefAttachment& attachment)
 {
     if (!attribute.streamed) {
