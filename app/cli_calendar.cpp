@@ -109,7 +109,9 @@ int RunCalendar(const CliOptions& options)
 {
     CalendarItemReader calendar;
     OutlookItemReader task;
-    TnefConsumerPair both(calendar, task);
+    // The task reader first: it takes properties only of a task, which the
+    // calendar reader, holding every message's, would otherwise keep from it.
+    TnefConsumerPair both(task, calendar);
     uint64_t streamSize = 0;
     const int result = ReadMessageItem(options, both, streamSize);
     if (result < 0)

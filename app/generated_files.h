@@ -61,5 +61,6 @@ private:
     GeneratedKinds wanted;
     GeneratedCalendar calendar;
     OutlookItemReader item;
-    TnefConsumerPair both { calendar, item };
+    // The item reader first: it takes properties only of its own classes.
+    TnefConsumerPair both { item, calendar };
 };
