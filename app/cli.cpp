@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/cli_calendar.h"
 #include "app/cli_text.h"
+#include "app/generated_files.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"
@@ -120,15 +121,17 @@ void ListEmbedded(
         out.Write(stream.entries.empty() ? "]" : "\n" + indent + "]");
 }
 
-// Hands the reader's message-level attributes to the calendar file, unless
-// --no-calendar leaves it out.
-void CollectCalendar(const Options& options, TnefReader& reader, GeneratedCalendar& calendar)
+// The files made beside the attachments, as --no-calendar and --no-contact
+// leave them.
+GeneratedKinds GeneratedKindsOf(const Options& options)
 {
-    if (options.calendar)
-        reader.SetMessageConsumer(&calendar);
+    GeneratedKinds kinds;
+    kinds.calendar = options.calendar;
+    kinds.contact = options.contact;
+    return kinds;
 }
 
-// The stream's size in bytes, which bounds the calendar file's: a regular
+// The stream's size in bytes, which bounds the generated files': a regular
 // file's own; for a pipe, what the reader took from it.
 uint64_t StreamSize(const Options& options, const TnefReader& reader)
 {
@@ -139,34 +142,21 @@ uint64_t StreamSize(const Options& options, const TnefReader& reader)
     return reader.StreamBytes();
 }
 
-// Reports what the calendar file left out, and, when it is made, a
-// mismatch in the attributes it is made from.
-void ReportCalendar(const Options& options, const GeneratedCalendar& calendar,
-    const std::vector<std::string>& warnings, bool made)
+// The generated files, reporting what they left out and a mismatch in the
+// attributes each is made from. "list" only counts their bytes
+// (SizeOnly); it never holds them.
+std::vector<GeneratedFile> MakeGenerated(
+    const Options& options, const GeneratedFiles& generated, const TnefReader& reader, ICalendarKeep keep)
 {
+    std::vector<std::string> warnings;
+    std::vector<GeneratedFile> files = generated.Make(StreamSize(options, reader), warnings, keep);
     for (const std::string& warning : warnings)
         Report(DisplayName(options), "warning: " + warning);
-    if (made && !calendar.ChecksumOk())
-        Report(CalendarFileName, "checksum mismatch: the message it is made from may be damaged");
-}
-
-std::optional<std::string> CalendarText(
-    const Options& options, const GeneratedCalendar& calendar, uint64_t streamSize)
-{
-    std::vector<std::string> warnings;
-    std::optional<std::string> text = calendar.Make(streamSize, warnings);
-    ReportCalendar(options, calendar, warnings, text.has_value());
-    return text;
-}
-
-// "list" only counts the calendar file's bytes; it never holds them.
-std::optional<uint64_t> CalendarSize(
-    const Options& options, const GeneratedCalendar& calendar, uint64_t streamSize)
-{
-    std::vector<std::string> warnings;
-    std::optional<uint64_t> size = calendar.Size(streamSize, warnings);
-    ReportCalendar(options, calendar, warnings, size.has_value());
-    return size;
+    for (const GeneratedFile& file : files) {
+        if (!file.checksumOk)
+            Report(file.name, "checksum mismatch: the message it is made from may be damaged");
+    }
+    return files;
 }
 
 } // namespace
@@ -187,8 +177,8 @@ int RunList(const CliOptions& options)
             a.ReleaseData();
         });
     }
-    GeneratedCalendar calendar;
-    CollectCalendar(options, reader, calendar);
+    GeneratedFiles generated(GeneratedKindsOf(options));
+    generated.Collect(reader);
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
@@ -219,19 +209,21 @@ int RunList(const CliOptions& options)
         if (message && ReportEmbedded(a->Name(), *message, options.strict))
             embeddedDamage = true;
     }
-    bool generated = false;
-    if (std::optional<uint64_t> bytes = CalendarSize(options, calendar, StreamSize(options, reader))) {
-        generated = true;
+    const std::vector<GeneratedFile> files
+        = MakeGenerated(options, generated, reader, ICalendarKeep::SizeOnly);
+    bool listed = list.Count() != 0;
+    for (const GeneratedFile& file : files) {
         if (options.json) {
-            out.Write(list.Count() ? ",\n  " : "\n  ");
-            out.Write(JsonFields(CalendarFileName, *bytes, calendar.ChecksumOk()) + ", \"generated\": true}");
+            out.Write(listed ? ",\n  " : "\n  ");
+            out.Write(JsonFields(file.name, file.size, file.checksumOk) + ", \"generated\": true}");
         } else {
-            out.Write(ListedLine(*bytes, CalendarFileName));
+            out.Write(ListedLine(file.size, file.name));
         }
-        mismatch = mismatch || !calendar.ChecksumOk();
+        listed = true;
+        mismatch = mismatch || !file.checksumOk;
     }
     if (options.json)
-        out.Write(list.Count() || generated ? "\n]\n" : "]\n");
+        out.Write(listed ? "\n]\n" : "]\n");
     if (!out.Finish())
         return ExitFailure;
     bool damaged = result != TnefOk || (options.strict && mismatch) || embeddedDamage;
@@ -320,18 +312,16 @@ int RunExtract(const CliOptions& options)
         read.push_back({ &attachment, inner ? ReadEmbeddedStream(attachment, 1, inner) : nullptr });
         attachment.ReleaseData();
     });
-    GeneratedCalendar calendar;
-    CollectCalendar(options, reader, calendar);
+    GeneratedFiles generated(GeneratedKindsOf(options));
+    generated.Collect(reader);
     TnefAttachmentList list;
     int result = ReadStream(options, list, reader);
     if (result < 0)
         return ExitFailure;
-    std::optional<std::string> text = CalendarText(options, calendar, StreamSize(options, reader));
+    const std::vector<GeneratedFile> files = MakeGenerated(options, generated, reader, ICalendarKeep::Text);
     std::vector<MadeFile> made;
-    if (text)
-        made.push_back({ CalendarFileName,
-            HeldBytes(reinterpret_cast<const uint8_t*>(text->data()), uint32_t(text->size())),
-            calendar.ChecksumOk() });
+    for (const GeneratedFile& file : files)
+        made.push_back({ file.name, GeneratedBytes(file), file.checksumOk });
     // Every name asked for and not found is reported, damaged stream or not.
     const bool found = AllNamesFound(options, list, made);
     const bool embeddedDamage = ReportRead(read, options.strict);

@@ -4,19 +4,22 @@
 #include "app/cli_text.h"
 #include "tnef/calendar.h"
 #include "tnef/message.h"
+#include "tnef/message_consumers.h"
+#include "tnef/outlook_item.h"
+#include "tnef/task.h"
 #include "tnef/tnef_reader.h"
 
 #include <memory>
 #include <vector>
 
-namespace {
-
-std::string OverLimitText(uint64_t streamSize)
+std::string OverLimitText(const char* fileName, uint64_t streamSize)
 {
-    return std::string(CalendarFileName) + " would be larger than "
-        + std::to_string(ICalendarLimit(streamSize)) + " bytes (" + std::to_string(ICalendarGrowthLimit)
-        + " times the stream, at most " + std::to_string(ICalendarSizeLimit >> 20) + " MiB): not written";
+    return std::string(fileName) + " would be larger than " + std::to_string(ICalendarLimit(streamSize))
+        + " bytes (" + std::to_string(ICalendarGrowthLimit) + " times the stream, at most "
+        + std::to_string(ICalendarSizeLimit >> 20) + " MiB): not written";
 }
+
+namespace {
 
 // What reading the item and writing its object left out.
 std::vector<std::string> WarningsOf(const CalendarItem& item, const ICalendarObject& object)
@@ -38,7 +41,7 @@ std::optional<ICalendarObject> Generate(const CalendarItemReader& calendar, uint
     ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), keep);
     warnings = WarningsOf(item, object);
     if (object.overLimit) {
-        warnings.push_back(OverLimitText(streamSize));
+        warnings.push_back(OverLimitText(CalendarFileName, streamSize));
         return std::nullopt;
     }
     return object;
@@ -64,35 +67,33 @@ std::optional<uint64_t> GeneratedCalendar::Size(uint64_t streamSize, std::vector
     return object ? std::optional<uint64_t>(object->size) : std::nullopt;
 }
 
-int RunCalendar(const CliOptions& options)
+int ReadMessageItem(const CliOptions& options, TnefMessageConsumer& consumer, uint64_t& streamSize)
 {
-    const std::string& file = options.file;
-    const std::string shown = DisplayName(file);
     // One pass over the stream: only the message's attributes are read.
     auto reader = std::make_unique<TnefReader>();
-    CalendarItemReader calendar;
-    reader->SetMessageConsumer(&calendar);
+    reader->SetMessageConsumer(&consumer);
     reader->SetDataKept(false);
     reader->SetAttachmentChecksums(false);
     TnefAttachmentList list;
-    int result = ReadStreamFile(file, *reader, list);
+    int result = ReadStreamFile(options.file, *reader, list);
     if (result < 0)
-        return ExitFailure;
+        return result;
     if (HeaderUnreadable(result)) {
-        Report(shown, TnefResultText(result));
-        return ExitFailure;
+        Report(DisplayName(options.file), TnefResultText(result));
+        return -1;
     }
-    CalendarItem item;
-    if (!calendar.Make(item)) {
-        Report(shown, "not a calendar item");
-        return ExitFailure;
-    }
-    const uint64_t streamSize = reader->StreamBytes();
-    ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), ICalendarKeep::Text);
-    for (const std::string& warning : WarningsOf(item, object))
+    streamSize = reader->StreamBytes();
+    return result;
+}
+
+int WriteItemObject(const CliOptions& options, const ICalendarObject& object,
+    const std::vector<std::string>& warnings, const char* fileName, uint64_t streamSize, int result)
+{
+    const std::string shown = DisplayName(options.file);
+    for (const std::string& warning : warnings)
         Report(shown, "warning: " + warning);
     if (object.overLimit) {
-        Report(shown, OverLimitText(streamSize));
+        Report(shown, OverLimitText(fileName, streamSize));
         return ExitFailure;
     }
     Output out;
@@ -102,4 +103,30 @@ int RunCalendar(const CliOptions& options)
     if (!out.Finish())
         return ExitFailure;
     return result == TnefOk ? ExitOk : ExitFailure;
+}
+
+int RunCalendar(const CliOptions& options)
+{
+    CalendarItemReader calendar;
+    OutlookItemReader task;
+    // The task reader first: it takes properties only of a task, which the
+    // calendar reader, holding every message's, would otherwise keep from it.
+    TnefConsumerPair both(task, calendar);
+    uint64_t streamSize = 0;
+    const int result = ReadMessageItem(options, both, streamSize);
+    if (result < 0)
+        return ExitFailure;
+    CalendarItem item;
+    if (calendar.Make(item)) {
+        ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), ICalendarKeep::Text);
+        return WriteItemObject(
+            options, object, WarningsOf(item, object), CalendarFileName, streamSize, result);
+    }
+    if (task.Kind() == OutlookItemKind::Task) {
+        ICalendarObject object
+            = WriteTaskICalendar(task.Task(), ICalendarLimit(streamSize), ICalendarKeep::Text);
+        return WriteItemObject(options, object, object.warnings, TaskFileName, streamSize, result);
+    }
+    Report(DisplayName(options.file), "not a calendar item");
+    return ExitFailure;
 }

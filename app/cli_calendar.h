@@ -17,6 +17,21 @@
 // failure or not a calendar item.
 int RunCalendar(const CliOptions& options);
 
+// Reads the stream of options.file for its message alone, handing the
+// message-level attributes to `consumer`; answers the reader's code, or -1
+// when the file or its header cannot be read (which is reported).
+// `streamSize` is then what the stream took.
+int ReadMessageItem(const CliOptions& options, TnefMessageConsumer& consumer, uint64_t& streamSize);
+// Writes an object made from the stream read with code `result` to
+// standard output, with what was left out of it; an object past its limit
+// is not written. Answers the exit status.
+int WriteItemObject(const CliOptions& options, const ICalendarObject& object,
+    const std::vector<std::string>& warnings, const char* fileName, uint64_t streamSize, int result);
+
+// Says that the file `fileName` made from a stream of `streamSize` bytes
+// would pass the limit such a stream gives (see ICalendarLimit).
+std::string OverLimitText(const char* fileName, uint64_t streamSize);
+
 // The calendar file "list" and "extract" add beside the attachments: made
 // from the message-level attributes the reader hands over as it streams.
 // Of them it holds only what a calendar item is read from, only while the

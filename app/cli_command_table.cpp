@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/cli_calendar.h"
 #include "app/cli_command.h"
+#include "app/cli_contact.h"
 #include "app/cli_message.h"
 
 // tobrin-cli's commands and their options. A command is one entry of
@@ -31,6 +32,12 @@ std::string SetStrict(CliOptions& options, const char*)
 std::string SetNoCalendar(CliOptions& options, const char*)
 {
     options.calendar = false;
+    return "";
+}
+
+std::string SetNoContact(CliOptions& options, const char*)
+{
+    options.contact = false;
     return "";
 }
 
@@ -68,11 +75,12 @@ constexpr CliOption Recursive { "-r", "--recursive", nullptr, false, SetRecursiv
 constexpr CliOption Json { "--json", nullptr, nullptr, false, SetJson };
 constexpr CliOption Strict { "--strict", nullptr, nullptr, false, SetStrict };
 constexpr CliOption NoCalendar { "--no-calendar", nullptr, nullptr, false, SetNoCalendar };
+constexpr CliOption NoContact { "--no-contact", nullptr, nullptr, false, SetNoContact };
 constexpr CliOption Partial { "--partial", nullptr, nullptr, false, SetPartial };
 constexpr CliOption Directory { "-C", nullptr, "DIR", false, SetDirectory };
 
-constexpr CliOption ListOptions[] = { Recursive, Json, Strict, NoCalendar };
-constexpr CliOption ExtractOptions[] = { Recursive, Directory, Partial, Strict, NoCalendar };
+constexpr CliOption ListOptions[] = { Recursive, Json, Strict, NoCalendar, NoContact };
+constexpr CliOption ExtractOptions[] = { Recursive, Directory, Partial, Strict, NoCalendar, NoContact };
 constexpr CliOption ShowOptions[] = { Recursive, Json };
 constexpr CliOption BodyOptions[] = {
     { "--text", nullptr, nullptr, false, SetText },
@@ -97,7 +105,10 @@ constexpr CliCommandGroup AttachmentCommands {
     "                     listed as MESSAGE/NAME, extracted into a folder MESSAGE\n"
     "                     (the message's name without its extension)\n"
     "  --no-calendar      leave out the invite.ics made for a meeting request or\n"
-    "                     appointment (\"generated\": true in list --json)\n"
+    "                     appointment and the task.ics made for a task\n"
+    "                     (\"generated\": true in list --json)\n"
+    "  --no-contact       leave out the contact.vcf made for a contact or\n"
+    "                     distribution list (\"generated\": true in list --json)\n"
     "\n"
     "FILE - reads the stream from standard input.\n"
     "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
@@ -119,9 +130,11 @@ constexpr CliCommandGroup MessageCommands {
 };
 
 constexpr CliCommandGroup CalendarCommands {
-    "\nCalendar command:\n"
-    "  calendar FILE      write the meeting request, reply, cancellation or\n"
-    "                     appointment as an iCalendar object (RFC 5545)\n",
+    "\nCalendar and contact commands:\n"
+    "  calendar FILE      write the meeting request, reply, cancellation,\n"
+    "                     appointment or task as an iCalendar object (RFC 5545)\n"
+    "  contact FILE       write the contact as a vCard 4.0 (RFC 6350), a\n"
+    "                     distribution list as a vCard group\n",
     false,
 };
 
@@ -131,6 +144,7 @@ constexpr CliCommand Commands[] = {
     { "show", ShowOptions, CliOperands::File, &MessageCommands, RunShow },
     { "body", BodyOptions, CliOperands::File, &MessageCommands, RunBody },
     { "calendar", {}, CliOperands::File, &CalendarCommands, RunCalendar },
+    { "contact", {}, CliOperands::File, &CalendarCommands, RunContact },
 };
 
 } // namespace

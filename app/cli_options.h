@@ -18,7 +18,8 @@ struct CliOptions {
     bool partial = false;
     bool strict = false;
     bool recursive = false;
-    bool calendar = true; // the calendar file beside the attachments
+    bool calendar = true; // the calendar and task files beside the attachments
+    bool contact = true; // the card of a contact or distribution list beside them
     bool hasDirectory = false;
     std::string directory;
     std::optional<MessageBody> body; // none: the best one there is

@@ -408,4 +408,82 @@ TEST_F(CliCalendarTest, MessagePropertiesAfterTheAttachmentsCountAlike)
     EXPECT_EQ(SummaryOf(ReadWholeFile(dir / "out" / "invite.ics")), "Budget, 2027");
 }
 
+// The task's VTODO as libical reads it: its fields, one "NAME=value" each.
+std::vector<std::string> TodoFields(const std::string& text)
+{
+    Component root(icalparser_parse_string(text.c_str()));
+    if (!root)
+        return { "(not parsed)" };
+    icalcomponent* todo = icalcomponent_get_first_component(root.get(), ICAL_VTODO_COMPONENT);
+    if (!todo || icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT))
+        return { "(not one VTODO)" };
+    auto time = [](icaltimetype t) { return std::string(icaltime_as_ical_string(t)); };
+    auto shown = [](const char* value) { return std::string(value ? value : "(none)"); };
+    icalproperty* percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+    icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY);
+    return {
+        "SUMMARY=" + shown(icalcomponent_get_summary(todo)),
+        "DESCRIPTION=" + shown(icalcomponent_get_description(todo)),
+        "DTSTAMP=" + time(icalcomponent_get_dtstamp(todo)),
+        "DTSTART=" + time(icalcomponent_get_dtstart(todo)),
+        "DUE=" + time(icalcomponent_get_due(todo)),
+        std::string("STATUS=") + icalproperty_status_to_string(icalcomponent_get_status(todo)),
+        "PERCENT-COMPLETE=" + std::to_string(percent ? icalproperty_get_percentcomplete(percent) : -1),
+        "PRIORITY=" + std::to_string(priority ? icalproperty_get_priority(priority) : -1),
+    };
+}
+
+TEST_F(CliCalendarTest, TaskIsWrittenAsItsTodo)
+{
+    Write("task.dat", TaskMessageStream());
+    Result r = Run({ "calendar", "task.dat" });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // The body and the stamp come from the message's attributes, the body
+    // in the stream's code page.
+    const std::vector<std::string> expected = {
+        "SUMMARY=Quarterly report",
+        "DESCRIPTION=Caf\u00e9 figures first.",
+        "DTSTAMP=20270227T164510Z",
+        "DTSTART=20270301",
+        "DUE=20270312",
+        "STATUS=IN-PROCESS",
+        "PERCENT-COMPLETE=25",
+        "PRIORITY=1",
+    };
+    EXPECT_EQ(TodoFields(r.out), expected) << r.out;
+    EXPECT_EQ(Run({ "calendar", "-" }, TaskMessageStream()).out, r.out);
+
+    // A contact is neither an event nor a task.
+    Write("contact.dat", ContactMessageStream());
+    Result contact = Run({ "calendar", "contact.dat" });
+    EXPECT_EQ(contact.status, 1);
+    EXPECT_EQ(contact.err, "tobrin-cli: contact.dat: not a calendar item\n");
+}
+
+TEST_F(CliCalendarTest, ListAndExtractAddTheTaskFileAfterTheAttachments)
+{
+    Write("task.dat", TaskMessageStream({ { "task.ics", "attached" } }));
+    const std::string todo = Run({ "calendar", "task.dat" }).out;
+    const std::string size = std::to_string(todo.size());
+
+    EXPECT_EQ(Run({ "list", "task.dat" }).out, "8\ttask.ics\n" + size + "\ttask.ics\n");
+    EXPECT_EQ(Run({ "list", "--json", "task.dat" }).out,
+        "[\n  {\"name\": \"task.ics\", \"size\": 8, \"checksum\": \"ok\"},\n"
+        "  {\"name\": \"task.ics\", \"size\": "
+            + size + ", \"checksum\": \"ok\", \"generated\": true}\n]\n");
+    EXPECT_EQ(Run({ "list", "--no-contact", "task.dat" }).out, "8\ttask.ics\n" + size + "\ttask.ics\n");
+    EXPECT_EQ(Run({ "list", "--no-calendar", "task.dat" }).out, "8\ttask.ics\n");
+
+    Result extract = Run({ "extract", "-C", "out", "task.dat" });
+    EXPECT_EQ(extract.status, 0);
+    EXPECT_EQ(extract.out, "out/task.ics\nout/task (2).ics\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "task.ics"), "attached");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "task (2).ics"), todo);
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    Result none = Run({ "extract", "--no-calendar", "-C", "out", "task.dat" });
+    EXPECT_EQ(none.out, "out/task.ics\n");
+}
+
 } // namespace

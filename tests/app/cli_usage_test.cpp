@@ -17,11 +17,13 @@ namespace {
 class CliUsageTest : public CliProcessTest { };
 
 const std::string FullUsage
-    = "Usage: tobrin-cli list [-r] [--json] [--strict] [--no-calendar] FILE\n"
-      "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] [--no-calendar] FILE [NAME...]\n"
+    = "Usage: tobrin-cli list [-r] [--json] [--strict] [--no-calendar] [--no-contact] FILE\n"
+      "       tobrin-cli extract [-r] [-C DIR] [--partial] [--strict] [--no-calendar] [--no-contact] FILE "
+      "[NAME...]\n"
       "       tobrin-cli show [-r] [--json] FILE\n"
       "       tobrin-cli body [--text | --html | --rtf] FILE\n"
       "       tobrin-cli calendar FILE\n"
+      "       tobrin-cli contact FILE\n"
       "       tobrin-cli --help | --version\n";
 
 // One command's line of the usage text.
@@ -80,7 +82,8 @@ TEST_F(CliUsageTest, UsageErrorsShowTheUsageOfTheirCommands)
                                 "       tobrin-cli show [-r] [--json] FILE\n"
                                 "       tobrin-cli body [--text | --html | --rtf] FILE\n";
     const std::string calendar = "Usage:\n"
-                                 "       tobrin-cli calendar FILE\n";
+                                 "       tobrin-cli calendar FILE\n"
+                                 "       tobrin-cli contact FILE\n";
     const struct {
         std::vector<std::string> args;
         std::string error;

@@ -618,6 +618,36 @@ TEST_F(ExtractorTest, MeetingRequestListsAndSavesTheCalendarFileAsTheCliDoes)
     EXPECT_EQ(Status(0), ProductLine);
 }
 
+// A task's and a contact's file are rows after the attachments as the
+// calendar file is: listed with their sizes and saved with the CLI's bytes.
+TEST_F(ExtractorTest, TaskAndContactShowAndSaveTheirFilesAsTheCliDoes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { TaskMessageStream({ { "notes.txt", "figures" } }), "task.ics" },
+        { ContactMessageStream({ { "notes.txt", "figures" } }), "contact.vcf" },
+    };
+    for (const auto& [bytes, name] : cases) {
+        const fs::path stream = Stream(bytes);
+        fs::remove_all(base / "cli");
+        fs::create_directories(base / "cli");
+        const std::string cli = "cd '" + (base / "cli").string() + "' && " TOBRIN_CLI " extract '"
+            + stream.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cli.c_str()), 0);
+        const std::string made = ReadWholeFile(base / "cli" / name);
+        ASSERT_FALSE(made.empty()) << name;
+
+        ASSERT_TRUE(dialog->Show(stream.c_str()));
+        Pump();
+        ASSERT_EQ(Table().GetRowCount(), 2u) << name;
+        EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), name.c_str());
+        EXPECT_EQ(Table().GetColumn(2)->GetRowText(2), std::to_string(made.size()));
+        Table().ClearSelection();
+        Table().SelectRow(2);
+        Click("Extract");
+        EXPECT_EQ(ReadWholeFile(base / "out" / name), made) << name;
+    }
+}
+
 // A calendar item of the public samples, which tobrin-cli lists as
 // "471\tinvite.ics".
 TEST_F(ExtractorTest, CorpusAppointmentShowsItsCalendarFile)

@@ -478,3 +478,101 @@ std::string MeetingRequestStream(const std::vector<std::pair<std::string, std::s
         writer.File(name, bytes);
     return writer.Bytes();
 }
+
+namespace {
+
+const std::string TaskSetGuid
+    = std::string("\x03\x20\x06\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+const std::string AddressSetGuid
+    = std::string("\x04\x20\x06\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+constexpr uint32_t DateModified = 0x00038020;
+constexpr uint16_t PropMessageClass = 0x001A;
+constexpr uint16_t PropSubject = 0x0037;
+
+// The message-level opening Outlook writes for an item: version, code page
+// and class, its subject, the time it last changed and its 8-bit body;
+// then the properties, then the attachments given as (name, bytes).
+std::string ItemStream(const std::string& messageClass, const std::string& subject, const std::string& body,
+    TnefPropertyBlock props, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    TnefWriter writer;
+    writer.MessageHeader(1252, messageClass)
+        .MessageText(TnefWriter::Subject, subject)
+        .Date(DateModified, 2027, 2, 27, 16, 45, 10)
+        .MessageText(TnefWriter::Body, body)
+        .MessageProperties(props);
+    for (const auto& [name, bytes] : files)
+        writer.File(name, bytes);
+    return writer.Bytes();
+}
+
+std::string Utf16z(const std::u16string& text)
+{
+    std::string bytes;
+    for (char16_t unit : text)
+        bytes += Le16(uint16_t(unit));
+    return bytes + Le16(0);
+}
+
+} // namespace
+
+std::string TaskMessageStream(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    constexpr uint16_t PropImportance = 0x0017;
+    TnefPropertyBlock props;
+    props.AddString8(PropMessageClass, "IPM.Task")
+        .AddLong(PropImportance, 2)
+        .AddString8(PropSubject, "Quarterly report")
+        .AddNamedLongIn(TaskSetGuid, 0x8022, 0x8101, 1)
+        .AddNamedDoubleIn(TaskSetGuid, 0x8023, 0x8102, 0.25)
+        .AddNamedBooleanIn(TaskSetGuid, 0x8024, 0x811C, false)
+        .AddNamedSystimeIn(TaskSetGuid, 0x8025, 0x8104, FileTimeOf(2027, 3, 1, 0, 0, 0))
+        .AddNamedSystimeIn(TaskSetGuid, 0x8026, 0x8105, FileTimeOf(2027, 3, 12, 0, 0, 0));
+    return ItemStream("IPM.Task", "Quarterly report", "Caf\xE9 figures first.", props, files);
+}
+
+std::string ContactMessageStream(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    constexpr uint16_t PropDisplayName = 0x3001;
+    constexpr uint16_t PropGivenName = 0x3A06;
+    constexpr uint16_t PropBusinessPhone = 0x3A08;
+    constexpr uint16_t PropSurname = 0x3A11;
+    constexpr uint16_t PropCompany = 0x3A16;
+    TnefPropertyBlock props;
+    props.AddString8(PropMessageClass, "IPM.Contact")
+        .AddString8(PropSubject, "Smith-Jones, Ann")
+        .AddUnicode(PropDisplayName, u"Ann Smith-Jones")
+        .AddUnicode(PropGivenName, u"Ann")
+        .AddUnicode(PropBusinessPhone, u"+1 555 0100")
+        .AddUnicode(PropSurname, u"Smith-Jones")
+        .AddUnicode(PropCompany, u"Acme, Inc.")
+        .AddNamedUnicodeIn(AddressSetGuid, 0x8016, 0x8080, u"Ann (work)")
+        .AddNamedUnicodeIn(AddressSetGuid, 0x8017, 0x8082, u"SMTP")
+        .AddNamedUnicodeIn(AddressSetGuid, 0x8018, 0x8083, u"ann@example.com");
+    return ItemStream("IPM.Contact", "Smith-Jones, Ann", "Met at the caf\xE9.", props, files);
+}
+
+std::string DistributionListStream()
+{
+    constexpr uint16_t PropDisplayName = 0x3001;
+    const std::string oneOffProvider
+        = std::string("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02", 16);
+    const std::string wrappedProvider
+        = std::string("\xC0\x91\xAD\xD3\x51\x9D\xCF\x11\xA4\xA9\x00\xAA\x00\x47\xFA\xA4", 16);
+    constexpr uint16_t OneOffUnicodeNoRichText = 0x9001;
+    auto oneOff = [&](const std::u16string& name, const std::u16string& address) {
+        return Le32(0) + oneOffProvider + Le16(0) + Le16(OneOffUnicodeNoRichText) + Utf16z(name)
+            + Utf16z(u"SMTP") + Utf16z(address);
+    };
+    auto wrapped = [&](const std::string& entry) { return Le32(0) + wrappedProvider + '\0' + entry; };
+    TnefPropertyBlock props;
+    props.AddString8(PropMessageClass, "IPM.DistList")
+        .AddString8(PropSubject, "Project team")
+        .AddUnicode(PropDisplayName, u"Project team")
+        .AddNamedUnicodeIn(AddressSetGuid, 0x8020, 0x8053, u"Project team")
+        .AddNamedMultiBinaryIn(AddressSetGuid, 0x8021, 0x8055,
+            { wrapped(oneOff(u"Bob", u"bob@example.com")), wrapped(oneOff(u"Carol", u"carol@example.com")) })
+        .AddNamedMultiBinaryIn(AddressSetGuid, 0x8022, 0x8054,
+            { oneOff(u"Bob", u"bob@example.com"), oneOff(u"Carol", u"carol@example.com") });
+    return ItemStream("IPM.DistList", "Project team", "Everyone on the project.", props, {});
+}

@@ -134,3 +134,15 @@ std::string Le32(uint32_t value);
 // organizer, the appointment's start and end, the meeting's global object
 // id), then the attachments given as (name, bytes).
 std::string MeetingRequestStream(const std::vector<std::pair<std::string, std::string>>& files);
+
+// Outlook items as Outlook writes their messages: the class first, the
+// subject, the time of change (2027-02-27 16:45:10) and an 8-bit body in
+// code page 1252, then the item's properties, then the attachments.
+// A task "Quarterly report": in progress, a quarter done, high importance,
+// from 2027-03-01, due 2027-03-12, its body "Café figures first.".
+std::string TaskMessageStream(const std::vector<std::pair<std::string, std::string>>& files = {});
+// A contact "Ann Smith-Jones" of Acme, Inc.: one e-mail address, a
+// business phone, its body "Met at the café.".
+std::string ContactMessageStream(const std::vector<std::pair<std::string, std::string>>& files = {});
+// A distribution list "Project team" of Bob and Carol.
+std::string DistributionListStream();

@@ -5,7 +5,7 @@
 #include "tnef/item_properties.h"
 
 #include "tests/support/tnef_writer.h"
-#include "tests/tnef/content_lines.h"
+#include "tests/tnef/vcard_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,6 @@ constexpr uint16_t PropHomeRegion = 0x3A5C;
 constexpr uint16_t PropHomeStreet = 0x3A5D;
 constexpr uint16_t PropHomePoBox = 0x3A5E;
 
-// The system's Python, for which Debian's python3-vobject is installed.
-constexpr char Python[] = "/usr/bin/python3";
-
 const std::string ProdId = "PRODID:-//Tobrin//Tobrin " TOBRIN_VERSION "//EN";
 
 template <class Collector> void Feed(Collector& collector, const TnefPropertyBlock& block)
@@ -77,48 +74,6 @@ DistributionList CollectList(const TnefPropertyBlock& block, uint32_t codePage =
     DistributionListCollector collector(codePage);
     Feed(collector, block);
     return collector.Item();
-}
-
-std::string Output(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    status = pclose(pipe);
-    return output;
-}
-
-// The card's lines as vobject reads them (see vcard_fields.py), after the
-// card's own lines passed the content-line checks.
-std::vector<std::string> ParsedCard(const std::string& card)
-{
-    ExpectContentLines(card);
-    static int made = 0;
-    fs::path file = fs::temp_directory_path()
-        / ("tobrin-card-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".vcf");
-    std::ofstream(file, std::ios::binary) << card;
-    int status = 0;
-    std::string output = Output(std::string(Python) + " '" + TOBRIN_SOURCE_DIR
-            + "/tests/tnef/vcard_fields.py' '" + file.string() + "' 2>&1",
-        status);
-    fs::remove(file);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output << "\n" << card;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < output.size();) {
-        std::size_t end = output.find('\n', at);
-        if (end == std::string::npos)
-            end = output.size();
-        lines.push_back(output.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
 }
 
 std::string Card(const VCardObject& object)

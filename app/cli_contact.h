@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/cli_options.h"
+
+// tobrin-cli's "contact" command: the contact or distribution list a stream
+// carries, as a vCard 4.0 on standard output.
+
+// Runs "contact"; answers the exit status: 0 success, 1 a file or stream
+// failure or not a contact.
+int RunContact(const CliOptions& options);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tnef/tnef_reader.h"
+
+// Two message consumers fed by one reader: each attribute and property goes
+// to whichever of them takes it. Where both take a property in different
+// ways, the first one gets it.
+class TnefConsumerPair : public TnefMessageConsumer {
+public:
+    TnefConsumerPair(TnefMessageConsumer& firstConsumer, TnefMessageConsumer& secondConsumer)
+        : first(firstConsumer)
+        , second(secondConsumer)
+    {
+    }
+    TnefAttributeUse Use(uint16_t tag, uint32_t length) override;
+    void Attribute(uint16_t tag, const uint8_t* data, uint32_t length) override;
+    void AttributeEnd(bool complete, bool checksumOk) override;
+    MapiTake Wants(const MapiPropertyHead& head) override;
+    void Property(const MapiPropertyHead& head, const MapiValue& value) override;
+    void Piece(const MapiPropertyHead& head, const uint8_t* bytes, uint32_t count, uint32_t offset,
+        uint32_t length) override;
+    void EachValue(
+        const MapiPropertyHead& head, uint32_t index, const uint8_t* data, uint32_t length) override;
+
+private:
+    TnefMessageConsumer& first;
+    TnefMessageConsumer& second;
+    // What each takes of the attribute and the property at hand.
+    TnefAttributeUse firstUse = TnefAttributeUse::Skip, secondUse = TnefAttributeUse::Skip;
+    bool firstTakes = false, secondTakes = false;
+};
