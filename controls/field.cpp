@@ -70,18 +70,6 @@ bool IsPrintable(uint32_t codePoint)
     return !nonCharacter && codePoint <= 0x10FFFF;
 }
 
-// Bytes a UTF-8 lead byte announces; 0 for a byte that leads nothing.
-uint8_t SequenceLength(uint8_t lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 int16_t ToOffset(int64_t value) { return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
@@ -806,7 +794,7 @@ bool CField::TypeByte(uint8_t byte)
         const char c = char(byte);
         return InsertTyped(&c, 1);
     }
-    if (const uint8_t length = SequenceLength(byte)) {
+    if (const uint8_t length = Utf8SequenceLength(byte)) {
         Pending[0] = char(byte);
         PendingCount = 1;
         PendingLength = length;

@@ -21,18 +21,6 @@ namespace {
 // next letter then starts a new search.
 constexpr uint64_t TypeAheadPauseMs = 1000;
 
-// Bytes a UTF-8 lead byte announces; 0 for a byte that leads nothing.
-uint8_t SequenceLength(uint8_t lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
 // Whether the text ends in the first bytes of a character whose rest is
 // still to come: each byte of a typed character arrives as its own event.
 bool EndsInPartialCharacter(const char* text, std::size_t length)
@@ -43,7 +31,7 @@ bool EndsInPartialCharacter(const char* text, std::size_t length)
     if (start == 0)
         return false;
     const std::size_t lead = start - 1;
-    return SequenceLength(uint8_t(text[lead])) > length - lead;
+    return Utf8SequenceLength(uint8_t(text[lead])) > length - lead;
 }
 
 // The outline drawn as a field's double sunken edge; every other outline

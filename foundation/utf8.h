@@ -16,6 +16,10 @@ struct Utf8Char {
 // The character that starts at byte `offset` of the `count` bytes at `text`.
 Utf8Char Utf8Decode(const char* text, std::size_t count, std::size_t offset);
 
+// Bytes a UTF-8 lead byte announces (2 to 4); 0 for a byte that leads no
+// sequence (ASCII, a continuation byte, or one no shortest form starts with).
+uint8_t Utf8SequenceLength(uint8_t lead);
+
 // The largest character boundary that is <= n (n beyond count counts as
 // count). Cutting a text there never splits a character.
 std::size_t Utf8Boundary(const char* text, std::size_t count, std::size_t n);

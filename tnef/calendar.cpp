@@ -1,6 +1,7 @@
 #include "tnef/calendar.h"
 
 #include "tnef/calendar_time.h"
+#include "tnef/icalendar.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/mapi_values.h"
 #include "tnef/message.h"
@@ -419,13 +420,7 @@ std::string UidFromGlobalObjectId(std::string id, bool alreadyClean)
         if (IsPrintableUtf8(uid))
             return uid;
     }
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string uid;
-    for (unsigned char c : id) {
-        uid += Hex[c >> 4];
-        uid += Hex[c & 0x0F];
-    }
-    return uid;
+    return UpperHexText(id);
 }
 
 // An event must have a UID. Without a global object id one is made from
@@ -433,24 +428,12 @@ std::string UidFromGlobalObjectId(std::string id, bool alreadyClean)
 // the same item always gets the same one.
 std::string UidFromContents(const CalendarItem& item)
 {
-    constexpr uint64_t FnvOffset = 1469598103934665603ull;
-    constexpr uint64_t FnvPrime = 1099511628211ull;
-    uint64_t hash = FnvOffset;
-    auto add = [&hash](const std::string& text) {
-        for (unsigned char c : text + '\n')
-            hash = (hash ^ c) * FnvPrime;
-    };
     auto time = [](const std::optional<CalendarTime>& t) {
         return t ? std::to_string(t->seconds) + (t->date ? "d" : t->local ? "l" : "") : std::string();
     };
-    add(time(item.start));
-    add(time(item.end));
-    add(item.summary.value_or(""));
-    add(item.location.value_or(""));
-    add(item.organizer ? item.organizer->address.value_or("") : "");
-    char uid[32];
-    std::snprintf(uid, sizeof uid, "tobrin-%016llx", static_cast<unsigned long long>(hash));
-    return uid;
+    return UidFromFields("tobrin-",
+        { time(item.start), time(item.end), item.summary.value_or(""), item.location.value_or(""),
+            item.organizer ? item.organizer->address.value_or("") : "" });
 }
 
 template <class T> std::optional<T> FirstOf(std::initializer_list<std::optional<T>> candidates)

@@ -498,3 +498,30 @@ std::string ICalendarText(const CalendarItem& item)
 {
     return WriteICalendar(item, ICalendarNoLimit, ICalendarKeep::Text).text;
 }
+
+std::string UpperHexText(const std::string& bytes)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(2 * bytes.size());
+    for (unsigned char c : bytes) {
+        text += Hex[c >> 4];
+        text += Hex[c & 0x0F];
+    }
+    return text;
+}
+
+std::string UidFromFields(const char* prefix, std::initializer_list<std::string> fields)
+{
+    constexpr uint64_t FnvOffset = 1469598103934665603ull;
+    constexpr uint64_t FnvPrime = 1099511628211ull;
+    uint64_t hash = FnvOffset;
+    for (const std::string& field : fields) {
+        for (unsigned char c : field)
+            hash = (hash ^ c) * FnvPrime;
+        hash = (hash ^ '\n') * FnvPrime;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(prefix) + hex;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@
 // nothing more is taken.
 
 constexpr std::size_t ICalendarLineOctets = 75;
+
+// Bytes as upper-case hexadecimal digits, two a byte (ids written as text).
+std::string UpperHexText(const std::string& bytes);
+// A UID for an object whose stream gives none: `prefix` and a 64-bit
+// FNV-1a hash over the fields (each ended by a newline), so the same item
+// always gets the same one.
+std::string UidFromFields(const char* prefix, std::initializer_list<std::string> fields);
 
 class ICalendarLines {
 public:

@@ -64,38 +64,14 @@ std::optional<CalendarTime> DateOf(const std::optional<int64_t>& seconds)
     return CalendarTime { FloorDiv(*seconds, SecondsPerDay) * SecondsPerDay, true, false };
 }
 
-std::string HexText(const std::string& bytes)
-{
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += Hex[c >> 4];
-        text += Hex[c & 0x0F];
-    }
-    return text;
-}
-
 // A task must have a UID. Without a global id one is made from what names
 // the task (its summary, description and dates), so the same task always
 // gets the same one.
 std::string UidFromContents(const TaskItem& task)
 {
-    constexpr uint64_t FnvOffset = 1469598103934665603ull;
-    constexpr uint64_t FnvPrime = 1099511628211ull;
-    uint64_t hash = FnvOffset;
-    auto add = [&hash](const std::string& text) {
-        for (unsigned char c : text)
-            hash = (hash ^ c) * FnvPrime;
-        hash = (hash ^ '\n') * FnvPrime;
-    };
     auto date = [](const std::optional<CalendarTime>& t) { return t ? std::to_string(t->seconds) : ""; };
-    add(task.summary.value_or(""));
-    add(task.description.value_or(""));
-    add(date(task.start));
-    add(date(task.due));
-    char uid[40];
-    std::snprintf(uid, sizeof uid, "tobrin-task-%016llx", static_cast<unsigned long long>(hash));
-    return uid;
+    return UidFromFields("tobrin-task-",
+        { task.summary.value_or(""), task.description.value_or(""), date(task.start), date(task.due) });
 }
 
 const char* StatusName(const TaskItem& task)
@@ -238,7 +214,7 @@ void TaskCollector::PropertyRead(const MapiPropertyHead& head, const uint8_t* va
     case TaskField::GlobalId: {
         std::optional<std::string> id = ItemBinary(head, value, length);
         if (id && !id->empty() && !head.multiValued)
-            task.uid = HexText(*id);
+            task.uid = UpperHexText(*id);
         break;
     }
     }
