@@ -3,6 +3,8 @@
 #include "tests/app/cli_test_support.h"
 #include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
+#include "tests/tnef/ical_checks.h"
+#include "tests/tnef/vcard_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,10 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
         = TnefWriter().MessageHeader(1252, "IPM.Note").File("notes.txt", "notes").Item("", meeting).Bytes();
     Write("mail.dat", TnefWriter().MessageHeader().File("top.txt", "t").Item("Plans", forwarded).Bytes());
     const std::string fwd = std::to_string(forwarded.size());
+    // The appointment is listed and saved as the object "calendar" writes for it.
+    Write("meeting.dat", meeting);
+    const std::string invite = Run({ "calendar", "meeting.dat" }).out;
+    ASSERT_NE(invite, "");
 
     Result flat = Run({ "list", "--json", "mail.dat" });
     EXPECT_EQ(flat.status, 0) << flat.err;
@@ -190,8 +196,8 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
             + fwd
             + ", \"checksum\": \"ok\", \"item\": \"message\", \"attachments\": [\n"
               "    {\"name\": \"notes.txt\", \"size\": 5, \"checksum\": \"ok\"},\n"
-              "    {\"name\": \"Budget\", \"size\": "
-            + std::to_string(meeting.size())
+              "    {\"name\": \"Budget.ics\", \"size\": "
+            + std::to_string(invite.size())
             + ", \"checksum\": \"ok\", \"item\": \"appointment\", \"attachments\": [\n"
               "      {\"name\": \"agenda.txt\", \"size\": 6, \"checksum\": \"ok\"}\n"
               "    ]}\n"
@@ -205,10 +211,72 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
     Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(extract.out,
-        "out/top.txt\nout/Plans\nout/Plans (2)/notes.txt\nout/Plans (2)/Budget\n"
-        "out/Plans (2)/Budget (2)/agenda.txt\n");
+        "out/top.txt\nout/Plans\nout/Plans (2)/notes.txt\nout/Plans (2)/Budget.ics\n"
+        "out/Plans (2)/Budget/agenda.txt\n");
     EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans"), forwarded);
-    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans (2)" / "Budget"), meeting);
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans (2)" / "Budget.ics"), invite);
+}
+
+// An attached appointment, task, contact and distribution list, each as
+// Outlook attaches an item, are listed and saved as their users open them:
+// the file "calendar" or "contact" writes for the item's stream, under the
+// item's name with the form's extension (not doubled when it has it).
+TEST_F(CliRecursiveTest, ItemsAreSavedInTheFormsTheyOpenIn)
+{
+    struct Case {
+        std::string stream;
+        std::string displayName;
+        std::string savedName;
+        const char* command;
+        icalcomponent_kind component; // for a calendar file
+    };
+    const Case cases[] = {
+        { MeetingRequestStream({}), "Review", "Review.ics", "calendar", ICAL_VEVENT_COMPONENT },
+        { TaskMessageStream(), "Report.ICS", "Report.ICS", "calendar", ICAL_VTODO_COMPONENT },
+        { ContactMessageStream(), "Ann", "Ann.vcf", "contact", ICAL_NO_COMPONENT },
+        { DistributionListStream(), "Team", "Team.vcf", "contact", ICAL_NO_COMPONENT },
+    };
+    TnefWriter writer;
+    writer.MessageHeader().File("top.txt", "t");
+    std::string listed = "1\ttop.txt\n";
+    std::vector<std::string> forms;
+    for (const Case& each : cases) {
+        writer.Item(each.displayName, each.stream);
+        Write("item.dat", each.stream);
+        forms.push_back(Run({ each.command, "item.dat" }).out);
+        ASSERT_NE(forms.back(), "") << each.savedName;
+        listed += std::to_string(forms.back().size()) + "\t" + each.savedName + "\n";
+    }
+    Write("mail.dat", writer.Bytes());
+
+    Result list = Run({ "list", "mail.dat" });
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, listed);
+    Result extract = Run({ "extract", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.err, "");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& each = cases[i];
+        const std::string saved = ReadWholeFile(dir / "out" / each.savedName);
+        EXPECT_EQ(saved, forms[i]) << each.savedName;
+        if (each.component == ICAL_NO_COMPONENT) {
+            const std::vector<std::string> card = ParsedCard(saved);
+            EXPECT_NE(std::find(card.begin(), card.end(), "VERSION:4.0"), card.end()) << saved;
+            continue;
+        }
+        Component root(icalparser_parse_string(saved.c_str()));
+        ASSERT_TRUE(root) << saved;
+        EXPECT_EQ(ParseErrors(root.get()), 0) << saved;
+        EXPECT_EQ(icalcomponent_count_components(root.get(), each.component), 1) << saved;
+    }
+
+    // Asked for by the name it is saved under, or the name it is stored under.
+    for (const char* asked : { "Ann.vcf", "Ann" }) {
+        EmptyOut();
+        Result one = Run({ "extract", "-C", "out", "mail.dat", asked });
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(one.out, "out/Ann.vcf\n") << asked;
+    }
 }
 
 TEST_F(CliRecursiveTest, FolderNamesAreNumberedLikeFiles)
