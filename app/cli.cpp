@@ -321,9 +321,10 @@ bool ReportRead(const std::vector<ReadAttachment>& read, bool strict)
 std::vector<MadeFile> WithItemForms(std::vector<MadeFile> made, const std::vector<ReadAttachment>& read)
 {
     for (const ReadAttachment& each : read) {
-        const char* extension = ItemFormExtension(each.attachment->ItemKind());
-        if (each.attachment->IsItem() && extension)
-            made.push_back({ NameWithExtension(each.attachment->Name(), extension), {}, true });
+        if (each.attachment->IsItem())
+            made.push_back(
+                { NameWithExtension(each.attachment->Name(), ItemFormExtension(each.attachment->ItemKind())),
+                    {}, true });
     }
     return made;
 }

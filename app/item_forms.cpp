@@ -1,13 +1,27 @@
 #include "app/item_forms.h"
 
 #include "app/generated_files.h"
+#include "app/item_mail.h"
+#include "mail/mail_sink.h"
 
 #include <memory>
 
 namespace {
 
-constexpr const char* CalendarExtension = ".ics";
-constexpr const char* CardExtension = ".vcf";
+// A message item written as an Internet message, or only counted.
+std::optional<ItemForm> MakeMailForm(const TnefAttachment& item, ICalendarKeep keep)
+{
+    ItemMail mail(item, 1);
+    if (!mail.IsRead())
+        return std::nullopt;
+    ItemForm form { MessageExtension, "", 0 };
+    const MailSink sink = keep == ICalendarKeep::Text ? StringSink(form.bytes) : CountingSink();
+    const EmlResult written = WriteEml(mail.Mail(), sink);
+    if (!written.written)
+        return std::nullopt;
+    form.size = written.size;
+    return form;
+}
 
 } // namespace
 
@@ -21,7 +35,7 @@ const char* ItemFormExtension(TnefItemKind kind)
     case TnefItemKind::List:
         return CardExtension;
     default:
-        return nullptr;
+        return MessageExtension;
     }
 }
 
@@ -29,8 +43,10 @@ std::optional<ItemForm> MakeItemForm(
     const TnefAttachment& item, ICalendarKeep keep, std::vector<std::string>& warnings)
 {
     const char* extension = ItemFormExtension(item.ItemKind());
-    if (!item.IsItem() || !extension || !IsEmbeddedMessage(item))
+    if (!item.IsItem() || !IsEmbeddedMessage(item))
         return std::nullopt;
+    if (item.ItemKind() == TnefItemKind::Message)
+        return MakeMailForm(item, keep);
     // The item's stream read for its message alone, by the makers of the
     // files a message gives beside its attachments.
     auto reader = std::make_unique<TnefReader>();

@@ -12,17 +12,21 @@
 
 // An attached Outlook item in the form its users open it in: an
 // appointment or meeting item as the iCalendar object "calendar" writes for
-// it, a task as its VTODO, a contact or a distribution list as its vCard.
+// it, a task as its VTODO, a contact or a distribution list as its vCard,
+// any other message as an Internet message (see ItemMail).
 // Made from the item's own stream while its bytes are held.
 
+constexpr const char* CalendarExtension = ".ics";
+constexpr const char* CardExtension = ".vcf";
+constexpr const char* MessageExtension = ".eml";
+
 struct ItemForm {
-    std::string extension; // ".ics", ".vcf"
+    std::string extension; // ".ics", ".vcf", ".eml"
     std::string bytes; // empty when only the size was counted
     uint64_t size = 0;
 };
 
-// The extension an item of `kind` is saved with; null for a kind saved as
-// its stream.
+// The extension an item of `kind` is saved with.
 const char* ItemFormExtension(TnefItemKind kind);
 
 // The item's form, or nothing when its bytes are not held, its kind has no

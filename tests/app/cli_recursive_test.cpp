@@ -1,6 +1,7 @@
 // tobrin-cli list -r, extract -r and show -r run as processes: attachments
 // that are messages of their own, as deep as they go.
 #include "tests/app/cli_test_support.h"
+#include "tests/mail/mime_tree.h"
 #include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
 #include "tests/tnef/ical_checks.h"
@@ -166,6 +167,10 @@ TEST_F(CliRecursiveTest, TwoLevelsListedAndExtracted)
 
 // Outlook's attached items: the placeholder beside each is never listed or
 // saved; the items are read as messages, named and marked by kind.
+// A forwarded message holding a file and an appointment of its own, as
+// Outlook attaches them: the message is listed and saved as an Internet
+// message, the appointment in it as its calendar file; -r still reads both
+// items' attachments into folders named after them.
 TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
 {
     const std::string meeting = TnefWriter()
@@ -173,27 +178,59 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
                                     .MessageText(TnefWriter::Subject, "Budget")
                                     .File("agenda.txt", "agenda")
                                     .Bytes();
-    const std::string forwarded
-        = TnefWriter().MessageHeader(1252, "IPM.Note").File("notes.txt", "notes").Item("", meeting).Bytes();
+    const std::string forwarded = TnefWriter()
+                                      .MessageHeader(1252, "IPM.Note")
+                                      .Sender("Ann Smith", "SMTP:ann@example.com")
+                                      .MessageText(TnefWriter::Subject, "Plans for May")
+                                      .Date(TnefWriter::DateSent, 2027, 1, 4, 9, 30, 0)
+                                      .MessageText(TnefWriter::Body, "See the notes.")
+                                      .File("notes.txt", "notes")
+                                      .Item("", meeting)
+                                      .Bytes();
     Write("mail.dat", TnefWriter().MessageHeader().File("top.txt", "t").Item("Plans", forwarded).Bytes());
-    const std::string fwd = std::to_string(forwarded.size());
     // The appointment is listed and saved as the object "calendar" writes for it.
     Write("meeting.dat", meeting);
     const std::string invite = Run({ "calendar", "meeting.dat" }).out;
     ASSERT_NE(invite, "");
 
+    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.out,
+        "out/top.txt\nout/Plans.eml\nout/Plans/notes.txt\nout/Plans/Budget.ics\n"
+        "out/Plans/Budget/agenda.txt\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans" / "Budget.ics"), invite);
+    const std::string eml = ReadWholeFile(dir / "out" / "Plans.eml");
+    ParsedMessage parsed;
+    ASSERT_TRUE(ParseMessage(eml, parsed)) << eml;
+    ASSERT_EQ(parsed.from.size(), 1u);
+    EXPECT_EQ(parsed.from[0].name, "Ann Smith");
+    EXPECT_EQ(parsed.from[0].address, "ann@example.com");
+    EXPECT_EQ(parsed.subject, "Plans for May");
+    EXPECT_EQ(parsed.date, std::optional<int64_t>(1799055000));
+    EXPECT_EQ(parsed.body.type, "multipart/mixed");
+    const std::vector<const MimeNode*> leaves = Leaves(parsed.body);
+    ASSERT_EQ(leaves.size(), 3u) << eml;
+    EXPECT_EQ(leaves[0]->type, "text/plain");
+    EXPECT_EQ(Unix(leaves[0]->content), "See the notes.");
+    EXPECT_EQ(leaves[1]->fileName, "notes.txt");
+    EXPECT_EQ(leaves[1]->content, "notes");
+    EXPECT_EQ(leaves[2]->type, "text/calendar");
+    EXPECT_EQ(leaves[2]->fileName, "Budget.ics");
+    EXPECT_EQ(leaves[2]->content, invite);
+
+    const std::string emlSize = std::to_string(eml.size());
     Result flat = Run({ "list", "--json", "mail.dat" });
     EXPECT_EQ(flat.status, 0) << flat.err;
     EXPECT_EQ(flat.out,
         "[\n  {\"name\": \"top.txt\", \"size\": 1, \"checksum\": \"ok\"},\n"
-        "  {\"name\": \"Plans\", \"size\": "
-            + fwd + ", \"checksum\": \"ok\", \"item\": \"message\"}\n]\n");
+        "  {\"name\": \"Plans.eml\", \"size\": "
+            + emlSize + ", \"checksum\": \"ok\", \"item\": \"message\"}\n]\n");
     Result json = Run({ "list", "-r", "--json", "mail.dat" });
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.out,
         "[\n  {\"name\": \"top.txt\", \"size\": 1, \"checksum\": \"ok\"},\n"
-        "  {\"name\": \"Plans\", \"size\": "
-            + fwd
+        "  {\"name\": \"Plans.eml\", \"size\": "
+            + emlSize
             + ", \"checksum\": \"ok\", \"item\": \"message\", \"attachments\": [\n"
               "    {\"name\": \"notes.txt\", \"size\": 5, \"checksum\": \"ok\"},\n"
               "    {\"name\": \"Budget.ics\", \"size\": "
@@ -207,14 +244,6 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
     EXPECT_NE(Run({ "show", "--json", "mail.dat" }).out.find("  \"embedded\": 1\n}\n"), std::string::npos);
     EXPECT_NE(Run({ "show", "-r", "mail.dat" }).out.find("    Class: IPM.Schedule.Meeting.Request\n"),
         std::string::npos);
-
-    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
-    EXPECT_EQ(extract.status, 0) << extract.err;
-    EXPECT_EQ(extract.out,
-        "out/top.txt\nout/Plans\nout/Plans (2)/notes.txt\nout/Plans (2)/Budget.ics\n"
-        "out/Plans (2)/Budget/agenda.txt\n");
-    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans"), forwarded);
-    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans (2)" / "Budget.ics"), invite);
 }
 
 // An attached appointment, task, contact and distribution list, each as
