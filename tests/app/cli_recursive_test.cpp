@@ -178,12 +178,29 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
                                     .MessageText(TnefWriter::Subject, "Budget")
                                     .File("agenda.txt", "agenda")
                                     .Bytes();
+    // Recipients as rows of the recipient table, the message id among the
+    // message's properties.
+    TnefPropertyBlock bob;
+    bob.AddLong(0x0C15, 1)
+        .AddUnicode(0x3001, u"Bob Jones")
+        .AddString8(0x3002, "SMTP")
+        .AddString8(0x3003, "bob@example.com");
+    TnefPropertyBlock carol;
+    carol.AddLong(0x0C15, 2)
+        .AddUnicode(0x3001, u"Carol")
+        .AddString8(0x3002, "EX")
+        .AddString8(0x3003, "/o=Example/cn=carol")
+        .AddString8(0x39FE, "carol@example.com");
+    TnefPropertyBlock properties;
+    properties.AddString8(0x1035, "<plans.1@example.com>");
     const std::string forwarded = TnefWriter()
                                       .MessageHeader(1252, "IPM.Note")
+                                      .Recipients({ bob, carol })
                                       .Sender("Ann Smith", "SMTP:ann@example.com")
                                       .MessageText(TnefWriter::Subject, "Plans for May")
                                       .Date(TnefWriter::DateSent, 2027, 1, 4, 9, 30, 0)
                                       .MessageText(TnefWriter::Body, "See the notes.")
+                                      .MessageProperties(properties)
                                       .File("notes.txt", "notes")
                                       .Item("", meeting)
                                       .Bytes();
@@ -205,6 +222,12 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
     ASSERT_EQ(parsed.from.size(), 1u);
     EXPECT_EQ(parsed.from[0].name, "Ann Smith");
     EXPECT_EQ(parsed.from[0].address, "ann@example.com");
+    ASSERT_EQ(parsed.to.size(), 1u);
+    EXPECT_EQ(parsed.to[0].name, "Bob Jones");
+    EXPECT_EQ(parsed.to[0].address, "bob@example.com");
+    ASSERT_EQ(parsed.cc.size(), 1u);
+    EXPECT_EQ(parsed.cc[0].address, "carol@example.com");
+    EXPECT_EQ(parsed.messageId, "plans.1@example.com");
     EXPECT_EQ(parsed.subject, "Plans for May");
     EXPECT_EQ(parsed.date, std::optional<int64_t>(1799055000));
     EXPECT_EQ(parsed.body.type, "multipart/mixed");
