@@ -55,7 +55,7 @@ std::optional<ItemForm> MakeItemForm(
     reader->SetAttachmentChecksums(false);
     TnefAttachmentList list;
     const int result = reader->ReadEmbedded(item, list);
-    if (result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey)
+    if (result != TnefOk)
         return std::nullopt;
     std::vector<GeneratedFile> files = generated.Make(item.Size(), warnings, keep);
     if (files.empty())

@@ -29,8 +29,9 @@ struct ItemForm {
 // The extension an item of `kind` is saved with.
 const char* ItemFormExtension(TnefItemKind kind);
 
-// The item's form, or nothing when its bytes are not held, its kind has no
-// form or its stream gives none (the item is then saved as its stream);
+// The item's form, or nothing when its bytes are not held, its stream is
+// damaged or gives none (the item is then saved as its stream, whose bytes
+// are kept whole that way);
 // `warnings` says what the form had to leave out.
 std::optional<ItemForm> MakeItemForm(
     const TnefAttachment& item, ICalendarKeep keep, std::vector<std::string>& warnings);

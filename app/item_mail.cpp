@@ -29,11 +29,6 @@ std::optional<int64_t> SecondsOf(const std::optional<std::string>& iso)
     return int64_t(timegm(&parts));
 }
 
-bool IsHeaderUnreadable(int result)
-{
-    return result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey;
-}
-
 // The bodies: text and HTML as stored or recovered from the RTF, and a
 // native RTF body (one wrapping neither) as its own part.
 void TakeBodies(const TnefMessage& message, MailItem& mail)
@@ -177,7 +172,7 @@ ItemMail::ItemMail(const TnefAttachment& item, unsigned depth)
     TnefMessage summary;
     summary.result = reader->ReadEmbedded(item, list);
     reader->SetMessageConsumer(nullptr);
-    if (IsHeaderUnreadable(summary.result))
+    if (summary.result != TnefOk)
         return;
     read = true;
     message.Finish(summary);

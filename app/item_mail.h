@@ -18,7 +18,7 @@ public:
     ItemMail(const ItemMail&) = delete;
     ItemMail& operator=(const ItemMail&) = delete;
 
-    // Whether the item's stream could be read at all (its header).
+    // Whether the item's stream read cleanly; a damaged one gives no message.
     bool IsRead() const { return read; }
     // The message, valid while this object lives.
     const MailItem& Mail() const { return mail; }

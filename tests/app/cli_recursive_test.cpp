@@ -329,6 +329,16 @@ TEST_F(CliRecursiveTest, ItemsAreSavedInTheFormsTheyOpenIn)
         EXPECT_EQ(one.status, 0) << one.err;
         EXPECT_EQ(one.out, "out/Ann.vcf\n") << asked;
     }
+
+    // A damaged item gives no form: it is saved as its stream, kept whole.
+    const std::string cut = cases[0].stream.substr(0, cases[0].stream.size() - 4);
+    Write("cut.dat", TnefWriter().MessageHeader().Item("Cut", cut).Bytes());
+    EmptyOut();
+    Result damaged = Run({ "extract", "-C", "out", "cut.dat" });
+    EXPECT_EQ(damaged.status, 0) << damaged.err;
+    EXPECT_EQ(damaged.out, "out/Cut\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "Cut"), cut);
+    EXPECT_EQ(Run({ "list", "cut.dat" }).out, std::to_string(cut.size()) + "\tCut\n");
 }
 
 TEST_F(CliRecursiveTest, FolderNamesAreNumberedLikeFiles)
