@@ -29,6 +29,48 @@ std::optional<int64_t> SecondsOf(const std::optional<std::string>& iso)
     return int64_t(timegm(&parts));
 }
 
+struct CodePageCharset {
+    uint32_t codePage;
+    const char* charset;
+};
+
+// The charsets of the Windows code pages HTML bodies are stored in.
+constexpr CodePageCharset HtmlCharsets[] = {
+    { 65001, "utf-8" },
+    { 20127, "us-ascii" },
+    { 1250, "windows-1250" },
+    { 1251, "windows-1251" },
+    { 1252, "windows-1252" },
+    { 1253, "windows-1253" },
+    { 1254, "windows-1254" },
+    { 1255, "windows-1255" },
+    { 1256, "windows-1256" },
+    { 1257, "windows-1257" },
+    { 1258, "windows-1258" },
+    { 28591, "iso-8859-1" },
+    { 28592, "iso-8859-2" },
+    { 28595, "iso-8859-5" },
+    { 28605, "iso-8859-15" },
+    { 20866, "koi8-r" },
+    { 932, "shift_jis" },
+    { 936, "gb2312" },
+    { 949, "ks_c_5601-1987" },
+    { 950, "big5" },
+    { 50220, "iso-2022-jp" },
+    { 51932, "euc-jp" },
+};
+
+// The charset named for the HTML body's code page; empty (none written)
+// for a code page not known here, where the HTML's own meta tag speaks.
+std::string HtmlCharset(const std::optional<uint32_t>& codePage)
+{
+    for (const CodePageCharset& each : HtmlCharsets) {
+        if (codePage && each.codePage == *codePage)
+            return each.charset;
+    }
+    return std::string();
+}
+
 // The bodies: text and HTML as stored or recovered from the RTF, and a
 // native RTF body (one wrapping neither) as its own part.
 void TakeBodies(const TnefMessage& message, MailItem& mail)
@@ -36,8 +78,10 @@ void TakeBodies(const TnefMessage& message, MailItem& mail)
     std::string body;
     if (GetMessageBody(message, MessageBody::Text, body))
         mail.textBody = body;
-    if (GetMessageBody(message, MessageBody::Html, body))
+    if (GetMessageBody(message, MessageBody::Html, body)) {
         mail.htmlBody = body;
+        mail.htmlCharset = HtmlCharset(message.internetCodePage);
+    }
     if (message.rtfBody && message.rtfWraps == RtfWrapped::Nothing)
         mail.rtfBody = message.rtfBody;
 }

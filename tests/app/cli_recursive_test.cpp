@@ -192,7 +192,9 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
         .AddString8(0x3003, "/o=Example/cn=carol")
         .AddString8(0x39FE, "carol@example.com");
     TnefPropertyBlock properties;
-    properties.AddString8(0x1035, "<plans.1@example.com>");
+    properties.AddString8(0x1035, "<plans.1@example.com>")
+        .AddBinary(0x1013, "<p>See the notes, caf\xE9.</p>")
+        .AddLong(0x3FDE, 1252);
     const std::string forwarded = TnefWriter()
                                       .MessageHeader(1252, "IPM.Note")
                                       .Recipients({ bob, carol })
@@ -231,15 +233,20 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
     EXPECT_EQ(parsed.subject, "Plans for May");
     EXPECT_EQ(parsed.date, std::optional<int64_t>(1799055000));
     EXPECT_EQ(parsed.body.type, "multipart/mixed");
+    ASSERT_FALSE(parsed.body.children.empty());
+    EXPECT_EQ(parsed.body.children[0].type, "multipart/alternative");
     const std::vector<const MimeNode*> leaves = Leaves(parsed.body);
-    ASSERT_EQ(leaves.size(), 3u) << eml;
+    ASSERT_EQ(leaves.size(), 4u) << eml;
     EXPECT_EQ(leaves[0]->type, "text/plain");
     EXPECT_EQ(Unix(leaves[0]->content), "See the notes.");
-    EXPECT_EQ(leaves[1]->fileName, "notes.txt");
-    EXPECT_EQ(leaves[1]->content, "notes");
-    EXPECT_EQ(leaves[2]->type, "text/calendar");
-    EXPECT_EQ(leaves[2]->fileName, "Budget.ics");
-    EXPECT_EQ(leaves[2]->content, invite);
+    EXPECT_EQ(leaves[1]->type, "text/html");
+    EXPECT_EQ(leaves[1]->parameters.at("charset"), "windows-1252");
+    EXPECT_EQ(leaves[1]->content, "<p>See the notes, caf\xE9.</p>");
+    EXPECT_EQ(leaves[2]->fileName, "notes.txt");
+    EXPECT_EQ(leaves[2]->content, "notes");
+    EXPECT_EQ(leaves[3]->type, "text/calendar");
+    EXPECT_EQ(leaves[3]->fileName, "Budget.ics");
+    EXPECT_EQ(leaves[3]->content, invite);
 
     const std::string emlSize = std::to_string(eml.size());
     Result flat = Run({ "list", "--json", "mail.dat" });
