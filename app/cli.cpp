@@ -2,6 +2,7 @@
 #include "app/cli_calendar.h"
 #include "app/cli_text.h"
 #include "app/generated_files.h"
+#include "app/item_forms.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"
@@ -10,12 +11,15 @@
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +163,14 @@ std::vector<GeneratedFile> MakeGenerated(
     return files;
 }
 
+// An item's form as "list" shows it: its size counted, never held.
+std::optional<ItemForm> ListedForm(const TnefAttachment& attachment, std::vector<std::string>& warnings)
+{
+    if (!attachment.IsItem() || !attachment.IsComplete())
+        return std::nullopt;
+    return MakeItemForm(attachment, ICalendarKeep::SizeOnly, warnings);
+}
+
 } // namespace
 
 int RunList(const CliOptions& options)
@@ -169,14 +181,24 @@ int RunList(const CliOptions& options)
     // With -r, each message among the attachments is read as soon as its
     // bytes are complete, then let go; one is held at a time.
     std::vector<std::unique_ptr<EmbeddedStream>> embedded;
-    if (options.recursive) {
-        reader.SetMessagesKept(true);
-        reader.SetCompletionHook([&](TnefAttachment& a) {
-            bool isMessage = a.IsComplete() && IsEmbeddedMessage(a);
-            embedded.push_back(isMessage ? ReadEmbeddedStream(a, 1, nullptr) : nullptr);
-            a.ReleaseData();
-        });
-    }
+    // Items are listed in their forms, whose sizes are counted while the
+    // items' bytes are held.
+    std::vector<std::optional<ItemForm>> forms;
+    std::vector<std::string> formWarnings;
+    const EntryHook formOfEntry = [&](TnefAttachment& a, EmbeddedEntry& entry) {
+        if (std::optional<ItemForm> form = ListedForm(a, formWarnings)) {
+            entry.extension = form->extension;
+            entry.size = uint32_t(std::min<uint64_t>(form->size, UINT32_MAX));
+        }
+        return entry.complete;
+    };
+    reader.SetMessagesKept(true);
+    reader.SetCompletionHook([&](TnefAttachment& a) {
+        forms.push_back(ListedForm(a, formWarnings));
+        bool isMessage = options.recursive && a.IsComplete() && IsEmbeddedMessage(a);
+        embedded.push_back(isMessage ? ReadEmbeddedStream(a, 1, formOfEntry) : nullptr);
+        a.ReleaseData();
+    });
     GeneratedFiles generated(GeneratedKindsOf(options));
     generated.Collect(reader);
     int result = ReadStream(options, list, reader);
@@ -191,24 +213,29 @@ int RunList(const CliOptions& options)
     for (TnefAttachment* a = list.First(); a; a = list.Next(a), ++index) {
         const bool ok = a->ChecksumOk();
         const EmbeddedStream* message = index < embedded.size() ? embedded[index].get() : nullptr;
+        const ItemForm* form = index < forms.size() && forms[index] ? &*forms[index] : nullptr;
+        const std::string name = form ? NameWithExtension(a->Name(), form->extension) : a->Name();
+        const uint64_t size = form ? form->size : a->Size();
         if (options.json) {
             out.Write(a == list.First() ? "\n  " : ",\n  ");
-            out.Write(JsonFields(a->Name(), a->Size(), ok) + ItemField(a->IsItem(), a->ItemKind()));
+            out.Write(JsonFields(name, size, ok) + ItemField(a->IsItem(), a->ItemKind()));
             if (message)
-                ListEmbedded(out, a->Name(), *message, true, 1);
+                ListEmbedded(out, name, *message, true, 1);
             out.Write("}");
         } else {
-            out.Write(ListedLine(a->Size(), a->Name()));
+            out.Write(ListedLine(size, name));
             if (message)
-                ListEmbedded(out, a->Name(), *message, false, 1);
+                ListEmbedded(out, name, *message, false, 1);
         }
         if (!ok) {
             WarnChecksumMismatch(*a);
             mismatch = true;
         }
-        if (message && ReportEmbedded(a->Name(), *message, options.strict))
+        if (message && ReportEmbedded(name, *message, options.strict))
             embeddedDamage = true;
     }
+    for (const std::string& warning : formWarnings)
+        Report(DisplayName(options), "warning: " + warning);
     const std::vector<GeneratedFile> files
         = MakeGenerated(options, generated, reader, ICalendarKeep::SizeOnly);
     bool listed = list.Count() != 0;
@@ -289,6 +316,19 @@ bool ReportRead(const std::vector<ReadAttachment>& read, bool strict)
     return embeddedDamage;
 }
 
+// The made files and, for asking by name, the names the items are saved
+// under in their forms.
+std::vector<MadeFile> WithItemForms(std::vector<MadeFile> made, const std::vector<ReadAttachment>& read)
+{
+    for (const ReadAttachment& each : read) {
+        if (each.attachment->IsItem())
+            made.push_back(
+                { NameWithExtension(each.attachment->Name(), ItemFormExtension(each.attachment->ItemKind())),
+                    {}, true });
+    }
+    return made;
+}
+
 } // namespace
 
 // Each attachment that may be saved is written to a staged file as soon as
@@ -303,6 +343,8 @@ int RunExtract(const CliOptions& options)
     // A reader of the printed names going away fails the printing, not the
     // saving of the files.
     std::signal(SIGPIPE, SIG_IGN);
+    ExtractedItemForms forms(lines);
+    extraction.SetItemForms(&forms);
     TnefReader reader;
     // Bytes in a regular file stay there until they are copied, as cp would.
     reader.SetDataLeftInFile(true);
@@ -323,7 +365,7 @@ int RunExtract(const CliOptions& options)
     for (const GeneratedFile& file : files)
         made.push_back({ file.name, GeneratedBytes(file), file.checksumOk });
     // Every name asked for and not found is reported, damaged stream or not.
-    const bool found = AllNamesFound(options, list, made);
+    const bool found = AllNamesFound(options, list, WithItemForms(made, read));
     const bool embeddedDamage = ReportRead(read, options.strict);
     const bool saved = extraction.Finish(result, made);
     const bool printed = lines.Finish();

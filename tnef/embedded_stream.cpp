@@ -38,8 +38,11 @@ std::unique_ptr<EmbeddedStream> ReadEmbeddedStream(
     stream->trailingBytes = reader->TrailingBytes();
     // Names are final once the stream is read.
     std::size_t index = 0;
-    for (TnefAttachment* a = list.First(); a; a = list.Next(a))
-        stream->entries[index++].name = a->Name();
+    for (TnefAttachment* a = list.First(); a; a = list.Next(a), ++index) {
+        EmbeddedEntry& entry = stream->entries[index];
+        entry.name = entry.extension.empty() ? std::string(a->Name())
+                                             : NameWithExtension(a->Name(), entry.extension);
+    }
     if (reading.summaries)
         summary.Finish(stream->summary);
     if (reading.saving)

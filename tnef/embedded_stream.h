@@ -28,6 +28,8 @@ struct EmbeddedEntry {
     bool cut = false; // a message nested too deep to be read
     bool item = false; // an attached Outlook item
     TnefItemKind itemKind = TnefItemKind::Message;
+    // An item listed in its form: the extension its name then takes.
+    std::string extension;
     std::unique_ptr<EmbeddedStream> message; // when it is a message read in turn
 };
 

@@ -3,6 +3,7 @@
 #include "tnef/tnef_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +35,20 @@ std::string UnnamedText(uint32_t size)
 }
 
 } // namespace
+
+std::string NameWithExtension(const std::string& name, const std::string& extension)
+{
+    if (name.size() >= extension.size()) {
+        const std::size_t start = name.size() - extension.size();
+        bool same = true;
+        for (std::size_t i = 0; i < extension.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(name[start + i]))
+                == std::tolower(static_cast<unsigned char>(extension[i]));
+        if (same)
+            return name;
+    }
+    return name + extension;
+}
 
 bool NameMatches(const std::string& wanted, const char* attachmentName)
 {
@@ -98,11 +113,13 @@ ExtractedMessage* ExtractedMessage::Take(TnefAttachment& attachment)
         file.source = &attachment;
         run.mismatch = run.mismatch || !file.checksumOk;
         // A name not final yet may still turn out to be asked for.
-        mayBeWanted = !attachment.HasFinalName() || run.IsRequested(attachment.Name());
+        // An item may be asked for by the name its form takes.
+        mayBeWanted = !attachment.HasFinalName() || run.IsRequested(attachment.Name())
+            || (attachment.IsItem() && run.itemForms);
     }
     if (!mayBeWanted || !run.MaySave(attachment))
         return nullptr;
-    if (!(run.Doomed() && !run.options.partial))
+    if (!(run.Doomed() && !run.options.partial) && !run.StageItemForm(file, attachment))
         run.Stage(file, attachment.Bytes());
     if (!IsEmbeddedMessage(attachment) || (topLevel && !run.options.recursive))
         return nullptr;
@@ -115,8 +132,10 @@ void ExtractedMessage::End(int streamResult, uint64_t tail, const TnefAttachment
     result = streamResult;
     trailingBytes = tail;
     std::size_t index = 0;
-    for (const TnefAttachment* a = list.First(); a && index < files.size(); a = list.Next(a))
-        files[index++].name = a->Name();
+    for (const TnefAttachment* a = list.First(); a && index < files.size(); a = list.Next(a), ++index)
+        files[index].name = files[index].extension.empty()
+            ? std::string(a->Name())
+            : NameWithExtension(a->Name(), files[index].extension);
 }
 
 // ---- Extraction ---------------------------------------------------------------
@@ -161,6 +180,22 @@ bool Extraction::IsRequested(const char* name) const
             [&](const std::string& wanted) { return NameMatches(wanted, name); });
 }
 
+// A file asked for by its saved name, or an item's by the name it is stored under.
+bool Extraction::IsRequestedFile(const File& file) const
+{
+    return IsRequested(file.name.c_str()) || (file.source && IsRequested(file.source->Name()));
+}
+
+// Stages an item's form in place of its stream; false when it has none.
+bool Extraction::StageItemForm(File& file, const TnefAttachment& attachment)
+{
+    std::string bytes;
+    if (!itemForms || !attachment.IsItem() || !itemForms->Make(attachment, bytes, file.extension))
+        return false;
+    Stage(file, HeldBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())));
+    return true;
+}
+
 bool Extraction::IsRequestedMade(const std::string& name) const
 {
     return options.names.empty()
@@ -200,7 +235,8 @@ bool Extraction::Finish(int result, const std::vector<MadeFile>& made)
         mismatch = mismatch || !file.checksumOk;
     for (File& file : top.files) {
         // Final now that the stream is read.
-        file.name = file.source->Name();
+        file.name = file.extension.empty() ? std::string(file.source->Name())
+                                           : NameWithExtension(file.source->Name(), file.extension);
         file.checksumOk = file.source->ChecksumOk();
     }
     if (Doomed() && !options.partial) {
@@ -225,7 +261,7 @@ bool Extraction::Finish(int result, const std::vector<MadeFile>& made)
     }
     bool ok = !Doomed();
     for (const File& file : top.files) {
-        if (!IsRequested(file.name.c_str())) {
+        if (!IsRequestedFile(file)) {
             if (file.staged >= 0)
                 staged.Discard(file.staged);
             if (file.message)

@@ -11,6 +11,20 @@
 class TnefAttachment;
 class TnefAttachmentList;
 
+// How attached Outlook items are saved: in the form their users open them
+// in, made from the item's stream while its bytes are held.
+class ItemForms {
+public:
+    virtual ~ItemForms() = default;
+    // The bytes of the item's form and the extension its name takes; false
+    // saves the item as its stream.
+    virtual bool Make(const TnefAttachment& item, std::string& bytes, std::string& extension) = 0;
+};
+
+// The name a file is saved under that takes `extension`: the name, with the
+// extension appended unless it ends in it already (in any case).
+std::string NameWithExtension(const std::string& name, const std::string& extension);
+
 // The rules every program saves attachments by. A name is reduced to its
 // last path component with its controls made "_" (SaveNameOf); a name this
 // run used already is numbered ("a (2).txt"); each file is written under a
@@ -98,6 +112,7 @@ private:
         uint32_t size = 0;
         bool complete = true;
         bool checksumOk = true;
+        std::string extension; // an item saved in its form: the form's, appended to its name
         long staged = -1; // index in the run's staged files, or -1
         int error = 0; // why staging failed, or 0
         std::unique_ptr<ExtractedMessage> message; // its own attachments, when read
@@ -129,6 +144,10 @@ public:
 
     bool IsReady() const { return directory.fd != -1; }
 
+    // Items are saved in the forms `forms` makes (held by the caller for the
+    // run); without, as their streams.
+    void SetItemForms(ItemForms* forms) { itemForms = forms; }
+
     // For the reader's completion hook: see ExtractedMessage::Take.
     ExtractedMessage* Take(TnefAttachment& attachment) { return top.Take(attachment); }
 
@@ -155,6 +174,8 @@ private:
     bool Doomed() const;
     bool MessageDoomed(const ExtractedMessage& message) const;
     bool IsRequested(const char* name) const;
+    bool IsRequestedFile(const File& file) const;
+    bool StageItemForm(File& file, const TnefAttachment& attachment);
     bool IsRequestedMade(const std::string& name) const;
     void Stage(File& file, const FileBytes& bytes);
     void ReserveStagedNames(const ExtractedMessage& message, RunFileNames& names) const;
@@ -182,6 +203,7 @@ private:
     Directory directory;
     StagedFiles staged;
     ExtractedMessage top;
+    ItemForms* itemForms = nullptr;
     bool mismatch = false; // a checksum mismatch among the stream's own
     int streamResult = 0; // known once the stream is read
 };

@@ -1,8 +1,11 @@
 // tobrin-cli list -r, extract -r and show -r run as processes: attachments
 // that are messages of their own, as deep as they go.
 #include "tests/app/cli_test_support.h"
+#include "tests/mail/mime_tree.h"
 #include "tests/support/corpus.h"
 #include "tests/support/tnef_writer.h"
+#include "tests/tnef/ical_checks.h"
+#include "tests/tnef/vcard_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,10 @@ TEST_F(CliRecursiveTest, TwoLevelsListedAndExtracted)
 
 // Outlook's attached items: the placeholder beside each is never listed or
 // saved; the items are read as messages, named and marked by kind.
+// A forwarded message holding a file and an appointment of its own, as
+// Outlook attaches them: the message is listed and saved as an Internet
+// message, the appointment in it as its calendar file; -r still reads both
+// items' attachments into folders named after them.
 TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
 {
     const std::string meeting = TnefWriter()
@@ -171,27 +178,93 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
                                     .MessageText(TnefWriter::Subject, "Budget")
                                     .File("agenda.txt", "agenda")
                                     .Bytes();
-    const std::string forwarded
-        = TnefWriter().MessageHeader(1252, "IPM.Note").File("notes.txt", "notes").Item("", meeting).Bytes();
+    // Recipients as rows of the recipient table, the message id among the
+    // message's properties.
+    TnefPropertyBlock bob;
+    bob.AddLong(0x0C15, 1)
+        .AddUnicode(0x3001, u"Bob Jones")
+        .AddString8(0x3002, "SMTP")
+        .AddString8(0x3003, "bob@example.com");
+    TnefPropertyBlock carol;
+    carol.AddLong(0x0C15, 2)
+        .AddUnicode(0x3001, u"Carol")
+        .AddString8(0x3002, "EX")
+        .AddString8(0x3003, "/o=Example/cn=carol")
+        .AddString8(0x39FE, "carol@example.com");
+    TnefPropertyBlock properties;
+    properties.AddString8(0x1035, "<plans.1@example.com>")
+        .AddBinary(0x1013, "<p>See the notes, caf\xE9.</p>")
+        .AddLong(0x3FDE, 1252);
+    const std::string forwarded = TnefWriter()
+                                      .MessageHeader(1252, "IPM.Note")
+                                      .Recipients({ bob, carol })
+                                      .Sender("Ann Smith", "SMTP:ann@example.com")
+                                      .MessageText(TnefWriter::Subject, "Plans for May")
+                                      .Date(TnefWriter::DateSent, 2027, 1, 4, 9, 30, 0)
+                                      .MessageText(TnefWriter::Body, "See the notes.")
+                                      .MessageProperties(properties)
+                                      .File("notes.txt", "notes")
+                                      .Item("", meeting)
+                                      .Bytes();
     Write("mail.dat", TnefWriter().MessageHeader().File("top.txt", "t").Item("Plans", forwarded).Bytes());
-    const std::string fwd = std::to_string(forwarded.size());
+    // The appointment is listed and saved as the object "calendar" writes for it.
+    Write("meeting.dat", meeting);
+    const std::string invite = Run({ "calendar", "meeting.dat" }).out;
+    ASSERT_NE(invite, "");
 
+    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.out,
+        "out/top.txt\nout/Plans.eml\nout/Plans/notes.txt\nout/Plans/Budget.ics\n"
+        "out/Plans/Budget/agenda.txt\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans" / "Budget.ics"), invite);
+    const std::string eml = ReadWholeFile(dir / "out" / "Plans.eml");
+    ParsedMessage parsed;
+    ASSERT_TRUE(ParseMessage(eml, parsed)) << eml;
+    ASSERT_EQ(parsed.from.size(), 1u);
+    EXPECT_EQ(parsed.from[0].name, "Ann Smith");
+    EXPECT_EQ(parsed.from[0].address, "ann@example.com");
+    ASSERT_EQ(parsed.to.size(), 1u);
+    EXPECT_EQ(parsed.to[0].name, "Bob Jones");
+    EXPECT_EQ(parsed.to[0].address, "bob@example.com");
+    ASSERT_EQ(parsed.cc.size(), 1u);
+    EXPECT_EQ(parsed.cc[0].address, "carol@example.com");
+    EXPECT_EQ(parsed.messageId, "plans.1@example.com");
+    EXPECT_EQ(parsed.subject, "Plans for May");
+    EXPECT_EQ(parsed.date, std::optional<int64_t>(1799055000));
+    EXPECT_EQ(parsed.body.type, "multipart/mixed");
+    ASSERT_FALSE(parsed.body.children.empty());
+    EXPECT_EQ(parsed.body.children[0].type, "multipart/alternative");
+    const std::vector<const MimeNode*> leaves = Leaves(parsed.body);
+    ASSERT_EQ(leaves.size(), 4u) << eml;
+    EXPECT_EQ(leaves[0]->type, "text/plain");
+    EXPECT_EQ(Unix(leaves[0]->content), "See the notes.");
+    EXPECT_EQ(leaves[1]->type, "text/html");
+    EXPECT_EQ(leaves[1]->parameters.at("charset"), "windows-1252");
+    EXPECT_EQ(leaves[1]->content, "<p>See the notes, caf\xE9.</p>");
+    EXPECT_EQ(leaves[2]->fileName, "notes.txt");
+    EXPECT_EQ(leaves[2]->content, "notes");
+    EXPECT_EQ(leaves[3]->type, "text/calendar");
+    EXPECT_EQ(leaves[3]->fileName, "Budget.ics");
+    EXPECT_EQ(leaves[3]->content, invite);
+
+    const std::string emlSize = std::to_string(eml.size());
     Result flat = Run({ "list", "--json", "mail.dat" });
     EXPECT_EQ(flat.status, 0) << flat.err;
     EXPECT_EQ(flat.out,
         "[\n  {\"name\": \"top.txt\", \"size\": 1, \"checksum\": \"ok\"},\n"
-        "  {\"name\": \"Plans\", \"size\": "
-            + fwd + ", \"checksum\": \"ok\", \"item\": \"message\"}\n]\n");
+        "  {\"name\": \"Plans.eml\", \"size\": "
+            + emlSize + ", \"checksum\": \"ok\", \"item\": \"message\"}\n]\n");
     Result json = Run({ "list", "-r", "--json", "mail.dat" });
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.out,
         "[\n  {\"name\": \"top.txt\", \"size\": 1, \"checksum\": \"ok\"},\n"
-        "  {\"name\": \"Plans\", \"size\": "
-            + fwd
+        "  {\"name\": \"Plans.eml\", \"size\": "
+            + emlSize
             + ", \"checksum\": \"ok\", \"item\": \"message\", \"attachments\": [\n"
               "    {\"name\": \"notes.txt\", \"size\": 5, \"checksum\": \"ok\"},\n"
-              "    {\"name\": \"Budget\", \"size\": "
-            + std::to_string(meeting.size())
+              "    {\"name\": \"Budget.ics\", \"size\": "
+            + std::to_string(invite.size())
             + ", \"checksum\": \"ok\", \"item\": \"appointment\", \"attachments\": [\n"
               "      {\"name\": \"agenda.txt\", \"size\": 6, \"checksum\": \"ok\"}\n"
               "    ]}\n"
@@ -201,14 +274,78 @@ TEST_F(CliRecursiveTest, OutlookItemsAreMessages)
     EXPECT_NE(Run({ "show", "--json", "mail.dat" }).out.find("  \"embedded\": 1\n}\n"), std::string::npos);
     EXPECT_NE(Run({ "show", "-r", "mail.dat" }).out.find("    Class: IPM.Schedule.Meeting.Request\n"),
         std::string::npos);
+}
 
-    Result extract = Run({ "extract", "-r", "-C", "out", "mail.dat" });
+// An attached appointment, task, contact and distribution list, each as
+// Outlook attaches an item, are listed and saved as their users open them:
+// the file "calendar" or "contact" writes for the item's stream, under the
+// item's name with the form's extension (not doubled when it has it).
+TEST_F(CliRecursiveTest, ItemsAreSavedInTheFormsTheyOpenIn)
+{
+    struct Case {
+        std::string stream;
+        std::string displayName;
+        std::string savedName;
+        const char* command;
+        icalcomponent_kind component; // for a calendar file
+    };
+    const Case cases[] = {
+        { MeetingRequestStream({}), "Review", "Review.ics", "calendar", ICAL_VEVENT_COMPONENT },
+        { TaskMessageStream(), "Report.ICS", "Report.ICS", "calendar", ICAL_VTODO_COMPONENT },
+        { ContactMessageStream(), "Ann", "Ann.vcf", "contact", ICAL_NO_COMPONENT },
+        { DistributionListStream(), "Team", "Team.vcf", "contact", ICAL_NO_COMPONENT },
+    };
+    TnefWriter writer;
+    writer.MessageHeader().File("top.txt", "t");
+    std::string listed = "1\ttop.txt\n";
+    std::vector<std::string> forms;
+    for (const Case& each : cases) {
+        writer.Item(each.displayName, each.stream);
+        Write("item.dat", each.stream);
+        forms.push_back(Run({ each.command, "item.dat" }).out);
+        ASSERT_NE(forms.back(), "") << each.savedName;
+        listed += std::to_string(forms.back().size()) + "\t" + each.savedName + "\n";
+    }
+    Write("mail.dat", writer.Bytes());
+
+    Result list = Run({ "list", "mail.dat" });
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, listed);
+    Result extract = Run({ "extract", "-C", "out", "mail.dat" });
     EXPECT_EQ(extract.status, 0) << extract.err;
-    EXPECT_EQ(extract.out,
-        "out/top.txt\nout/Plans\nout/Plans (2)/notes.txt\nout/Plans (2)/Budget\n"
-        "out/Plans (2)/Budget (2)/agenda.txt\n");
-    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans"), forwarded);
-    EXPECT_EQ(ReadWholeFile(dir / "out" / "Plans (2)" / "Budget"), meeting);
+    EXPECT_EQ(extract.err, "");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& each = cases[i];
+        const std::string saved = ReadWholeFile(dir / "out" / each.savedName);
+        EXPECT_EQ(saved, forms[i]) << each.savedName;
+        if (each.component == ICAL_NO_COMPONENT) {
+            const std::vector<std::string> card = ParsedCard(saved);
+            EXPECT_NE(std::find(card.begin(), card.end(), "VERSION:4.0"), card.end()) << saved;
+            continue;
+        }
+        Component root(icalparser_parse_string(saved.c_str()));
+        ASSERT_TRUE(root) << saved;
+        EXPECT_EQ(ParseErrors(root.get()), 0) << saved;
+        EXPECT_EQ(icalcomponent_count_components(root.get(), each.component), 1) << saved;
+    }
+
+    // Asked for by the name it is saved under, or the name it is stored under.
+    for (const char* asked : { "Ann.vcf", "Ann" }) {
+        EmptyOut();
+        Result one = Run({ "extract", "-C", "out", "mail.dat", asked });
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(one.out, "out/Ann.vcf\n") << asked;
+    }
+
+    // A damaged item gives no form: it is saved as its stream, kept whole.
+    const std::string cut = cases[0].stream.substr(0, cases[0].stream.size() - 4);
+    Write("cut.dat", TnefWriter().MessageHeader().Item("Cut", cut).Bytes());
+    EmptyOut();
+    Result damaged = Run({ "extract", "-C", "out", "cut.dat" });
+    EXPECT_EQ(damaged.status, 0) << damaged.err;
+    EXPECT_EQ(damaged.out, "out/Cut\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out" / "Cut"), cut);
+    EXPECT_EQ(Run({ "list", "cut.dat" }).out, std::to_string(cut.size()) + "\tCut\n");
 }
 
 TEST_F(CliRecursiveTest, FolderNamesAreNumberedLikeFiles)

@@ -1,0 +1,277 @@
+#include "app/item_mail.h"
+
+#include "app/item_forms.h"
+#include "tnef/item_properties.h"
+#include "tnef/mapi_properties.h"
+#include "tnef/message.h"
+#include "tnef/message_consumers.h"
+#include "tnef/tnef_names.h"
+#include "tnef/tnef_properties.h"
+
+#include <ctime>
+
+namespace {
+
+// Seconds since 1970 of a UTC time written as 2026-12-22T10:22:05Z.
+std::optional<int64_t> SecondsOf(const std::optional<std::string>& iso)
+{
+    if (!iso)
+        return std::nullopt;
+    std::tm parts {};
+    char zone = 0;
+    if (std::sscanf(iso->c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+            &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone)
+            != 7
+        || zone != 'Z')
+        return std::nullopt;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    return int64_t(timegm(&parts));
+}
+
+struct CodePageCharset {
+    uint32_t codePage;
+    const char* charset;
+};
+
+// The charsets of the Windows code pages HTML bodies are stored in.
+constexpr CodePageCharset HtmlCharsets[] = {
+    { 65001, "utf-8" },
+    { 20127, "us-ascii" },
+    { 1250, "windows-1250" },
+    { 1251, "windows-1251" },
+    { 1252, "windows-1252" },
+    { 1253, "windows-1253" },
+    { 1254, "windows-1254" },
+    { 1255, "windows-1255" },
+    { 1256, "windows-1256" },
+    { 1257, "windows-1257" },
+    { 1258, "windows-1258" },
+    { 28591, "iso-8859-1" },
+    { 28592, "iso-8859-2" },
+    { 28595, "iso-8859-5" },
+    { 28605, "iso-8859-15" },
+    { 20866, "koi8-r" },
+    { 932, "shift_jis" },
+    { 936, "gb2312" },
+    { 949, "ks_c_5601-1987" },
+    { 950, "big5" },
+    { 50220, "iso-2022-jp" },
+    { 51932, "euc-jp" },
+};
+
+// The charset named for the HTML body's code page; empty (none written)
+// for a code page not known here, where the HTML's own meta tag speaks.
+std::string HtmlCharset(const std::optional<uint32_t>& codePage)
+{
+    for (const CodePageCharset& each : HtmlCharsets) {
+        if (codePage && each.codePage == *codePage)
+            return each.charset;
+    }
+    return std::string();
+}
+
+// The bodies: text and HTML as stored or recovered from the RTF, and a
+// native RTF body (one wrapping neither) as its own part.
+void TakeBodies(const TnefMessage& message, MailItem& mail)
+{
+    std::string body;
+    if (GetMessageBody(message, MessageBody::Text, body))
+        mail.textBody = body;
+    if (GetMessageBody(message, MessageBody::Html, body)) {
+        mail.htmlBody = body;
+        mail.htmlCharset = HtmlCharset(message.internetCodePage);
+    }
+    if (message.rtfBody && message.rtfWraps == RtfWrapped::Nothing)
+        mail.rtfBody = message.rtfBody;
+}
+
+constexpr uint16_t TagMessageProperties = 0x9003;
+constexpr uint16_t TagRecipientTable = 0x9004;
+constexpr uint16_t TagOemCodepage = 0x9007;
+constexpr uint16_t PropInternetMessageId = 0x1035;
+constexpr uint16_t PropRecipientType = 0x0C15;
+constexpr uint16_t PropDisplayName = 0x3001;
+constexpr uint16_t PropEmailAddress = 0x3003;
+constexpr uint16_t PropSmtpAddress = 0x39FE;
+constexpr uint32_t RecipientTo = 1;
+constexpr uint32_t RecipientCc = 2;
+
+bool IsText(const MapiPropertyHead& head)
+{
+    return !head.named && !head.multiValued && (head.type == MapiTypeString8 || head.type == MapiTypeUnicode);
+}
+
+// One row of the recipient table: a name, an address and whether it is a
+// To or a Cc recipient.
+class RecipientRow : public MapiPropertySink {
+public:
+    explicit RecipientRow(uint32_t rowCodePage)
+        : codePage(rowCodePage)
+    {
+    }
+    MapiTake Wants(const MapiPropertyHead& head) override
+    {
+        const bool text = IsText(head)
+            && (head.id == PropDisplayName || head.id == PropEmailAddress || head.id == PropSmtpAddress);
+        const bool kind = !head.named && head.id == PropRecipientType && head.type == MapiTypeLong;
+        return text || kind ? MapiTake::First : MapiTake::Skip;
+    }
+    void Property(const MapiPropertyHead& head, const MapiValue& value) override
+    {
+        if (head.id == PropRecipientType) {
+            KeepRead(type, ItemLong(head, value.data, value.length));
+            return;
+        }
+        std::optional<std::string> text = ItemText(head, value.data, value.length, codePage);
+        if (!text)
+            return;
+        if (head.id == PropDisplayName)
+            name = *text;
+        else if (head.id == PropSmtpAddress || address.empty())
+            address = *text;
+    }
+
+    std::string name;
+    std::string address;
+    std::optional<uint32_t> type;
+
+private:
+    uint32_t codePage;
+};
+
+// The headers a mail program shows that the message reader does not take:
+// the To and Cc recipients and the Internet message id.
+class MailHeadersReader : public TnefMessageConsumer {
+public:
+    TnefAttributeUse Use(uint16_t tag, uint32_t) override
+    {
+        heldTag = tag;
+        if (tag == TagRecipientTable || tag == TagOemCodepage)
+            return TnefAttributeUse::Whole;
+        return tag == TagMessageProperties ? TnefAttributeUse::Properties : TnefAttributeUse::Skip;
+    }
+    void Attribute(uint16_t tag, const uint8_t* data, uint32_t length) override
+    {
+        if (tag == heldTag && data)
+            held.assign(reinterpret_cast<const char*>(data), length);
+    }
+    void AttributeEnd(bool complete, bool) override
+    {
+        if (complete && heldTag == TagOemCodepage && held.size() >= 4)
+            codePage = ReadLe32(reinterpret_cast<const uint8_t*>(held.data()));
+        if (complete && heldTag == TagRecipientTable)
+            ReadRecipients();
+        held.clear();
+        heldTag = 0;
+    }
+    MapiTake Wants(const MapiPropertyHead& head) override
+    {
+        return heldTag == TagMessageProperties && IsText(head) && head.id == PropInternetMessageId
+            ? MapiTake::First
+            : MapiTake::Skip;
+    }
+    void Property(const MapiPropertyHead& head, const MapiValue& value) override
+    {
+        if (std::optional<std::string> id = ItemText(head, value.data, value.length, codePage))
+            messageId = *id;
+    }
+
+    std::vector<MailAddress> to;
+    std::vector<MailAddress> cc;
+    std::string messageId;
+
+private:
+    // A count of rows, then each row's property list; a row that stops
+    // making sense ends the table there.
+    void ReadRecipients()
+    {
+        MapiHeldList table(reinterpret_cast<const uint8_t*>(held.data()), uint32_t(held.size()));
+        const uint8_t* count = table.Field(4);
+        for (uint32_t rows = count ? ReadLe32(count) : 0; rows && table.Left(); --rows) {
+            RecipientRow row(codePage);
+            if (WalkMapiList(table, row) != MapiWalkEnd::Complete)
+                return;
+            const uint32_t type = row.type.value_or(RecipientTo);
+            if (type == RecipientTo || type == RecipientCc)
+                (type == RecipientTo ? to : cc).push_back(MailAddress { row.name, row.address });
+        }
+    }
+
+    uint16_t heldTag = 0;
+    std::string held;
+    uint32_t codePage = DefaultCodePage;
+};
+
+} // namespace
+
+ItemMail::ItemMail(const TnefAttachment& item, unsigned depth)
+    : reader(std::make_unique<TnefReader>())
+{
+    TnefMessageReader message;
+    MailHeadersReader headers;
+    TnefConsumerPair both(message, headers);
+    reader->SetMessageConsumer(&both);
+    reader->SetAttachmentChecksums(false);
+    TnefMessage summary;
+    summary.result = reader->ReadEmbedded(item, list);
+    reader->SetMessageConsumer(nullptr);
+    if (summary.result != TnefOk)
+        return;
+    read = true;
+    message.Finish(summary);
+    mail.from = MailAddress { summary.senderName.value_or(""), summary.senderAddress.value_or("") };
+    mail.date = SecondsOf(summary.sent);
+    mail.subject = summary.subject.value_or("");
+    mail.to = headers.to;
+    mail.cc = headers.cc;
+    mail.messageId = headers.messageId;
+    TakeBodies(summary, mail);
+    TakeAttachments(depth);
+}
+
+void ItemMail::TakeAttachments(unsigned depth)
+{
+    for (const TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+        if (!a->IsComplete())
+            continue;
+        if (a->IsItem() && depth < MaxMailDepth) {
+            TakeItem(*a, depth);
+            continue;
+        }
+        MailAttachment part;
+        part.name = a->Name();
+        part.bytes = a->Bytes();
+        mail.attachments.push_back(part);
+    }
+}
+
+// An item among the attachments: a message as a message/rfc822 part, an
+// appointment or task as a text/calendar part, a card as an attachment.
+void ItemMail::TakeItem(const TnefAttachment& attachment, unsigned depth)
+{
+    if (attachment.ItemKind() == TnefItemKind::Message) {
+        auto inner = std::make_unique<ItemMail>(attachment, depth + 1);
+        if (inner->IsRead()) {
+            MailItem part = inner->Mail();
+            part.name = NameWithExtension(attachment.Name(), MessageExtension);
+            mail.items.push_back(std::move(part));
+            nested.push_back(std::move(inner));
+            return;
+        }
+    }
+    std::vector<std::string> warnings;
+    std::optional<ItemForm> form = MakeItemForm(attachment, ICalendarKeep::Text, warnings);
+    if (!form) {
+        mail.attachments.push_back(MailAttachment { attachment.Name(), attachment.Bytes(), "", "", false });
+        return;
+    }
+    const std::string name = NameWithExtension(attachment.Name(), form->extension);
+    const std::string& bytes = made.emplace_back(std::move(form->bytes));
+    if (form->extension == CalendarExtension) {
+        mail.calendars.push_back(MailCalendar { "", bytes, name });
+        return;
+    }
+    mail.attachments.push_back(MailAttachment { name,
+        HeldBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())), "", "", false });
+}
