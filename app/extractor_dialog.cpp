@@ -106,6 +106,19 @@ __attribute__((format(printf, 1, 2))) std::string Formatted(const char* format, 
     return text;
 }
 
+// The item's form, made while its stream is held; a damaged item has none.
+std::optional<ItemForm> FormOf(const TnefAttachment& attachment, std::vector<std::string>& warnings)
+{
+    if (!attachment.IsItem() || !attachment.IsComplete())
+        return std::nullopt;
+    return MakeItemForm(attachment, ICalendarKeep::Text, warnings);
+}
+
+FileBytes FormBytes(const ItemForm& form)
+{
+    return HeldBytes(reinterpret_cast<const uint8_t*>(form.bytes.data()), uint32_t(form.bytes.size()));
+}
+
 } // namespace
 
 ExtractorDialog::ExtractorDialog() = default;
@@ -233,6 +246,8 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
     // before the damage; a file that is no TNEF stream shows nothing.
     if (result == TnefOk || (result >= TnefTooLong && result <= TnefNoAttachment)) {
         read.result = result == TnefOk ? 0 : 1;
+        for (const TnefAttachment* a = read.attachments.First(); a; a = read.attachments.Next(a))
+            read.forms.push_back(FormOf(*a, read.warnings));
         read.generated = made.Make(streamSize, read.warnings);
         return;
     }
@@ -252,6 +267,7 @@ void ExtractorDialog::Adopt(StreamRead& read)
         read.attachments.Remove(taken);
         Attachments.Append(taken);
     }
+    Forms = std::move(read.forms);
     Generated = std::move(read.generated);
     GeneratedWarnings = std::move(read.warnings);
     TrailingBytes = read.trailingBytes;
@@ -270,8 +286,15 @@ const GeneratedFile* ExtractorDialog::GeneratedAt(uint32_t row) const
     return row > attachments && row <= RowCount() ? &Generated[row - attachments - 1] : nullptr;
 }
 
+const ItemForm* ExtractorDialog::FormAt(uint32_t row) const
+{
+    return AttachmentAt(row) && row <= Forms.size() && Forms[row - 1] ? &*Forms[row - 1] : nullptr;
+}
+
 std::string ExtractorDialog::RowName(uint32_t row) const
 {
+    if (const ItemForm* form = FormAt(row))
+        return NameWithExtension(AttachmentAt(row)->Name(), form->extension);
     if (const TnefAttachment* attachment = AttachmentAt(row))
         return attachment->Name();
     if (const GeneratedFile* generated = GeneratedAt(row))
@@ -281,6 +304,10 @@ std::string ExtractorDialog::RowName(uint32_t row) const
 
 bool ExtractorDialog::RowBytes(uint32_t row, FileBytes& bytes) const
 {
+    if (const ItemForm* form = FormAt(row)) {
+        bytes = FormBytes(*form);
+        return true;
+    }
     if (const TnefAttachment* attachment = AttachmentAt(row))
         return SavableBytes(*attachment, bytes);
     if (const GeneratedFile* generated = GeneratedAt(row)) {
@@ -333,10 +360,12 @@ void ExtractorDialog::FillTable()
         return;
     CStringList names;
     CStringList sizes;
-    for (TnefAttachment* attachment = Attachments.First(); attachment;
-         attachment = Attachments.Next(attachment)) {
-        names.Append(attachment->Name());
-        sizes.Append(Formatted("%ld", long(attachment->Size())).c_str());
+    for (uint32_t row = 1; row <= Attachments.Count(); ++row) {
+        const ItemForm* form = FormAt(row);
+        names.Append(RowName(row).c_str());
+        sizes.Append(
+            Formatted("%llu", static_cast<unsigned long long>(form ? form->size : AttachmentAt(row)->Size()))
+                .c_str());
     }
     for (const GeneratedFile& generated : Generated) {
         names.Append(generated.name.c_str());
@@ -513,7 +542,10 @@ void ExtractorDialog::OpenAttachment(uint32_t row)
         return;
     }
     const int folder = ::open(OpenFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const FileBytes bytes = attachment ? attachment->Bytes() : GeneratedBytes(*generated);
+    const ItemForm* form = FormAt(row);
+    const FileBytes bytes = form ? FormBytes(*form)
+        : attachment             ? attachment->Bytes()
+                                 : GeneratedBytes(*generated);
     const bool written = folder >= 0 && WritePrivateFile(folder, name.c_str(), bytes);
     const int error = errno;
     if (folder >= 0)

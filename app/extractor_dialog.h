@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/generated_files.h"
+#include "app/item_forms.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
 #include "tnef/tnef_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@ class CEvent;
 
 // The extractor's whole window: a table of the attachments of one TNEF
 // stream (name and size), then of the files made from the message itself
-// (the calendar file of a meeting request), the buttons "Extract",
+// (the calendar file of a meeting request). An attached Outlook item shows,
+// saves and opens in the form its users open it in (item_forms.h) under its
+// saved name, as tobrin-cli saves it; a damaged one as its stream; the buttons "Extract",
 // "Extract As", "Close" and "About", a status bar and the logo. Its layout
 // is a description compiled into the program (EmbeddedDescription).
 //
@@ -102,6 +106,7 @@ private:
         int result = -1;
         std::string failure;
         TnefAttachmentList attachments;
+        std::vector<std::optional<ItemForm>> forms; // one per attachment
         std::vector<GeneratedFile> generated;
         std::vector<std::string> warnings; // what the generated files left out
         uint64_t trailingBytes = 0; // after the end of the stream, not TNEF
@@ -122,6 +127,8 @@ private:
     // The row's attachment, or null for a generated file's row.
     const TnefAttachment* AttachmentAt(uint32_t row) const;
     const GeneratedFile* GeneratedAt(uint32_t row) const;
+    // The form the row's item is saved in, or null for any other row.
+    const ItemForm* FormAt(uint32_t row) const;
     // The name the row's file carries.
     std::string RowName(uint32_t row) const;
     // The bytes of the row's file to save; false with errno set when there
@@ -142,6 +149,7 @@ private:
     void ShowExtractionEnd(long count, const std::vector<SaveFailure>& failures);
 
     TnefAttachmentList Attachments;
+    std::vector<std::optional<ItemForm>> Forms; // one per attachment
     std::vector<GeneratedFile> Generated;
     std::vector<std::string> GeneratedWarnings;
     // While an opener runs, this timer looks for its end.

@@ -648,6 +648,70 @@ TEST_F(ExtractorTest, TaskAndContactShowAndSaveTheirFilesAsTheCliDoes)
     }
 }
 
+// Attached Outlook items as Outlook writes them: each row shows and saves the
+// form tobrin-cli extract saves, under its name; a damaged item stays its
+// stream under its plain name.
+TEST_F(ExtractorTest, ItemsShowAndSaveInTheFormsTheCliSaves)
+{
+    const std::string forwarded = TnefWriter()
+                                      .MessageHeader(1252, "IPM.Note")
+                                      .Sender("Ann Smith", "SMTP:ann@example.com")
+                                      .MessageText(TnefWriter::Subject, "Plans for May")
+                                      .Date(TnefWriter::DateSent, 2027, 1, 4, 9, 30, 0)
+                                      .MessageText(TnefWriter::Body, "See the notes.")
+                                      .Bytes();
+    const std::string meeting = MeetingRequestStream({});
+    const std::string cut = meeting.substr(0, meeting.size() - 4);
+    const std::pair<std::string, std::string> rows[] = {
+        { "top.txt", "t" },
+        { "Plans.eml", "" },
+        { "Review.ics", "" },
+        { "Ann.vcf", "" },
+        { "Cut", cut },
+    };
+    const fs::path stream = Stream(TnefWriter()
+                                       .MessageHeader()
+                                       .File("top.txt", "t")
+                                       .Item("Plans", forwarded)
+                                       .Item("Review", meeting)
+                                       .Item("Ann", ContactMessageStream())
+                                       .Item("Cut", cut)
+                                       .Bytes());
+    fs::create_directories(base / "cli");
+    const std::string cli = "cd '" + (base / "cli").string() + "' && " TOBRIN_CLI " extract '"
+        + stream.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cli.c_str()), 0);
+
+    ASSERT_TRUE(dialog->Show(stream.c_str()));
+    Pump();
+    ASSERT_EQ(Table().GetRowCount(), std::size(rows));
+    for (uint32_t row = 1; row <= std::size(rows); ++row) {
+        const auto& [name, raw] = rows[row - 1];
+        const std::string made = ReadWholeFile(base / "cli" / name);
+        ASSERT_FALSE(made.empty()) << name;
+        if (!raw.empty()) {
+            EXPECT_EQ(made, raw) << name;
+        }
+        EXPECT_STREQ(Table().GetColumn(1)->GetRowText(row), name.c_str());
+        EXPECT_EQ(Table().GetColumn(2)->GetRowText(row), std::to_string(made.size())) << name;
+        Table().SelectRow(row);
+    }
+    Click("Extract");
+    EXPECT_EQ(Status(0), "Extracted 5 attachments.");
+    for (const auto& [name, raw] : rows)
+        EXPECT_EQ(ReadWholeFile(base / "out" / name), ReadWholeFile(base / "cli" / name)) << name;
+
+    // Extract As proposes the saved name and writes the form.
+    chooser.answers = { ChooserResult::Chosen };
+    chooser.paths = { (base / "chosen.vcf").string() };
+    Table().ClearSelection();
+    Table().SetCurrentRow(4);
+    Click("ExtractAs");
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].proposedName, "Ann.vcf");
+    EXPECT_EQ(ReadWholeFile(base / "chosen.vcf"), ReadWholeFile(base / "cli" / "Ann.vcf"));
+}
+
 // A calendar item of the public samples, which tobrin-cli lists as
 // "471\tinvite.ics".
 TEST_F(ExtractorTest, CorpusAppointmentShowsItsCalendarFile)
@@ -923,6 +987,28 @@ TEST_F(ExtractorDesktopTest, DoubleClickOpensTheRowFromAPrivateFolder)
     EXPECT_TRUE(Entries(base / "out").empty());
     dialog.reset();
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// An item opens in its form, so the desktop gives it to the program of its kind.
+TEST_F(ExtractorDesktopTest, DoubleClickOpensAnItemInItsForm)
+{
+    const std::string task = TaskMessageStream();
+    WriteWholeFile(base / "task.dat", task);
+    const std::string cli = TOBRIN_CLI " calendar '" + (base / "task.dat").string() + "' > '"
+        + (base / "task.ics").string() + "'";
+    ASSERT_EQ(std::system(cli.c_str()), 0);
+    ASSERT_TRUE(dialog->Show(
+        Stream(TnefWriter().MessageHeader().File("a.txt", "a").Item("Report", task).Bytes()).c_str()));
+    Pump();
+    ClickRow(2);
+    ClickRow(2);
+    const std::string opened = Opened();
+    ASSERT_FALSE(opened.empty()) << "xdg-open was not started: " << Status(0) << " / "
+                                 << Bar().GetFieldReason(0);
+    const fs::path file = opened.substr(0, opened.size() - 1);
+    EXPECT_EQ(file, fs::path(dialog->GetOpenFolder()) / "Report.ics");
+    EXPECT_EQ(ReadWholeFile(file), ReadWholeFile(base / "task.ics"));
+    EXPECT_EQ(Status(0), "Opening `Report.ics'");
 }
 
 TEST_F(ExtractorDesktopTest, TwoSlowClicksOnARowOpenNothing)
