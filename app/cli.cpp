@@ -27,8 +27,6 @@
 
 namespace {
 
-using Options = CliOptions;
-
 // Says that a stream is followed by bytes that are not TNEF: ignored, or
 // with --strict damage. Answers the stream's code as it then counts.
 int ReportTail(const std::string& about, uint64_t tail, bool strict)
@@ -41,7 +39,7 @@ int ReportTail(const std::string& about, uint64_t tail, bool strict)
 // Reads the stream; answers the reader's code, or -1 when the file cannot
 // be opened (the reason is printed). A tail after the stream is reported
 // and, with --strict, counts as damage.
-int ReadStream(const Options& options, TnefAttachmentList& list, TnefReader& reader)
+int ReadStream(const CliOptions& options, TnefAttachmentList& list, TnefReader& reader)
 {
     std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
     if (!file) {
@@ -127,7 +125,7 @@ void ListEmbedded(
 
 // The files made beside the attachments, as --no-calendar and --no-contact
 // leave them.
-GeneratedKinds GeneratedKindsOf(const Options& options)
+GeneratedKinds GeneratedKindsOf(const CliOptions& options)
 {
     GeneratedKinds kinds;
     kinds.calendar = options.calendar;
@@ -137,7 +135,7 @@ GeneratedKinds GeneratedKindsOf(const Options& options)
 
 // The stream's size in bytes, which bounds the generated files': a regular
 // file's own; for a pipe, what the reader took from it.
-uint64_t StreamSize(const Options& options, const TnefReader& reader)
+uint64_t StreamSize(const CliOptions& options, const TnefReader& reader)
 {
     struct stat status;
     int known = options.file == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(options.file.c_str(), &status);
@@ -150,7 +148,7 @@ uint64_t StreamSize(const Options& options, const TnefReader& reader)
 // attributes each is made from. "list" only counts their bytes
 // (SizeOnly); it never holds them.
 std::vector<GeneratedFile> MakeGenerated(
-    const Options& options, const GeneratedFiles& generated, const TnefReader& reader, ICalendarKeep keep)
+    const CliOptions& options, const GeneratedFiles& generated, const TnefReader& reader, ICalendarKeep keep)
 {
     std::vector<std::string> warnings;
     std::vector<GeneratedFile> files = generated.Make(StreamSize(options, reader), warnings, keep);
@@ -261,7 +259,8 @@ namespace {
 
 // Reports each NAME that matches no attachment (nor a made file); answers
 // whether all matched.
-bool AllNamesFound(const Options& options, const TnefAttachmentList& list, const std::vector<MadeFile>& made)
+bool AllNamesFound(
+    const CliOptions& options, const TnefAttachmentList& list, const std::vector<MadeFile>& made)
 {
     const std::vector<std::string> missing = NamesNotFound(options.names, list, made);
     for (const std::string& name : missing)
@@ -286,7 +285,7 @@ private:
     Output out;
 };
 
-ExtractionOptions ExtractionOptionsOf(const Options& options)
+ExtractionOptions ExtractionOptionsOf(const CliOptions& options)
 {
     ExtractionOptions extraction;
     extraction.partial = options.partial;

@@ -47,11 +47,6 @@ std::optional<ICalendarObject> Generate(const CalendarItemReader& calendar, uint
     return object;
 }
 
-bool HeaderUnreadable(int result)
-{
-    return result == TnefNoSignature || result == TnefBadSignature || result == TnefNoKey;
-}
-
 } // namespace
 
 std::optional<std::string> GeneratedCalendar::Make(
@@ -78,7 +73,7 @@ int ReadMessageItem(const CliOptions& options, TnefMessageConsumer& consumer, ui
     int result = ReadStreamFile(options.file, *reader, list);
     if (result < 0)
         return result;
-    if (HeaderUnreadable(result)) {
+    if (!TnefHeaderRead(result)) {
         Report(DisplayName(options.file), TnefResultText(result));
         return -1;
     }

@@ -12,12 +12,6 @@
 
 namespace {
 
-// A stream whose header could not be read has no message to speak of.
-bool HasMessage(int result)
-{
-    return result != TnefNoSignature && result != TnefBadSignature && result != TnefNoKey;
-}
-
 void ReportDamage(const CliOptions& options, int result)
 {
     if (result != TnefOk)
@@ -153,7 +147,7 @@ int Show(const CliOptions& options, const TnefMessage& message)
 {
     Output out;
     bool embeddedDamage = false;
-    if (HasMessage(message.result)) {
+    if (TnefHeaderRead(message.result)) {
         std::string summary;
         if (options.json) {
             JsonSummary(summary, message, options.recursive, "  ");
@@ -205,7 +199,7 @@ void WarnDamagedRtf(const CliOptions& options, const TnefMessage& message)
 
 int Body(const CliOptions& options, const TnefMessage& message)
 {
-    if (!HasMessage(message.result)) {
+    if (!TnefHeaderRead(message.result)) {
         ReportDamage(options, message.result);
         return ExitFailure;
     }

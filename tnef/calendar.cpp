@@ -2,6 +2,7 @@
 
 #include "tnef/calendar_time.h"
 #include "tnef/icalendar.h"
+#include "tnef/item_kind.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/mapi_values.h"
 #include "tnef/message.h"
@@ -123,9 +124,7 @@ constexpr ClassForm ClassForms[] = {
 const ClassForm* FindClassForm(const std::string& messageClass)
 {
     for (const ClassForm& form : ClassForms) {
-        std::size_t length = std::strlen(form.prefix);
-        if (messageClass.size() >= length && strncasecmp(messageClass.c_str(), form.prefix, length) == 0
-            && (messageClass.size() == length || messageClass[length] == '.'))
+        if (IsClassOrSubclass(messageClass, form.prefix))
             return &form;
     }
     return nullptr;

@@ -17,7 +17,8 @@ constexpr ClassKind ClassKinds[] = {
     { "IPM.DistList", TnefItemKind::List },
 };
 
-// Whether `messageClass` is `base` or one of its subclasses ("base.more").
+} // namespace
+
 bool IsClassOrSubclass(const std::string& messageClass, const char* base)
 {
     const std::size_t length = std::char_traits<char>::length(base);
@@ -25,8 +26,6 @@ bool IsClassOrSubclass(const std::string& messageClass, const char* base)
         return false;
     return messageClass.size() == length || messageClass[length] == '.';
 }
-
-} // namespace
 
 TnefItemKind ItemKindOfClass(const std::string& messageClass)
 {

@@ -10,5 +10,9 @@ enum class TnefItemKind { Message, Appointment, Task, Contact, List };
 // after a dot, in any case); IPM.Note and every other class a message.
 TnefItemKind ItemKindOfClass(const std::string& messageClass);
 
+// Whether `messageClass` is `base` or a form derived from it ("base.more"),
+// compared without regard to case.
+bool IsClassOrSubclass(const std::string& messageClass, const char* base);
+
 // The kind's word as listings show it: "message", "appointment"...
 const char* ItemKindName(TnefItemKind kind);

@@ -1,10 +1,9 @@
 #include "tnef/outlook_item.h"
 
 #include "tnef/calendar_time.h"
+#include "tnef/item_kind.h"
 #include "tnef/item_properties.h"
 #include "tnef/tnef_properties.h"
-
-#include <cctype>
 
 namespace {
 
@@ -20,41 +19,20 @@ constexpr uint16_t PropBody = 0x1000;
 // known.
 constexpr uint32_t SmallAttributeLimit = 1024;
 
-struct ItemClass {
-    const char* name;
-    OutlookItemKind kind;
-};
-
-constexpr ItemClass ItemClasses[] = {
-    { "IPM.Task", OutlookItemKind::Task },
-    { "IPM.Contact", OutlookItemKind::Contact },
-    { "IPM.DistList", OutlookItemKind::List },
-};
-
-bool SameLetters(const std::string& a, const char* b, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-// The class or a form derived from it ("IPM.Task.Custom"); class names
-// compare without regard to case.
-bool IsClassOrForm(const std::string& messageClass, const char* name)
-{
-    const std::size_t length = std::char_traits<char>::length(name);
-    if (messageClass.size() < length || !SameLetters(messageClass, name, length))
-        return false;
-    return messageClass.size() == length || messageClass[length] == '.';
-}
-
+// The item the class names: a task, a contact or a list; Other for every
+// other class.
 OutlookItemKind KindOf(const std::string& messageClass)
 {
-    for (const ItemClass& item : ItemClasses) {
-        if (IsClassOrForm(messageClass, item.name))
-            return item.kind;
+    switch (ItemKindOfClass(messageClass)) {
+    case TnefItemKind::Task:
+        return OutlookItemKind::Task;
+    case TnefItemKind::Contact:
+        return OutlookItemKind::Contact;
+    case TnefItemKind::List:
+        return OutlookItemKind::List;
+    case TnefItemKind::Appointment:
+    case TnefItemKind::Message:
+        break;
     }
     return OutlookItemKind::Other;
 }

@@ -29,6 +29,13 @@ enum TnefResult : int {
     TnefNoAttachment = 29,
 };
 
+// Whether the stream's header was read: without it there is no message to
+// speak of, only a file that is no TNEF stream.
+inline bool TnefHeaderRead(int result)
+{
+    return result != TnefNoSignature && result != TnefBadSignature && result != TnefNoKey;
+}
+
 // One attachment of the stream: its name (UTF-8) and its bytes. The bytes
 // are never copied: they are the attAttachData attribute's data, or, for an
 // attachment stored only as a MAPI property, a part of its property block;
