@@ -1,6 +1,7 @@
 #include "app/item_mail.h"
 
 #include "app/item_forms.h"
+#include "tnef/calendar.h"
 #include "tnef/item_properties.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/message.h"
@@ -90,55 +91,11 @@ constexpr uint16_t TagMessageProperties = 0x9003;
 constexpr uint16_t TagRecipientTable = 0x9004;
 constexpr uint16_t TagOemCodepage = 0x9007;
 constexpr uint16_t PropInternetMessageId = 0x1035;
-constexpr uint16_t PropRecipientType = 0x0C15;
-constexpr uint16_t PropDisplayName = 0x3001;
-constexpr uint16_t PropEmailAddress = 0x3003;
-constexpr uint16_t PropSmtpAddress = 0x39FE;
-constexpr uint32_t RecipientTo = 1;
-constexpr uint32_t RecipientCc = 2;
 
 bool IsText(const MapiPropertyHead& head)
 {
     return !head.named && !head.multiValued && (head.type == MapiTypeString8 || head.type == MapiTypeUnicode);
 }
-
-// One row of the recipient table: a name, an address and whether it is a
-// To or a Cc recipient.
-class RecipientRow : public MapiPropertySink {
-public:
-    explicit RecipientRow(uint32_t rowCodePage)
-        : codePage(rowCodePage)
-    {
-    }
-    MapiTake Wants(const MapiPropertyHead& head) override
-    {
-        const bool text = IsText(head)
-            && (head.id == PropDisplayName || head.id == PropEmailAddress || head.id == PropSmtpAddress);
-        const bool kind = !head.named && head.id == PropRecipientType && head.type == MapiTypeLong;
-        return text || kind ? MapiTake::First : MapiTake::Skip;
-    }
-    void Property(const MapiPropertyHead& head, const MapiValue& value) override
-    {
-        if (head.id == PropRecipientType) {
-            KeepRead(type, ItemLong(head, value.data, value.length));
-            return;
-        }
-        std::optional<std::string> text = ItemText(head, value.data, value.length, codePage);
-        if (!text)
-            return;
-        if (head.id == PropDisplayName)
-            name = *text;
-        else if (head.id == PropSmtpAddress || address.empty())
-            address = *text;
-    }
-
-    std::string name;
-    std::string address;
-    std::optional<uint32_t> type;
-
-private:
-    uint32_t codePage;
-};
 
 // The headers a mail program shows that the message reader does not take:
 // the To and Cc recipients and the Internet message id.
@@ -182,19 +139,14 @@ public:
     std::string messageId;
 
 private:
-    // A count of rows, then each row's property list; a row that stops
-    // making sense ends the table there.
+    // The To and Cc rows; an address only where the row gives an SMTP one.
     void ReadRecipients()
     {
-        MapiHeldList table(reinterpret_cast<const uint8_t*>(held.data()), uint32_t(held.size()));
-        const uint8_t* count = table.Field(4);
-        for (uint32_t rows = count ? ReadLe32(count) : 0; rows && table.Left(); --rows) {
-            RecipientRow row(codePage);
-            if (WalkMapiList(table, row) != MapiWalkEnd::Complete)
-                return;
-            const uint32_t type = row.type.value_or(RecipientTo);
-            if (type == RecipientTo || type == RecipientCc)
-                (type == RecipientTo ? to : cc).push_back(MailAddress { row.name, row.address });
+        for (const TnefRecipient& row : ReadRecipientTable(
+                 reinterpret_cast<const uint8_t*>(held.data()), uint32_t(held.size()), codePage)) {
+            if (row.type == RecipientTo || row.type == RecipientCc)
+                (row.type == RecipientTo ? to : cc)
+                    .push_back(MailAddress { row.person.name.value_or(""), row.person.address.value_or("") });
         }
     }
 

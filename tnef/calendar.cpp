@@ -96,8 +96,6 @@ constexpr uint16_t CalendarProperties[] = { PropMessageClass, PropSensitivity, P
     PropSentRepresentingEmail, PropSenderName, PropSenderAddrType, PropSenderEmail, PropDeliveryTime,
     PropLastModificationTime, PropSenderSmtpAddress, PropSentRepresentingSmtpAddress };
 
-constexpr uint32_t RecipientTo = 1;
-constexpr uint32_t RecipientCc = 2;
 constexpr uint32_t RecipientBcc = 3;
 constexpr uint32_t RecipientTypeMask = 0x0F;
 constexpr uint32_t RecipientIsOrganizer = 0x0002;
@@ -130,11 +128,7 @@ const ClassForm* FindClassForm(const std::string& messageClass)
     return nullptr;
 }
 
-struct Recipient {
-    CalendarPerson person;
-    uint32_t type = RecipientTo;
-    bool organizer = false;
-};
+using Recipient = TnefRecipient;
 
 // What the stream holds, as found; turned into the item once all is read.
 struct Found {
@@ -373,20 +367,9 @@ Recipient RecipientRow::Make() const
     return made;
 }
 
-// The table: a u32 count of rows, each a property list of its own.
 void CalendarPass::RecipientTable(const uint8_t* data, uint32_t length)
 {
-    if (length < 4)
-        return;
-    uint32_t rows = ReadLe32(data);
-    MapiHeldList table(data + 4, length - 4);
-    for (uint32_t row = 0; row < rows && table.Left() > 0; ++row) {
-        RecipientRow recipient(codePage);
-        // A row that does not read whole leaves no way to the next.
-        if (WalkMapiList(table, recipient) != MapiWalkEnd::Complete)
-            break;
-        found.recipients.push_back(recipient.Make());
-    }
+    found.recipients = ReadRecipientTable(data, length, codePage);
 }
 
 // Global object ids begin with a fixed 16-byte array, then the year, month
@@ -899,4 +882,21 @@ bool ReadCalendarItem(const uint8_t* bytes, std::size_t size, CalendarItem& item
     reader->SetAttachmentChecksums(false);
     reader->ReadMemory(nullptr, bytes, size, list);
     return calendar.Make(item);
+}
+
+std::vector<TnefRecipient> ReadRecipientTable(const uint8_t* data, uint32_t length, uint32_t codePage)
+{
+    std::vector<TnefRecipient> recipients;
+    if (length < 4)
+        return recipients;
+    uint32_t rows = ReadLe32(data);
+    MapiHeldList table(data + 4, length - 4);
+    for (uint32_t row = 0; row < rows && table.Left() > 0; ++row) {
+        RecipientRow recipient(codePage);
+        // A row that does not read whole leaves no way to the next.
+        if (WalkMapiList(table, recipient) != MapiWalkEnd::Complete)
+            break;
+        recipients.push_back(recipient.Make());
+    }
+    return recipients;
 }

@@ -36,6 +36,22 @@ struct CalendarPerson {
     std::optional<std::string> address; // an SMTP address
 };
 
+// One row of a message's recipient table (attRecipTable): the person (an
+// address only where an SMTP one is known), the recipient type and whether
+// the row is a meeting's organizer.
+constexpr uint32_t RecipientTo = 1;
+constexpr uint32_t RecipientCc = 2;
+struct TnefRecipient {
+    CalendarPerson person;
+    uint32_t type = RecipientTo;
+    bool organizer = false;
+};
+
+// The rows of a recipient table attribute: a u32 count, then each row's
+// property list, texts in `codePage`; a row that does not read whole ends
+// the table there.
+std::vector<TnefRecipient> ReadRecipientTable(const uint8_t* data, uint32_t length, uint32_t codePage);
+
 struct CalendarAttendee {
     CalendarPerson person;
     AttendeeRole role = AttendeeRole::Required;
