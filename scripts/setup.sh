@@ -11,6 +11,8 @@ packages=(
   xvfb xdotool zenity x11-apps x11-utils netpbm openbox
   libical-dev python3-vobject
   libgmime-3.0-dev shared-mime-info python3
+  postfix libmilter-dev swaks
+  fonts-wqy-microhei fonts-noto-color-emoji
 )
 
 missing=()
@@ -31,5 +33,8 @@ fi
 
 echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+# Postfix is for the tests' own private instance: "No configuration" leaves
+# the system without a mail server set up or started.
+echo "postfix postfix/main_mailer_type select No configuration" | "${sudo[@]}" debconf-set-selections
 "${sudo[@]}" apt-get update -qq >/dev/null
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
