@@ -29,19 +29,9 @@ bool EndsWithIgnoringCase(const char* text, std::size_t length, const char* suff
 // Reads up to `size` decoded bytes of the part's content.
 std::size_t ReadDecodedHead(GMimePart* part, uint8_t* head, std::size_t size)
 {
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
-    if (!content)
+    GObjectRef<GMimeStream> decoded = DecodedContent(part);
+    if (!decoded)
         return 0;
-    GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
-    if (!encoded)
-        return 0;
-    GObjectRef<GMimeStream> raw(g_mime_stream_substream(encoded, encoded->bound_start, encoded->bound_end));
-    if (!raw)
-        return 0;
-    GObjectRef<GMimeStream> decoded(g_mime_stream_filter_new(raw.get()));
-    GObjectRef<GMimeFilter> decoder(
-        g_mime_filter_basic_new(g_mime_data_wrapper_get_encoding(content), FALSE));
-    g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = g_mime_stream_read(decoded.get(), reinterpret_cast<char*>(head) + got, size - got);
@@ -53,6 +43,24 @@ std::size_t ReadDecodedHead(GMimePart* part, uint8_t* head, std::size_t size)
 }
 
 } // namespace
+
+GObjectRef<GMimeStream> DecodedContent(GMimePart* part)
+{
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content)
+        return nullptr;
+    GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
+    if (!encoded)
+        return nullptr;
+    GObjectRef<GMimeStream> raw(g_mime_stream_substream(encoded, encoded->bound_start, encoded->bound_end));
+    if (!raw)
+        return nullptr;
+    GObjectRef<GMimeStream> decoded(g_mime_stream_filter_new(raw.get()));
+    GObjectRef<GMimeFilter> decoder(
+        g_mime_filter_basic_new(g_mime_data_wrapper_get_encoding(content), FALSE));
+    g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+    return decoded;
+}
 
 bool HasTnefContentType(GMimeObject* part)
 {

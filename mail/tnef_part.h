@@ -7,6 +7,10 @@
 // application/octet-stream or keep only the name (winmail.dat, win.dat,
 // ATT00001.dat), so for those the decoded bytes decide.
 
+// The part's content with its transfer encoding undone, read through a
+// stream of its own (the part's stays where it is); null without content.
+GObjectRef<GMimeStream> DecodedContent(GMimePart* part);
+
 // Whether the part's declared type is one of TNEF's own.
 bool HasTnefContentType(GMimeObject* part);
 
