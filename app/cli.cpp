@@ -1,5 +1,6 @@
 #include "app/cli.h"
 #include "app/cli_calendar.h"
+#include "app/cli_input.h"
 #include "app/cli_text.h"
 #include "app/generated_files.h"
 #include "app/item_forms.h"
@@ -36,19 +37,11 @@ int ReportTail(const std::string& about, uint64_t tail, bool strict)
     return strict ? TnefBadLevel : TnefOk;
 }
 
-// Reads the stream; answers the reader's code, or -1 when the file cannot
-// be opened (the reason is printed). A tail after the stream is reported
-// and, with --strict, counts as damage.
+// Reads the stream; answers the reader's code. A tail after the stream is
+// reported and, with --strict, counts as damage.
 int ReadStream(const CliOptions& options, TnefAttachmentList& list, TnefReader& reader)
 {
-    std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
-    if (!file) {
-        Report(DisplayName(options), std::strerror(errno));
-        return -1;
-    }
-    int result = reader.Read(file, list);
-    if (file != stdin)
-        std::fclose(file);
+    int result = reader.Read(options.stream, list);
     if (result != TnefOk)
         Report(DisplayName(options),
             reader.ReadError() ? std::strerror(reader.ReadError()) : TnefResultText(result));
@@ -57,9 +50,10 @@ int ReadStream(const CliOptions& options, TnefAttachmentList& list, TnefReader& 
     return result;
 }
 
-void WarnChecksumMismatch(const TnefAttachment& attachment)
+// `prefix` is the part's label and "/" for one of several TNEF parts.
+void WarnChecksumMismatch(const TnefAttachment& attachment, const std::string& prefix = "")
 {
-    Report(attachment.Name(), "checksum mismatch: the data may be damaged");
+    Report(prefix + attachment.Name(), "checksum mismatch: the data may be damaged");
 }
 
 // Reports what an embedded message's attachments need said, down to the
@@ -138,8 +132,7 @@ GeneratedKinds GeneratedKindsOf(const CliOptions& options)
 uint64_t StreamSize(const CliOptions& options, const TnefReader& reader)
 {
     struct stat status;
-    int known = options.file == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(options.file.c_str(), &status);
-    if (known == 0 && S_ISREG(status.st_mode))
+    if (::fstat(fileno(options.stream), &status) == 0 && S_ISREG(status.st_mode))
         return uint64_t(status.st_size);
     return reader.StreamBytes();
 }
@@ -169,9 +162,10 @@ std::optional<ItemForm> ListedForm(const TnefAttachment& attachment, std::vector
     return MakeItemForm(attachment, ICalendarKeep::SizeOnly, warnings);
 }
 
-} // namespace
-
-int RunList(const CliOptions& options)
+// Lists one stream: each name after `prefix`; as JSON, an array whose
+// members stand `level` steps in (0: the output's own array). Answers the
+// exit status; the output is left unfinished.
+int ListStream(const CliOptions& options, Output& out, const std::string& prefix, unsigned level)
 {
     TnefAttachmentList list;
     TnefReader reader;
@@ -200,11 +194,9 @@ int RunList(const CliOptions& options)
     GeneratedFiles generated(GeneratedKindsOf(options));
     generated.Collect(reader);
     int result = ReadStream(options, list, reader);
-    if (result < 0)
-        return ExitFailure;
-    Output out;
     bool mismatch = false;
     bool embeddedDamage = false;
+    const std::string member = "\n" + std::string(2 * (level + 1), ' ');
     if (options.json)
         out.Write("[");
     std::size_t index = 0;
@@ -215,21 +207,21 @@ int RunList(const CliOptions& options)
         const std::string name = form ? NameWithExtension(a->Name(), form->extension) : a->Name();
         const uint64_t size = form ? form->size : a->Size();
         if (options.json) {
-            out.Write(a == list.First() ? "\n  " : ",\n  ");
+            out.Write(a == list.First() ? member : "," + member);
             out.Write(JsonFields(name, size, ok) + ItemField(a->IsItem(), a->ItemKind()));
             if (message)
-                ListEmbedded(out, name, *message, true, 1);
+                ListEmbedded(out, name, *message, true, level + 1);
             out.Write("}");
         } else {
-            out.Write(ListedLine(size, name));
+            out.Write(ListedLine(size, prefix + name));
             if (message)
-                ListEmbedded(out, name, *message, false, 1);
+                ListEmbedded(out, prefix + name, *message, false, level + 1);
         }
         if (!ok) {
-            WarnChecksumMismatch(*a);
+            WarnChecksumMismatch(*a, prefix);
             mismatch = true;
         }
-        if (message && ReportEmbedded(name, *message, options.strict))
+        if (message && ReportEmbedded(prefix + name, *message, options.strict))
             embeddedDamage = true;
     }
     for (const std::string& warning : formWarnings)
@@ -239,20 +231,56 @@ int RunList(const CliOptions& options)
     bool listed = list.Count() != 0;
     for (const GeneratedFile& file : files) {
         if (options.json) {
-            out.Write(listed ? ",\n  " : "\n  ");
+            out.Write(listed ? "," + member : member);
             out.Write(JsonFields(file.name, file.size, file.checksumOk) + ", \"generated\": true}");
         } else {
-            out.Write(ListedLine(file.size, file.name));
+            out.Write(ListedLine(file.size, prefix + file.name));
         }
         listed = true;
         mismatch = mismatch || !file.checksumOk;
     }
     if (options.json)
-        out.Write(listed ? "\n]\n" : "]\n");
-    if (!out.Finish())
-        return ExitFailure;
+        out.Write(listed ? "\n" + std::string(2 * level, ' ') + "]" : "]");
     bool damaged = result != TnefOk || (options.strict && mismatch) || embeddedDamage;
     return damaged ? ExitFailure : ExitOk;
+}
+
+} // namespace
+
+int RunList(const CliOptions& options)
+{
+    Output out;
+    const int status = ListStream(options, out, "", 0);
+    if (options.json)
+        out.Write("\n");
+    return out.Finish() ? status : ExitFailure;
+}
+
+// Every part's attachments, each name after the part's label; as JSON an
+// array of one object per part: {"part": LABEL, "attachments": [...]}.
+int RunListParts(const CliOptions& options, CliParts& parts)
+{
+    Output out;
+    int status = ExitOk;
+    CliOptions part;
+    bool first = true;
+    if (options.json)
+        out.Write("[");
+    while (parts.Next(options, part)) {
+        if (options.json)
+            out.Write(std::string(first ? "\n" : ",\n") + "  {\"part\": " + JsonString(part.part)
+                + ", \"attachments\": ");
+        if (ListStream(part, out, options.json ? "" : part.part + "/", 1) != ExitOk)
+            status = ExitFailure;
+        if (options.json)
+            out.Write("}");
+        first = false;
+    }
+    if (options.json)
+        out.Write(first ? "]\n" : "\n]\n");
+    if (parts.Failed())
+        status = ExitFailure;
+    return out.Finish() ? status : ExitFailure;
 }
 
 namespace {
@@ -303,13 +331,14 @@ struct ReadAttachment {
 
 // Warns of what was read, once the names are final: checksum mismatches,
 // damaged embedded messages. Answers whether an embedded message was damaged.
-bool ReportRead(const std::vector<ReadAttachment>& read, bool strict)
+// `prefix` is a part's label and "/", for one of several TNEF parts.
+bool ReportRead(const std::vector<ReadAttachment>& read, bool strict, const std::string& prefix)
 {
     bool embeddedDamage = false;
     for (const ReadAttachment& each : read) {
         if (!each.attachment->ChecksumOk())
-            WarnChecksumMismatch(*each.attachment);
-        if (each.embedded && ReportEmbedded(each.attachment->Name(), *each.embedded, strict))
+            WarnChecksumMismatch(*each.attachment, prefix);
+        if (each.embedded && ReportEmbedded(prefix + each.attachment->Name(), *each.embedded, strict))
             embeddedDamage = true;
     }
     return embeddedDamage;
@@ -328,20 +357,12 @@ std::vector<MadeFile> WithItemForms(std::vector<MadeFile> made, const std::vecto
     return made;
 }
 
-} // namespace
-
-// Each attachment that may be saved is written to a staged file as soon as
-// the reader has its bytes, and its memory let go; once the stream has read
-// cleanly (or --partial asks for it) the staged files take their names.
-int RunExtract(const CliOptions& options)
+// Extracts the stream into the extraction's directory. The names asked for
+// that it lacks are reported, or with `missing` given, left there for the
+// caller. Answers whether everything asked for was saved from a sound stream.
+bool ExtractStream(const CliOptions& options, Extraction& extraction, ExtractionLines& lines,
+    std::vector<std::string>* missing)
 {
-    ExtractionLines lines;
-    Extraction extraction(options.hasDirectory ? options.directory : "", ExtractionOptionsOf(options), lines);
-    if (!extraction.IsReady())
-        return ExitFailure;
-    // A reader of the printed names going away fails the printing, not the
-    // saving of the files.
-    std::signal(SIGPIPE, SIG_IGN);
     ExtractedItemForms forms(lines);
     extraction.SetItemForms(&forms);
     TnefReader reader;
@@ -357,16 +378,181 @@ int RunExtract(const CliOptions& options)
     generated.Collect(reader);
     TnefAttachmentList list;
     int result = ReadStream(options, list, reader);
-    if (result < 0)
-        return ExitFailure;
     const std::vector<GeneratedFile> files = MakeGenerated(options, generated, reader, ICalendarKeep::Text);
     std::vector<MadeFile> made;
     for (const GeneratedFile& file : files)
         made.push_back({ file.name, GeneratedBytes(file), file.checksumOk });
     // Every name asked for and not found is reported, damaged stream or not.
-    const bool found = AllNamesFound(options, list, WithItemForms(made, read));
-    const bool embeddedDamage = ReportRead(read, options.strict);
+    const std::vector<MadeFile> wanted = WithItemForms(made, read);
+    bool found = true;
+    if (missing)
+        *missing = NamesNotFound(options.names, list, wanted);
+    else
+        found = AllNamesFound(options, list, wanted);
+    const bool embeddedDamage
+        = ReportRead(read, options.strict, options.part.empty() ? "" : options.part + "/");
     const bool saved = extraction.Finish(result, made);
+    return saved && !embeddedDamage && found;
+}
+
+// The folder one of several TNEF parts is saved into, open, and where it
+// stands; made by this run unless it was there.
+struct PartFolder {
+    int fd = -1;
+    std::string shown; // as saved paths show it
+    bool made = false;
+};
+
+// Opens the folder `name` (numbered as the run's names are) in `parent`,
+// making it when it is missing; a failure is reported.
+PartFolder OpenPartFolder(
+    int parent, const std::string& parentShown, RunFileNames& names, const std::string& name)
+{
+    PartFolder folder;
+    const std::string claimed = names.Claim(name);
+    struct stat existing;
+    folder.made = ::fstatat(parent, claimed.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0;
+    folder.shown = parentShown + claimed;
+    folder.fd = OpenFolder(parent, claimed);
+    if (folder.fd < 0)
+        Report(folder.shown, std::strerror(errno));
+    return folder;
+}
+
+// A folder made for a part that was given nothing goes again.
+void RemoveIfEmpty(int parent, const PartFolder& folder)
+{
+    if (!folder.made)
+        return;
+    const std::size_t slash = folder.shown.rfind('/');
+    ::unlinkat(parent, folder.shown.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), AT_REMOVEDIR);
+}
+
+// The folders of an mbox's messages ("3/") in the target directory, each
+// holding the folders of its parts; one message's is open at a time.
+class PartFolders {
+public:
+    PartFolders(int target, const std::string& targetShown)
+        : targetFd(target)
+        , shown(targetShown)
+    {
+    }
+    ~PartFolders() { CloseMessage(); }
+
+    // The folder of the part: named after it without its extension, in
+    // its message's folder in an mbox.
+    PartFolder Open(const CliOptions& part)
+    {
+        std::string base = FolderNameOf(part.partName.c_str());
+        if (base.empty())
+            base = UnnamedPartFolder;
+        if (!part.mboxMessage)
+            return OpenPartFolder(targetFd, shown, partNames, base);
+        if (part.mboxMessage != messageNumber) {
+            CloseMessage();
+            messageNumber = part.mboxMessage;
+            messageFolder = OpenPartFolder(targetFd, shown, messageNames, std::to_string(messageNumber));
+            partNames = RunFileNames();
+        }
+        if (messageFolder.fd < 0)
+            return {};
+        return OpenPartFolder(messageFolder.fd, messageFolder.shown + "/", partNames, base);
+    }
+    // The directory the part's folder stands in.
+    int ParentOf(const CliOptions& part) const { return part.mboxMessage ? messageFolder.fd : targetFd; }
+
+private:
+    static constexpr const char* UnnamedPartFolder = "winmail";
+
+    void CloseMessage()
+    {
+        if (messageFolder.fd < 0)
+            return;
+        ::close(messageFolder.fd);
+        RemoveIfEmpty(targetFd, messageFolder);
+        messageFolder = {};
+    }
+
+    int targetFd;
+    std::string shown;
+    RunFileNames messageNames;
+    RunFileNames partNames;
+    unsigned messageNumber = 0;
+    PartFolder messageFolder;
+};
+
+// The target directory of "extract", open; -1 when it cannot be (reported).
+int OpenTargetDirectory(const CliOptions& options)
+{
+    if (!options.hasDirectory)
+        return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(options.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        Report(options.directory, std::strerror(errno));
+    return fd;
+}
+
+std::string ShownTarget(const CliOptions& options)
+{
+    if (!options.hasDirectory)
+        return "";
+    return options.directory.back() == '/' ? options.directory : options.directory + "/";
+}
+
+} // namespace
+
+// Each attachment that may be saved is written to a staged file as soon as
+// the reader has its bytes, and its memory let go; once the stream has read
+// cleanly (or --partial asks for it) the staged files take their names.
+int RunExtract(const CliOptions& options)
+{
+    ExtractionLines lines;
+    Extraction extraction(options.hasDirectory ? options.directory : "", ExtractionOptionsOf(options), lines);
+    if (!extraction.IsReady())
+        return ExitFailure;
+    // A reader of the printed names going away fails the printing, not the
+    // saving of the files.
+    std::signal(SIGPIPE, SIG_IGN);
+    const bool saved = ExtractStream(options, extraction, lines, nullptr);
     const bool printed = lines.Finish();
-    return saved && printed && !embeddedDamage && found ? ExitOk : ExitFailure;
+    return saved && printed ? ExitOk : ExitFailure;
+}
+
+// Each part is extracted as a stream of its own into its folder; damage in
+// one leaves the others' files alone. A NAME is looked for in every part,
+// and reported when none has it.
+int RunExtractParts(const CliOptions& options, CliParts& parts)
+{
+    const int target = OpenTargetDirectory(options);
+    if (target < 0)
+        return ExitFailure;
+    std::signal(SIGPIPE, SIG_IGN);
+    ExtractionLines lines;
+    bool ok = true;
+    std::vector<std::string> missing = options.names;
+    {
+        PartFolders folders(target, ShownTarget(options));
+        CliOptions part;
+        while (parts.Next(options, part)) {
+            const PartFolder folder = folders.Open(part);
+            if (folder.fd < 0) {
+                ok = false;
+                continue;
+            }
+            std::vector<std::string> partMissing;
+            {
+                Extraction extraction(folder.fd, folder.shown, ExtractionOptionsOf(options), lines);
+                ok = ExtractStream(part, extraction, lines, &partMissing) && ok;
+            }
+            RemoveIfEmpty(folders.ParentOf(part), folder);
+            std::erase_if(missing, [&](const std::string& name) {
+                return std::find(partMissing.begin(), partMissing.end(), name) == partMissing.end();
+            });
+        }
+    }
+    ::close(target);
+    for (const std::string& name : missing)
+        Report(DisplayName(options), "no attachment named " + Escaped(name));
+    const bool printed = lines.Finish();
+    return ok && printed && missing.empty() && !parts.Failed() ? ExitOk : ExitFailure;
 }

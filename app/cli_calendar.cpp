@@ -1,5 +1,6 @@
 #include "app/cli_calendar.h"
 
+#include "app/cli_input.h"
 #include "app/cli_message.h"
 #include "app/cli_text.h"
 #include "tnef/calendar.h"
@@ -70,11 +71,11 @@ int ReadMessageItem(const CliOptions& options, TnefMessageConsumer& consumer, ui
     reader->SetDataKept(false);
     reader->SetAttachmentChecksums(false);
     TnefAttachmentList list;
-    int result = ReadStreamFile(options.file, *reader, list);
+    int result = ReadStreamFile(options, *reader, list);
     if (result < 0)
         return result;
     if (!TnefHeaderRead(result)) {
-        Report(DisplayName(options.file), TnefResultText(result));
+        Report(DisplayName(options), TnefResultText(result));
         return -1;
     }
     streamSize = reader->StreamBytes();
@@ -84,7 +85,7 @@ int ReadMessageItem(const CliOptions& options, TnefMessageConsumer& consumer, ui
 int WriteItemObject(const CliOptions& options, const ICalendarObject& object,
     const std::vector<std::string>& warnings, const char* fileName, uint64_t streamSize, int result)
 {
-    const std::string shown = DisplayName(options.file);
+    const std::string shown = DisplayName(options);
     for (const std::string& warning : warnings)
         Report(shown, "warning: " + warning);
     if (object.overLimit) {
@@ -100,8 +101,13 @@ int WriteItemObject(const CliOptions& options, const ICalendarObject& object,
     return result == TnefOk ? ExitOk : ExitFailure;
 }
 
-int RunCalendar(const CliOptions& options)
+namespace {
+
+// Writes the calendar item's object; `isItem` false (nothing said) when the
+// stream holds none. Answers the exit status.
+int WriteCalendar(const CliOptions& options, bool& isItem)
 {
+    isItem = true;
     CalendarItemReader calendar;
     OutlookItemReader task;
     // The task reader first: it takes properties only of a task, which the
@@ -122,6 +128,41 @@ int RunCalendar(const CliOptions& options)
             = WriteTaskICalendar(task.Task(), ICalendarLimit(streamSize), ICalendarKeep::Text);
         return WriteItemObject(options, object, object.warnings, TaskFileName, streamSize, result);
     }
-    Report(DisplayName(options.file), "not a calendar item");
+    isItem = false;
     return ExitFailure;
+}
+
+} // namespace
+
+int RunCalendar(const CliOptions& options)
+{
+    bool isItem = false;
+    const int status = WriteCalendar(options, isItem);
+    if (!isItem && status != ExitOk)
+        Report(DisplayName(options), "not a calendar item");
+    return status;
+}
+
+int RunItemParts(const CliOptions& options, CliParts& parts, ItemWriter write, const char* notAnItem)
+{
+    int status = ExitOk;
+    bool anyItem = false;
+    CliOptions part;
+    while (parts.Next(options, part)) {
+        bool isItem = false;
+        const int partStatus = write(part, isItem);
+        anyItem = anyItem || isItem;
+        if (isItem && partStatus != ExitOk)
+            status = ExitFailure;
+    }
+    if (!anyItem) {
+        Report(DisplayName(options), notAnItem);
+        return ExitFailure;
+    }
+    return parts.Failed() ? ExitFailure : status;
+}
+
+int RunCalendarParts(const CliOptions& options, CliParts& parts)
+{
+    return RunItemParts(options, parts, WriteCalendar, "not a calendar item");
 }

@@ -17,6 +17,20 @@
 // failure or not a calendar item.
 int RunCalendar(const CliOptions& options);
 
+class CliParts;
+
+// The same over several TNEF parts: the object of each part that holds a
+// calendar item, in turn (an iCalendar stream of several objects, as RFC
+// 5545 allows); "not a calendar item" when none does.
+int RunCalendarParts(const CliOptions& options, CliParts& parts);
+
+// Writes one part's object; `isItem` false, nothing said, when the part
+// holds no such item. Answers the exit status.
+using ItemWriter = int (*)(const CliOptions& options, bool& isItem);
+// Writes each part's object in turn; `notAnItem` is said when no part holds
+// one. Answers the exit status.
+int RunItemParts(const CliOptions& options, CliParts& parts, ItemWriter write, const char* notAnItem);
+
 // Reads the stream of options.file for its message alone, handing the
 // message-level attributes to `consumer`; answers the reader's code, or -1
 // when the file or its header cannot be read (which is reported).

@@ -174,5 +174,5 @@ int RunCli(int argc, char** argv)
     std::string error = ScanArguments(*command, argc, argv, options);
     if (!error.empty())
         return UsageError(command, error);
-    return command->run(options);
+    return RunOnInput(options, command->run, command->runParts);
 }

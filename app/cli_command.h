@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cli_input.h"
 #include "app/cli_options.h"
 
 #include <span>
@@ -42,7 +43,10 @@ struct CliCommand {
     std::span<const CliOption> options;
     CliOperands operands;
     const CliCommandGroup* group;
+    // On one stream: a TNEF stream given itself, or a message's only TNEF part.
     int (*run)(const CliOptions& options);
+    // On several TNEF parts of a message, or those of an mbox.
+    int (*runParts)(const CliOptions& options, CliParts& parts);
 };
 
 // Every command, in the order the usage and the help show them.

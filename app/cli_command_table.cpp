@@ -139,12 +139,13 @@ constexpr CliCommandGroup CalendarCommands {
 };
 
 constexpr CliCommand Commands[] = {
-    { "list", ListOptions, CliOperands::File, &AttachmentCommands, RunList },
-    { "extract", ExtractOptions, CliOperands::FileAndNames, &AttachmentCommands, RunExtract },
-    { "show", ShowOptions, CliOperands::File, &MessageCommands, RunShow },
-    { "body", BodyOptions, CliOperands::File, &MessageCommands, RunBody },
-    { "calendar", {}, CliOperands::File, &CalendarCommands, RunCalendar },
-    { "contact", {}, CliOperands::File, &CalendarCommands, RunContact },
+    { "list", ListOptions, CliOperands::File, &AttachmentCommands, RunList, RunListParts },
+    { "extract", ExtractOptions, CliOperands::FileAndNames, &AttachmentCommands, RunExtract,
+        RunExtractParts },
+    { "show", ShowOptions, CliOperands::File, &MessageCommands, RunShow, RunShowParts },
+    { "body", BodyOptions, CliOperands::File, &MessageCommands, RunBody, RunBodyParts },
+    { "calendar", {}, CliOperands::File, &CalendarCommands, RunCalendar, RunCalendarParts },
+    { "contact", {}, CliOperands::File, &CalendarCommands, RunContact, RunContactParts },
 };
 
 } // namespace

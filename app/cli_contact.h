@@ -8,3 +8,9 @@
 // Runs "contact"; answers the exit status: 0 success, 1 a file or stream
 // failure or not a contact.
 int RunContact(const CliOptions& options);
+
+class CliParts;
+
+// The same over several TNEF parts: the card of each part that holds one,
+// in turn (a file of several vCards); "not a contact" when none does.
+int RunContactParts(const CliOptions& options, CliParts& parts);

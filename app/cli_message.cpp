@@ -1,4 +1,5 @@
 #include "app/cli_message.h"
+#include "app/cli_input.h"
 #include "app/cli_text.h"
 
 #include "tnef/message.h"
@@ -43,10 +44,14 @@ std::vector<const char*> PresentBodies(const TnefMessage& message)
 // The summary as a JSON object whose members are indented by `indent`;
 // with `recursive`, "embedded" is the array of the embedded messages'
 // summaries, otherwise their number.
-void JsonSummary(std::string& out, const TnefMessage& message, bool recursive, const std::string& indent)
+void JsonSummary(std::string& out, const TnefMessage& message, bool recursive, const std::string& indent,
+    const std::string& part = "")
 {
     const std::string next = ",\n" + indent;
-    out += "{\n" + indent + "\"class\": " + JsonText(message.messageClass);
+    out += "{\n" + indent;
+    if (!part.empty())
+        out += "\"part\": " + JsonString(part) + next;
+    out += "\"class\": " + JsonText(message.messageClass);
     out += next + "\"subject\": " + JsonText(message.subject);
     out += next + "\"from\": " + JsonText(MessageSender(message));
     out += next + "\"sent\": " + JsonText(message.sent);
@@ -143,19 +148,51 @@ bool AnyEmbeddedCut(const TnefMessage& message)
     return false;
 }
 
-int Show(const CliOptions& options, const TnefMessage& message)
+// How one of several parts' summaries is set out: its label, and as JSON
+// whether it is the first member of the output's array.
+struct ShownPart {
+    std::string label;
+    bool first = true;
+};
+
+// The summary: alone, or a part's after a "Part: LABEL" line (as JSON, a
+// member of an array, with "part" first). A part whose stream has no
+// header shows only that line (JSON: only its label).
+std::string SummaryText(const CliOptions& options, const TnefMessage& message, const ShownPart* part)
+{
+    std::string summary;
+    const bool read = TnefHeaderRead(message.result);
+    if (!part) {
+        if (read && options.json) {
+            JsonSummary(summary, message, options.recursive, "  ");
+            summary += '\n';
+        } else if (read) {
+            PlainSummary(summary, message, options.recursive, "");
+        }
+        return summary;
+    }
+    if (options.json) {
+        summary = part->first ? "[\n  " : ",\n  ";
+        if (read)
+            JsonSummary(summary, message, options.recursive, "    ", part->label);
+        else
+            summary += "{\"part\": " + JsonString(part->label) + "}";
+        return summary;
+    }
+    if (!part->first)
+        summary += '\n';
+    PlainLine(summary, "Part", part->label);
+    if (read)
+        PlainSummary(summary, message, options.recursive, "");
+    return summary;
+}
+
+int Show(const CliOptions& options, const TnefMessage& message, const ShownPart* part = nullptr)
 {
     Output out;
     bool embeddedDamage = false;
+    out.Write(SummaryText(options, message, part));
     if (TnefHeaderRead(message.result)) {
-        std::string summary;
-        if (options.json) {
-            JsonSummary(summary, message, options.recursive, "  ");
-            summary += '\n';
-        } else {
-            PlainSummary(summary, message, options.recursive, "");
-        }
-        out.Write(summary);
         if (options.recursive) {
             embeddedDamage = ReportEmbeddedDamage(message, "");
             if (AnyEmbeddedCut(message))
@@ -230,50 +267,31 @@ int Body(const CliOptions& options, const TnefMessage& message)
 
 namespace {
 
-// The stream's file, or standard input for "-"; null, with the reason
-// printed, when it cannot be opened.
-std::FILE* OpenStreamFile(const std::string& path)
+// -1, with the reason printed, when the reader could not read the stream.
+int Checked(const CliOptions& options, const TnefReader& reader, int result)
 {
-    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file)
-        Report(DisplayName(path), std::strerror(errno));
-    return file;
-}
-
-// Closes the stream's file; -1, with the reason printed, when the reader
-// could not read it.
-int Closed(const std::string& path, std::FILE* file, const TnefReader& reader, int result)
-{
-    if (file != stdin)
-        std::fclose(file);
     if (reader.ReadError() == 0)
         return result;
-    Report(DisplayName(path), std::strerror(reader.ReadError()));
+    Report(DisplayName(options), std::strerror(reader.ReadError()));
     return -1;
 }
 
 } // namespace
 
-int ReadStreamFile(const std::string& path, TnefReader& reader, TnefAttachmentList& list)
+int ReadStreamFile(const CliOptions& options, TnefReader& reader, TnefAttachmentList& list)
 {
-    std::FILE* file = OpenStreamFile(path);
-    if (!file)
-        return -1;
-    return Closed(path, file, reader, reader.Read(file, list));
+    return Checked(options, reader, reader.Read(options.stream, list));
 }
 
 namespace {
 
 // The message the stream holds, in one pass, with the bodies asked for;
-// false, with the reason printed, when the file cannot be read.
+// false, with the reason printed, when the stream cannot be read.
 bool ReadMessage(const CliOptions& options, const MessageBodies& bodies, TnefMessage& message)
 {
-    std::FILE* file = OpenStreamFile(options.file);
-    if (!file)
-        return false;
     auto reader = std::make_unique<TnefReader>();
-    int result = ReadTnefMessage(*reader, file, message, bodies);
-    return Closed(options.file, file, *reader, result) >= 0;
+    int result = ReadTnefMessage(*reader, options.stream, message, bodies);
+    return Checked(options, *reader, result) >= 0;
 }
 
 } // namespace
@@ -291,4 +309,41 @@ int RunBody(const CliOptions& options)
 {
     TnefMessage message;
     return ReadMessage(options, MessageBodies {}, message) ? Body(options, message) : ExitFailure;
+}
+
+int RunShowParts(const CliOptions& options, CliParts& parts)
+{
+    int status = ExitOk;
+    ShownPart shown;
+    CliOptions part;
+    while (parts.Next(options, part)) {
+        TnefMessage message;
+        shown.label = part.part;
+        if (!ReadMessage(part, MessageBodies { false, false, false }, message)) {
+            status = ExitFailure;
+            continue;
+        }
+        if (Show(part, message, &shown) != ExitOk)
+            status = ExitFailure;
+        shown.first = false;
+    }
+    if (options.json) {
+        Output out;
+        out.Write(shown.first ? "[]\n" : "\n]\n");
+        if (!out.Finish())
+            status = ExitFailure;
+    }
+    return parts.Failed() ? ExitFailure : status;
+}
+
+int RunBodyParts(const CliOptions& options, CliParts& parts)
+{
+    CliOptions part;
+    if (!parts.Next(options, part))
+        return ExitFailure;
+    if (const std::size_t rest = parts.CountRest())
+        Report(DisplayName(options),
+            "warning: " + std::to_string(rest + 1) + " TNEF parts; the body written is the first's, "
+                + Escaped(part.part));
+    return RunBody(part);
 }

@@ -12,12 +12,20 @@
 class TnefReader;
 class TnefAttachmentList;
 
-// Reads the stream of the file or (for "-") standard input once through
-// `reader`; answers the reader's code, or -1 when the file cannot be
-// opened or read (the reason is printed).
-int ReadStreamFile(const std::string& path, TnefReader& reader, TnefAttachmentList& list);
+// Reads the command's stream once through `reader`; answers the reader's
+// code, or -1 when it cannot be read (the reason is printed).
+int ReadStreamFile(const CliOptions& options, TnefReader& reader, TnefAttachmentList& list);
 
 // Run "show" and "body"; answer the exit status: 0 success, 1 a file,
 // stream or missing-body failure.
 int RunShow(const CliOptions& options);
 int RunBody(const CliOptions& options);
+
+class CliParts;
+
+// The same over several TNEF parts: "show" gives each part's summary after
+// a "Part: LABEL" line (JSON: an array of the summaries, each with its
+// "part"); "body" writes the first part's body, with a warning that there
+// are more.
+int RunShowParts(const CliOptions& options, CliParts& parts);
+int RunBodyParts(const CliOptions& options, CliParts& parts);

@@ -2,6 +2,7 @@
 
 #include "tnef/message.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,4 +26,15 @@ struct CliOptions {
     std::optional<MessageBody> body; // none: the best one there is
     std::string file; // "-" for standard input
     std::vector<std::string> names;
+
+    // Where a command reads its stream, opened for it at its start: the
+    // file itself, or a TNEF part of the message or mbox it is (a decoded
+    // copy). Never closed by the command.
+    std::FILE* stream = nullptr;
+    // When the stream is one of several TNEF parts: its label
+    // ("3/winmail.dat"), its name within its message ("winmail.dat") and,
+    // in an mbox, its message's number (0 otherwise).
+    std::string part;
+    std::string partName;
+    unsigned mboxMessage = 0;
 };

@@ -98,7 +98,10 @@ std::string ShownField(const std::string& text)
 
 std::string DisplayName(const std::string& file) { return file == "-" ? "standard input" : file; }
 
-std::string DisplayName(const CliOptions& options) { return DisplayName(options.file); }
+std::string DisplayName(const CliOptions& options)
+{
+    return options.part.empty() ? DisplayName(options.file) : DisplayName(options.file) + ": " + options.part;
+}
 
 std::string ListedLine(uint64_t size, const std::string& name)
 {

@@ -29,7 +29,8 @@ std::string Escaped(const std::string& text);
 // are not UTF-8 as "?", the C1 and bidirectional controls as in Escaped.
 std::string ShownField(const std::string& text);
 
-// How a stream's file is named in messages: "standard input" for "-".
+// How a stream's file is named in messages: "standard input" for "-";
+// one TNEF part of several after its file ("inbox: 3/winmail.dat").
 std::string DisplayName(const std::string& file);
 std::string DisplayName(const CliOptions& options);
 

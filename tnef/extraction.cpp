@@ -157,6 +157,17 @@ Extraction::Extraction(
 {
 }
 
+Extraction::Extraction(int directoryFd, const std::string& shown, const ExtractionOptions& runOptions,
+    ExtractionReport& runReport)
+    : options(runOptions)
+    , report(runReport)
+    , shownDirectory(ShownDirectory(shown))
+    , directory(directoryFd)
+    , staged(directory.fd)
+    , top(*this, true)
+{
+}
+
 bool Extraction::MaySave(const TnefAttachment& attachment) const
 {
     return attachment.IsComplete() && (attachment.ChecksumOk() || !options.strict);

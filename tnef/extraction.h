@@ -139,6 +139,10 @@ public:
     // `directory` is empty for the current one; a directory that cannot be
     // opened is reported, and the extraction is then not ready.
     Extraction(const std::string& directory, const ExtractionOptions& options, ExtractionReport& report);
+    // Saves into the directory open as `directoryFd` (taken over), whose
+    // path is shown as `shown`.
+    Extraction(int directoryFd, const std::string& shown, const ExtractionOptions& options,
+        ExtractionReport& report);
     Extraction(const Extraction&) = delete;
     Extraction& operator=(const Extraction&) = delete;
 
