@@ -87,6 +87,7 @@ const char Layout[] = "X 100\n"
                       "EndObjectList\n";
 
 constexpr const char* Ready = "Ready";
+constexpr const char* NoTnefPart = "no TNEF part in this message";
 constexpr const char* Error = "Error";
 
 // A status text of any length: names (and chosen paths) are arguments,
@@ -184,6 +185,8 @@ void ExtractorDialog::ShowReadStatus(int read)
                       static_cast<unsigned long long>(TrailingBytes))
                       .c_str(),
             Ready, reason);
+    else if (!PartsNote.empty())
+        SetStatus(PartsNote.c_str(), Ready, reason);
     else if (RowCount() > 0)
         SetStatus(ProductLine, Ready, reason);
     else
@@ -225,13 +228,37 @@ void ExtractorDialog::ShowDroppedFile(const char* path)
     Draw();
 }
 
+// The stream of the file: the file itself, or for a message or mbox its
+// first TNEF part (`part` then holds its file and label, and `more` how
+// many parts follow). Null with `failure` set when there is none.
+std::FILE* ExtractorDialog::OpenStream(
+    const char* path, MailInput& input, TnefPartFile& part, std::size_t& more, std::string& failure)
+{
+    // A file named "-" is that file, never standard input.
+    if (!input.Open(std::strcmp(path, "-") == 0 ? "./-" : path)) {
+        failure = Formatted("`%s': %s", path, std::strerror(input.Error()));
+        return nullptr;
+    }
+    if (input.Kind() != InputKind::Message && input.Kind() != InputKind::Mbox)
+        return input.Stream();
+    if (!input.NextPart(part)) {
+        failure = Formatted("`%s': %s", path, input.Error() ? std::strerror(input.Error()) : NoTnefPart);
+        return nullptr;
+    }
+    more = input.CountRest();
+    return part.file;
+}
+
 void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        read.failure = Formatted("`%s': %s", path, std::strerror(errno));
+    MailInput input;
+    TnefPartFile part;
+    std::size_t more = 0;
+    std::FILE* file = OpenStream(path, input, part, more, read.failure);
+    if (!file)
         return;
-    }
+    if (part.file && more > 0)
+        read.partsNote = Formatted("Showing %s, the first of %zu TNEF parts.", part.label.c_str(), more + 1);
     TnefReader reader;
     // Saves copy the bytes from the file, which stays open with the list.
     reader.SetDataLeftInFile(true);
@@ -240,7 +267,8 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
     const int result = reader.Read(file, read.attachments);
     struct stat status;
     const uint64_t streamSize = ::fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
-    std::fclose(file);
+    if (part.file)
+        std::fclose(part.file);
     read.trailingBytes = reader.TrailingBytes();
     // A stream that began as TNEF and broke later still shows what came
     // before the damage; a file that is no TNEF stream shows nothing.
@@ -271,6 +299,7 @@ void ExtractorDialog::Adopt(StreamRead& read)
     Generated = std::move(read.generated);
     GeneratedWarnings = std::move(read.warnings);
     TrailingBytes = read.trailingBytes;
+    PartsNote = std::move(read.partsNote);
 }
 
 uint32_t ExtractorDialog::RowCount() const { return Attachments.Count() + uint32_t(Generated.size()); }

@@ -4,6 +4,7 @@
 #include "app/item_forms.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
+#include "mail/mail_input.h"
 #include "tnef/tnef_reader.h"
 
 #include <cstdint>
@@ -110,6 +111,7 @@ private:
         std::vector<GeneratedFile> generated;
         std::vector<std::string> warnings; // what the generated files left out
         uint64_t trailingBytes = 0; // after the end of the stream, not TNEF
+        std::string partsNote; // which of a message's TNEF parts is shown
     };
     // One failed save of an extraction: which file, and why.
     struct SaveFailure {
@@ -117,6 +119,8 @@ private:
         std::string reason;
     };
 
+    static std::FILE* OpenStream(
+        const char* path, MailInput& input, TnefPartFile& part, std::size_t& more, std::string& failure);
     static void ReadStream(const char* path, StreamRead& read);
     // Makes what was read the dialog's own, in place of what it had.
     void Adopt(StreamRead& read);
@@ -156,6 +160,8 @@ private:
     uint32_t OpenerTimer = 0;
     // Bytes after the end of the stream read last that are not TNEF.
     uint64_t TrailingBytes = 0;
+    // For a message or mbox of several TNEF parts: that the first is shown.
+    std::string PartsNote;
     CSurface Logo;
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;

@@ -1,5 +1,6 @@
 // tobrin [FILE...]: lists the attachments of TNEF streams (winmail.dat
-// files) in a window and saves the ones the user picks. Each file gets its
+// files, or the first TNEF part of a saved message or mbox) in a window and
+// saves the ones the user picks. Each file gets its
 // window in turn, the next once the last is closed; without a file (started
 // from the desktop's menu) the desktop's file chooser asks for one. A file
 // that cannot be shown is said in a message box. It writes nothing to its

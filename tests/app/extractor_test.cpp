@@ -14,6 +14,7 @@
 #include "tests/controls/control_classes_environment.h"
 #include "tests/object/object_test_support.h"
 #include "tests/support/corpus.h"
+#include "tests/support/mail_writer.h"
 #include "tests/support/tnef_writer.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
@@ -1261,3 +1262,39 @@ TEST_F(ExtractorTest, CloseButtonEndsTheRun)
 }
 
 } // namespace
+
+// ---- Messages and mboxes ------------------------------------------------------
+
+// A message shows its TNEF part's attachments; of several parts the first,
+// the status saying how many there are; a message without one is not shown.
+TEST_F(ExtractorTest, MessagesShowTheirFirstTnefPart)
+{
+    const std::string first = TnefWriter().MessageHeader().File("one.doc", "1").Bytes();
+    const std::string second
+        = TnefWriter().MessageHeader().File("two.doc", "22").File("three.doc", "333").Bytes();
+    WriteWholeFile(base / "mail.eml", OutlookMessage("One", first));
+    ASSERT_TRUE(dialog->Show((base / "mail.eml").c_str()));
+    ASSERT_EQ(Table().GetRowCount(), 1u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "one.doc");
+    EXPECT_EQ(Status(0), ProductLine);
+
+    WriteWholeFile(base / "inbox",
+        Mbox({ MailMessage("Plain", TextPart("x")), OutlookMessage("Two", second),
+            OutlookMessage("One", first) }));
+    Drop(*dialog, { base / "inbox" }, true);
+    ASSERT_EQ(Table().GetRowCount(), 2u);
+    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), "three.doc");
+    EXPECT_EQ(Status(0), "Showing 2/winmail.dat, the first of 2 TNEF parts.");
+    Table().SelectRow(2);
+    Click("Extract");
+    EXPECT_EQ(ReadWholeFile("three.doc"), "333");
+
+    WriteWholeFile(base / "plain.eml", MailMessage("Plain", TextPart("no attachments")));
+    Drop(*dialog, { base / "plain.eml" }, true);
+    EXPECT_EQ(Status(0), "`" + (base / "plain.eml").string() + "': no TNEF part in this message");
+    EXPECT_EQ(Table().GetRowCount(), 2u);
+    ExtractorDialog other;
+    EXPECT_FALSE(other.Run((base / "plain.eml").c_str()));
+    EXPECT_EQ(
+        other.GetReadFailure(), "`" + (base / "plain.eml").string() + "': no TNEF part in this message");
+}
