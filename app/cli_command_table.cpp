@@ -110,7 +110,8 @@ constexpr CliCommandGroup AttachmentCommands {
     "  --no-contact       leave out the contact.vcf made for a contact or\n"
     "                     distribution list (\"generated\": true in list --json)\n"
     "\n"
-    "FILE - reads the stream from standard input.\n"
+    "FILE - reads the stream from standard input. A FILE may also be a message\n"
+    "(.eml) or an mbox: its TNEF parts are read, several listed as PART/NAME.\n"
     "Exit status: 0 success, 1 the stream could not be read or a write failed,\n"
     "2 usage error.\n",
     true,

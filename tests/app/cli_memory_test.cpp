@@ -2,9 +2,12 @@
 // body is never needed for must never be held, and a compressed RTF body
 // takes memory for what it decompresses to, not for the size it claims.
 #include "tests/app/cli_test_support.h"
+#include "tests/support/mail_writer.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <string>
 #include <sys/resource.h>
@@ -120,4 +123,37 @@ TEST_F(CliMemoryTest, LargeBodiesAreNeverHeldWhereTheyAreNotNeeded)
         EXPECT_GT(peak, 0) << c.what;
         EXPECT_LT(peak, c.limitKiB) << c.what;
     }
+}
+
+// An mbox is parsed one message at a time with every part's content left in
+// the file, each TNEF part decoded to a file of its own: neither the mbox
+// nor a part is ever held.
+TEST_F(CliMemoryTest, AnMboxIsNeverHeldWhole)
+{
+    constexpr int Messages = 16;
+    constexpr std::size_t AttachmentSize = 4u * 1024 * 1024;
+    pid_t maker = fork();
+    if (maker == 0) {
+        std::ofstream mbox(dir / "inbox", std::ios::binary);
+        for (int i = 0; i < Messages; ++i) {
+            const std::string stream
+                = TnefWriter()
+                      .MessageHeader()
+                      .File("part" + std::to_string(i) + ".bin", std::string(AttachmentSize, char('a' + i)))
+                      .Bytes();
+            mbox << Mbox({ OutlookMessage("Large " + std::to_string(i), stream) });
+        }
+        _exit(mbox ? 0 : 1);
+    }
+    int made = 0;
+    ASSERT_EQ(waitpid(maker, &made, 0), maker);
+    ASSERT_TRUE(WIFEXITED(made) && WEXITSTATUS(made) == 0);
+    ASSERT_GT(std::filesystem::file_size(dir / "inbox"), 2 * std::size_t(PeakLimitKiB) * KiB);
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> { "list", "inbox" }, { "extract", "-C", "out", "inbox" } }) {
+        const long peak = PeakOf(args, 0);
+        EXPECT_GT(peak, 0) << args[0];
+        EXPECT_LT(peak, PeakLimitKiB) << args[0];
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "out" / "16" / "winmail" / "part15.bin"), AttachmentSize);
 }
