@@ -307,6 +307,12 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
     // Names that cannot depend on a code page still to come are final now.
     if (codePageSeen || attachment->pendingIsUtf16 || attachment->pendingName.Length() == 0)
         FinishName(*attachment);
+    if (messageConsumer)
+        messageConsumer->AttachmentRead(*attachment);
+    if (attachment->heldForConsumer) {
+        attachment->data.Reset();
+        attachment->heldForConsumer = false;
+    }
     list.Append(attachment);
     if (completionHook)
         completionHook(*attachment);
@@ -321,6 +327,7 @@ int TnefReader::ReadAttribute()
     attribute.checksumOk = true;
     attribute.checksumPending = false;
     attribute.streamed = false;
+    attribute.heldForConsumer = false;
     messageUse = TnefAttributeUse::Skip;
     if (!framer.Next())
         return framer.Result();
@@ -406,6 +413,15 @@ int TnefReader::ReadAttachmentData(uint32_t length)
         attribute.streamed = true;
         return WalkStreamedBlock(length);
     }
+    const bool heldAnyway = keepData && !sourceFile;
+    if (tag == TagAttachData && !heldAnyway && ConsumerWants(length)) {
+        // Held for the consumer until the attachment ends; where it stands
+        // in the file is kept too, for the bytes' later readers.
+        attribute.heldForConsumer = true;
+        attribute.inFile = sourceFile != nullptr;
+        attribute.fileOffset = sourceFile ? framer.FileOffset() : 0;
+        return framer.Hold(length, attribute.data, true);
+    }
     if (sourceFile && tag == TagAttachData) {
         // Left in the file unless it is a message, whose bytes are read in turn.
         attribute.fileOffset = framer.FileOffset();
@@ -418,6 +434,12 @@ int TnefReader::ReadAttachmentData(uint32_t length)
     if (keepMessages && tag == TagAttachData)
         return ReadDataIfMessage(length, attribute.data);
     return PassData(length);
+}
+
+// Whether the message consumer wants to see attachment bytes of `length`.
+bool TnefReader::ConsumerWants(uint32_t length) const
+{
+    return messageConsumer && length <= messageConsumer->AttachmentBytesWanted();
 }
 
 // Runs the property block's lookups as it streams past.
@@ -454,10 +476,17 @@ int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share)
 void TnefReader::ApplyAttribute(TnefAttachment& attachment)
 {
     switch (attribute.tag) {
-    case TagAttachData:
+    case TagAttachData: {
         // Beside an item stands only a placeholder text.
         if (attachment.item)
             break;
+        // Bytes held for the consumer that are a message stay held, as a
+        // message's always are.
+        const bool message
+            = (keepMessages || sourceFile) && IsTnefStream(attribute.data.Data(), attribute.length);
+        if (attribute.heldForConsumer && message)
+            attribute.inFile = false;
+        attachment.heldForConsumer = attribute.heldForConsumer && !message;
         attachment.data = std::move(attribute.data);
         attachment.file = attribute.inFile ? sourceFile : nullptr;
         attachment.fileOffset = attribute.fileOffset;
@@ -468,6 +497,7 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
         attachment.dataChecksum = attribute.checksum;
         attachment.propertyData.Reset();
         break;
+    }
     case TagAttachTitle: {
         if (attachment.item)
             break;
@@ -587,6 +617,7 @@ void TnefReader::TakeItem(TnefAttachment& attachment)
     attachment.propertyData.Reset();
     attachment.file.reset();
     attachment.data.Reset();
+    attachment.heldForConsumer = false;
     if (!attribute.streamed) {
         TnefShare stream = attribute.data.Slice(value.offset, value.length);
         if (lookIntoItems)
@@ -621,8 +652,10 @@ void TnefReader::TakePropertyData(TnefAttachment& attachment)
     attachment.propertyDataSize = value.length;
     attachment.propertyDataMatched = attribute.checksumOk;
     const uint8_t* bytes = attribute.data.Data() ? attribute.data.Data() + value.offset : nullptr;
-    if (keepData || (keepMessages && IsTnefStream(bytes, value.length)))
+    const bool kept = keepData || (keepMessages && IsTnefStream(bytes, value.length));
+    if (kept || (bytes && ConsumerWants(value.length)))
         attachment.propertyData = attribute.data.Slice(value.offset, value.length);
+    attachment.propertyDataForConsumer = !kept;
 }
 
 void TnefReader::FinishData(TnefAttachment& attachment)
@@ -631,6 +664,7 @@ void TnefReader::FinishData(TnefAttachment& attachment)
         attachment.data = std::move(attachment.propertyData);
         attachment.size = attachment.propertyDataSize;
         attachment.dataMatched = attachment.propertyDataMatched;
+        attachment.heldForConsumer = attachment.propertyDataForConsumer;
     }
     attachment.propertyData.Reset();
 }

@@ -121,8 +121,10 @@ private:
     TnefShare pendingContentId;
     uint16_t pendingContentIdType = 0;
     bool hasAttachData = false;
+    bool heldForConsumer = false; // bytes held only for the message consumer
     bool hasPropertyData = false;
     bool propertyDataMatched = true;
+    bool propertyDataForConsumer = false;
     uint32_t propertyDataSize = 0;
     TnefShare propertyData; // PR_ATTACH_DATA from the last property block
 };
@@ -160,6 +162,14 @@ public:
     // held it whole (only then do its properties count) and whether it
     // matched its checksum.
     virtual void AttributeEnd(bool, bool) { }
+    // Attachments whose bytes are at most this long (0: none) are held until
+    // they end, so AttachmentRead sees their bytes even when the reader
+    // keeps none; asked at each attachment's data.
+    virtual uint32_t AttachmentBytesWanted() const { return 0; }
+    // Each attachment as it ends, its bytes held (Data()) when it keeps them
+    // or they were wanted, valid for the call. Its name and MIME type are
+    // final when the stream named its code page before it, as Outlook's do.
+    virtual void AttachmentRead(const TnefAttachment&) { }
 };
 
 // Whether the attachment's bytes are held and are a TNEF stream themselves.
@@ -242,6 +252,7 @@ private:
         bool checksumPending = false; // data shared from a whole stream, not summed yet
         bool streamed = false; // a property block walked as it streamed past, not kept
         bool inFile = false; // attachment bytes left in the file, at fileOffset
+        bool heldForConsumer = false; // held only for the message consumer to see
         uint64_t fileOffset = 0;
     };
     class StreamedList;
@@ -256,6 +267,7 @@ private:
     int ReadAttachmentData(uint32_t length);
     int WalkStreamedBlock(uint32_t length);
     int ReadDataIfMessage(uint32_t length, TnefShare& share);
+    bool ConsumerWants(uint32_t length) const;
     int PassData(uint32_t length);
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
