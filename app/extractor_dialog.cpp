@@ -565,12 +565,11 @@ void ExtractorDialog::SetStatus(const char* message, const char* state, const ch
 
 const char* ExtractorDialog::KindOf(uint32_t row) const
 {
-    const TnefAttachment* attachment = AttachmentAt(row);
+    // By the form the row's file is saved in: an item without one (a
+    // damaged item) is saved as its stream, a file like any other.
     std::string extension;
     if (const ItemForm* form = FormAt(row))
         extension = form->extension;
-    else if (attachment && attachment->IsItem())
-        extension = ItemFormExtension(attachment->ItemKind());
     else if (const GeneratedFile* generated = GeneratedAt(row))
         extension = generated->name.substr(std::min(generated->name.rfind('.'), generated->name.size()));
     if (extension == MessageExtension)
