@@ -13,8 +13,9 @@
 
 namespace {
 
-// Seconds since 1970 of a UTC time written as 2026-12-22T10:22:05Z.
-std::optional<int64_t> SecondsOf(const std::optional<std::string>& iso)
+} // namespace
+
+std::optional<int64_t> SecondsOfUtcText(const std::optional<std::string>& iso)
 {
     if (!iso)
         return std::nullopt;
@@ -29,6 +30,8 @@ std::optional<int64_t> SecondsOf(const std::optional<std::string>& iso)
     parts.tm_mon -= 1;
     return int64_t(timegm(&parts));
 }
+
+namespace {
 
 struct CodePageCharset {
     uint32_t codePage;
@@ -157,13 +160,38 @@ private:
 
 } // namespace
 
+struct MessageMailReader::Parts {
+    TnefMessageReader message;
+    MailHeadersReader headers;
+    TnefConsumerPair both { message, headers };
+};
+
+MessageMailReader::MessageMailReader()
+    : parts(std::make_unique<Parts>())
+{
+}
+
+MessageMailReader::~MessageMailReader() = default;
+
+TnefMessageConsumer& MessageMailReader::Consumer() { return parts->both; }
+
+void MessageMailReader::Finish(TnefMessage& summary, MailItem& mail) const
+{
+    parts->message.Finish(summary);
+    mail.from = MailAddress { summary.senderName.value_or(""), summary.senderAddress.value_or("") };
+    mail.date = SecondsOfUtcText(summary.sent);
+    mail.subject = summary.subject.value_or("");
+    mail.to = parts->headers.to;
+    mail.cc = parts->headers.cc;
+    mail.messageId = parts->headers.messageId;
+    TakeBodies(summary, mail);
+}
+
 ItemMail::ItemMail(const TnefAttachment& item, unsigned depth)
     : reader(std::make_unique<TnefReader>())
 {
-    TnefMessageReader message;
-    MailHeadersReader headers;
-    TnefConsumerPair both(message, headers);
-    reader->SetMessageConsumer(&both);
+    MessageMailReader message;
+    reader->SetMessageConsumer(&message.Consumer());
     reader->SetAttachmentChecksums(false);
     TnefMessage summary;
     summary.result = reader->ReadEmbedded(item, list);
@@ -171,20 +199,23 @@ ItemMail::ItemMail(const TnefAttachment& item, unsigned depth)
     if (summary.result != TnefOk)
         return;
     read = true;
-    message.Finish(summary);
-    mail.from = MailAddress { summary.senderName.value_or(""), summary.senderAddress.value_or("") };
-    mail.date = SecondsOf(summary.sent);
-    mail.subject = summary.subject.value_or("");
-    mail.to = headers.to;
-    mail.cc = headers.cc;
-    mail.messageId = headers.messageId;
-    TakeBodies(summary, mail);
-    TakeAttachments(depth);
+    message.Finish(summary, mail);
+    TakeAttachments(list, depth);
 }
 
-void ItemMail::TakeAttachments(unsigned depth)
+ItemMail::ItemMail(const MailItem& headers, const TnefAttachmentList& attachments)
+    : mail(headers)
+    , read(true)
 {
-    for (const TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+    mail.attachments.clear();
+    mail.calendars.clear();
+    mail.items.clear();
+    TakeAttachments(attachments, 1);
+}
+
+void ItemMail::TakeAttachments(const TnefAttachmentList& attachments, unsigned depth)
+{
+    for (const TnefAttachment* a = attachments.First(); a; a = attachments.Next(a)) {
         if (!a->IsComplete())
             continue;
         if (a->IsItem() && depth < MaxMailDepth) {

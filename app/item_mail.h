@@ -3,10 +3,40 @@
 #include "mail/eml_writer.h"
 #include "tnef/tnef_reader.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class TnefMessageConsumer;
+struct TnefMessage;
+
+// Seconds since 1970 of a UTC time written as 2026-12-22T10:22:05Z.
+std::optional<int64_t> SecondsOfUtcText(const std::optional<std::string>& iso);
+
+// Reads what a message's Internet form is made of from the message-level
+// attributes of one reader: the summary and bodies, the To and Cc
+// recipients and the message id. Hand Consumer() to the reader before it
+// reads; the attachments are the reader's list.
+class MessageMailReader {
+public:
+    MessageMailReader();
+    ~MessageMailReader();
+    MessageMailReader(const MessageMailReader&) = delete;
+    MessageMailReader& operator=(const MessageMailReader&) = delete;
+
+    TnefMessageConsumer& Consumer();
+    // Once the stream is read: the message's summary and bodies (its result,
+    // attachments and embedded messages are not this reader's), and the
+    // headers and bodies of its Internet form, without attachments.
+    void Finish(TnefMessage& summary, MailItem& mail) const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
 
 // An attached message item as an Internet message: read from the item's
 // stream (its bytes held) into the description the mail writer takes, its
@@ -15,6 +45,10 @@ class ItemMail {
 public:
     // Reads the item; `depth` counts the items it lies in, itself included.
     ItemMail(const TnefAttachment& item, unsigned depth);
+    // A stream's own message, read already: the headers and bodies a
+    // MessageMailReader gave, and the complete ones of its attachments
+    // (the list must outlive this object), items among them in their forms.
+    ItemMail(const MailItem& headers, const TnefAttachmentList& attachments);
     ItemMail(const ItemMail&) = delete;
     ItemMail& operator=(const ItemMail&) = delete;
 
@@ -24,7 +58,7 @@ public:
     const MailItem& Mail() const { return mail; }
 
 private:
-    void TakeAttachments(unsigned depth);
+    void TakeAttachments(const TnefAttachmentList& attachments, unsigned depth);
     void TakeItem(const TnefAttachment& attachment, unsigned depth);
 
     std::unique_ptr<TnefReader> reader;

@@ -242,7 +242,7 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     ASSERT_TRUE(WaitForWindow()) << program.Err();
     const std::string geometry
         = Output("xdotool search --onlyvisible --name '^Tobrin v" TOBRIN_VERSION "$' getwindowgeometry");
-    EXPECT_NE(geometry.find("Geometry: 400x300"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 480x370"), std::string::npos) << geometry;
 
     EXPECT_TRUE(ClickAt(150, rows[0])); // alpha.txt
     EXPECT_TRUE(ClickAt(150, rows[2], true)); // and gamma.txt
