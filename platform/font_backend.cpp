@@ -509,6 +509,19 @@ void CopyColorBitmap(const FT_Bitmap& bitmap, double fit, Glyph& glyph)
     }
 }
 
+// The glyph's advance in layout units before any bitmap fit. At scale 1 it
+// is the hinted advance in pixels; scaled, the advance that hinting
+// rounded is rounded once more, so the unhinted one (with what emboldening
+// added) is divided instead, and the text measures as at scale 1.
+double LayoutAdvance(const FT_GlyphSlotRec& slot, FT_Pos hinted, int32_t scale)
+{
+    if (scale == 1 || slot.format != FT_GLYPH_FORMAT_OUTLINE || slot.linearHoriAdvance <= 0)
+        return double(slot.advance.x) / 64 / scale;
+    double linear = double(slot.linearHoriAdvance) / 65536;
+    double emboldened = double(slot.advance.x - hinted) / 64;
+    return (linear + emboldened) / scale;
+}
+
 // Renders the character from the face that has it (the face itself, else
 // its fallback), placed on the face's own baseline. The advance is rounded
 // to whole layout units, so the text measures alike at every scale.
@@ -529,13 +542,13 @@ Glyph RenderGlyph(FontFace& sized, uint32_t codePoint)
     if (FT_Load_Glyph(face, index, flags) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;
+    const FT_Pos hinted = slot->advance.x;
     if (from->synthItalic && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_GlyphSlot_Oblique(slot);
     if (from->synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_GlyphSlot_Embolden(slot);
     double fit = from->bitmapFit;
-    double pixelAdvance = double(slot->advance.x) / 64 * fit;
-    glyph.advance = std::max(0, int32_t(std::lround(pixelAdvance / sized.scale)));
+    glyph.advance = std::max(0, int32_t(std::lround(LayoutAdvance(*slot, hinted, sized.scale) * fit)));
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return glyph;
     glyph.left = int32_t(std::lround(slot->bitmap_left * fit));
