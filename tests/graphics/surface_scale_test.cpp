@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Primitives, ScaledLikeEnlarged,
             } },
         ScaledCase { "PutPixel", [](CSurface& s) { s.PutPixel(7, 9, 0xFF0000); } },
         ScaledCase { "Bevel", [](CSurface& s) { CurrentBevel->DrawOutline(s, 5, 2, 2, 30, 20); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Slanted lines, polygons and ellipses are drawn afresh at the scale: they
 // cover the doubled box of the scale-1 drawing, and with lines as thick as
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Primitives, ScaledOutlines,
             } },
         ScaledCase { "EllipseOutline", [](CSurface& s) { s.DrawEllipse(3, 2, 30, 24); } },
         ScaledCase { "FilledEllipse", [](CSurface& s) { s.FillEllipse(3, 2, 30, 24); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Text keeps its size in units, its cell is twice as many pixels high, and
 // it is rendered at that size: an enlarged bitmap would make every aligned
