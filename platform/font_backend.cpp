@@ -43,6 +43,7 @@ struct Glyph {
     int32_t width = 0;
     int32_t rows = 0;
     int32_t groups = 0; // groups of four pixels in a row; 0 when there are no weights
+    bool isColor = false; // drawn from `color`
     std::vector<uint8_t> coverage; // rows x width, top row first
     std::vector<uint16_t> weights; // rows x groups x 16 lanes
     std::vector<uint32_t> color; // rows x width premultiplied ARGB; empty unless a colour glyph
@@ -482,6 +483,7 @@ void CopyColorBitmap(const FT_Bitmap& bitmap, double fit, Glyph& glyph)
     glyph.width = std::max(1, int32_t(std::lround(sourceWidth * fit)));
     glyph.rows = std::max(1, int32_t(std::lround(sourceRows * fit)));
     glyph.color.assign(std::size_t(glyph.width) * std::size_t(glyph.rows), 0);
+    glyph.isColor = true;
     std::size_t rowBytes = std::size_t(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
     auto span = [](int32_t at, int32_t count, int32_t sourceCount) {
         int32_t first = int32_t(int64_t(at) * sourceCount / count);
@@ -623,8 +625,9 @@ inline uint32_t Blend(uint32_t below, uint32_t rgb, uint8_t coverage)
     return (below & 0xFF000000) | (red << 16) | (green << 8) | blue;
 }
 
-// A colour glyph over the pixels below, its own premultiplied colours.
-void DrawColorGlyph(
+// A colour glyph over the pixels below, its own premultiplied colours. Kept
+// out of line: plain text never comes here.
+__attribute__((noinline)) void DrawColorGlyph(
     const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t left, int64_t top)
 {
     int64_t firstColumn = std::max<int64_t>(0, bounds.left - left);
@@ -764,7 +767,7 @@ void DrawGlyph(const Glyph& glyph, const PixelBuffer& target, const Bounds& boun
     int64_t top = baseline - glyph.top;
     if (glyph.rows <= 0 || glyph.width <= 0)
         return;
-    if (!glyph.color.empty()) {
+    if (glyph.isColor) [[unlikely]] {
         DrawColorGlyph(glyph, target, bounds, left, top);
         return;
     }
@@ -863,13 +866,14 @@ int32_t FontDrawText(FontFace* face, const PixelBuffer& target, const PixelRect&
         return 0;
     Bounds bounds = DrawableBounds(target, clip);
     int64_t baseline = int64_t(y) + face->pixelMetrics.ascent;
+    const int64_t scale = face->scale;
     int64_t pen = x;
     for (std::size_t at = 0; at < count;) {
         Utf8Char next = NextChar(text, count, at);
         const Glyph& glyph = GlyphFor(*face, next.codePoint);
         if (!bounds.IsEmpty())
             DrawGlyph(glyph, target, bounds, pen, baseline, rgb);
-        pen += int64_t(glyph.advance) * face->scale;
+        pen += glyph.advance * scale;
         at += next.length;
     }
     int64_t width = pen - x;
