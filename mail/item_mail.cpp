@@ -1,6 +1,6 @@
-#include "app/item_mail.h"
+#include "mail/item_mail.h"
 
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
 #include "tnef/calendar.h"
 #include "tnef/item_properties.h"
 #include "tnef/mapi_properties.h"
