@@ -240,10 +240,9 @@ void ItemMail::TakeAttachments(unsigned depth)
             TakeItem(*a, depth);
             continue;
         }
-        MailAttachment part;
-        part.name = a->Name();
-        part.bytes = a->Bytes();
-        mail.attachments.push_back(part);
+        // The stream's own MIME type, else the writer guesses one.
+        mail.attachments.push_back(
+            MailAttachment { a->Name(), a->Bytes(), a->MimeType(), a->ContentId(), a->IsInline() });
     }
 }
 
