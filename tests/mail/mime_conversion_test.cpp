@@ -22,6 +22,10 @@ const char* const WrappedHtml = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\
 constexpr uint16_t PropRtfCompressed = 0x1009;
 constexpr uint16_t PropHtml = 0x1013;
 constexpr uint16_t PropInternetCodePage = 0x3FDE;
+constexpr uint16_t PropAttachMimeTag = 0x370E;
+constexpr uint16_t PropAttachContentId = 0x3712;
+constexpr uint16_t PropAttachFlags = 0x3714;
+constexpr uint32_t AttachRenderedInBody = 0x4;
 
 const std::string Boundary = "_000_DB7PR01MB4521EURPRD01PROD_";
 const std::string TextPart = "Content-Type: text/plain; charset=\"us-ascii\"\r\n"
@@ -240,6 +244,41 @@ TEST(MimeConversion, HtmlBodyJoinsThePlainTextAsAlternative)
     EXPECT_EQ(leaves[0]->type, "text/plain");
     EXPECT_EQ(leaves[1]->fileName, "message.rtf");
     EXPECT_EQ(leaves[1]->content, rtf);
+}
+
+// The stream's MIME types and content ids reach the parts; the images the
+// HTML shows by cid: stand beside it in a multipart/related.
+TEST(MimeConversion, MimeTagsAndContentIdsKeepInlineImagesShowing)
+{
+    TnefPropertyBlock logo;
+    logo.AddString8(PropAttachMimeTag, "image/png")
+        .AddString8(PropAttachContentId, "logo@01DB0A")
+        .AddLong(PropAttachFlags, AttachRenderedInBody);
+    TnefPropertyBlock sheet;
+    sheet.AddString8(PropAttachMimeTag, "application/vnd.ms-excel");
+    const std::string stream
+        = TnefWriter()
+              .MessageHeader()
+              .MessageProperties(TnefPropertyBlock().AddBinary(PropHtml, "<img src=\"cid:logo@01DB0A\">"))
+              .File("image001.png", PngBytes, &logo)
+              .File("figures.bin", "1,2,3", &sheet)
+              .Bytes();
+    const Converted converted = Convert(MakeOutlookMessage(stream).bytes);
+    ASSERT_EQ(converted.result.outcome, MimeConversionOutcome::Converted) << converted.result.reason;
+    ParsedMessage parsed;
+    ASSERT_TRUE(ParseMessage(converted.out, parsed));
+    ASSERT_EQ(parsed.body.children.size(), 2u);
+    const MimeNode& alternative = parsed.body.children[0];
+    ASSERT_EQ(alternative.children.size(), 2u);
+    const MimeNode& related = alternative.children[1];
+    EXPECT_EQ(related.type, "multipart/related");
+    ASSERT_EQ(related.children.size(), 2u);
+    EXPECT_EQ(related.children[0].type, "text/html");
+    EXPECT_EQ(related.children[1].contentId, "logo@01DB0A");
+    EXPECT_EQ(related.children[1].disposition, "inline");
+    EXPECT_EQ(related.children[1].content, PngBytes);
+    EXPECT_EQ(parsed.body.children[1].type, "application/vnd.ms-excel");
+    EXPECT_EQ(parsed.body.children[1].fileName, "figures.bin");
 }
 
 // The message's own item and attached items, in the forms mail programs
