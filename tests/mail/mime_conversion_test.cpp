@@ -347,6 +347,7 @@ TEST(MimeConversion, DamagedTnefLeavesTheMessageUnchanged)
     const std::string cases[] = {
         stream.substr(0, stream.size() - 10), // cut short inside the attachment
         "not TNEF at all, though labelled so",
+        "", // no content at all
     };
     for (const std::string& bad : cases) {
         const OutlookMessage message = MakeOutlookMessage(bad);
