@@ -2,8 +2,8 @@
 #include "app/cli_calendar.h"
 #include "app/cli_input.h"
 #include "app/cli_text.h"
-#include "app/generated_files.h"
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
+#include "tnef/generated_files.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"

@@ -1,6 +1,5 @@
 #include "app/extractor_dialog.h"
 
-#include "app/item_mail.h"
 #include "app/logo_data.h"
 #include "app/message_text.h"
 #include "controls/file_dialog.h"
@@ -14,6 +13,7 @@
 #include "graphics/bevel.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
+#include "mail/item_mail.h"
 #include "mail/mail_sink.h"
 #include "platform/desktop_open.h"
 #include "tnef/attachment_files.h"

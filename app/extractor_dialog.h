@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/generated_files.h"
-#include "app/item_forms.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
 #include "mail/eml_writer.h"
+#include "mail/item_forms.h"
 #include "mail/mail_input.h"
+#include "tnef/generated_files.h"
 #include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 

@@ -438,13 +438,13 @@ TEST_F(TobrinOnX, DrawsAtTheDesktopScaleAndReadsThePointerInUnits)
         ASSERT_TRUE(WaitForWindow()) << program.Err();
         const std::string geometry
             = Output("xdotool search --onlyvisible --name " + title + " getwindowgeometry");
-        EXPECT_NE(geometry.find("Geometry: 400x300"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("Geometry: 480x370"), std::string::npos) << geometry;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        single = CaptureScreen(server.Display(), folder.path, 100, 50, 400, 300);
+        single = CaptureScreen(server.Display(), folder.path, 100, 50, 480, 370);
         EXPECT_TRUE(ClickAt(50, 93)); // Close
         EXPECT_EQ(program.Wait(), 0) << program.Err();
     }
-    ASSERT_EQ(single.width, 400);
+    ASSERT_EQ(single.width, 480);
 
     environment.push_back({ "GDK_SCALE", "2" });
     TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
@@ -452,8 +452,9 @@ TEST_F(TobrinOnX, DrawsAtTheDesktopScaleAndReadsThePointerInUnits)
     const std::string geometry
         = Output("xdotool search --onlyvisible --name " + title + " getwindowgeometry");
     EXPECT_NE(geometry.find("Position: 200,100"), std::string::npos) << geometry;
-    EXPECT_NE(geometry.find("Geometry: 800x600"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 960x740"), std::string::npos) << geometry;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The part of the window the screen holds: its top left 800x600.
     const ScreenPixels doubled = CaptureScreen(server.Display(), folder.path, 200, 100, 800, 600);
     ASSERT_EQ(doubled.width, 800);
     if (const char* keep = std::getenv("TOBRIN_KEEP_SCREENSHOTS"))

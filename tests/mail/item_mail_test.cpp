@@ -1,7 +1,7 @@
 // An attached message item saved as an Internet message: its attachments
 // keep what the stream says of them (MIME type, content id, shown in place),
 // read back part by part by GMime.
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
 #include "tests/mail/mime_tree.h"
 #include "tests/support/tnef_writer.h"
 #include "tnef/tnef_reader.h"

@@ -1,7 +1,8 @@
-#include "app/item_mail.h"
+#include "mail/item_mail.h"
 
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
 #include "tnef/calendar.h"
+#include "tnef/icalendar.h"
 #include "tnef/item_properties.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/message.h"
@@ -10,10 +11,6 @@
 #include "tnef/tnef_properties.h"
 
 #include <ctime>
-
-namespace {
-
-} // namespace
 
 std::optional<int64_t> SecondsOfUtcText(const std::optional<std::string>& iso)
 {
@@ -193,14 +190,29 @@ ItemMail::ItemMail(const TnefAttachment& item, unsigned depth)
     MessageMailReader message;
     reader->SetMessageConsumer(&message.Consumer());
     reader->SetAttachmentChecksums(false);
-    TnefMessage summary;
-    summary.result = reader->ReadEmbedded(item, list);
+    result = reader->ReadEmbedded(item, list);
     reader->SetMessageConsumer(nullptr);
-    if (summary.result != TnefOk)
+    if (result != TnefOk)
         return;
-    read = true;
-    message.Finish(summary, mail);
-    TakeAttachments(list, depth);
+    TakeMessage(message, depth);
+}
+
+ItemMail::ItemMail(std::FILE* file)
+    : reader(std::make_unique<TnefReader>())
+{
+    MessageMailReader message;
+    GeneratedFiles generated;
+    TnefConsumerPair all(message.Consumer(), *generated.Consumer());
+    reader->SetMessageConsumer(&all);
+    reader->SetDataLeftInFile(true);
+    result = reader->Read(file, list);
+    reader->SetMessageConsumer(nullptr);
+    if (result != TnefOk)
+        return;
+    TakeMessage(message, 1);
+    std::vector<std::string> warnings;
+    std::vector<GeneratedFile> files = generated.Make(reader->StreamBytes(), warnings);
+    TakeGenerated(files);
 }
 
 ItemMail::ItemMail(const MailItem& headers, const TnefAttachmentList& attachments)
@@ -211,6 +223,31 @@ ItemMail::ItemMail(const MailItem& headers, const TnefAttachmentList& attachment
     mail.calendars.clear();
     mail.items.clear();
     TakeAttachments(attachments, 1);
+}
+
+void ItemMail::TakeMessage(const MessageMailReader& message, unsigned depth)
+{
+    read = true;
+    TnefMessage summary;
+    message.Finish(summary, mail);
+    TakeAttachments(list, depth);
+}
+
+void ItemMail::TakeGenerated(std::vector<GeneratedFile>& files)
+{
+    for (GeneratedFile& file : files) {
+        const std::string& bytes = made.emplace_back(std::move(file.bytes));
+        if (file.name == CalendarFileName && file.method != CalendarMethod::Publish) {
+            mail.calendars.insert(
+                mail.calendars.begin(), MailCalendar { ICalendarMethodName(file.method), bytes, "" });
+        } else if (file.name.ends_with(CalendarExtension)) {
+            mail.calendars.push_back(MailCalendar { "", bytes, file.name });
+        } else {
+            mail.attachments.push_back(MailAttachment { file.name,
+                HeldBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())), "", "",
+                false });
+        }
+    }
 }
 
 void ItemMail::TakeAttachments(const TnefAttachmentList& attachments, unsigned depth)
