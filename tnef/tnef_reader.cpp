@@ -324,6 +324,7 @@ int TnefReader::ReadAttribute()
     attribute.data.Reset();
     attribute.length = 0;
     attribute.inFile = false;
+    attribute.written = false;
     attribute.checksumOk = true;
     attribute.checksumPending = false;
     attribute.streamed = false;
@@ -425,14 +426,14 @@ int TnefReader::ReadAttachmentData(uint32_t length)
     if (sourceFile && tag == TagAttachData) {
         // Left in the file unless it is a message, whose bytes are read in turn.
         attribute.fileOffset = framer.FileOffset();
-        int result = ReadDataIfMessage(length, attribute.data);
+        int result = ReadDataIfMessage(length, attribute.data, dataWriter);
         attribute.inFile = !attribute.data.Data();
         return result;
     }
     if (tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData))
         return framer.Hold(length, attribute.data, true);
     if (keepMessages && tag == TagAttachData)
-        return ReadDataIfMessage(length, attribute.data);
+        return ReadDataIfMessage(length, attribute.data, nullptr);
     return PassData(length);
 }
 
@@ -455,22 +456,44 @@ int TnefReader::WalkStreamedBlock(uint32_t length)
     return block.OutOfMemory() ? TnefNoMemory : TnefOk;
 }
 
-// As holding the data, for bytes that are a TNEF stream; others only pass through.
-int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share)
+// As holding the data, for bytes that are a TNEF stream; others only pass
+// through, handed to `writer` when there is one.
+int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share, TnefDataWriter* writer)
 {
     uint8_t head[TnefHeaderSize];
-    if (length < TnefHeaderSize)
-        return PassData(length);
-    if (framer.Read(head, sizeof head) != TnefOk)
+    const uint32_t headSize = length < TnefHeaderSize ? length : uint32_t(TnefHeaderSize);
+    if (framer.Read(head, headSize) != TnefOk)
         return framer.Result();
-    if (!IsTnefStream(head, sizeof head))
-        return PassData(length - uint32_t(sizeof head));
+    if (!IsTnefStream(head, headSize))
+        return writer ? WriteData(head, headSize, length) : PassData(length - headSize);
     TnefBlock* block = TnefBlock::Create(length);
     if (!block)
         return TnefNoMemory;
     std::memcpy(block->Bytes(), head, sizeof head);
     share = TnefShare(block, block->Bytes(), length);
     return framer.Read(block->Bytes() + sizeof head, length - uint32_t(sizeof head));
+}
+
+// Hands the data writer the attachment's bytes, `head` (already read) and
+// the rest as each piece is read and summed; passes them when it declines.
+int TnefReader::WriteData(const uint8_t* head, uint32_t headSize, uint32_t length)
+{
+    uint32_t left = length - headSize;
+    if (!dataWriter->Begin(length))
+        return PassData(left);
+    attribute.written = true;
+    if (headSize)
+        dataWriter->Write(head, headSize);
+    while (left) {
+        const uint8_t* at;
+        const uint32_t got = framer.Piece(at, left);
+        if (got == 0)
+            break;
+        dataWriter->Write(at, got);
+        left -= got;
+    }
+    dataWriter->End(left == 0);
+    return left == 0 ? TnefOk : framer.Result();
 }
 
 void TnefReader::ApplyAttribute(TnefAttachment& attachment)
@@ -490,6 +513,7 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
         attachment.data = std::move(attribute.data);
         attachment.file = attribute.inFile ? sourceFile : nullptr;
         attachment.fileOffset = attribute.fileOffset;
+        attachment.bytesWritten = attribute.written;
         attachment.size = attribute.length;
         attachment.hasAttachData = true;
         attachment.dataMatched = attribute.checksumOk;
@@ -616,6 +640,7 @@ void TnefReader::TakeItem(TnefAttachment& attachment)
     attachment.hasPropertyData = false;
     attachment.propertyData.Reset();
     attachment.file.reset();
+    attachment.bytesWritten = false;
     attachment.data.Reset();
     attachment.heldForConsumer = false;
     if (!attribute.streamed) {

@@ -64,6 +64,9 @@ public:
     // An item's kind, by the class its stream names (a message when its
     // stream was not held to be looked into).
     TnefItemKind ItemKind() const { return itemKind; }
+    // Whether its bytes are the last the reader's data writer took (so that
+    // writer holds them already).
+    bool BytesWritten() const { return bytesWritten; }
     // Whether Name() is final; otherwise it is set when the stream ends.
     bool HasFinalName() const { return nameFinal; }
     // PR_ATTACH_MIME_TAG as the stream gives it (such as "image/png"); empty
@@ -97,6 +100,7 @@ private:
     uint32_t size = 0;
     CString name;
     bool complete = true;
+    bool bytesWritten = false;
     bool nameFinal = false;
     bool item = false;
     TnefItemKind itemKind = TnefItemKind::Message;
@@ -172,6 +176,23 @@ public:
     virtual void AttachmentRead(const TnefAttachment&) { }
 };
 
+// Takes attachments' bytes as they stream past, from the buffer they were
+// read and summed in, so they are read once: for bytes a reader would
+// otherwise leave in the file (SetDataLeftInFile). The bytes stay in the
+// file all the same.
+class TnefDataWriter {
+public:
+    virtual ~TnefDataWriter() = default;
+    // As an attachment's bytes of `size` begin: whether to take them. (Its
+    // name, and whether it is an item, may come only after them.)
+    virtual bool Begin(uint32_t size) = 0;
+    // The bytes in order, in pieces, while they are held.
+    virtual void Write(const uint8_t* bytes, std::size_t count) = 0;
+    // After the last piece: whether the stream held every byte. Their
+    // checksum is the attachment's to tell (ChecksumOk).
+    virtual void End(bool whole) = 0;
+};
+
 // Whether the attachment's bytes are held and are a TNEF stream themselves.
 inline bool IsEmbeddedMessage(const TnefAttachment& attachment)
 {
@@ -212,6 +233,9 @@ public:
     // it: summed as they pass, not held, written later by copying from the
     // file (Bytes()). Those that are TNEF streams are held all the same.
     void SetDataLeftInFile(bool leave) { dataLeftInFile = leave; }
+    // With bytes left in the file, hands them to `writer` too as they pass
+    // (those that are TNEF streams excepted).
+    void SetDataWriter(TnefDataWriter* writer) { dataWriter = writer; }
 
     // Reads the stream `bytes` hold (an embedded message's, or any in
     // memory); attachments share `block` when it is given.
@@ -253,6 +277,7 @@ private:
         bool streamed = false; // a property block walked as it streamed past, not kept
         bool inFile = false; // attachment bytes left in the file, at fileOffset
         bool heldForConsumer = false; // held only for the message consumer to see
+        bool written = false; // attachment bytes taken by the data writer
         uint64_t fileOffset = 0;
     };
     class StreamedList;
@@ -266,8 +291,9 @@ private:
     int ReadMessageProperties(uint32_t length);
     int ReadAttachmentData(uint32_t length);
     int WalkStreamedBlock(uint32_t length);
-    int ReadDataIfMessage(uint32_t length, TnefShare& share);
     bool ConsumerWants(uint32_t length) const;
+    int ReadDataIfMessage(uint32_t length, TnefShare& share, TnefDataWriter* writer);
+    int WriteData(const uint8_t* head, uint32_t headSize, uint32_t length);
     int PassData(uint32_t length);
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
@@ -304,6 +330,7 @@ private:
     uint64_t streamBytes = 0;
     bool dataLeftInFile = false;
     std::shared_ptr<TnefSourceFile> sourceFile; // while a stream leaves bytes in it
+    TnefDataWriter* dataWriter = nullptr;
     std::string name; // reused while names are converted
     std::function<void(TnefAttachment&)> completionHook;
     TnefMessageConsumer* messageConsumer = nullptr;
