@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/generated_files.h"
-#include "app/item_forms.h"
+#include "tnef/generated_files.h"
+#include "mail/item_forms.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
 #include "tnef/tnef_reader.h"

@@ -40,6 +40,40 @@ TnefShare HeldText(const TnefShare& block, const MapiBlockValue& value)
     return block.Slice(value.offset, value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes);
 }
 
+// PR_ATTACH_FLAGS: the HTML body refers to the attachment and renders it.
+constexpr uint32_t AttachRenderedInBody = 0x4;
+
+// A MIME type or content id from its raw bytes: only printable ASCII can
+// stand in a header (both are ASCII by their own rules), so text with any
+// other character, or longer than a header line carries, is dropped.
+void HeaderTextFrom(const TnefShare& raw, uint16_t type, uint32_t codePage, std::string& out)
+{
+    if (type == MapiTypeUnicode)
+        NameFromUtf16(raw.Data(), raw.Length(), out);
+    else
+        NameFromCodePage(raw.Data(), raw.Length(), codePage, out);
+    const std::size_t first = out.find_first_not_of(' ');
+    const std::size_t last = out.find_last_not_of(' ');
+    out = first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+    for (const char c : out) {
+        if (c < 0x20 || c > 0x7E) {
+            out.clear();
+            return;
+        }
+    }
+    if (out.size() > MaxHeaderTextBytes)
+        out.clear();
+}
+
+// A content id as a header writes it, "<id>", is kept as the id alone.
+void StripAngleBrackets(std::string& id)
+{
+    if (id.size() >= 2 && id.front() == '<' && id.back() == '>')
+        id = id.substr(1, id.size() - 2);
+    if (id.find_first_of("<> ") != std::string::npos)
+        id.clear();
+}
+
 } // namespace
 
 // A property list as it streams past: fields and the values a consumer
@@ -75,10 +109,13 @@ private:
 // bytes of a long name), the rest passing.
 class TnefReader::StreamedBlock : public MapiBlockInput {
 public:
-    StreamedBlock(TnefFramer& attributeFramer, TnefShare& nameBytes, TnefShare& displayNameBytes)
+    StreamedBlock(TnefFramer& attributeFramer, TnefShare& nameBytes, TnefShare& displayNameBytes,
+        TnefShare& mimeTypeBytes, TnefShare& contentIdBytes)
         : framer(attributeFramer)
         , name(nameBytes)
         , displayName(displayNameBytes)
+        , mimeType(mimeTypeBytes)
+        , contentId(contentIdBytes)
     {
     }
     const uint8_t* Over(uint32_t from, uint32_t to) override;
@@ -87,15 +124,23 @@ public:
     {
         Keep(value, bytes, displayName);
     }
+    void HeaderText(uint16_t id, const MapiBlockValue& value, const uint8_t* bytes) override
+    {
+        Keep(value, bytes, id == MapiPropAttachMimeTag ? mimeType : contentId, MaxRawHeaderTextBytes);
+    }
     bool OutOfMemory() const { return outOfMemory; }
 
 private:
-    void Keep(const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept);
+    void Keep(
+        const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept, uint32_t most = MaxRawNameBytes);
 
     static constexpr std::size_t WindowSize = 2048;
+    static_assert(WindowSize >= 12 + MaxRawHeaderTextBytes && WindowSize >= 12 + MaxRawNameBytes);
     TnefFramer& framer;
     TnefShare& name;
     TnefShare& displayName;
+    TnefShare& mimeType;
+    TnefShare& contentId;
     uint8_t window[WindowSize];
     uint32_t windowStart = 0;
     uint32_t windowEnd = 0;
@@ -120,9 +165,10 @@ const uint8_t* TnefReader::StreamedBlock::Over(uint32_t from, uint32_t to)
     return window + (from - windowStart);
 }
 
-void TnefReader::StreamedBlock::Keep(const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept)
+void TnefReader::StreamedBlock::Keep(
+    const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept, uint32_t most)
 {
-    const uint32_t length = value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes;
+    const uint32_t length = value.length < most ? value.length : most;
     TnefBlock* copy = TnefBlock::Create(length);
     if (!copy) {
         outOfMemory = true;
@@ -379,7 +425,9 @@ int TnefReader::WalkStreamedBlock(uint32_t length)
 {
     findsName.Reset();
     findsDisplayName.Reset();
-    StreamedBlock block(framer, findsName, findsDisplayName);
+    findsMimeType.Reset();
+    findsContentId.Reset();
+    StreamedBlock block(framer, findsName, findsDisplayName, findsMimeType, findsContentId);
     if (!FindAttachmentProperties(block, length, finds))
         return framer.Result();
     return block.OutOfMemory() ? TnefNoMemory : TnefOk;
@@ -454,7 +502,12 @@ void TnefReader::TakeProperties(TnefAttachment& attachment)
             findsName = HeldText(attribute.data, finds.name);
         if (finds.hasDisplayName)
             findsDisplayName = HeldText(attribute.data, finds.displayName);
+        if (finds.hasMimeType)
+            findsMimeType = attribute.data.Slice(finds.mimeType.offset, finds.mimeType.length);
+        if (finds.hasContentId)
+            findsContentId = attribute.data.Slice(finds.contentId.offset, finds.contentId.length);
     }
+    TakeDetails(attachment);
     if (finds.dataIsMessage) {
         TakeItem(attachment);
     } else if (!attachment.item) {
@@ -465,6 +518,45 @@ void TnefReader::TakeProperties(TnefAttachment& attachment)
     }
     findsName.Reset();
     findsDisplayName.Reset();
+    findsMimeType.Reset();
+    findsContentId.Reset();
+}
+
+// Takes what the block says of how the attachment is shown; a later block
+// that says it again replaces it.
+void TnefReader::TakeDetails(TnefAttachment& attachment)
+{
+    if (finds.hasMimeType) {
+        attachment.pendingMimeType = std::move(findsMimeType);
+        attachment.pendingMimeTypeType = finds.mimeType.type;
+    }
+    if (finds.hasContentId) {
+        attachment.pendingContentId = std::move(findsContentId);
+        attachment.pendingContentIdType = finds.contentId.type;
+    }
+    if (finds.hasFlags)
+        attachment.renderedInBody = (finds.flags & AttachRenderedInBody) != 0;
+    if (finds.hasHidden)
+        attachment.hidden = finds.hidden;
+    if (finds.hasContactPhoto)
+        attachment.contactPhoto = finds.contactPhoto;
+}
+
+// Converts the MIME type and content id with the name, in the stream's
+// code page.
+void TnefReader::FinishDetails(TnefAttachment& attachment)
+{
+    const uint32_t page = codePage ? codePage : DefaultCodePage;
+    if (attachment.pendingMimeType.Length()) {
+        HeaderTextFrom(attachment.pendingMimeType, attachment.pendingMimeTypeType, page, attachment.mimeType);
+        attachment.pendingMimeType.Reset();
+    }
+    if (attachment.pendingContentId.Length()) {
+        HeaderTextFrom(
+            attachment.pendingContentId, attachment.pendingContentIdType, page, attachment.contentId);
+        StripAngleBrackets(attachment.contentId);
+        attachment.pendingContentId.Reset();
+    }
 }
 
 // Takes a non-empty name for the attachment from its raw bytes.
@@ -577,6 +669,7 @@ void TnefReader::SetItemName(TnefAttachment& attachment)
 // may be named anywhere in it.
 void TnefReader::FinishName(TnefAttachment& attachment)
 {
+    FinishDetails(attachment);
     const TnefShare& pending = attachment.pendingName;
     if (pending.Length() == 0) {
         if (attachment.item && !attachment.nameFinal)

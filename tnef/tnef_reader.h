@@ -66,6 +66,18 @@ public:
     TnefItemKind ItemKind() const { return itemKind; }
     // Whether Name() is final; otherwise it is set when the stream ends.
     bool HasFinalName() const { return nameFinal; }
+    // PR_ATTACH_MIME_TAG as the stream gives it (such as "image/png"); empty
+    // when absent or not a text a header can carry. Set with the name.
+    const std::string& MimeType() const { return mimeType; }
+    // PR_ATTACH_CONTENT_ID without its angle brackets, by which an HTML body
+    // refers to the attachment ("cid:..."); empty as MimeType().
+    const std::string& ContentId() const { return contentId; }
+    // Whether the stream says the attachment is shown in place in the body:
+    // the flags say the HTML body renders it, or it is hidden from the list
+    // of attachments while the body can refer to it by its content id.
+    bool IsInline() const { return renderedInBody || (hidden && !contentId.empty()); }
+    // Whether it is a contact's photo (PR_ATTACHMENT_CONTACTPHOTO).
+    bool IsContactPhoto() const { return contactPhoto; }
     // Writes the bytes to `path`; refuses (EIO) an incomplete attachment or
     // one whose bytes are not held.
     bool SaveTo(const char* path) const;
@@ -89,6 +101,11 @@ private:
     bool item = false;
     TnefItemKind itemKind = TnefItemKind::Message;
     std::string itemSubject; // an item's name when it has no display name
+    std::string mimeType;
+    std::string contentId;
+    bool renderedInBody = false;
+    bool hidden = false;
+    bool contactPhoto = false;
     bool nameMatched = true;
     mutable bool dataMatched = true;
     // A stream read whole checks its attachments' bytes only when asked.
@@ -99,6 +116,10 @@ private:
     // the stream ends (names wait for the stream's code page).
     TnefShare pendingName; // raw bytes of the title or long name
     bool pendingIsUtf16 = false;
+    TnefShare pendingMimeType; // raw bytes, converted with the name
+    uint16_t pendingMimeTypeType = 0;
+    TnefShare pendingContentId;
+    uint16_t pendingContentIdType = 0;
     bool hasAttachData = false;
     bool hasPropertyData = false;
     bool propertyDataMatched = true;
@@ -241,6 +262,8 @@ private:
     void TakePropertyData(TnefAttachment& attachment);
     void TakeItem(TnefAttachment& attachment);
     void TakeName(TnefAttachment& attachment, TnefShare& bytes, uint16_t type);
+    void TakeDetails(TnefAttachment& attachment);
+    void FinishDetails(TnefAttachment& attachment);
     void LookIntoItem(TnefAttachment& attachment, const TnefShare& stream);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
@@ -262,6 +285,8 @@ private:
     MapiBlockFinds finds;
     TnefShare findsName; // the long name's first bytes
     TnefShare findsDisplayName; // the display name's first bytes
+    TnefShare findsMimeType;
+    TnefShare findsContentId;
     int readError = 0;
     uint64_t trailingBytes = 0;
     uint64_t streamBytes = 0;

@@ -1,7 +1,8 @@
-#include "app/item_mail.h"
+#include "mail/item_mail.h"
 
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
 #include "tnef/calendar.h"
+#include "tnef/icalendar.h"
 #include "tnef/item_properties.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/message.h"
@@ -166,20 +167,68 @@ ItemMail::ItemMail(const TnefAttachment& item, unsigned depth)
     reader->SetMessageConsumer(&both);
     reader->SetAttachmentChecksums(false);
     TnefMessage summary;
-    summary.result = reader->ReadEmbedded(item, list);
+    result = reader->ReadEmbedded(item, list);
     reader->SetMessageConsumer(nullptr);
-    if (summary.result != TnefOk)
+    if (result != TnefOk)
         return;
-    read = true;
     message.Finish(summary);
+    TakeMessage(summary, headers.to, headers.cc, headers.messageId, depth);
+}
+
+ItemMail::ItemMail(std::FILE* file)
+    : reader(std::make_unique<TnefReader>())
+{
+    TnefMessageReader message;
+    MailHeadersReader headers;
+    GeneratedFiles generated;
+    TnefConsumerPair mailParts(message, headers);
+    TnefConsumerPair all(mailParts, *generated.Consumer());
+    reader->SetMessageConsumer(&all);
+    reader->SetDataLeftInFile(true);
+    result = reader->Read(file, list);
+    reader->SetMessageConsumer(nullptr);
+    if (result != TnefOk)
+        return;
+    TnefMessage summary;
+    message.Finish(summary);
+    TakeMessage(summary, headers.to, headers.cc, headers.messageId, 1);
+    std::vector<std::string> warnings;
+    std::vector<GeneratedFile> files = generated.Make(reader->StreamBytes(), warnings);
+    TakeGenerated(files);
+}
+
+void ItemMail::TakeMessage(const TnefMessage& summary, const std::vector<MailAddress>& to,
+    const std::vector<MailAddress>& cc, const std::string& messageId, unsigned depth)
+{
+    read = true;
     mail.from = MailAddress { summary.senderName.value_or(""), summary.senderAddress.value_or("") };
     mail.date = SecondsOf(summary.sent);
     mail.subject = summary.subject.value_or("");
-    mail.to = headers.to;
-    mail.cc = headers.cc;
-    mail.messageId = headers.messageId;
+    mail.to = to;
+    mail.cc = cc;
+    mail.messageId = messageId;
     TakeBodies(summary, mail);
     TakeAttachments(depth);
+}
+
+// A meeting request, reply or cancellation is shown in place with its
+// method, so mail programs offer to answer it; an appointment's or task's
+// object and a card are attachments under their names.
+void ItemMail::TakeGenerated(std::vector<GeneratedFile>& files)
+{
+    for (GeneratedFile& file : files) {
+        const std::string& bytes = made.emplace_back(std::move(file.bytes));
+        if (file.name == CalendarFileName && file.method != CalendarMethod::Publish) {
+            mail.calendars.insert(
+                mail.calendars.begin(), MailCalendar { ICalendarMethodName(file.method), bytes, "" });
+        } else if (file.name.ends_with(CalendarExtension)) {
+            mail.calendars.push_back(MailCalendar { "", bytes, file.name });
+        } else {
+            mail.attachments.push_back(MailAttachment { file.name,
+                HeldBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())), "", "",
+                false });
+        }
+    }
 }
 
 void ItemMail::TakeAttachments(unsigned depth)
@@ -191,10 +240,9 @@ void ItemMail::TakeAttachments(unsigned depth)
             TakeItem(*a, depth);
             continue;
         }
-        MailAttachment part;
-        part.name = a->Name();
-        part.bytes = a->Bytes();
-        mail.attachments.push_back(part);
+        // The stream's own MIME type, else the writer guesses one.
+        mail.attachments.push_back(
+            MailAttachment { a->Name(), a->Bytes(), a->MimeType(), a->ContentId(), a->IsInline() });
     }
 }
 
