@@ -155,7 +155,7 @@ sfsistat ConvertMessage(
         MilterLog(MilterLogLevel::Error, label + message.Failure() + ": passed unchanged");
         return SMFIS_CONTINUE;
     }
-    FileCloser converted { OpenTemporaryFile() };
+    FileCloser converted { OpenTemporaryMailFile() };
     if (converted.fd < 0) {
         MilterLog(MilterLogLevel::Error, label + "cannot make a temporary file: passed unchanged");
         return SMFIS_CONTINUE;

@@ -1,10 +1,10 @@
 #include "app/milter_message.h"
 
+#include "mail/mime_conversion.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -121,22 +121,6 @@ std::vector<HeaderEdit> HeaderEdits(
     return edits;
 }
 
-int OpenTemporaryFile()
-{
-    const char* folder = std::getenv("TMPDIR");
-    if (!folder || !*folder)
-        folder = "/tmp";
-    int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT))
-        return fd;
-    // A file system without O_TMPFILE: a named file, unlinked at once.
-    std::string pattern = std::string(folder) + "/tobrin-milter.XXXXXX";
-    fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0)
-        unlink(pattern.c_str());
-    return fd;
-}
-
 bool ReadHeaderBlock(int fd, std::vector<HeaderField>& fields, uint64_t& bodyOffset)
 {
     constexpr std::size_t readSize = 64 * 1024;
@@ -222,7 +206,7 @@ bool MilterMessage::Open()
         return true;
     if (overSize || HasFailed())
         return false;
-    fd = OpenTemporaryFile();
+    fd = OpenTemporaryMailFile();
     if (fd < 0)
         failure = std::string("cannot make a temporary file: ") + std::strerror(errno);
     return fd >= 0;

@@ -37,10 +37,6 @@ struct HeaderEdit {
 std::vector<HeaderEdit> HeaderEdits(
     const std::vector<HeaderField>& before, const std::vector<HeaderField>& after);
 
-// An unlinked file in $TMPDIR (else /tmp), open for reading and writing;
-// -1 when none can be made (errno says why).
-int OpenTemporaryFile();
-
 // The header fields at the start of the message in `fd` and the offset of
 // its body (after the empty line). False when the file cannot be read or
 // holds no complete header.
