@@ -1,8 +1,8 @@
 #include "app/cli.h"
 #include "app/cli_calendar.h"
 #include "app/cli_text.h"
-#include "tnef/generated_files.h"
 #include "mail/item_forms.h"
+#include "tnef/generated_files.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tnef/generated_files.h"
-#include "mail/item_forms.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
+#include "mail/item_forms.h"
+#include "tnef/generated_files.h"
 #include "tnef/tnef_reader.h"
 
 #include <cstdint>

@@ -480,8 +480,9 @@ MimeConversionOutcome Conversion::ReadSite(TnefSite& site)
     GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(site.part));
     GObjectRef<GMimeStream> out(g_mime_stream_fs_new(decoded.fd));
     g_mime_stream_fs_set_owner(GMIME_STREAM_FS(out.get()), FALSE);
+    // A part with no content at all decodes to nothing, which no stream is.
     errno = 0;
-    if (!content || g_mime_data_wrapper_write_to_stream(content, out.get()) < 0
+    if ((content && g_mime_data_wrapper_write_to_stream(content, out.get()) < 0)
         || g_mime_stream_flush(out.get()) != 0) {
         reason = "the TNEF part " + name + " could not be decoded: " + std::strerror(errno ? errno : EIO);
         return MimeConversionOutcome::Failed;

@@ -3,6 +3,7 @@
 // the message as it came and says why.
 #include "tests/app/cli_test_support.h"
 #include "tests/mail/mime_tree.h"
+#include "tests/support/mail_writer.h"
 #include "tests/support/tnef_writer.h"
 
 #include <gtest/gtest.h>
@@ -25,38 +26,6 @@ protected:
             ReadWholeFile(dir / "stderr") };
     }
 };
-
-std::string Base64Lines(const std::string& bytes)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string flat;
-    for (std::size_t at = 0; at < bytes.size(); at += 3) {
-        uint32_t group = uint32_t(uint8_t(bytes[at])) << 16;
-        if (at + 1 < bytes.size())
-            group |= uint32_t(uint8_t(bytes[at + 1])) << 8;
-        if (at + 2 < bytes.size())
-            group |= uint8_t(bytes[at + 2]);
-        const std::size_t left = bytes.size() - at;
-        flat += alphabet[(group >> 18) & 63];
-        flat += alphabet[(group >> 12) & 63];
-        flat += left > 1 ? alphabet[(group >> 6) & 63] : '=';
-        flat += left > 2 ? alphabet[group & 63] : '=';
-    }
-    std::string lines;
-    for (std::size_t at = 0; at < flat.size(); at += 76)
-        lines += flat.substr(at, 76) + "\r\n";
-    return lines;
-}
-
-std::string OutlookMessage(const std::string& stream)
-{
-    return "From: Ann Smith <ann@example.com>\r\nTo: bob@example.com\r\nSubject: Figures\r\n"
-           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"_000_b_\"\r\n\r\n"
-           "--_000_b_\r\nContent-Type: text/plain; charset=\"us-ascii\"\r\n\r\nHello Bob.\r\n\r\n"
-           "--_000_b_\r\nContent-Type: application/ms-tnef; name=\"winmail.dat\"\r\n"
-           "Content-Transfer-Encoding: base64\r\n\r\n"
-        + Base64Lines(stream) + "\r\n--_000_b_--\r\n";
-}
 
 const std::string Stream = TnefWriter().MessageHeader().File("notes.txt", "the notes\n").Bytes();
 

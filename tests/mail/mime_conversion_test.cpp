@@ -1,8 +1,8 @@
 #include "mail/mime_conversion.h"
 #include "tests/mail/mime_tree.h"
+#include "tests/support/mail_writer.h"
 #include "tests/support/tnef_writer.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,18 +31,6 @@ const std::string Boundary = "_000_DB7PR01MB4521EURPRD01PROD_";
 const std::string TextPart = "Content-Type: text/plain; charset=\"us-ascii\"\r\n"
                              "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
                              "Hello Bob,=0D\r\nthe figures are attached.\r\n";
-
-// Base64 as Exchange writes it: lines of 76 characters ending CRLF.
-std::string Base64Lines(const std::string& bytes, const std::string& newline = "\r\n")
-{
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    const std::string flat = encoded;
-    g_free(encoded);
-    std::string lines;
-    for (std::size_t at = 0; at < flat.size(); at += 76)
-        lines += flat.substr(at, 76) + newline;
-    return lines;
-}
 
 std::string TnefPart(const std::string& stream, const std::string& newline = "\r\n")
 {
@@ -359,6 +347,7 @@ TEST(MimeConversion, DamagedTnefLeavesTheMessageUnchanged)
     const std::string cases[] = {
         stream.substr(0, stream.size() - 10), // cut short inside the attachment
         "not TNEF at all, though labelled so",
+        "", // no content at all
     };
     for (const std::string& bad : cases) {
         const OutlookMessage message = MakeOutlookMessage(bad);
