@@ -534,7 +534,7 @@ CObject* CField::HandleRelease(const CEvent& event)
             if (ClickCount == 2) {
                 SelectWordAt(CharIndexAt(event.X));
             } else {
-                SelStart = 0;
+                SelAnchor = SelStart = 0;
                 SelEnd = GetLength();
                 Selecting = true;
                 SwitchCaretOff();
@@ -575,6 +575,8 @@ void CField::SelectWordAt(uint32_t position)
         end = Next(end);
     SelStart = start.index;
     SelEnd = end.index;
+    // Shift with a key extends the word from its start.
+    SelAnchor = SelStart;
     Selecting = true;
     SwitchCaretOff();
 }
