@@ -421,6 +421,8 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
         ShowOpenerFailures();
         return nullptr;
     }
+    if (HandleWindowKey(event))
+        return nullptr;
     CObject* taker = CDialog::HandleEvent(event);
     CTable* table = ObjectAs<CTable>(taker);
     if (table && table == FindTable() && event.IsMouseDown(ButtonLeft)) {
@@ -429,8 +431,10 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
     }
     // The table takes a second press near the first as a double click however
     // late it comes; opening a file wants the two presses close in time.
+    const bool quickSecondPress
+        = event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds;
     if (table && table == FindTable() && table->GetLastAction() == CTable::RowActivated
-        && event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds) {
+        && (quickSecondPress || event.Device == DeviceKeyboard)) {
         OpenAttachment(table->GetCurrentRow());
         return taker;
     }
@@ -442,6 +446,25 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
             Extract(true);
     }
     return taker;
+}
+
+bool ExtractorDialog::HandleWindowKey(const CEvent& event)
+{
+    if (event.Device != DeviceKeyboard || event.Type != KeyPressed)
+        return false;
+    const bool control = (event.Modifier & ModifierAnyControl) != 0;
+    if (event.IsCharacter() && control
+        && (event.Key == ControlCharacter('W') || event.Key == ControlCharacter('Q'))) {
+        QuitRequested = event.Key == ControlCharacter('Q');
+        Close();
+        return true;
+    }
+    if (!event.IsCharacter() && event.Key == KeyF1) {
+        if (auto* about = ObjectAs<CButtonDlg>(FindByKey("About")))
+            about->RunNested();
+        return true;
+    }
+    return false;
 }
 
 void ExtractorDialog::Extract(bool ask)
@@ -456,9 +479,11 @@ void ExtractorDialog::Extract(bool ask)
         saver.emplace(AT_FDCWD);
     long count = 0;
     std::vector<SaveFailure> failures;
+    // The selected rows; without any, the row under the keyboard cursor
+    // (a Control+click may leave the cursor on a row it deselected).
+    const bool anySelected = table->GetNthSelectedRow(1) != 0;
     for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
-        // The row under the keyboard cursor is taken, selected or not.
-        if (!table->IsRowSelected(row) && row != table->GetCurrentRow())
+        if (anySelected ? !table->IsRowSelected(row) : row != table->GetCurrentRow())
             continue;
         if (row > RowCount())
             break;

@@ -458,6 +458,14 @@ void CListBox::TypeAhead(char c)
         EraseSearchCharacter();
 }
 
+bool CListBox::TypeAheadKey(uint8_t key)
+{
+    if (!TypesAhead(key))
+        return false;
+    TypeAhead(char(key));
+    return true;
+}
+
 void CListBox::EraseSearchCharacter()
 {
     const uint32_t length = SearchText.GetLength();

@@ -478,9 +478,9 @@ TEST_F(ExtractorTest, ExtractWithNothingSelectedWritesNothing)
     EXPECT_EQ(Status(1), "Ready");
 }
 
-// In the multi-row mode input keeps the cursor row selected; through the
-// table's own calls it can be left unselected, and it is saved all the same.
-TEST_F(ExtractorTest, CursorRowIsSavedEvenWhenNotSelected)
+// The selected rows are saved; a cursor row a Control+click deselected is
+// not. Without a selected row the cursor row is saved.
+TEST_F(ExtractorTest, CursorRowIsSavedOnlyWhenNoRowIsSelected)
 {
     ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" }, { "c.txt", "gamma" } });
     Table().SetCurrentRow(2);
@@ -488,8 +488,11 @@ TEST_F(ExtractorTest, CursorRowIsSavedEvenWhenNotSelected)
     Table().SelectRow(3);
     ASSERT_FALSE(Table().IsRowSelected(2));
     Click("Extract");
+    EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "c.txt" }));
+    Table().ClearSelection();
+    Click("Extract");
     EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "b.txt", "c.txt" }));
-    EXPECT_EQ(Status(0), "Extracted 2 attachments.");
+    EXPECT_EQ(Status(0), "Extracted 1 attachment.");
 }
 
 TEST_F(ExtractorTest, NameWithDirectoryPartsIsSavedUnderItsLastComponent)
@@ -1184,7 +1187,7 @@ public:
 
 // The about box opens with the focus on "Okay" and Escape closes it as
 // "Okay" does; the main window opens with the focus on its first button,
-// which Enter presses.
+// which Enter presses, and Escape closes it.
 TEST_F(ExtractorTest, KeyboardWorksFromTheStart)
 {
     ShowFiles({ { "a.txt", "alpha" } });
@@ -1198,18 +1201,19 @@ TEST_F(ExtractorTest, KeyboardWorksFromTheStart)
     EXPECT_EQ(box.GetResult(), 1);
     EXPECT_TRUE(box.GetOkObject()->GetHasFocus());
     EXPECT_TRUE(dialog->HasWindow());
-    // Escape on the main window closes nothing.
     dialog->GetObjects().UnfocusAll();
     dialog->FindByKey("Extract")->Focus(FocusTake);
     Activate(*dialog);
-    PushKey(*dialog, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    PushKey(*dialog, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    Pump();
-    EXPECT_TRUE(dialog->HasWindow());
     PushKey(*dialog, true, SDL_SCANCODE_RETURN, SDLK_RETURN);
     PushKey(*dialog, false, SDL_SCANCODE_RETURN, SDLK_RETURN);
     Pump();
     EXPECT_EQ(Status(0), SelectHint);
+    // Escape on the main window closes it, as "Close" does.
+    PushKey(*dialog, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PushKey(*dialog, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(dialog->HasWindow());
+    EXPECT_FALSE(dialog->IsQuitRequested());
 }
 
 // A dialog whose first drawing asks for something to end the run.
