@@ -217,7 +217,10 @@ bool CDropBox::Refresh()
 
 bool CDropBox::OpensList(const CEvent& event) const
 {
-    if (event.IsKeyDown(KeySpace) || event.IsKeyDown(KeyEnter))
+    // A space within a name typed ahead is part of the name.
+    if (event.IsKeyDown(KeySpace))
+        return !DropList.GetListBox().IsSearching();
+    if (event.IsKeyDown(KeyEnter))
         return true;
     if (event.IsCharacter() || event.Type != KeyPressed)
         return false;

@@ -1018,7 +1018,10 @@ bool CField::Paste()
 
 // ---- History ----
 
-CField::Snapshot CField::TakeSnapshot() const { return { std::string(Text.GetText(), ByteLength()), Cursor }; }
+CField::Snapshot CField::TakeSnapshot() const
+{
+    return { std::string(Text.GetText(), ByteLength()), Cursor };
+}
 
 void CField::NoteEdit(EditKind kind, Snapshot before)
 {

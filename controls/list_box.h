@@ -104,6 +104,9 @@ public:
     // A typed byte (a letter, or a byte of another character) added to the
     // search as a focused list box adds it; false for any other key.
     bool TypeAheadKey(uint8_t key);
+    // A search typed ahead is under way: its last letter came within the
+    // pause.
+    bool IsSearching() const;
 
 private:
     void ResetChoice();

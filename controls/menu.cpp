@@ -404,7 +404,8 @@ void CMenuButton::DrawSubMenuArrow(CSurface& surface) const
     const int32_t middle = int32_t(Y) + Height / 2;
     surface.SetColor(IsEnabled() ? CurrentBevel->Dark() : CurrentBevel->Shadow());
     for (int32_t step = 0; step <= ArrowHalfHeight; ++step)
-        surface.DrawLine(tip - step, middle - (ArrowHalfHeight - step), tip - step, middle + (ArrowHalfHeight - step));
+        surface.DrawLine(
+            tip - step, middle - (ArrowHalfHeight - step), tip - step, middle + (ArrowHalfHeight - step));
 }
 
 bool CMenuButton::IsInMenu() const { return ObjectAs<CMenu>(GetScreen()) != nullptr; }

@@ -582,7 +582,8 @@ TEST_F(CalendarOnWindow, TheFocusedDayTableMovesTheDayWithItsKeys)
         Key(c.scancode, c.keycode);
         EXPECT_EQ(Date(), c.date);
         EXPECT_TRUE(calendar->GetDayTable().GetHasFocus());
-        EXPECT_STREQ(calendar->GetDayTable().GetSelectedCellText(), std::to_string(calendar->GetDay()).c_str());
+        EXPECT_STREQ(
+            calendar->GetDayTable().GetSelectedCellText(), std::to_string(calendar->GetDay()).c_str());
     }
 }
 

@@ -383,8 +383,9 @@ TEST_F(DialogOnWindow, SpaceConfirmsAFreshlyOpenedDialog)
 TEST_F(DialogOnWindow, EnterAndEscapeCloseATopLevelDialog)
 {
     const std::string field = "CObject Field\nX 10\nY 10\nWidth 100\nHeight 24\nKey Name\n";
-    const std::string both = "X 40\nY 50\nWidth 200\nHeight 130\nDlgTitle Keys\nDlgOK Okay\nDlgCancel Cancel\n"
-                             "DlgObjects\n"
+    const std::string both
+        = "X 40\nY 50\nWidth 200\nHeight 130\nDlgTitle Keys\nDlgOK Okay\nDlgCancel Cancel\n"
+          "DlgObjects\n"
         + field + ButtonLines("Button", "Okay", 20, 60) + ButtonLines("Button", "Cancel", 110, 60)
         + "EndObjectList\n";
     const std::string okOnly = "X 40\nY 50\nWidth 200\nHeight 130\nDlgTitle Keys\nDlgOK Okay\nDlgObjects\n"
@@ -402,14 +403,16 @@ TEST_F(DialogOnWindow, EnterAndEscapeCloseATopLevelDialog)
         int result;
     } cases[] = {
         { "Enter in a field presses OK", both, "Name", SDL_SCANCODE_RETURN, SDLK_RETURN, false, 1 },
-        { "Enter on the Cancel button is Cancel's", both, "Cancel", SDL_SCANCODE_RETURN, SDLK_RETURN, false, 0 },
+        { "Enter on the Cancel button is Cancel's", both, "Cancel", SDL_SCANCODE_RETURN, SDLK_RETURN, false,
+            0 },
         { "Keypad Enter as well", both, "Name", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, false, 1 },
         { "Escape is Cancel", both, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, 0 },
-        { "Escape without Cancel closes as the frame", okOnly, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false,
-            Unchanged },
+        { "Escape without Cancel closes as the frame", okOnly, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE,
+            false, Unchanged },
         { "Enter without OK moves on in the field", neither, "Name", SDL_SCANCODE_RETURN, SDLK_RETURN, true,
             Unchanged },
-        { "Escape without buttons closes", neither, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, Unchanged },
+        { "Escape without buttons closes", neither, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false,
+            Unchanged },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
