@@ -403,9 +403,11 @@ void CMenuButton::DrawSubMenuArrow(CSurface& surface) const
     const int32_t tip = int32_t(X) + Width - ArrowInset;
     const int32_t middle = int32_t(Y) + Height / 2;
     surface.SetColor(IsEnabled() ? CurrentBevel->Dark() : CurrentBevel->Shadow());
-    for (int32_t step = 0; step <= ArrowHalfHeight; ++step)
-        surface.DrawLine(
-            tip - step, middle - (ArrowHalfHeight - step), tip - step, middle + (ArrowHalfHeight - step));
+    // Columns from the broad left end to the tip.
+    for (int32_t step = 0; step <= ArrowHalfHeight; ++step) {
+        const int32_t x = tip - ArrowHalfHeight + step;
+        surface.DrawLine(x, middle - (ArrowHalfHeight - step), x, middle + (ArrowHalfHeight - step));
+    }
 }
 
 bool CMenuButton::IsInMenu() const { return ObjectAs<CMenu>(GetScreen()) != nullptr; }

@@ -343,6 +343,19 @@ TEST_F(MenuOnWindow, ItemsWithASubmenuShowAnArrow)
     EXPECT_GE(inkAtRightEnd(*recent), 7);
     EXPECT_EQ(inkAtRightEnd(*open), 0);
     EXPECT_EQ(inkAtRightEnd(*save), 0);
+    // It points right: its inked columns grow shorter from left to right.
+    std::vector<int> heights;
+    for (int32_t x = recent->GetX() + recent->GetWidth() - 10; x < recent->GetX() + recent->GetWidth() - 2;
+         ++x) {
+        int height = 0;
+        for (int32_t y = recent->GetY(); y < recent->GetY() + recent->GetHeight(); ++y)
+            height += surface_checks::At(surface, x, y) == CurrentBevel->Dark() ? 1 : 0;
+        if (height > 0)
+            heights.push_back(height);
+    }
+    ASSERT_GE(heights.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(heights.rbegin(), heights.rend())) << "broad end left";
+    EXPECT_GT(heights.front(), heights.back());
 }
 
 TEST_F(MenuOnWindow, PressDragReleaseChoosesTheItemUnderThePointer)
