@@ -2,8 +2,8 @@
 #include "app/cli_calendar.h"
 #include "app/cli_input.h"
 #include "app/cli_text.h"
-#include "app/generated_files.h"
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
+#include "tnef/generated_files.h"
 
 #include "tnef/attachment_files.h"
 #include "tnef/calendar.h"
@@ -366,8 +366,10 @@ bool ExtractStream(const CliOptions& options, Extraction& extraction, Extraction
     ExtractedItemForms forms(lines);
     extraction.SetItemForms(&forms);
     TnefReader reader;
-    // Bytes in a regular file stay there until they are copied, as cp would.
+    // Bytes in a regular file stay there, and are staged from the buffer
+    // they are read and summed in, so they are read once.
     reader.SetDataLeftInFile(true);
+    reader.SetDataWriter(&extraction);
     std::vector<ReadAttachment> read;
     reader.SetCompletionHook([&](TnefAttachment& attachment) {
         ExtractedMessage* inner = extraction.Take(attachment);

@@ -4,6 +4,7 @@
 #include "app/cli_message.h"
 #include "app/cli_text.h"
 #include "tnef/calendar.h"
+#include "tnef/generated_files.h"
 #include "tnef/message.h"
 #include "tnef/message_consumers.h"
 #include "tnef/outlook_item.h"
@@ -12,56 +13,6 @@
 
 #include <memory>
 #include <vector>
-
-std::string OverLimitText(const char* fileName, uint64_t streamSize)
-{
-    return std::string(fileName) + " would be larger than " + std::to_string(ICalendarLimit(streamSize))
-        + " bytes (" + std::to_string(ICalendarGrowthLimit) + " times the stream, at most "
-        + std::to_string(ICalendarSizeLimit >> 20) + " MiB): not written";
-}
-
-namespace {
-
-// What reading the item and writing its object left out.
-std::vector<std::string> WarningsOf(const CalendarItem& item, const ICalendarObject& object)
-{
-    std::vector<std::string> warnings = item.warnings;
-    warnings.insert(warnings.end(), object.warnings.begin(), object.warnings.end());
-    return warnings;
-}
-
-// The object of the calendar item, with what was left out of it; nothing
-// for another message, or an object too large to be written (which a
-// warning then says).
-std::optional<ICalendarObject> Generate(const CalendarItemReader& calendar, uint64_t streamSize,
-    ICalendarKeep keep, std::vector<std::string>& warnings)
-{
-    CalendarItem item;
-    if (!calendar.Make(item))
-        return std::nullopt;
-    ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), keep);
-    warnings = WarningsOf(item, object);
-    if (object.overLimit) {
-        warnings.push_back(OverLimitText(CalendarFileName, streamSize));
-        return std::nullopt;
-    }
-    return object;
-}
-
-} // namespace
-
-std::optional<std::string> GeneratedCalendar::Make(
-    uint64_t streamSize, std::vector<std::string>& warnings) const
-{
-    std::optional<ICalendarObject> object = Generate(*this, streamSize, ICalendarKeep::Text, warnings);
-    return object ? std::optional<std::string>(std::move(object->text)) : std::nullopt;
-}
-
-std::optional<uint64_t> GeneratedCalendar::Size(uint64_t streamSize, std::vector<std::string>& warnings) const
-{
-    std::optional<ICalendarObject> object = Generate(*this, streamSize, ICalendarKeep::SizeOnly, warnings);
-    return object ? std::optional<uint64_t>(object->size) : std::nullopt;
-}
 
 int ReadMessageItem(const CliOptions& options, TnefMessageConsumer& consumer, uint64_t& streamSize)
 {
@@ -121,7 +72,7 @@ int WriteCalendar(const CliOptions& options, bool& isItem)
     if (calendar.Make(item)) {
         ICalendarObject object = WriteICalendar(item, ICalendarLimit(streamSize), ICalendarKeep::Text);
         return WriteItemObject(
-            options, object, WarningsOf(item, object), CalendarFileName, streamSize, result);
+            options, object, CalendarWarnings(item, object), CalendarFileName, streamSize, result);
     }
     if (task.Kind() == OutlookItemKind::Task) {
         ICalendarObject object

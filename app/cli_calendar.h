@@ -41,25 +41,3 @@ int ReadMessageItem(const CliOptions& options, TnefMessageConsumer& consumer, ui
 // is not written. Answers the exit status.
 int WriteItemObject(const CliOptions& options, const ICalendarObject& object,
     const std::vector<std::string>& warnings, const char* fileName, uint64_t streamSize, int result);
-
-// Says that the file `fileName` made from a stream of `streamSize` bytes
-// would pass the limit such a stream gives (see ICalendarLimit).
-std::string OverLimitText(const char* fileName, uint64_t streamSize);
-
-// The calendar file "list" and "extract" add beside the attachments: made
-// from the message-level attributes the reader hands over as it streams.
-// Of them it holds only what a calendar item is read from, only while the
-// message may be one, and a body only once it is known to be one.
-class GeneratedCalendar : public CalendarItemReader {
-public:
-    GeneratedCalendar()
-        : CalendarItemReader(CalendarBodies::OnceKnown)
-    {
-    }
-    // After a stream of `streamSize` bytes is read: the iCalendar object when
-    // the message is a calendar item and the object stays within the size
-    // such a stream may give; `warnings` says what it had to leave out.
-    std::optional<std::string> Make(uint64_t streamSize, std::vector<std::string>& warnings) const;
-    // The same object's size, counted as it is written and never held.
-    std::optional<uint64_t> Size(uint64_t streamSize, std::vector<std::string>& warnings) const;
-};

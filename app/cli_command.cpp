@@ -66,6 +66,8 @@ std::string ScanArguments(const CliCommand& command, int argc, char** argv, CliO
             return std::string(command.name) + " takes one FILE";
         }
     }
+    if (options.file.empty() && command.operands == CliOperands::OptionalFile)
+        options.file = "-";
     return options.file.empty() ? "no FILE given" : "";
 }
 
@@ -83,7 +85,15 @@ std::string UsageLine(const CliCommand& command)
         if (lastInBrackets)
             line += "]";
     }
-    return line + (command.operands == CliOperands::FileAndNames ? " FILE [NAME...]" : " FILE");
+    switch (command.operands) {
+    case CliOperands::FileAndNames:
+        return line + " FILE [NAME...]";
+    case CliOperands::OptionalFile:
+        return line + " [FILE]";
+    case CliOperands::File:
+        break;
+    }
+    return line + " FILE";
 }
 
 // Every command's usage line, then --help's and --version's.
@@ -174,5 +184,8 @@ int RunCli(int argc, char** argv)
     std::string error = ScanArguments(*command, argc, argv, options);
     if (!error.empty())
         return UsageError(command, error);
+    // A command without a run over TNEF parts reads the message itself.
+    if (!command->runParts)
+        return command->run(options);
     return RunOnInput(options, command->run, command->runParts);
 }

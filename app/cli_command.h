@@ -28,6 +28,7 @@ struct CliOption {
 enum class CliOperands {
     File, // FILE
     FileAndNames, // FILE [NAME...]
+    OptionalFile, // [FILE]: standard input without one
 };
 
 // Commands that share a section of the help.

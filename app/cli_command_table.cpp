@@ -3,6 +3,7 @@
 #include "app/cli_command.h"
 #include "app/cli_contact.h"
 #include "app/cli_message.h"
+#include "app/cli_mime.h"
 
 // tobrin-cli's commands and their options. A command is one entry of
 // Commands; the usage lines and the help are made from this table.
@@ -56,6 +57,12 @@ std::string SetDirectory(CliOptions& options, const char* directory)
     return "";
 }
 
+std::string SetKeepTnef(CliOptions& options, const char*)
+{
+    options.keepTnef = true;
+    return "";
+}
+
 // The same body may be asked for twice, two different ones not.
 std::string SetBody(CliOptions& options, MessageBody body)
 {
@@ -79,9 +86,12 @@ constexpr CliOption NoContact { "--no-contact", nullptr, nullptr, false, SetNoCo
 constexpr CliOption Partial { "--partial", nullptr, nullptr, false, SetPartial };
 constexpr CliOption Directory { "-C", nullptr, "DIR", false, SetDirectory };
 
+constexpr CliOption KeepTnef { "--keep-tnef", nullptr, nullptr, false, SetKeepTnef };
+
 constexpr CliOption ListOptions[] = { Recursive, Json, Strict, NoCalendar, NoContact };
 constexpr CliOption ExtractOptions[] = { Recursive, Directory, Partial, Strict, NoCalendar, NoContact };
 constexpr CliOption ShowOptions[] = { Recursive, Json };
+constexpr CliOption MimeOptions[] = { KeepTnef };
 constexpr CliOption BodyOptions[] = {
     { "--text", nullptr, nullptr, false, SetText },
     { "--html", nullptr, nullptr, true, SetHtml },
@@ -139,6 +149,17 @@ constexpr CliCommandGroup CalendarCommands {
     false,
 };
 
+constexpr CliCommandGroup MailCommands {
+    "\nMail commands:\n"
+    "  mime [FILE]        write the Internet message FILE (standard input without\n"
+    "                     one, or with -) with every TNEF part replaced by what it\n"
+    "                     holds: attachments, the HTML body, a meeting request as\n"
+    "                     text/calendar, attached items; all else kept byte for\n"
+    "                     byte. A damaged TNEF part: the message unchanged, exit 1\n"
+    "    --keep-tnef      keep each TNEF part after the parts made from it\n",
+    false,
+};
+
 constexpr CliCommand Commands[] = {
     { "list", ListOptions, CliOperands::File, &AttachmentCommands, RunList, RunListParts },
     { "extract", ExtractOptions, CliOperands::FileAndNames, &AttachmentCommands, RunExtract,
@@ -147,6 +168,7 @@ constexpr CliCommand Commands[] = {
     { "body", BodyOptions, CliOperands::File, &MessageCommands, RunBody, RunBodyParts },
     { "calendar", {}, CliOperands::File, &CalendarCommands, RunCalendar, RunCalendarParts },
     { "contact", {}, CliOperands::File, &CalendarCommands, RunContact, RunContactParts },
+    { "mime", MimeOptions, CliOperands::OptionalFile, &MailCommands, RunMime, nullptr },
 };
 
 } // namespace

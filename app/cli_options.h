@@ -21,6 +21,7 @@ struct CliOptions {
     bool recursive = false;
     bool calendar = true; // the calendar and task files beside the attachments
     bool contact = true; // the card of a contact or distribution list beside them
+    bool keepTnef = false; // mime: the TNEF part stays after the parts made from it
     bool hasDirectory = false;
     std::string directory;
     std::optional<MessageBody> body; // none: the best one there is

@@ -1,16 +1,24 @@
 #include "app/extractor_dialog.h"
 
 #include "app/logo_data.h"
+#include "app/message_text.h"
 #include "controls/file_dialog.h"
 #include "controls/status_bar.h"
 #include "controls/table.h"
+#include "controls/text_block.h"
+#include "controls/text_view.h"
 #include "describe/desc_file.h"
 #include "foundation/cstring.h"
+#include "foundation/utf8.h"
 #include "graphics/bevel.h"
+#include "graphics/font.h"
 #include "graphics/image.h"
+#include "mail/item_mail.h"
+#include "mail/mail_sink.h"
 #include "platform/desktop_open.h"
 #include "tnef/attachment_files.h"
 #include "tnef/extraction.h"
+#include "window/event_codes.h"
 #include "window/message_loop.h"
 
 #include <algorithm>
@@ -35,8 +43,8 @@ namespace {
 // program and where to read more: the installed documentation.
 const char Layout[] = "X 100\n"
                       "Y 50\n"
-                      "Width 400\n"
-                      "Height 300\n"
+                      "Width 480\n"
+                      "Height 370\n"
                       "DlgTitle Tobrin v" TOBRIN_VERSION "\n"
                       "DlgCancel Cancel\n"
                       "DlgObjects\n"
@@ -49,6 +57,10 @@ const char Layout[] = "X 100\n"
                       "  CObject Button\n"
                       "    X 10\n    Y 80\n    Width 80\n    Height 26\n"
                       "    Title Close\n    Outline 5\n    Key Cancel\n"
+                      "  CObject Button\n"
+                      "    X 10\n    Y 115\n    Width 80\n    Height 26\n"
+                      "    Title Message\n    Outline 5\n    Key Message\n"
+                      "    Description The message's text (Ctrl+M); Ctrl+S saves the message as .eml\n"
                       "  CObject ButtonDlg\n"
                       "    X 10\n    Y 155\n    Width 80\n    Height 26\n"
                       "    Title About\n    Outline 5\n    Key About\n"
@@ -75,20 +87,181 @@ const char Layout[] = "X 100\n"
                       "          X 110\n          Y 194\n          Width 80\n          Height 26\n"
                       "          Title Okay\n          Outline 5\n          Key AboutOkay\n"
                       "      EndObjectList\n"
+                      "  CObject TextBlock\n"
+                      "    X 100\n    Y 6\n    Width 370\n    Height 68\n"
+                      "    Outline 0\n    Key Summary\n    TextJustify 0\n"
                       "  CObject Table\n"
-                      "    X 100\n    Y 10\n    Width 290\n    Height 257\n"
+                      "    X 100\n    Y 80\n    Width 370\n    Height 256\n"
                       "    Outline 6\n    Key Table\n    TableSelMode 1\n    TableScrollW 16\n"
                       "  CObject StatusBar\n"
-                      "    X 0\n    Y 276\n    Width 400\n    Height 24\n"
+                      "    X 0\n    Y 346\n    Width 480\n    Height 24\n"
                       "    Outline 5\n"
                       "    StatFields\n    0 1\n    1 2\n"
-                      "    StatWidths\n    0 320\n    1 70\n"
+                      "    StatWidths\n    0 400\n    1 80\n"
                       "    Key StatusBar\n"
                       "EndObjectList\n";
+
+// The window the message's body shows in, over the extractor's.
+const char MessageLayout[] = "X 130\n"
+                             "Y 80\n"
+                             "Width 560\n"
+                             "Height 420\n"
+                             "DlgTitle Message\n"
+                             "DlgCancel CloseMessage\n"
+                             "DlgObjects\n"
+                             "  CObject TextView\n"
+                             "    X 10\n    Y 10\n    Width 540\n    Height 362\n"
+                             "    Outline 5\n    Key Body\n    ViewScrollW 16\n"
+                             "  CObject Button\n"
+                             "    X 300\n    Y 384\n    Width 150\n    Height 26\n"
+                             "    Title Save Message As\n    Outline 5\n    Key SaveMessage\n"
+                             "  CObject Button\n"
+                             "    X 460\n    Y 384\n    Width 90\n    Height 26\n"
+                             "    Title Close\n    Outline 5\n    Key CloseMessage\n"
+                             "EndObjectList\n";
 
 constexpr const char* Ready = "Ready";
 constexpr const char* NoTnefPart = "no TNEF part in this message";
 constexpr const char* Error = "Error";
+constexpr const char* NoBodyText = "The message has no body.";
+
+// The glyphs of the kind column, by the name its cells carry.
+constexpr const char* FileKind = "file";
+constexpr const char* MailKind = "mail";
+constexpr const char* CalendarKind = "calendar";
+constexpr const char* ContactKind = "contact";
+
+constexpr int16_t KindWidth = 22;
+constexpr int16_t NameWidth = 250;
+constexpr int16_t SizeWidth = 80;
+
+constexpr uint8_t AltBits = ModifierAlt | ModifierAltExtended;
+
+// Control and the letter, as the character the letter makes with Control.
+// The right Control key's own press carries the code of Control+S (19)
+// with the right Control bit alone, so that letter counts with the left
+// Control key only.
+bool IsShortcut(const CEvent& event, char letter)
+{
+    if (event.Device != DeviceKeyboard || event.Type != KeyPressed || (event.Modifier & AltBits))
+        return false;
+    const uint8_t code = ControlCharacter(uint8_t(letter));
+    if (event.Key != code)
+        return false;
+    if (code == KeyControlExtended)
+        return (event.Modifier & ModifierControl) != 0;
+    return (event.Modifier & ModifierAnyControl) != 0;
+}
+
+// A header text of the message as one line the text block draws as it
+// is: no control character (a style code among them) and no character that
+// reorders the text around it.
+std::string ShownText(const std::string& text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Char c = Utf8Decode(text.data(), text.size(), at);
+        const std::size_t length = std::max<std::size_t>(c.length, 1);
+        if (c.codePoint < 0x20 || c.codePoint == 0x7F)
+            out += ' ';
+        else if (IsDisplayControl(c.codePoint))
+            out += "\xEF\xBF\xBD"; // U+FFFD
+        else
+            out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
+// Byte counts as people read them: "512 B", "2.0 KB", "1.5 MB".
+std::string SizeText(uint64_t bytes)
+{
+    constexpr double Kilo = 1024.0;
+    char text[48];
+    if (bytes < 1024)
+        std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
+    else if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f KB", double(bytes) / Kilo);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (Kilo * Kilo));
+    return text;
+}
+
+std::string ExactSizeText(uint64_t bytes)
+{
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// Names compared as people sort them: ASCII letters without case, then
+// byte by byte.
+bool NameBefore(const std::string& a, const std::string& b)
+{
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+        return fold(static_cast<unsigned char>(x)) < fold(static_cast<unsigned char>(y));
+    });
+}
+
+// The glyph of a row's kind, about 12 pixels, centred in the cell, in the
+// colour the cell's text would take.
+void DrawKindGlyph(CSurface& surface, const char* kind, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const int32_t left = x + (w - 12) / 2;
+    const int32_t top = y + (h - 10) / 2;
+    if (std::strcmp(kind, MailKind) == 0) {
+        // An envelope: its outline and the flap's two edges.
+        surface.DrawRect(left, top + 1, 12, 8);
+        surface.DrawLine(left, top + 1, left + 5, top + 5);
+        surface.DrawLine(left + 11, top + 1, left + 6, top + 5);
+    } else if (std::strcmp(kind, CalendarKind) == 0) {
+        // A calendar sheet: a thick top bar, two rings, a grid of days.
+        surface.DrawRect(left + 1, top + 1, 10, 9);
+        surface.FillRect(left + 1, top + 1, 10, 3);
+        surface.DrawLine(left + 3, top, left + 3, top + 1);
+        surface.DrawLine(left + 8, top, left + 8, top + 1);
+        for (int32_t dx = 3; dx <= 8; dx += 2)
+            surface.DrawLine(left + dx, top + 6, left + dx, top + 7);
+    } else if (std::strcmp(kind, ContactKind) == 0) {
+        // A person: a head over shoulders.
+        surface.FillRect(left + 4, top, 4, 4);
+        surface.FillRect(left + 2, top + 6, 8, 4);
+        surface.FillRect(left + 3, top + 5, 6, 1);
+    } else {
+        // A page with its corner folded.
+        surface.DrawLine(left + 2, top, left + 7, top);
+        surface.DrawLine(left + 7, top, left + 10, top + 3);
+        surface.DrawLine(left + 10, top + 3, left + 10, top + 10);
+        surface.DrawLine(left + 2, top + 10, left + 10, top + 10);
+        surface.DrawLine(left + 2, top, left + 2, top + 10);
+        surface.DrawLine(left + 7, top, left + 7, top + 3);
+        surface.DrawLine(left + 7, top + 3, left + 10, top + 3);
+    }
+}
+
+// The message window: the body in a text view, "Save Message As" and
+// "Close". Its saves are the extractor's.
+class CMessageWindow : public CDialog {
+public:
+    explicit CMessageWindow(ExtractorDialog& owner)
+        : extractor(owner)
+    {
+    }
+    CObject* HandleEvent(CEvent& event) override
+    {
+        if (IsShortcut(event, 'S')) {
+            extractor.SaveMessageAs();
+            return this;
+        }
+        CObject* taker = CDialog::HandleEvent(event);
+        auto* button = ObjectAs<CButton>(taker);
+        if (button && button->GetLastAction() == CButton::ActionReleased && button->KeyIs("SaveMessage"))
+            extractor.SaveMessageAs();
+        return taker;
+    }
+
+private:
+    ExtractorDialog& extractor;
+};
 
 // A status text of any length: names (and chosen paths) are arguments,
 // never part of the format.
@@ -165,6 +338,7 @@ bool ExtractorDialog::Show(const char* path)
         return false;
     LoadLogo();
     ShowReadStatus(read.result);
+    ShowSummary();
     FillTable();
     Draw();
     SetHidden(false);
@@ -178,9 +352,15 @@ void ExtractorDialog::ShowReadStatus(int read)
     for (const std::string& warning : GeneratedWarnings)
         leftOut += (leftOut.empty() ? "" : "; ") + warning;
     const char* reason = leftOut.empty() ? nullptr : leftOut.c_str();
-    if (read > 0)
-        SetStatus("ms-tnef data is damaged; showing what could be read.", Error, reason);
-    else if (TrailingBytes > 0)
+    if (read > 0) {
+        bool cut = false;
+        for (uint32_t row = 1; row <= RowCount(); ++row)
+            cut = cut || IsIncomplete(row);
+        SetStatus(Formatted("ms-tnef data is damaged (%s); showing what could be read.%s",
+                      TnefResultText(Damage), cut ? " Greyed rows were cut short and cannot be saved." : "")
+                      .c_str(),
+            Error, reason);
+    } else if (TrailingBytes > 0)
         SetStatus(Formatted("%llu bytes after the end of the stream are not TNEF: ignored.",
                       static_cast<unsigned long long>(TrailingBytes))
                       .c_str(),
@@ -224,6 +404,7 @@ void ExtractorDialog::ShowDroppedFile(const char* path)
     }
     Adopt(read);
     ShowReadStatus(read.result);
+    ShowSummary();
     FillTable();
     Draw();
 }
@@ -267,24 +448,48 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
     const int result = reader.Read(file, read.attachments);
     struct stat status;
     const uint64_t streamSize = ::fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
-    if (part.file)
-        std::fclose(part.file);
     read.trailingBytes = reader.TrailingBytes();
     // A stream that began as TNEF and broke later still shows what came
     // before the damage; a file that is no TNEF stream shows nothing.
     if (result == TnefOk || (result >= TnefTooLong && result <= TnefNoAttachment)) {
         read.result = result == TnefOk ? 0 : 1;
+        read.code = result;
+        ReadMessage(file, read);
+        if (part.file)
+            std::fclose(part.file);
         for (const TnefAttachment* a = read.attachments.First(); a; a = read.attachments.Next(a))
             read.forms.push_back(FormOf(*a, read.warnings));
         read.generated = made.Make(streamSize, read.warnings);
         return;
     }
+    if (part.file)
+        std::fclose(part.file);
     // A file that could not be read (a folder, say) says so, not that it is
     // no TNEF stream.
     if (reader.ReadError() != 0)
         read.failure = Formatted("`%s': %s", path, std::strerror(reader.ReadError()));
     else
         read.failure = Formatted("`%s': not ms-tnef data", path);
+}
+
+// The message itself, in a pass of its own over the stream's file (the
+// file itself, or a message's decoded TNEF part): the summary, bodies and
+// headers are the message-level attributes, and the pass steps over the
+// attachments' bytes unread.
+void ExtractorDialog::ReadMessage(std::FILE* file, StreamRead& read)
+{
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return;
+    MessageMailReader mail;
+    TnefReader reader;
+    reader.SetDataLeftInFile(true);
+    reader.SetAttachmentChecksums(false);
+    reader.SetMessageConsumer(&mail.Consumer());
+    TnefAttachmentList list;
+    read.message.result = reader.Read(file, list);
+    reader.SetMessageConsumer(nullptr);
+    mail.Finish(read.message, read.mail);
+    read.message.attachments = list.Count();
 }
 
 void ExtractorDialog::Adopt(StreamRead& read)
@@ -300,6 +505,12 @@ void ExtractorDialog::Adopt(StreamRead& read)
     GeneratedWarnings = std::move(read.warnings);
     TrailingBytes = read.trailingBytes;
     PartsNote = std::move(read.partsNote);
+    Damage = read.result > 0 ? read.code : 0;
+    Message = std::move(read.message);
+    MessageMail = std::move(read.mail);
+    // A new stream shows in its own order.
+    SortColumn = 0;
+    SortDescending = false;
 }
 
 uint32_t ExtractorDialog::RowCount() const { return Attachments.Count() + uint32_t(Generated.size()); }
@@ -382,28 +593,137 @@ void ExtractorDialog::SetStatus(const char* message, const char* state, const ch
     FlushAll();
 }
 
+const char* ExtractorDialog::KindOf(uint32_t row) const
+{
+    // By the form the row's file is saved in: an item without one (a
+    // damaged item) is saved as its stream, a file like any other.
+    std::string extension;
+    if (const ItemForm* form = FormAt(row))
+        extension = form->extension;
+    else if (const GeneratedFile* generated = GeneratedAt(row))
+        extension = generated->name.substr(std::min(generated->name.rfind('.'), generated->name.size()));
+    if (extension == MessageExtension)
+        return MailKind;
+    if (extension == CalendarExtension)
+        return CalendarKind;
+    if (extension == CardExtension)
+        return ContactKind;
+    return FileKind;
+}
+
+uint64_t ExtractorDialog::SizeOf(uint32_t row) const
+{
+    if (const ItemForm* form = FormAt(row))
+        return form->size;
+    if (const TnefAttachment* attachment = AttachmentAt(row))
+        return attachment->Size();
+    if (const GeneratedFile* generated = GeneratedAt(row))
+        return generated->bytes.size();
+    return 0;
+}
+
+bool ExtractorDialog::IsIncomplete(uint32_t row) const
+{
+    const TnefAttachment* attachment = AttachmentAt(row);
+    return attachment && !attachment->IsComplete();
+}
+
+uint32_t ExtractorDialog::FileRowOf(uint32_t tableRow) const
+{
+    return tableRow >= 1 && tableRow <= Order.size() ? Order[tableRow - 1] : 0;
+}
+
+void ExtractorDialog::SortRows()
+{
+    Order.resize(RowCount());
+    for (uint32_t row = 1; row <= RowCount(); ++row)
+        Order[row - 1] = row;
+    if (SortColumn != NameColumn && SortColumn != SizeColumn)
+        return;
+    const auto before = [&](uint32_t a, uint32_t b) {
+        if (SortColumn == NameColumn)
+            return NameBefore(RowName(a), RowName(b));
+        return SizeOf(a) < SizeOf(b);
+    };
+    // Rows that compare equal keep the stream's order, either way round.
+    std::stable_sort(Order.begin(), Order.end(),
+        [&](uint32_t a, uint32_t b) { return SortDescending ? before(b, a) : before(a, b); });
+}
+
 void ExtractorDialog::FillTable()
 {
     CTable* table = FindTable();
     if (!table)
         return;
+    SortRows();
+    CStringList kinds;
     CStringList names;
     CStringList sizes;
-    for (uint32_t row = 1; row <= Attachments.Count(); ++row) {
-        const ItemForm* form = FormAt(row);
+    std::vector<std::string> exactSizes;
+    for (uint32_t row : Order) {
+        kinds.Append(KindOf(row));
         names.Append(RowName(row).c_str());
-        sizes.Append(
-            Formatted("%llu", static_cast<unsigned long long>(form ? form->size : AttachmentAt(row)->Size()))
-                .c_str());
-    }
-    for (const GeneratedFile& generated : Generated) {
-        names.Append(generated.name.c_str());
-        sizes.Append(Formatted("%zu", generated.bytes.size()).c_str());
+        sizes.Append(SizeText(SizeOf(row)).c_str());
+        exactSizes.push_back(ExactSizeText(SizeOf(row)));
     }
     table->ClearColumns();
-    table->AddColumn("Name", 210, names);
-    table->AddColumn("Size", 80, sizes);
+    table->AddColumn("", KindWidth, kinds);
+    table->AddColumn("Name", NameWidth, names);
+    table->AddColumn("Size", SizeWidth, sizes);
+    table->SetHeadersClickable(true);
+    if (CTableColumn* kind = table->GetColumn(KindColumn)) {
+        kind->SetCellPainter(
+            [kind](CSurface& surface, uint32_t row, int32_t x, int32_t y, int32_t w, int32_t h, bool) {
+                DrawKindGlyph(surface, kind->GetRowText(row), x, y, w, h);
+            });
+    }
+    if (CTableColumn* size = table->GetColumn(SizeColumn)) {
+        size->SetRightAligned(true);
+        size->SetRowTips(std::move(exactSizes));
+    }
+    for (uint32_t column : { NameColumn, SizeColumn }) {
+        if (CTableColumn* each = table->GetColumn(column); each && column == SortColumn)
+            each->SetSortMark(SortDescending ? CTableColumn::SortedDown : CTableColumn::SortedUp);
+    }
+    // A row the damage cut short is greyed in every column.
+    for (uint32_t tableRow = 1; tableRow <= Order.size(); ++tableRow) {
+        if (!IsIncomplete(FileRowOf(tableRow)))
+            continue;
+        for (uint32_t column = KindColumn; column <= SizeColumn; ++column) {
+            if (CTableColumn* each = table->GetColumn(column))
+                each->SetRowDimmed(tableRow, true);
+        }
+    }
     EnableExtractButtons();
+}
+
+void ExtractorDialog::SortBy(uint32_t column)
+{
+    CTable* table = FindTable();
+    if (!table || (column != NameColumn && column != SizeColumn))
+        return;
+    SortDescending = column == SortColumn && !SortDescending;
+    SortColumn = column;
+    // The selection and the cursor stay with their files.
+    std::vector<uint32_t> selected;
+    for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
+        if (table->IsRowSelected(row))
+            selected.push_back(FileRowOf(row));
+    }
+    const uint32_t current = FileRowOf(table->GetCurrentRow());
+    FillTable();
+    for (uint32_t row = 1; row <= Order.size(); ++row) {
+        if (Order[row - 1] == current)
+            table->SetCurrentRow(row);
+    }
+    table->ClearSelection();
+    for (uint32_t row = 1; row <= Order.size(); ++row) {
+        if (std::find(selected.begin(), selected.end(), Order[row - 1]) != selected.end())
+            table->SelectRow(row);
+    }
+    table->Invalidate();
+    Refresh();
+    FlushAll();
 }
 
 void ExtractorDialog::EnableExtractButtons()
@@ -450,8 +770,20 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
         ShowOpenerFailures();
         return nullptr;
     }
+    if (IsShortcut(event, 'M')) {
+        ShowMessage();
+        return this;
+    }
+    if (IsShortcut(event, 'S')) {
+        SaveMessageAs();
+        return this;
+    }
     CObject* taker = CDialog::HandleEvent(event);
     CTable* table = ObjectAs<CTable>(taker);
+    if (table && table == FindTable() && table->GetLastAction() == CTable::HeaderClicked) {
+        SortBy(table->GetClickedColumn());
+        return taker;
+    }
     if (table && table == FindTable() && event.IsMouseDown(ButtonLeft)) {
         PreviousTablePressAt = TablePressAt;
         TablePressAt = CurrentMilliseconds();
@@ -469,6 +801,8 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
             Extract(false);
         else if (button->KeyIs("ExtractAs"))
             Extract(true);
+        else if (button->KeyIs("Message"))
+            ShowMessage();
     }
     return taker;
 }
@@ -489,10 +823,15 @@ void ExtractorDialog::Extract(bool ask)
         // The row under the keyboard cursor is taken, selected or not.
         if (!table->IsRowSelected(row) && row != table->GetCurrentRow())
             continue;
-        if (row > RowCount())
+        const uint32_t file = FileRowOf(row);
+        if (file == 0)
             break;
         // The name from the file, reduced so that it cannot lead elsewhere.
-        std::string name = SaveNameOf(RowName(row).c_str());
+        std::string name = SaveNameOf(RowName(file).c_str());
+        if (IsIncomplete(file)) {
+            failures.push_back(SaveFailure { "`" + name + "'", "the stream's damage cut it short" });
+            continue;
+        }
         if (ask) {
             std::string chosen;
             if (!AskForPath(name.c_str(), chosen) || !HasWindow()) {
@@ -511,7 +850,7 @@ void ExtractorDialog::Extract(bool ask)
         }
         SetStatus(Formatted("Saving attachment `%s'", name.c_str()).c_str(), "Saving");
         FileBytes bytes;
-        const bool saved = RowBytes(row, bytes)
+        const bool saved = RowBytes(file, bytes)
             && (saver ? saver->Save(name, bytes) : WriteRegularFile(AT_FDCWD, name.c_str(), bytes));
         if (!saved) {
             failures.push_back(SaveFailure { "`" + name + "'", WriteFailureText(errno) });
@@ -555,8 +894,9 @@ void ExtractorDialog::ShowExtracted(long count)
         SetStatus(Formatted("Extracted %ld attachments.", count).c_str(), Ready);
 }
 
-void ExtractorDialog::OpenAttachment(uint32_t row)
+void ExtractorDialog::OpenAttachment(uint32_t tableRow)
 {
+    const uint32_t row = FileRowOf(tableRow);
     const TnefAttachment* attachment = AttachmentAt(row);
     const GeneratedFile* generated = GeneratedAt(row);
     if (!attachment && !generated)
@@ -612,10 +952,15 @@ bool ExtractorDialog::AskForPath(const char* name, std::string& path)
     chooser.SetSaveMode(1);
     chooser.SetFileName(name);
     chooser.SetTitle(Formatted("Extract `%s' As", name).c_str());
+    return RunChooser(chooser, this, path);
+}
+
+bool ExtractorDialog::RunChooser(CFileDialog& chooser, CScreen* parent, std::string& path)
+{
     // Every screen of the program takes no input while the chooser is open,
     // so nothing of this dialog runs again meanwhile; the chooser stays
-    // above this window.
-    if (chooser.Run(this)) {
+    // above its parent.
+    if (chooser.Run(parent)) {
         path = chooser.GetFileName();
         return true;
     }
@@ -632,4 +977,103 @@ bool ExtractorDialog::AskForPath(const char* name, std::string& path)
     else
         SetStatus(ProductLine, Ready);
     return false;
+}
+
+// ---- The message ----
+
+std::string ExtractorDialog::GetSummaryText() const
+{
+    const std::string fields[] = { "From: " + ShownText(MessageSender(Message).value_or("")),
+        "To: " + ShownText(AddressListText(MessageMail.to)), "Date: " + LocalTimeText(MessageMail.date),
+        "Subject: " + ShownText(Message.subject.value_or("")) };
+    std::string text;
+    for (const std::string& field : fields)
+        text += (text.empty() ? "" : "\n") + field;
+    return text;
+}
+
+void ExtractorDialog::ShowSummary()
+{
+    auto* block = ObjectAs<CTextBlock>(FindByKey("Summary"));
+    if (!block)
+        return;
+    const CFont* font = block->GetFont();
+    const std::string ellipsis = "\xE2\x80\xA6";
+    std::string lines;
+    std::size_t start = 0;
+    const std::string summary = GetSummaryText();
+    while (start <= summary.size()) {
+        const std::size_t end = std::min(summary.find('\n', start), summary.size());
+        const std::string line = summary.substr(start, end - start);
+        const std::size_t colon = line.find(':');
+        // The field's name in bold, its value cut to the block's width.
+        const std::string label = "\x01" + line.substr(0, colon + 1) + "\x01";
+        std::string value = line.substr(colon + 1);
+        if (font) {
+            const int32_t room = int32_t(block->GetWidth()) - font->StringWidth(label.c_str());
+            if (font->StringWidth(value.c_str()) > room) {
+                value.resize(font->FitChars(value.c_str(), room - font->StringWidth(ellipsis.c_str())));
+                value += ellipsis;
+            }
+        }
+        lines += (lines.empty() ? "" : "\n") + label + value;
+        start = end + 1;
+    }
+    block->SetText(lines.c_str());
+    block->Invalidate();
+}
+
+std::string ExtractorDialog::MessageWindowText() const
+{
+    return MessageBodyText(Message).value_or(NoBodyText);
+}
+
+void ExtractorDialog::ShowMessage()
+{
+    CMessageWindow window(*this);
+    CDescFile file;
+    if (!file.OpenText(MessageLayout, true) || window.LoadDescription(file) == DescFailed)
+        return;
+    file.Close();
+    const std::string subject = ShownText(Message.subject.value_or(""));
+    window.SetTitle((subject.empty() ? std::string("Message") : subject + " - Message").c_str());
+    if (auto* body = ObjectAs<CTextView>(window.FindByKey("Body")))
+        body->SetText(MessageWindowText().c_str());
+    if (!window.OpenModal(this))
+        return;
+    // The body, the first child, has the keys at once (the dialog gives
+    // the focus to the first that takes it).
+    const CScreen::Watch watch(&window);
+    while (!watch.IsGone() && window.HasWindow())
+        PumpMessage();
+}
+
+bool ExtractorDialog::SaveMessageAs()
+{
+    CFileDialog chooser;
+    chooser.SetSaveMode(1);
+    const std::string subject = SaveNameOf(Message.subject.value_or("").c_str());
+    chooser.SetFileName(NameWithExtension(subject.empty() ? "message" : subject, MessageExtension).c_str());
+    chooser.SetTitle("Save Message As");
+    std::string path;
+    CScreen* parent = ModalScreen() ? ModalScreen() : this;
+    if (!RunChooser(chooser, parent, path) || !HasWindow())
+        return false;
+    // The whole message: its headers and bodies, every attachment read
+    // whole, and the items among them in their forms.
+    ItemMail mail(MessageMail, Attachments);
+    std::string bytes;
+    const EmlResult written = WriteEml(mail.Mail(), StringSink(bytes));
+    if (!written.written) {
+        SetStatus("Error saving the message", Error, written.error.c_str());
+        return false;
+    }
+    if (!WriteRegularFile(AT_FDCWD, path.c_str(),
+            HeldBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())))) {
+        const char* why = WriteFailureText(errno);
+        SetStatus(Formatted("Error saving the message as `%s'", path.c_str()).c_str(), Error, why);
+        return false;
+    }
+    SetStatus(Formatted("Saved the message as `%s'.", path.c_str()).c_str(), Ready);
+    return true;
 }

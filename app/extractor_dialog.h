@@ -1,10 +1,12 @@
 #pragma once
 
-#include "app/generated_files.h"
-#include "app/item_forms.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
+#include "mail/eml_writer.h"
+#include "mail/item_forms.h"
 #include "mail/mail_input.h"
+#include "tnef/generated_files.h"
+#include "tnef/message.h"
 #include "tnef/tnef_reader.h"
 
 #include <cstdint>
@@ -14,10 +16,13 @@
 
 class CTable;
 class CEvent;
+class CFileDialog;
 
-// The extractor's whole window: a table of the attachments of one TNEF
-// stream (name and size), then of the files made from the message itself
-// (the calendar file of a meeting request). An attached Outlook item shows,
+// The extractor's whole window: the message's From, To, Date (local time)
+// and Subject above a table of the attachments of one TNEF stream (a glyph
+// of the row's kind, name and size), then of the files made from the
+// message itself (the calendar file of a meeting request). A click on the
+// Name or Size header sorts the rows by it (again: the other way round). An attached Outlook item shows,
 // saves and opens in the form its users open it in (item_forms.h) under its
 // saved name, as tobrin-cli saves it; a damaged one as its stream; the buttons "Extract",
 // "Extract As", "Close" and "About", a status bar and the logo. Its layout
@@ -30,7 +35,12 @@ class CEvent;
 // nothing saved by that extraction is overwritten, each staged first. A
 // file that cannot be saved does not stop the others: the status names
 // each that failed, and why. "Extract As" asks for each file's path in the
-// desktop's file chooser. Both are disabled while the table is empty.
+// desktop's file chooser. Both are disabled while the table is empty. A
+// row that the stream's damage cut short is greyed and is not saved.
+//
+// "Message" (Control+M) opens a window with the body as text; "Save
+// Message As" (Control+S, there and here) writes the whole message as an
+// Internet message (.eml) where the file chooser says.
 class ExtractorDialog : public CDialog {
 public:
     static constexpr const char* ProductLine = "Tobrin (TNEF Attachment Extractor), v" TOBRIN_VERSION;
@@ -38,6 +48,10 @@ public:
     static constexpr int16_t LogoY = 191;
     static constexpr uint16_t MaxLogoWidth = 86;
     static constexpr uint16_t MaxLogoHeight = 76;
+    // The table's columns.
+    static constexpr uint32_t KindColumn = 1;
+    static constexpr uint32_t NameColumn = 2;
+    static constexpr uint32_t SizeColumn = 3;
 
     ExtractorDialog();
     ~ExtractorDialog() override;
@@ -56,17 +70,30 @@ public:
     // Background, children, then the logo framed dark sunken; then the whole
     // client area to the window. False without a window.
     bool Draw() override;
-    // The dialog's handling; a released "Extract" or "Extract As" then saves.
+    // The dialog's handling; a released "Extract" or "Extract As" then
+    // saves, "Message" shows the message; a click on a header sorts.
     CObject* HandleEvent(CEvent& event) override;
 
     // Field 0 of the status bar takes the message, field 1 the state; both
     // show on the window at once. A reason (the system's word for a failure)
     // shows in the message's tooltip.
     void SetStatus(const char* message, const char* state, const char* reason = nullptr);
-    // The table's "Name" and "Size" columns: row n is attachment n, the
-    // generated files follow the attachments. "Extract" and "Extract As"
-    // are enabled when there is a row.
+    // The table's kind, "Name" and "Size" columns: in stream order the
+    // attachments, then the generated files, or sorted as the headers say.
+    // "Extract" and "Extract As" are enabled when there is a row.
     void FillTable();
+    // Sorts the rows by the column (the Name or Size column; the column
+    // sorted already turns round); the selection stays with its files.
+    void SortBy(uint32_t column);
+    // The message's body as text in a window of its own, until it closes.
+    void ShowMessage();
+    // Asks for a path and writes the whole message there as .eml; false
+    // when nothing was written (the status says why).
+    bool SaveMessageAs();
+    // The four header fields above the table, as shown.
+    std::string GetSummaryText() const;
+    // The body the message window shows, or what it says without one.
+    std::string MessageWindowText() const;
     // Saves the selected rows' files (and the cursor row's), asking for
     // each path first when `ask` is set.
     void Extract(bool ask);
@@ -91,6 +118,9 @@ public:
     const std::string& GetReadFailure() const { return ReadFailure; }
 
     const TnefAttachmentList& GetAttachments() const { return Attachments; }
+    const TnefMessage& GetMessage() const { return Message; }
+    // The file row (in stream order, from 1) a table row shows.
+    uint32_t FileRowOf(uint32_t tableRow) const;
     const std::vector<GeneratedFile>& GetGeneratedFiles() const { return Generated; }
     bool HasLogoPicture() const { return HasLogo; }
     uint16_t GetLogoWidth() const { return LogoWidth; }
@@ -105,6 +135,7 @@ private:
         // 0 when it read cleanly, 1 when it is damaged after a valid start,
         // -1 when it cannot be used at all (`failure` then says why).
         int result = -1;
+        int code = 0; // the reader's result code
         std::string failure;
         TnefAttachmentList attachments;
         std::vector<std::optional<ItemForm>> forms; // one per attachment
@@ -112,6 +143,8 @@ private:
         std::vector<std::string> warnings; // what the generated files left out
         uint64_t trailingBytes = 0; // after the end of the stream, not TNEF
         std::string partsNote; // which of a message's TNEF parts is shown
+        TnefMessage message; // the summary and bodies
+        MailItem mail; // the headers and bodies of its Internet form
     };
     // One failed save of an extraction: which file, and why.
     struct SaveFailure {
@@ -122,12 +155,19 @@ private:
     static std::FILE* OpenStream(
         const char* path, MailInput& input, TnefPartFile& part, std::size_t& more, std::string& failure);
     static void ReadStream(const char* path, StreamRead& read);
+    static void ReadMessage(std::FILE* file, StreamRead& read);
     // Makes what was read the dialog's own, in place of what it had.
     void Adopt(StreamRead& read);
     // The status for what was just read: damaged, the product line, or no
     // attachments.
     void ShowReadStatus(int read);
     uint32_t RowCount() const;
+    // The kind glyph's name and the size of a file row.
+    const char* KindOf(uint32_t row) const;
+    uint64_t SizeOf(uint32_t row) const;
+    bool IsIncomplete(uint32_t row) const;
+    void SortRows();
+    void ShowSummary();
     // The row's attachment, or null for a generated file's row.
     const TnefAttachment* AttachmentAt(uint32_t row) const;
     const GeneratedFile* GeneratedAt(uint32_t row) const;
@@ -146,6 +186,9 @@ private:
     // The path to save one attachment under; false when the user cancelled
     // or no chooser could run (the status then says so).
     bool AskForPath(const char* name, std::string& path);
+    // Runs the chooser over the parent; when it gives no path, the status
+    // says why.
+    bool RunChooser(CFileDialog& chooser, CScreen* parent, std::string& path);
     // How many attachments this extraction has saved (the hint to select
     // some when none).
     void ShowExtracted(long count);
@@ -153,6 +196,13 @@ private:
     void ShowExtractionEnd(long count, const std::vector<SaveFailure>& failures);
 
     TnefAttachmentList Attachments;
+    TnefMessage Message;
+    MailItem MessageMail; // without attachments: Save Message As adds them
+    // Table row n shows file row Order[n - 1]; sorted by SortColumn (0: the
+    // stream's order).
+    std::vector<uint32_t> Order;
+    uint32_t SortColumn = 0;
+    bool SortDescending = false;
     std::vector<std::optional<ItemForm>> Forms; // one per attachment
     std::vector<GeneratedFile> Generated;
     std::vector<std::string> GeneratedWarnings;
@@ -162,6 +212,8 @@ private:
     uint64_t TrailingBytes = 0;
     // For a message or mbox of several TNEF parts: that the first is shown.
     std::string PartsNote;
+    // The reader's code for a damaged stream; 0 when it read cleanly.
+    int Damage = 0;
     CSurface Logo;
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;

@@ -17,6 +17,7 @@
 #include "controls/tabbed_pages.h"
 #include "controls/table.h"
 #include "controls/text_block.h"
+#include "controls/text_view.h"
 #include "controls/thermometer.h"
 #include "controls/turn_page.h"
 
@@ -62,6 +63,7 @@ constexpr ControlClass ControlClasses[] = {
     Registered<CTabbedPages>(),
     Registered<CTable>(),
     Registered<CTextBlock>(),
+    Registered<CTextView>(),
     Registered<CThermometer>(),
     Registered<CTurnPage>(),
 };

@@ -88,6 +88,11 @@ bool CTableColumn::Create(CScreen* owner, const char* title, int16_t x, int16_t 
     Header = nullptr;
     ReleaseSelected();
     FirstVisible = 0;
+    Dimmed.clear();
+    Tips.clear();
+    Painter = nullptr;
+    RightAligned = false;
+    Mark = NotSorted;
     if (!Place(owner, x, y, width, height))
         return false;
     if (!Rows.Assign(rows))
@@ -198,6 +203,8 @@ bool CTableColumn::OnRightBorder(int32_t x, int32_t y) const
 bool CTableColumn::UpdateBody(uint32_t currentRow)
 {
     bool drew = Header && Header->Refresh();
+    if (drew)
+        DrawSortMark();
     if (NeedsRedraw) {
         DrawBody(currentRow);
         drew = true;
@@ -209,7 +216,83 @@ bool CTableColumn::Draw()
 {
     if (Header)
         Header->Draw();
+    DrawSortMark();
     return DrawBody(0);
+}
+
+void CTableColumn::SetRowDimmed(uint32_t row, bool dimmed)
+{
+    if (row == 0 || row > Rows.GetCount() || IsRowDimmed(row) == dimmed)
+        return;
+    Dimmed.resize(Rows.GetCount());
+    Dimmed[row - 1] = dimmed ? 1 : 0;
+    NeedsRedraw = true;
+}
+
+bool CTableColumn::IsRowDimmed(uint32_t row) const
+{
+    return row != 0 && row <= Dimmed.size() && Dimmed[row - 1];
+}
+
+void CTableColumn::SetRightAligned(bool rightAligned)
+{
+    if (RightAligned == rightAligned)
+        return;
+    RightAligned = rightAligned;
+    NeedsRedraw = true;
+}
+
+void CTableColumn::SetRowTips(std::vector<std::string> tips) { Tips = std::move(tips); }
+
+const char* CTableColumn::GetRowTip(uint32_t row) const
+{
+    if (row == 0 || row > Tips.size() || Tips[row - 1].empty())
+        return nullptr;
+    return Tips[row - 1].c_str();
+}
+
+void CTableColumn::SetCellPainter(CellPainter painter)
+{
+    Painter = std::move(painter);
+    NeedsRedraw = true;
+}
+
+void CTableColumn::SetSortMark(int8_t mark)
+{
+    if (Mark == mark)
+        return;
+    Mark = mark;
+    if (Header)
+        Header->Invalidate();
+}
+
+void CTableColumn::DrawSortMark()
+{
+    // A small filled triangle near the header's right edge, pointing up
+    // for rising order and down for falling order.
+    constexpr int32_t MarkRows = 4;
+    constexpr int32_t RightMargin = 10;
+    CSurface* surface = GetSurface();
+    if (Mark == NotSorted || !Header || !surface || !CurrentBevel || Width < 3 * RightMargin)
+        return;
+    const int32_t centre = int32_t(X) + Width - RightMargin;
+    const int32_t top = int32_t(Y) + (int32_t(GetHeaderHeight()) - MarkRows) / 2;
+    surface->SetColor(CurrentBevel->Dark());
+    for (int32_t i = 0; i < MarkRows; ++i) {
+        const int32_t half = Mark == SortedUp ? i : MarkRows - 1 - i;
+        surface->DrawLine(centre - half, top + i, centre + half, top + i);
+    }
+}
+
+void CTableColumn::DrawCellText(CSurface& surface, const char* text, int32_t top, int32_t height) const
+{
+    int32_t left = int32_t(X) + 1;
+    if (RightAligned && GetFont()) {
+        // Ends where the row's line meets the column's border.
+        const int32_t width = GetFont()->StringWidth(text ? text : "");
+        left = std::max(left, int32_t(X) + Width - 3 - width);
+    }
+    surface.DrawStringClipped(left, top + 1, int32_t(X) + Width - 1 - left, height, text);
 }
 
 bool CTableColumn::DrawBody(uint32_t currentRow)
@@ -255,15 +338,20 @@ bool CTableColumn::DrawBody(uint32_t currentRow)
         const int32_t height = std::min(rowHeight, bottomEdge - rowTop);
         const uint32_t row = index + 1;
         const char* text = Rows.GetAt(index);
-        if (Selected && Selected[index]) {
+        const bool selected = Selected && Selected[index];
+        const bool dimmed = IsRowDimmed(row);
+        if (selected) {
             surface->SetColor(row == currentRow ? CurrentRowColor : CurrentBevel->Dark());
             surface->FillRect(X, rowTop, int32_t(Width) - 1, height - 1);
-            surface->SetColor(CurrentBevel->Highlight());
-            surface->DrawStringClipped(int32_t(X) + 1, rowTop + 1, int32_t(Width) - 2, height, text);
-            surface->SetColor(CurrentBevel->Dark());
-        } else {
-            surface->DrawStringClipped(int32_t(X) + 1, rowTop + 1, int32_t(Width) - 2, height, text);
+            surface->SetColor(dimmed ? CurrentBevel->Light() : CurrentBevel->Highlight());
+        } else if (dimmed) {
+            surface->SetColor(CurrentBevel->Shadow());
         }
+        if (Painter)
+            Painter(*surface, row, X, rowTop, int32_t(Width) - 1, height - 1, selected);
+        else
+            DrawCellText(*surface, text, rowTop, height);
+        surface->SetColor(CurrentBevel->Dark());
     }
     NeedsRedraw = false;
     return true;
@@ -684,6 +772,7 @@ bool CTable::Draw()
         CTableColumn* column = static_cast<CTableColumn*>(object);
         if (CButton* header = column->GetHeader())
             header->Draw();
+        column->DrawSortMark();
         column->DrawBody(CurrentRow);
     }
     if (Resizing && ResizeLeft && ResizeRight) {

@@ -7,6 +7,9 @@
 #include "object/object_list.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 class CSurface;
 
@@ -68,8 +71,32 @@ public:
     // The column and its header draw into the surface.
     void ShareSurface(CSurface* surface);
 
+    // How the rows look, for owners that show more than plain text; a new
+    // Create forgets it all. A dimmed row's text is grey. Right-aligned
+    // text ends at the column's right edge. A row's tip is the tooltip over
+    // its cell. A painter draws every cell in place of its text (the box is
+    // the cell's, the paper already drawn).
+    using CellPainter = std::function<void(
+        CSurface& surface, uint32_t row, int32_t x, int32_t y, int32_t w, int32_t h, bool selected)>;
+    void SetRowDimmed(uint32_t row, bool dimmed);
+    bool IsRowDimmed(uint32_t row) const;
+    void SetRightAligned(bool rightAligned);
+    bool IsRightAligned() const { return RightAligned; }
+    void SetRowTips(std::vector<std::string> tips);
+    // Null when the row has no tip.
+    const char* GetRowTip(uint32_t row) const;
+    void SetCellPainter(CellPainter painter);
+
+    // The arrow at the header's right end that says how the rows are sorted.
+    enum SortMark : int8_t { NotSorted = 0, SortedUp = 1, SortedDown = -1 };
+    void SetSortMark(int8_t mark);
+    int8_t GetSortMark() const { return Mark; }
+    // Draws the arrow over the header (nothing when not sorted).
+    void DrawSortMark();
+
 private:
     bool MakeHeader(int16_t x, int16_t width, uint8_t outline);
+    void DrawCellText(CSurface& surface, const char* text, int32_t top, int32_t height) const;
     void ReleaseSelected();
 
     CString Title;
@@ -82,6 +109,11 @@ private:
     // clearing a selection costs what it covered, not the row count.
     uint32_t LowSelected;
     uint32_t HighSelected;
+    std::vector<uint8_t> Dimmed; // one flag per row, or empty
+    std::vector<std::string> Tips; // one per row, or empty
+    CellPainter Painter;
+    bool RightAligned = false;
+    int8_t Mark = NotSorted;
 };
 
 // Text in columns under header buttons, with a vertical scroll bar at the
@@ -91,10 +123,13 @@ private:
 // follows it. The borders between header buttons can be dragged. After
 // handing it an event the owner reads GetLastAction.
 //
-// Headers cannot be clicked: the table claims a left press in the header
-// strip before its header buttons see it, and a button ignores claimed
-// presses. A header still reports ActionHeaderClicked when it is released
-// after being pressed some other way (Space while focused); nothing reads it.
+// Headers cannot be clicked unless the owner makes them clickable: the
+// table claims a left press in the header strip before its header buttons
+// see it, and a button ignores claimed presses. A header still reports
+// HeaderClicked when it is released after being pressed some other way
+// (Space while focused). Clickable headers are pressed and released like
+// buttons (a press on a border still drags it); GetClickedColumn names the
+// column of the last HeaderClicked.
 class CTable : public CObject {
 public:
     static constexpr const char* StaticTypeName() { return "Table"; }
@@ -158,6 +193,10 @@ public:
     uint32_t GetSelectionMode() const { return SelectionMode; }
     void SetSelectionMode(uint32_t mode) { SelectionMode = mode; }
     void SetResizable(bool resizable) { Resizable = resizable ? 1 : 0; }
+    void SetHeadersClickable(bool clickable) { HeadersClickable = clickable; }
+    bool AreHeadersClickable() const { return HeadersClickable; }
+    // From 1; 0 before any header was clicked.
+    uint32_t GetClickedColumn() const { return ClickedColumn; }
     // Headers and scroll bar take the style too, except that 6 gives them 5.
     void SetOutline(uint8_t style);
 
@@ -195,6 +234,9 @@ public:
     // The whole text of the cell under the point when its column cuts it;
     // null otherwise.
     const char* CutCellTextAt(int32_t x, int32_t y) const;
+    // The tooltip over the point: the cell's tip when its row has one, else
+    // its cut text; null for none.
+    const char* CellTipAt(int32_t x, int32_t y) const;
     void StartResize(int32_t x, int32_t y);
     void TrackResize(int32_t x);
     bool FinishResize();
@@ -244,4 +286,6 @@ private:
     uint32_t CurrentRow;
     CString ValueText;
     uint32_t AnchorRow;
+    bool HeadersClickable = false;
+    uint32_t ClickedColumn = 0;
 };

@@ -224,13 +224,22 @@ void CTable::ClickCell(const CEvent& event, uint32_t row)
 CObject* CTable::PassToColumns(CEvent& event)
 {
     CObject* answer = nullptr;
-    for (CObject* column = Columns.GetFirst(); column; column = column->GetNext()) {
-        if (CObject* taker = column->HandleEvent(event))
+    uint32_t number = 1;
+    uint32_t answered = 0;
+    for (CObject* column = Columns.GetFirst(); column; column = column->GetNext(), ++number) {
+        if (CObject* taker = column->HandleEvent(event)) {
             answer = taker;
+            answered = number;
+        }
     }
     if (answer) {
-        if (event.IsMouseUp(ButtonLeft))
+        // A clickable header's press let go away from it is no click.
+        const CButton* header = answered ? GetColumn(answered)->GetHeader() : nullptr;
+        const bool overHeader = header && header->Contains(event.X, event.Y);
+        if (event.IsMouseUp(ButtonLeft) && (!HeadersClickable || overHeader)) {
             LastAction = HeaderClicked;
+            ClickedColumn = answered;
+        }
         return this;
     }
     return HasFocus ? HandleKey(event) : nullptr;
@@ -259,7 +268,7 @@ CObject* CTable::HandleEvent(CEvent& event)
     }
     // Over a cell whose text is cut, the tooltip shows it whole.
     if (event.Device == DeviceTooltip) {
-        const char* whole = CutCellTextAt(event.X, event.Y);
+        const char* whole = CellTipAt(event.X, event.Y);
         if (CScreen* screen = GetScreen(); screen && whole)
             screen->ShowTooltip(whole);
         return nullptr;
@@ -309,11 +318,13 @@ CObject* CTable::HandleEvent(CEvent& event)
         if (event.IsMouseDown(ButtonLeft)) {
             if (InHeaderRow(x, y)) {
                 // Claimed before the header buttons see it: a header is not
-                // pressed by a click, it only gets the focus.
-                event.Claimed = 1;
+                // pressed by a click (unless clickable), it only gets the focus.
+                const bool onBorder = Resizable && OnColumnBorder(x, y);
+                if (!HeadersClickable || onBorder)
+                    event.Claimed = 1;
                 if (!HasFocus)
                     Focus(FocusTake);
-                if (Resizable && OnColumnBorder(x, y)) {
+                if (onBorder) {
                     StartResize(x, y);
                     return this;
                 }
@@ -454,6 +465,19 @@ const char* CTable::CutCellTextAt(int32_t x, int32_t y) const
         return nullptr;
     }
     return nullptr;
+}
+
+const char* CTable::CellTipAt(int32_t x, int32_t y) const
+{
+    if (!Contains(x, y) || InHeaderRow(x, y) || y < int32_t(Y) + FontHeight() + 6)
+        return nullptr;
+    for (CObject* column = Columns.GetFirst(); column; column = column->GetNext()) {
+        if (x >= column->GetX() && x < column->GetX() + column->GetWidth()) {
+            if (const char* tip = static_cast<const CTableColumn*>(column)->GetRowTip(RowAt(y)))
+                return tip;
+        }
+    }
+    return CutCellTextAt(x, y);
 }
 
 // ---- Border dragging ----

@@ -115,6 +115,42 @@ void CheckBytesInFile(const TnefAttachment& a, const uint8_t* stream, size_t siz
         std::abort();
 }
 
+// Keeps the bytes the reader hands its data writer, and whether each
+// attribute's came whole.
+struct Taken : TnefDataWriter {
+    bool Begin(uint32_t) override
+    {
+        bytes.emplace_back();
+        return true;
+    }
+    void Write(const uint8_t* piece, std::size_t count) override
+    {
+        if (bytes.empty())
+            std::abort();
+        bytes.back().append(reinterpret_cast<const char*>(piece), count);
+    }
+    void End(bool whole) override { wholes.push_back(whole); }
+    std::vector<std::string> bytes;
+    std::vector<bool> wholes;
+};
+
+// An attachment whose bytes were written got them whole, as the file holds them.
+void CheckWritten(const TnefAttachment& a, const Taken& taken)
+{
+    if (taken.bytes.size() != taken.wholes.size())
+        std::abort();
+    const FileBytes bytes = a.Bytes();
+    std::string inFile(bytes.size, '\0');
+    if (bytes.fd < 0
+        || pread(bytes.fd, inFile.data(), inFile.size(), off_t(bytes.offset)) != ssize_t(inFile.size()))
+        std::abort();
+    for (std::size_t i = 0; i < taken.bytes.size(); ++i) {
+        if (taken.wholes[i] && taken.bytes[i] == inFile)
+            return;
+    }
+    std::abort();
+}
+
 int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen, uint64_t& tail)
 {
     std::FILE* file
@@ -124,6 +160,9 @@ int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen,
     TnefAttachmentList list;
     TnefReader reader;
     reader.SetDataLeftInFile(mode == Mode::InFile);
+    Taken taken;
+    if (mode == Mode::InFile)
+        reader.SetDataWriter(&taken);
     volatile uint32_t sum = 0;
     if (mode == Mode::Hooked) {
         reader.SetCompletionHook([&](TnefAttachment& a) {
@@ -142,6 +181,8 @@ int ReadAs(Mode mode, const uint8_t* data, size_t size, std::vector<Seen>& seen,
     for (TnefAttachment* a = list.First(); a; a = list.Next(a)) {
         if (mode == Mode::InFile)
             CheckBytesInFile(*a, data, size);
+        if (mode == Mode::InFile && a->BytesWritten() && a->IsComplete())
+            CheckWritten(*a, taken);
         if (std::strlen(a->Name()) > MaxNameBytes || !IsValidUtf8(a->Name()) || !a->HasFinalName())
             std::abort();
         if (mode == Mode::Whole) {

@@ -2,6 +2,7 @@
 
 #include "foundation/report_error.h"
 #include "foundation/utf8.h"
+#include "platform/display.h"
 #include "platform/font_backend.h"
 
 #include <algorithm>
@@ -125,6 +126,7 @@ bool CFont::Create(
     request.averageWidth = width;
     request.bold = bold;
     request.italic = italic;
+    request.scale = DisplayScale();
     if (!FontBackendStart()) {
         ReportError(ErrSet, NoMeasuringContext);
         return false;

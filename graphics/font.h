@@ -42,6 +42,9 @@ bool HasStyleCode(const char* text);
 // A platform font made from a CFontDesc. It measures without any window or
 // surface, and draws runs of text into pixel buffers for the surfaces. Text
 // is UTF-8 (foundation/utf8.h): a multi-byte character is one character.
+// Sizes and widths are description units; the face is opened at the
+// display's scale (platform/display.h), so drawing places and advances in
+// the buffer's pixels, that many to a unit.
 class CFont {
 public:
     // Every text measures this wide and high while the font is not made.
@@ -71,10 +74,10 @@ public:
     uint32_t FitChars(const char* text, int32_t maxWidth) const;
 
     // Draws `count` bytes as one run in this font (no style codes are read),
-    // its cell's top-left corner at (x, y), in the colour rgb (0x00RRGGBB),
-    // over the pixels already there; only pixels inside clip change. Answers
-    // the width advanced, which is what TextWidth measures. Draws nothing and
-    // answers UnmadeSize while the font is not made.
+    // its cell's top-left corner at the pixel (x, y), in the colour rgb
+    // (0x00RRGGBB), over the pixels already there; only pixels inside clip
+    // change. Answers the pixels advanced: what TextWidth measures times the
+    // scale. Draws nothing and answers UnmadeSize while the font is not made.
     int32_t DrawRun(const PixelBuffer& target, const PixelRect& clip, int32_t x, int32_t y, const char* text,
         uint32_t count, uint32_t rgb) const;
     // Draws a zero-terminated text with its style codes: each run of

@@ -29,8 +29,16 @@ struct WindowPresenter {
 //
 // Every primitive clips to the surface, and a Blit clips to its source as
 // well, so no coordinate, however large, reaches outside a buffer.
-// Coordinates are pixels with y growing downwards; a box x, y, w, h covers
-// x .. x + w - 1 and y .. y + h - 1.
+// Coordinates are description units with y growing downwards; a box x, y,
+// w, h covers x .. x + w - 1 and y .. y + h - 1.
+//
+// A surface made for a scale (the display's, platform/display.h, taken as
+// it is made) holds that many pixels for each unit each way. Every
+// primitive multiplies its coordinates: a one-unit line is a band of
+// scale x scale pixels (the thin line drawn at each offset within a pixel's
+// square), a box and an ellipse cover their scaled area, a pixel its
+// square, and text is drawn from fonts opened at the scaled size, so it is
+// sharp rather than enlarged. At scale 1 a unit is a pixel.
 class CSurface {
 public:
     enum class Kind : uint8_t { Empty, Offscreen, Window, Display };
@@ -61,7 +69,10 @@ public:
     uint16_t GetWidth() const { return width; }
     uint16_t GetHeight() const { return height; }
     uint16_t GetDepth() const { return depth; }
-    // The pixels drawn into (none for an empty or display surface).
+    // Pixels per unit each way.
+    int32_t GetScale() const { return scale; }
+    // The pixels drawn into (none for an empty or display surface): the
+    // width and height times the scale.
     const PixelBuffer& GetPixels() const { return context.GetTarget(); }
     CPalette* GetPalette() const { return palette; }
 
@@ -120,17 +131,25 @@ public:
     // colour, so there is nothing to do.
     void RealizePalette() { }
 
-    // Shows the box of a window surface's pixels on the screen, clipped to
-    // the surface. False for other kinds, an empty box or a refusal.
+    // Shows the box of a window surface on the screen, clipped to the
+    // surface. False for other kinds, an empty box or a refusal.
     bool Present(int32_t x, int32_t y, int32_t w, int32_t h);
+
+    // A box in units as the pixels it covers here.
+    PixelRect ToPixels(const PixelRect& box) const;
 
 private:
     void TakeSharedPalette();
+    int32_t Scaled(int64_t units) const;
+    // A one-unit line between the pixels' top-left corners of the two
+    // units, as thick as the scale.
+    void ScaledLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 
     Kind kind = Kind::Empty;
     uint16_t width = 0;
     uint16_t height = 0;
     uint16_t depth = 0;
+    int32_t scale = 1;
     DrawContext context; // its colour is colorValue
     PixelStore bitmap; // an off-screen surface's pixels
     WindowPresenter presenter;

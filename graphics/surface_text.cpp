@@ -22,7 +22,8 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b)
 // font's description with the codes before it applied.
 bool CSurface::DrawString(int32_t x, int32_t y, const char* text)
 {
-    return CurrentFont()->DrawString(GetPixels(), context.GetClip(), x, y, text ? text : "", colorValue);
+    return CurrentFont()->DrawString(
+        GetPixels(), context.GetClip(), Scaled(x), Scaled(y), text ? text : "", colorValue);
 }
 
 // Text that fits is drawn directly. Text that does not is drawn with the
@@ -42,16 +43,16 @@ bool CSurface::DrawStringClipped(int32_t x, int32_t y, int32_t w, int32_t h, con
     const PixelRect box = { x, y, std::min(w, textWidth), std::min(h, textHeight) };
     if (box.w <= 0 || box.h <= 0)
         return true;
-    const PixelRect clip = Intersect(box, context.GetClip());
+    const PixelRect clip = Intersect(ToPixels(box), context.GetClip());
     if (clip.w <= 0 || clip.h <= 0)
         return true;
-    return font->DrawString(GetPixels(), clip, x, y, text, colorValue);
+    return font->DrawString(GetPixels(), clip, Scaled(x), Scaled(y), text, colorValue);
 }
 
 void CSurface::DrawRunClipped(int32_t x, int32_t y, const char* text, uint32_t count, const PixelRect& box)
 {
-    const PixelRect clip = Intersect(box, context.GetClip());
+    const PixelRect clip = Intersect(ToPixels(box), context.GetClip());
     if (!text || count == 0 || clip.w <= 0 || clip.h <= 0)
         return;
-    CurrentFont()->DrawRun(GetPixels(), clip, x, y, text, count, colorValue);
+    CurrentFont()->DrawRun(GetPixels(), clip, Scaled(x), Scaled(y), text, count, colorValue);
 }

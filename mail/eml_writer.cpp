@@ -3,6 +3,7 @@
 #include "foundation/utf8.h"
 #include "mail/content_type.h"
 #include "mail/gmime_objects.h"
+#include "mail/mime_parts.h"
 #include "mail/mime_streams.h"
 
 #include <algorithm>
@@ -291,35 +292,44 @@ GObjectRef<GMimeObject> Multipart(const char* subtype, const std::vector<GObject
     return multipart;
 }
 
-// The one part standing for the message's own text: plain, HTML (with its
-// inline images), or both as alternatives; null when it has neither.
-GObjectRef<GMimeObject> BodyPart(const MailItem& item, std::vector<bool>& related)
+} // namespace
+
+GObjectRef<GMimeObject> MailHtmlPart(const MailItem& item, std::vector<bool>& related)
+{
+    if (!item.htmlBody)
+        return nullptr;
+    std::vector<GObjectRef<GMimeObject>> html;
+    html.push_back(TextPart("html", item.htmlCharset, *item.htmlBody));
+    for (std::size_t i = 0; i < item.attachments.size(); ++i) {
+        if (IdOf(item.attachments[i].contentId).empty())
+            continue;
+        html.push_back(AttachmentPart(item.attachments[i]));
+        related[i] = true;
+    }
+    if (html.size() == 1)
+        return std::move(html.front());
+    GObjectRef<GMimeObject> multipart = Multipart("related", html);
+    g_mime_object_set_content_type_parameter(multipart.get(), "type", "text/html");
+    return multipart;
+}
+
+GObjectRef<GMimeObject> MailBodyPart(const MailItem& item, std::vector<bool>& related)
 {
     std::vector<GObjectRef<GMimeObject>> alternatives;
     if (item.textBody)
         alternatives.push_back(TextPart("plain", Utf8Charset, *item.textBody));
-    if (item.htmlBody) {
-        std::vector<GObjectRef<GMimeObject>> html;
-        html.push_back(TextPart("html", item.htmlCharset, *item.htmlBody));
-        for (std::size_t i = 0; i < item.attachments.size(); ++i) {
-            if (IdOf(item.attachments[i].contentId).empty())
-                continue;
-            html.push_back(AttachmentPart(item.attachments[i]));
-            related[i] = true;
-        }
-        if (html.size() == 1) {
-            alternatives.push_back(std::move(html.front()));
-        } else {
-            alternatives.push_back(Multipart("related", html));
-            g_mime_object_set_content_type_parameter(alternatives.back().get(), "type", "text/html");
-        }
-    }
+    if (GObjectRef<GMimeObject> html = MailHtmlPart(item, related))
+        alternatives.push_back(std::move(html));
     if (alternatives.empty())
         return nullptr;
     if (alternatives.size() == 1)
         return std::move(alternatives.front());
     return Multipart("alternative", alternatives);
 }
+
+GObjectRef<GMimeObject> MailEmptyTextPart() { return TextPart("plain", Utf8Charset, std::string()); }
+
+namespace {
 
 void AddAddresses(InternetAddressList* list, const std::vector<MailAddress>& addresses)
 {
@@ -392,22 +402,14 @@ GObjectRef<GMimeMessage> BuildMessage(const MailItem& item)
 
     std::vector<bool> related(item.attachments.size(), false);
     std::vector<GObjectRef<GMimeObject>> parts;
-    if (GObjectRef<GMimeObject> body = BodyPart(item, related))
+    if (GObjectRef<GMimeObject> body = MailBodyPart(item, related))
         parts.push_back(std::move(body));
-    if (item.rtfBody)
-        parts.push_back(RtfPart(*item.rtfBody));
-    for (std::size_t i = 0; i < item.attachments.size(); ++i) {
-        if (!related[i])
-            parts.push_back(AttachmentPart(item.attachments[i]));
-    }
-    for (const MailCalendar& calendar : item.calendars)
-        parts.push_back(CalendarPart(calendar));
-    for (const MailItem& nested : item.items)
-        parts.push_back(NestedPart(nested));
+    for (GObjectRef<GMimeObject>& part : MailContentParts(item, related))
+        parts.push_back(std::move(part));
 
     // A message with no part at all still has an (empty) text.
     if (parts.empty())
-        parts.push_back(TextPart("plain", Utf8Charset, std::string()));
+        parts.push_back(MailEmptyTextPart());
     if (parts.size() == 1)
         g_mime_message_set_mime_part(message.get(), parts.front().get());
     else
@@ -424,6 +426,24 @@ uint64_t AddressesBound(const std::vector<MailAddress>& addresses)
 }
 
 } // namespace
+
+std::vector<GObjectRef<GMimeObject>> MailContentParts(const MailItem& item, const std::vector<bool>& related)
+{
+    std::vector<GObjectRef<GMimeObject>> parts;
+    if (item.rtfBody)
+        parts.push_back(RtfPart(*item.rtfBody));
+    for (std::size_t i = 0; i < item.attachments.size(); ++i) {
+        if (!related[i])
+            parts.push_back(AttachmentPart(item.attachments[i]));
+    }
+    for (const MailCalendar& calendar : item.calendars)
+        parts.push_back(CalendarPart(calendar));
+    for (const MailItem& nested : item.items)
+        parts.push_back(NestedPart(nested));
+    return parts;
+}
+
+std::string MailRefusal(const MailItem& item) { return Refusal(item, 0); }
 
 uint64_t EmlLimit(const MailItem& item)
 {
@@ -451,7 +471,7 @@ uint64_t EmlLimit(const MailItem& item)
 EmlResult WriteEml(const MailItem& item, const MailSink& sink, uint64_t limit)
 {
     EmlResult result;
-    result.error = Refusal(item, 0);
+    result.error = MailRefusal(item);
     if (!result.error.empty())
         return result;
 

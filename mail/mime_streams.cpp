@@ -213,3 +213,16 @@ GObjectRef<GMimeStream> NewSinkStream(const MailSink& sink, uint64_t limit, Sink
     g_mime_stream_construct(&out->parent, 0, -1);
     return GObjectRef<GMimeStream>(&out->parent);
 }
+
+GObjectRef<GMimeStream> NewFileStream(int fd, uint64_t size)
+{
+    MailSourceStream from {};
+    from.fd = fd;
+    return NewSource(from, 0, gint64(size));
+}
+
+bool IsFileStream(GMimeStream* stream)
+{
+    return G_TYPE_CHECK_INSTANCE_TYPE(stream, mail_source_stream_get_type())
+        && !reinterpret_cast<MailSourceStream*>(stream)->data;
+}

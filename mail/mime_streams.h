@@ -15,6 +15,13 @@
 // ends before the bytes do fails the read.
 GObjectRef<GMimeStream> NewSourceStream(const FileBytes& bytes);
 
+// Reads the first `size` bytes of the open file `fd` with pread, as the
+// bytes above; its substreams are ranges of the same file, so a message
+// parsed from it keeps its parts' contents as ranges of the file.
+GObjectRef<GMimeStream> NewFileStream(int fd, uint64_t size);
+// Whether the stream is one of those, a range of a file.
+bool IsFileStream(GMimeStream* stream);
+
 // What a sink stream has done: bytes taken, and why it stopped taking any.
 struct SinkProgress {
     uint64_t written = 0;

@@ -34,6 +34,8 @@ constexpr const char* StandardTypeNames[] = {
     "Thermometer",
     "TurnPage",
     "MappedDropBox",
+    // Added after the first 24, which keep their order.
+    "TextView",
 };
 
 static_assert(sizeof(StandardTypeNames) / sizeof(StandardTypeNames[0]) == CObjectFactory::TypeCount);

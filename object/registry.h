@@ -11,12 +11,12 @@ class CObject;
 using ObjectMaker = CObject* (*)();
 
 // Makes objects from the type names that descriptions give on their
-// "CObject" lines. It compares the 24 standard type names in their order;
+// "CObject" lines. It compares the standard type names in their order;
 // the layer that holds a class gives the factory its maker (the controls
 // through RegisterControlClasses), so this layer names no class above it.
 class CObjectFactory {
 public:
-    static constexpr uint32_t TypeCount = 24;
+    static constexpr uint32_t TypeCount = 25;
 
     virtual ~CObjectFactory() = default;
     // A new object of the named class with its default properties, or null
@@ -25,7 +25,7 @@ public:
     virtual CObject* Create(const char* typeName);
 
     // Gives a standard type name its maker (null takes it away); false, and
-    // nothing changes, for a name that is not one of the 24.
+    // nothing changes, for a name that is not a standard one.
     bool SetMaker(const char* typeName, ObjectMaker maker);
     // True when the type name at this place of the order has a maker.
     bool HasMaker(uint32_t index) const;

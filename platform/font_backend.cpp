@@ -33,16 +33,25 @@ namespace {
 // padded with zero weights. Two groups that form an eight-pixel block are
 // interleaved as the 256-bit blend reads them: pixels 0, 1, 4, 5, then 2, 3,
 // 6, 7.
+//
+// A colour glyph (an emoji's bitmap) keeps premultiplied ARGB pixels instead
+// and is blended pixel by pixel.
 struct Glyph {
-    int32_t advance = 0;
+    int32_t advance = 0; // layout units
     int32_t left = 0; // first bitmap column, right of the pen
     int32_t top = 0; // first bitmap row, above the baseline
     int32_t width = 0;
     int32_t rows = 0;
     int32_t groups = 0; // groups of four pixels in a row; 0 when there are no weights
+    bool isColor = false; // drawn from `color`
     std::vector<uint8_t> coverage; // rows x width, top row first
     std::vector<uint16_t> weights; // rows x groups x 16 lanes
+    std::vector<uint32_t> color; // rows x width premultiplied ARGB; empty unless a colour glyph
 };
+
+// Which fontconfig request a face answers: its fallback list is that
+// request's.
+using MatchKey = std::tuple<std::string, bool, bool>;
 
 } // namespace
 
@@ -50,7 +59,13 @@ struct FontFace {
     FT_Face face = nullptr;
     bool synthBold = false;
     bool synthItalic = false;
-    FontMetrics metrics;
+    int32_t scale = 1;
+    // A face of fixed bitmap sizes (colour emoji) is scaled by this to the
+    // cell; 1 for an outline face.
+    double bitmapFit = 1;
+    FontMetrics metrics; // layout units
+    FontMetrics pixelMetrics; // pixels of the scaled cell
+    MatchKey request; // whose fallback list serves the characters it lacks
     std::unordered_map<uint32_t, Glyph> glyphs;
     const Glyph* latin[256] = {}; // straight lookup for the commonest characters
 
@@ -76,8 +91,23 @@ struct FaceFile {
     bool synthItalic = false;
 };
 
-using MatchKey = std::tuple<std::string, bool, bool>;
-using FaceKey = std::tuple<std::string, int, int32_t, int32_t, bool, bool>;
+using FaceKey = std::tuple<std::string, int, int32_t, int32_t, int32_t, bool, bool>;
+
+// One face of fontconfig's fallback list and the characters it has.
+struct FallbackEntry {
+    FaceFile file;
+    FcCharSet* charset = nullptr; // owned
+    bool isColor = false;
+};
+
+struct FallbackList {
+    std::vector<FallbackEntry> entries;
+    ~FallbackList()
+    {
+        for (FallbackEntry& entry : entries)
+            FcCharSetDestroy(entry.charset);
+    }
+};
 
 // Requests already answered, looked up without copying the face name, so a
 // font re-made for every style change in a text costs one search.
@@ -87,6 +117,7 @@ struct RequestKey {
     int32_t averageWidth;
     bool bold;
     bool italic;
+    int32_t scale;
 };
 
 struct RequestView {
@@ -95,12 +126,13 @@ struct RequestView {
     int32_t averageWidth;
     bool bold;
     bool italic;
+    int32_t scale;
 };
 
 template <typename Key>
-std::tuple<std::string_view, int32_t, int32_t, bool, bool> RequestFields(const Key& key)
+std::tuple<std::string_view, int32_t, int32_t, bool, bool, int32_t> RequestFields(const Key& key)
 {
-    return { key.faceName, key.cellHeight, key.averageWidth, key.bold, key.italic };
+    return { key.faceName, key.cellHeight, key.averageWidth, key.bold, key.italic, key.scale };
 }
 
 struct RequestOrder {
@@ -116,6 +148,7 @@ struct Backend {
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
     std::map<MatchKey, FaceFile> matches;
+    std::map<MatchKey, std::unique_ptr<FallbackList>> fallbacks; // made on first need
     std::map<FaceKey, std::unique_ptr<FontFace>> faces; // null: the file would not open
     std::map<RequestKey, FontFace*, RequestOrder> requests;
     uint64_t rasterised = 0;
@@ -126,6 +159,7 @@ struct Backend {
     {
         requests.clear();
         faces.clear();
+        fallbacks.clear();
         matches.clear();
         if (library)
             FT_Done_FreeType(library);
@@ -144,39 +178,90 @@ Backend& State()
     return backend;
 }
 
-FaceFile MatchFaceFile(const char* faceName, bool bold, bool italic)
+// The request as fontconfig matches it, with the desktop's substitutions
+// applied; null when it cannot be made.
+FcPattern* RequestPattern(const char* faceName, bool bold, bool italic)
 {
-    Backend& backend = State();
-    FaceFile result;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
-        return result;
+        return nullptr;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(backend.config, pattern, FcMatchPattern);
+    FcConfigSubstitute(State().config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
 
+// The file of a font fontconfig named, and the styles it lacks.
+FaceFile FaceFileOf(FcPattern* font, bool bold, bool italic)
+{
+    FaceFile result;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return result;
+    result.found = true;
+    result.path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(font, FC_INDEX, 0, &result.index);
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    bool knowsWeight = FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch;
+    bool knowsSlant = FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch;
+    result.synthBold = bold && knowsWeight && weight < FC_WEIGHT_DEMIBOLD;
+    result.synthItalic = italic && knowsSlant && slant == FC_SLANT_ROMAN;
+    return result;
+}
+
+FaceFile MatchFaceFile(const char* faceName, bool bold, bool italic)
+{
+    FcPattern* pattern = RequestPattern(faceName, bold, italic);
+    if (!pattern)
+        return {};
     FcResult outcome = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(backend.config, pattern, &outcome);
+    FcPattern* match = FcFontMatch(State().config, pattern, &outcome);
     FcPatternDestroy(pattern);
     if (!match)
-        return result;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        result.found = true;
-        result.path = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(match, FC_INDEX, 0, &result.index);
-        int weight = FC_WEIGHT_REGULAR;
-        int slant = FC_SLANT_ROMAN;
-        bool knowsWeight = FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch;
-        bool knowsSlant = FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch;
-        result.synthBold = bold && knowsWeight && weight < FC_WEIGHT_DEMIBOLD;
-        result.synthItalic = italic && knowsSlant && slant == FC_SLANT_ROMAN;
-    }
+        return {};
+    FaceFile result = FaceFileOf(match, bold, italic);
     FcPatternDestroy(match);
     return result;
+}
+
+// fontconfig's fallback order for the request, each face that adds
+// characters to the ones before it.
+std::unique_ptr<FallbackList> SortFallbacks(const MatchKey& key)
+{
+    auto list = std::make_unique<FallbackList>();
+    const auto& [faceName, bold, italic] = key;
+    FcPattern* pattern = RequestPattern(faceName.c_str(), bold, italic);
+    if (!pattern)
+        return list;
+    FcResult outcome = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(State().config, pattern, FcTrue, nullptr, &outcome);
+    FcPatternDestroy(pattern);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcCharSet* charset = nullptr;
+        FaceFile file = FaceFileOf(font, bold, italic);
+        if (!file.found || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+            continue;
+        FcBool color = FcFalse;
+        FcPatternGetBool(font, FC_COLOR, 0, &color);
+        list->entries.push_back(FallbackEntry { std::move(file), FcCharSetCopy(charset), color == FcTrue });
+    }
+    if (sorted)
+        FcFontSetDestroy(sorted);
+    return list;
+}
+
+const FallbackList& FallbacksOf(const MatchKey& key)
+{
+    Backend& backend = State();
+    auto known = backend.fallbacks.find(key);
+    if (known == backend.fallbacks.end())
+        known = backend.fallbacks.emplace(key, SortFallbacks(key)).first;
+    return *known->second;
 }
 
 const FaceFile& FindFaceFile(const char* faceName, bool bold, bool italic)
@@ -230,6 +315,35 @@ FontMetrics CellMetrics(FT_Face face, int32_t cellHeight)
     return metrics;
 }
 
+// How much a face of fixed bitmap sizes is scaled so that its line fills
+// the cell.
+double BitmapFit(FT_Face face, int32_t cellHeight)
+{
+    if (FT_IS_SCALABLE(face))
+        return 1;
+    long line = long(face->size->metrics.ascender - face->size->metrics.descender) >> 6;
+    if (line <= 0)
+        line = face->size->metrics.y_ppem;
+    return line > 0 ? double(cellHeight) / double(line) : 1;
+}
+
+// The fixed size nearest above the cell (else the largest), so that the
+// bitmap is scaled down rather than up.
+FT_Error SelectNearestBitmapSize(FT_Face face, int32_t cellHeight)
+{
+    if (face->num_fixed_sizes <= 0)
+        return FT_Err_Invalid_Pixel_Size;
+    int chosen = 0;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        int32_t height = face->available_sizes[i].height;
+        int32_t best = face->available_sizes[chosen].height;
+        bool fits = height >= cellHeight;
+        if ((fits && (best < cellHeight || height < best)) || (!fits && best < cellHeight && height > best))
+            chosen = i;
+    }
+    return FT_Select_Size(face, chosen);
+}
+
 std::unique_ptr<FontFace> OpenSizedFace(const FaceFile& file, int32_t cellHeight, int32_t averageWidth)
 {
     auto sized = std::make_unique<FontFace>();
@@ -242,14 +356,68 @@ std::unique_ptr<FontFace> OpenSizedFace(const FaceFile& file, int32_t cellHeight
     request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
     request.width = RequestWidth(face, averageWidth);
     request.height = FT_Long(cellHeight) * 64;
-    if (FT_Request_Size(face, &request) != 0) {
-        if (face->num_fixed_sizes <= 0 || FT_Select_Size(face, 0) != 0)
-            return nullptr;
-    }
+    if (FT_Request_Size(face, &request) != 0 && SelectNearestBitmapSize(face, cellHeight) != 0)
+        return nullptr;
     sized->synthBold = file.synthBold;
     sized->synthItalic = file.synthItalic;
-    sized->metrics = CellMetrics(face, cellHeight);
+    sized->bitmapFit = BitmapFit(face, cellHeight);
+    sized->pixelMetrics = CellMetrics(face, cellHeight);
     return sized;
+}
+
+// The pixel metrics in layout units.
+FontMetrics LayoutMetrics(const FontMetrics& pixels, int32_t cellHeight, int32_t scale)
+{
+    FontMetrics metrics;
+    metrics.cellHeight = cellHeight;
+    metrics.ascent = pixels.ascent / scale;
+    metrics.underlineTop = pixels.underlineTop / scale;
+    metrics.underlineThickness = std::max(1, pixels.underlineThickness / scale);
+    return metrics;
+}
+
+// The sized face of a file, opened the first time; null when it would not
+// open. Its cell is cellHeight layout units at the scale.
+FontFace* SizedFace(
+    const FaceFile& file, int32_t cellHeight, int32_t averageWidth, int32_t scale, const MatchKey& request)
+{
+    Backend& backend = State();
+    FaceKey key { file.path, file.index, cellHeight, averageWidth, scale, file.synthBold, file.synthItalic };
+    auto known = backend.faces.find(key);
+    if (known != backend.faces.end())
+        return known->second.get();
+    int32_t pixelCell = std::min(cellHeight * scale, FontLargestCellHeight * FontLargestScale);
+    std::unique_ptr<FontFace> sized = OpenSizedFace(file, pixelCell, averageWidth * scale);
+    if (sized) {
+        sized->scale = scale;
+        sized->metrics = LayoutMetrics(sized->pixelMetrics, cellHeight, scale);
+        sized->request = request;
+    }
+    return backend.faces.emplace(key, std::move(sized)).first->second.get();
+}
+
+// Pictographs of the emoji planes show in colour where a colour face has
+// them, as desktops show them, although a text face earlier in the list may
+// have a plain outline of them.
+bool PrefersColor(uint32_t codePoint) { return codePoint >= 0x1F000 && codePoint <= 0x1FAFF; }
+
+// The face that draws a character the face lacks: the first of its fallback
+// list that has it (a colour one first for a pictograph); null when none.
+FontFace* FallbackFace(FontFace& sized, uint32_t codePoint)
+{
+    const FallbackList& list = FallbacksOf(sized.request);
+    for (bool wantColor : { PrefersColor(codePoint), false }) {
+        for (const FallbackEntry& entry : list.entries) {
+            if ((wantColor && !entry.isColor) || !FcCharSetHasChar(entry.charset, codePoint))
+                continue;
+            FontFace* other = SizedFace(entry.file, sized.metrics.cellHeight, 0, sized.scale, sized.request);
+            if (other && other != &sized && FT_Get_Char_Index(other->face, codePoint) != 0)
+                return other;
+        }
+        if (!wantColor)
+            break;
+    }
+    return nullptr;
 }
 
 uint32_t BlendWeight(uint8_t coverage) { return coverage + (coverage >> 7); }
@@ -305,25 +473,92 @@ void CopyBitmap(const FT_Bitmap& bitmap, Glyph& glyph)
     PrepareWeights(glyph);
 }
 
+// The premultiplied BGRA bitmap scaled by `fit` (at most 1: only ever
+// down), each pixel the mean of the source pixels it covers.
+void CopyColorBitmap(const FT_Bitmap& bitmap, double fit, Glyph& glyph)
+{
+    int32_t sourceWidth = int32_t(bitmap.width);
+    int32_t sourceRows = int32_t(bitmap.rows);
+    fit = std::min(fit, 1.0);
+    glyph.width = std::max(1, int32_t(std::lround(sourceWidth * fit)));
+    glyph.rows = std::max(1, int32_t(std::lround(sourceRows * fit)));
+    glyph.color.assign(std::size_t(glyph.width) * std::size_t(glyph.rows), 0);
+    glyph.isColor = true;
+    std::size_t rowBytes = std::size_t(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
+    auto span = [](int32_t at, int32_t count, int32_t sourceCount) {
+        int32_t first = int32_t(int64_t(at) * sourceCount / count);
+        int32_t end = int32_t(int64_t(at + 1) * sourceCount / count);
+        return std::pair<int32_t, int32_t> { first, std::max(end, first + 1) };
+    };
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+        auto [firstRow, endRow] = span(row, glyph.rows, sourceRows);
+        for (int32_t column = 0; column < glyph.width; ++column) {
+            auto [firstColumn, endColumn] = span(column, glyph.width, sourceWidth);
+            uint32_t sum[4] = {};
+            for (int32_t y = firstRow; y < endRow; ++y) {
+                int32_t stored = bitmap.pitch < 0 ? sourceRows - 1 - y : y;
+                const uint8_t* pixel
+                    = bitmap.buffer + std::size_t(stored) * rowBytes + std::size_t(firstColumn) * 4;
+                for (int32_t x = firstColumn; x < endColumn; ++x, pixel += 4)
+                    for (int channel = 0; channel < 4; ++channel)
+                        sum[channel] += pixel[channel];
+            }
+            uint32_t count = uint32_t((endRow - firstRow) * (endColumn - firstColumn));
+            auto mean = [&](int channel) { return (sum[channel] + count / 2) / count; };
+            glyph.color[std::size_t(row * glyph.width + column)]
+                = (mean(3) << 24) | (mean(2) << 16) | (mean(1) << 8) | mean(0);
+        }
+    }
+}
+
+// The glyph's advance in layout units before any bitmap fit. At scale 1 it
+// is the hinted advance in pixels; scaled, the advance that hinting
+// rounded is rounded once more, so the unhinted one (with what emboldening
+// added) is divided instead, and the text measures as at scale 1.
+double LayoutAdvance(const FT_GlyphSlotRec& slot, FT_Pos hinted, int32_t scale)
+{
+    if (scale == 1 || slot.format != FT_GLYPH_FORMAT_OUTLINE || slot.linearHoriAdvance <= 0)
+        return double(slot.advance.x) / 64 / scale;
+    double linear = double(slot.linearHoriAdvance) / 65536;
+    double emboldened = double(slot.advance.x - hinted) / 64;
+    return (linear + emboldened) / scale;
+}
+
+// Renders the character from the face that has it (the face itself, else
+// its fallback), placed on the face's own baseline. The advance is rounded
+// to whole layout units, so the text measures alike at every scale.
 Glyph RenderGlyph(FontFace& sized, uint32_t codePoint)
 {
     Glyph glyph;
-    FT_Face face = sized.face;
-    FT_UInt index = FT_Get_Char_Index(face, codePoint);
+    FontFace* from = &sized;
+    FT_UInt index = FT_Get_Char_Index(sized.face, codePoint);
+    if (index == 0) {
+        if (FontFace* fallback = FallbackFace(sized, codePoint)) {
+            from = fallback;
+            index = FT_Get_Char_Index(from->face, codePoint);
+        }
+    }
+    FT_Face face = from->face;
     ++State().rasterised;
-    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0)
+    FT_Int32 flags = FT_LOAD_TARGET_LIGHT | (FT_HAS_COLOR(face) ? FT_LOAD_COLOR : 0);
+    if (FT_Load_Glyph(face, index, flags) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;
-    if (sized.synthItalic && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    const FT_Pos hinted = slot->advance.x;
+    if (from->synthItalic && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_GlyphSlot_Oblique(slot);
-    if (sized.synthBold)
+    if (from->synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_GlyphSlot_Embolden(slot);
-    glyph.advance = std::max(0, RoundToPixels(slot->advance.x));
+    double fit = from->bitmapFit;
+    glyph.advance = std::max(0, int32_t(std::lround(LayoutAdvance(*slot, hinted, sized.scale) * fit)));
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return glyph;
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    CopyBitmap(slot->bitmap, glyph);
+    glyph.left = int32_t(std::lround(slot->bitmap_left * fit));
+    glyph.top = int32_t(std::lround(slot->bitmap_top * fit));
+    if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
+        CopyColorBitmap(slot->bitmap, fit, glyph);
+    else
+        CopyBitmap(slot->bitmap, glyph);
     return glyph;
 }
 
@@ -388,6 +623,34 @@ inline uint32_t Blend(uint32_t below, uint32_t rgb, uint8_t coverage)
     uint32_t green = BlendChannel((below >> 8) & 0xFF, (rgb >> 8) & 0xFF, weight);
     uint32_t blue = BlendChannel(below & 0xFF, rgb & 0xFF, weight);
     return (below & 0xFF000000) | (red << 16) | (green << 8) | blue;
+}
+
+// A colour glyph over the pixels below, its own premultiplied colours. Kept
+// out of line: plain text never comes here.
+__attribute__((noinline)) void DrawColorGlyph(
+    const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t left, int64_t top)
+{
+    int64_t firstColumn = std::max<int64_t>(0, bounds.left - left);
+    int64_t endColumn = std::min<int64_t>(glyph.width, bounds.right - left);
+    int64_t firstRow = std::max<int64_t>(0, bounds.top - top);
+    int64_t endRow = std::min<int64_t>(glyph.rows, bounds.bottom - top);
+    for (int64_t row = firstRow; row < endRow; ++row) {
+        uint32_t* pixels = target.Row(int32_t(top + row));
+        const uint32_t* source = glyph.color.data() + std::size_t(row * glyph.width);
+        for (int64_t column = firstColumn; column < endColumn; ++column) {
+            uint32_t over = source[column];
+            uint32_t alpha = over >> 24;
+            if (alpha == 0)
+                continue;
+            uint32_t below = pixels[left + column];
+            uint32_t result = below & 0xFF000000;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                uint32_t kept = (((below >> shift) & 0xFF) * (255 - alpha) + 127) / 255;
+                result |= std::min<uint32_t>(255, ((over >> shift) & 0xFF) + kept) << shift;
+            }
+            pixels[left + column] = result;
+        }
+    }
 }
 
 // Any glyph, clipped to the bounds, one pixel at a time.
@@ -504,6 +767,10 @@ void DrawGlyph(const Glyph& glyph, const PixelBuffer& target, const Bounds& boun
     int64_t top = baseline - glyph.top;
     if (glyph.rows <= 0 || glyph.width <= 0)
         return;
+    if (glyph.isColor) [[unlikely]] {
+        DrawColorGlyph(glyph, target, bounds, left, top);
+        return;
+    }
 #if defined(__x86_64__)
     // The groups may run past the glyph's width into its zero padding, which
     // leaves those pixels as they were, but never past the bounds.
@@ -554,24 +821,21 @@ FontFace* FontOpenFace(const FontFaceRequest& request)
     int32_t cellHeight = request.cellHeight > 0 ? request.cellHeight : FontDefaultCellHeight;
     cellHeight = std::min(cellHeight, FontLargestCellHeight);
     int32_t averageWidth = std::clamp(request.averageWidth, 0, FontLargestCellHeight);
+    int32_t scale = std::clamp(request.scale, 1, FontLargestScale);
     const char* faceName = request.faceName ? request.faceName : "";
     Backend& backend = State();
-    RequestView asked { faceName, cellHeight, averageWidth, request.bold, request.italic };
+    RequestView asked { faceName, cellHeight, averageWidth, request.bold, request.italic, scale };
     auto answered = backend.requests.find(asked);
     if (answered != backend.requests.end())
         return answered->second;
 
     FontFace* sized = nullptr;
     const FaceFile& file = FindFaceFile(faceName, request.bold, request.italic);
-    if (file.found) {
-        FaceKey key { file.path, file.index, cellHeight, averageWidth, file.synthBold, file.synthItalic };
-        auto known = backend.faces.find(key);
-        if (known == backend.faces.end())
-            known = backend.faces.emplace(key, OpenSizedFace(file, cellHeight, averageWidth)).first;
-        sized = known->second.get();
-    }
+    if (file.found)
+        sized = SizedFace(
+            file, cellHeight, averageWidth, scale, MatchKey { faceName, request.bold, request.italic });
     backend.requests.emplace(
-        RequestKey { faceName, cellHeight, averageWidth, request.bold, request.italic }, sized);
+        RequestKey { faceName, cellHeight, averageWidth, request.bold, request.italic, scale }, sized);
     return sized;
 }
 
@@ -601,20 +865,21 @@ int32_t FontDrawText(FontFace* face, const PixelBuffer& target, const PixelRect&
     if (!face || !text)
         return 0;
     Bounds bounds = DrawableBounds(target, clip);
-    int64_t baseline = int64_t(y) + face->metrics.ascent;
+    int64_t baseline = int64_t(y) + face->pixelMetrics.ascent;
+    const int64_t scale = face->scale;
     int64_t pen = x;
     for (std::size_t at = 0; at < count;) {
         Utf8Char next = NextChar(text, count, at);
         const Glyph& glyph = GlyphFor(*face, next.codePoint);
         if (!bounds.IsEmpty())
             DrawGlyph(glyph, target, bounds, pen, baseline, rgb);
-        pen += glyph.advance;
+        pen += glyph.advance * scale;
         at += next.length;
     }
     int64_t width = pen - x;
     if (underline && !bounds.IsEmpty())
-        FillUnderline(target, bounds, x, int64_t(y) + face->metrics.underlineTop, width,
-            face->metrics.underlineThickness, rgb);
+        FillUnderline(target, bounds, x, int64_t(y) + face->pixelMetrics.underlineTop, width,
+            face->pixelMetrics.underlineThickness, rgb);
     return ClampToInt32(width);
 }
 

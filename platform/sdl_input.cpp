@@ -1,5 +1,7 @@
 #include "platform/sdl_input.h"
 
+#include "platform/display.h"
+
 namespace {
 
 struct ScancodeKey {
@@ -475,6 +477,9 @@ void SdlInputAdapter::Text(const SDL_TextInputEvent& text, WindowHandle target, 
 void SdlInputAdapter::Pointer(
     uint32_t message, uint32_t windowId, int32_t x, int32_t y, uintptr_t buttons, SdlInputHost& host)
 {
+    // The framework reads the pointer in its own units.
+    x = PixelsToUnits(x);
+    y = PixelsToUnits(y);
     WindowHandle source = host.FindWindow(windowId);
     if (source)
         host.NotePointer(source, x, y);
@@ -520,7 +525,8 @@ void SdlInputAdapter::Window(const SDL_WindowEvent& event, WindowHandle target, 
         host.NoteExposed(target);
         break;
     case SDL_WINDOWEVENT_MOVED:
-        host.PostRecord(Record(target, WM_MOVE, 0, PackPointParam(event.data1, event.data2)));
+        host.PostRecord(Record(
+            target, WM_MOVE, 0, PackPointParam(PixelsToUnits(event.data1), PixelsToUnits(event.data2))));
         break;
     case SDL_WINDOWEVENT_RESTORED:
         host.GetWindowBox(target, x, y, width, height);

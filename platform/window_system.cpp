@@ -1,6 +1,7 @@
 #include "platform/window_system.h"
 
 #include "foundation/report_error.h"
+#include "platform/display.h"
 #include "platform/sdl_input.h"
 #include "platform/window_system_sdl.h"
 
@@ -268,10 +269,10 @@ public:
         int sx = 0, sy = 0, sw = 0, sh = 0;
         SDL_GetWindowPosition(entry->sdl, &sx, &sy);
         SDL_GetWindowSize(entry->sdl, &sw, &sh);
-        x = sx;
-        y = sy;
-        width = sw;
-        height = sh;
+        x = PixelsToUnits(sx);
+        y = PixelsToUnits(sy);
+        width = PixelsToUnits(sw);
+        height = PixelsToUnits(sh);
         return true;
     }
     WindowHandle GetCaptureHolder() override { return capture; }
@@ -626,11 +627,11 @@ WindowHandle CreatePlatformWindow(const WindowCreation& creation)
             | SDL_WINDOW_ALWAYS_ON_TOP;
     else if (creation.style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
-    const int width = std::max(1, creation.width);
-    const int height = std::max(1, creation.height);
+    const int width = UnitsToPixels(std::max(1, creation.width));
+    const int height = UnitsToPixels(std::max(1, creation.height));
     // SDL captions are UTF-8, as the framework's text is.
-    SDL_Window* sdl = SDL_CreateWindow(
-        creation.caption ? creation.caption : "", creation.x, creation.y, width, height, flags);
+    SDL_Window* sdl = SDL_CreateWindow(creation.caption ? creation.caption : "", UnitsToPixels(creation.x),
+        UnitsToPixels(creation.y), width, height, flags);
     if (!sdl) {
         std::string message = std::string("Could not create a window: ") + SDL_GetError();
         ReportError(ErrSet, message.c_str());
@@ -683,8 +684,8 @@ bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width
     PlatformWindow* entry = System().Find(window);
     if (!entry)
         return false;
-    SDL_SetWindowPosition(entry->sdl, x, y);
-    SDL_SetWindowSize(entry->sdl, std::max(1, width), std::max(1, height));
+    SDL_SetWindowPosition(entry->sdl, UnitsToPixels(x), UnitsToPixels(y));
+    SDL_SetWindowSize(entry->sdl, UnitsToPixels(std::max(1, width)), UnitsToPixels(std::max(1, height)));
     return true;
 }
 
@@ -700,8 +701,8 @@ bool GetClientSize(WindowHandle window, int32_t& width, int32_t& height)
         return false;
     int w = 0, h = 0;
     SDL_GetWindowSize(entry->sdl, &w, &h);
-    width = w;
-    height = h;
+    width = PixelsToUnits(w);
+    height = PixelsToUnits(h);
     return true;
 }
 
@@ -717,8 +718,8 @@ bool GetWindowPlacement(WindowHandle window, int32_t& x, int32_t& y)
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(entry->sdl, &top, &left, &bottom, &right) != 0)
         top = left = 0;
-    x = sx - left;
-    y = sy - top;
+    x = PixelsToUnits(sx - left);
+    y = PixelsToUnits(sy - top);
     return true;
 }
 
@@ -793,7 +794,7 @@ void InvalidateWindow(WindowHandle window, const PixelRect* box)
         return;
     int w = 0, h = 0;
     SDL_GetWindowSize(entry->sdl, &w, &h);
-    const PixelRect client { 0, 0, w, h };
+    const PixelRect client { 0, 0, PixelsToUnits(w), PixelsToUnits(h) };
     const PixelRect added = box ? Intersect(*box, client) : client;
     if (added.w <= 0 || added.h <= 0)
         return;
@@ -972,7 +973,8 @@ void SetCaretPosition(int32_t x, int32_t y)
     caret.x = x;
     caret.y = y;
     // Input methods place their candidate window by it.
-    SDL_Rect area { x, y, caret.width, caret.height };
+    SDL_Rect area { UnitsToPixels(x), UnitsToPixels(y), UnitsToPixels(caret.width),
+        UnitsToPixels(caret.height) };
     SDL_SetTextInputRect(&area);
 }
 
@@ -1064,8 +1066,8 @@ bool GetPointerPosition(int32_t& x, int32_t& y)
     int px = 0, py = 0;
     if (IsDriver("x11") || IsDriver("windows") || IsDriver("cocoa")) {
         SDL_GetGlobalMouseState(&px, &py);
-        x = px;
-        y = py;
+        x = PixelsToUnits(px);
+        y = PixelsToUnits(py);
         return true;
     }
     // Elsewhere (Wayland, the headless driver) only the window under the
@@ -1075,8 +1077,8 @@ bool GetPointerPosition(int32_t& x, int32_t& y)
     int32_t wx, wy, ww, wh;
     if (window && system.GetWindowBox(window, wx, wy, ww, wh)) {
         SDL_GetMouseState(&px, &py);
-        x = wx + px;
-        y = wy + py;
+        x = wx + PixelsToUnits(px);
+        y = wy + PixelsToUnits(py);
         return true;
     }
     if (!system.isPointerKnown)
@@ -1091,7 +1093,7 @@ void SetPointerPosition(int32_t x, int32_t y)
     WindowSystem& system = System();
     if (!system.IsRunning())
         return;
-    if (SDL_WarpMouseGlobal(x, y) == 0)
+    if (SDL_WarpMouseGlobal(UnitsToPixels(x), UnitsToPixels(y)) == 0)
         return;
     // No global warp here: warp inside the window that holds the point.
     for (PlatformWindow* entry : system.windows) {
@@ -1109,7 +1111,7 @@ void WarpPointerInWindow(WindowHandle window, int32_t x, int32_t y)
     PlatformWindow* entry = system.Find(window);
     if (!entry)
         return;
-    SDL_WarpMouseInWindow(entry->sdl, x, y);
+    SDL_WarpMouseInWindow(entry->sdl, UnitsToPixels(x), UnitsToPixels(y));
     system.NotePointer(entry, x, y);
 }
 
@@ -1214,7 +1216,8 @@ PixelRect GetDisplayBounds(WindowHandle window)
         display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
     SDL_Rect rect;
     if (SDL_GetDisplayBounds(display, &rect) == 0 && rect.w > 0 && rect.h > 0)
-        bounds = PixelRect { rect.x, rect.y, rect.w, rect.h };
+        bounds = PixelRect { PixelsToUnits(rect.x), PixelsToUnits(rect.y), PixelsToUnits(rect.w),
+            PixelsToUnits(rect.h) };
     return bounds;
 }
 

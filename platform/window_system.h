@@ -9,7 +9,9 @@
 // classes, windows, the message pump, caret, pointer capture, timers,
 // pointer position and shapes, metrics, key state, the display and a
 // message box. Everything runs on the one program thread; positions are
-// pixels, the origin of a window is its client area's top left corner.
+// description units (DisplayScale() pixels each way, platform/display.h),
+// the origin of a window is its client area's top left corner. Only a
+// window's pixel buffer counts in pixels.
 
 // ---- Window classes ----
 
@@ -112,11 +114,11 @@ void InvalidateWindow(WindowHandle window, const PixelRect* box);
 PixelRect BeginPaint(WindowHandle window);
 void EndPaint(WindowHandle window);
 
-// The window's pixels as a 32-bit XRGB buffer. It stays valid until the
-// window's size changes or the window is destroyed: fetch it again after a
-// size change.
+// The window's pixels as a 32-bit XRGB buffer, DisplayScale() pixels for
+// each unit of its client size. It stays valid until the window's size
+// changes or the window is destroyed: fetch it again after a size change.
 bool GetWindowPixels(WindowHandle window, PixelBuffer& pixels);
-// Shows the rectangle of the window's pixels on the screen at once.
+// Shows the rectangle (in pixels) of the window's pixels on the screen at once.
 bool PresentWindowPixels(WindowHandle window, const PixelRect& box);
 
 // ---- Messages ----

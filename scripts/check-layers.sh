@@ -53,4 +53,13 @@ done < <(grep -rn -E '^#include <(gmime/[^>]*|glib[^>]*|gio/[^>]*)>' --include='
   foundation describe platform graphics object window controls tnef app tools tests bench fuzz \
   | grep -v -E '^(tests/mail/[^/:]*|fuzz/mail_[^/:]*\.cpp):' || true)
 
+# libmilter is the milter program's alone, and only its protocol side
+# includes it: what it does with a message is tested without it.
+while IFS= read -r hit; do
+  echo "${hit%%:*}: only app/milter_filter.cpp and app/milter_main.cpp include libmilter: ${hit#*:}" >&2
+  failed=1
+done < <(grep -rn -E '^#include <libmilter/[^>]*>' --include='*.cpp' --include='*.h' \
+  foundation describe platform graphics object window controls tnef mail app tools tests bench fuzz \
+  | grep -v -E '^app/milter_(filter|main)\.cpp:' || true)
+
 exit "$failed"

@@ -18,21 +18,6 @@ namespace {
 
 constexpr std::size_t CopyBufferSize = 128 * 1024;
 
-bool WriteAll(int fd, const uint8_t* data, uint64_t size)
-{
-    while (size) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= uint64_t(written);
-    }
-    return true;
-}
-
 // The copy of CopyRange through a buffer; EIO when the file holds fewer bytes.
 bool CopyByReading(int from, off_t at, int to, uint64_t size)
 {
@@ -96,6 +81,21 @@ bool WriteBytes(int fd, const FileBytes& bytes)
 }
 
 } // namespace
+
+bool WriteAll(int fd, const uint8_t* data, uint64_t size)
+{
+    while (size) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= uint64_t(written);
+    }
+    return true;
+}
 
 bool WriteAndClose(int fd, const FileBytes& bytes)
 {

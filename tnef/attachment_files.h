@@ -32,6 +32,10 @@ inline FileBytes HeldBytes(const uint8_t* data, uint32_t size)
 // has its name.
 bool WriteRegularFile(int directoryFd, const char* name, const FileBytes& bytes);
 
+// Writes every byte to `fd` (retrying a write that was interrupted or short);
+// false with errno set.
+bool WriteAll(int fd, const uint8_t* data, uint64_t size);
+
 // Writes every byte to `fd`, then closes it; a failure of either fails the whole.
 bool WriteAndClose(int fd, const FileBytes& bytes);
 

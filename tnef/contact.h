@@ -70,6 +70,7 @@ public:
     void PropertyRead(const MapiPropertyHead& head, const uint8_t* value, uint32_t length);
     // The bytes of the attachment Outlook marks as the contact's photo.
     void PhotoRead(const std::string& mimeType, const uint8_t* bytes, std::size_t length);
+    bool HasPhoto() const { return contact.photo.has_value(); }
 
     ContactItem Item() const;
 

@@ -117,10 +117,13 @@ ExtractedMessage* ExtractedMessage::Take(TnefAttachment& attachment)
         mayBeWanted = !attachment.HasFinalName() || run.IsRequested(attachment.Name())
             || (attachment.IsItem() && run.itemForms);
     }
-    if (!mayBeWanted || !run.MaySave(attachment))
+    const bool savable = mayBeWanted && run.MaySave(attachment);
+    if (savable && !(run.Doomed() && !run.options.partial) && !run.StageItemForm(file, attachment))
+        run.StageAttachment(file, attachment);
+    // Bytes written as they were read and not taken here are not wanted.
+    run.DropWritten();
+    if (!savable)
         return nullptr;
-    if (!(run.Doomed() && !run.options.partial) && !run.StageItemForm(file, attachment))
-        run.Stage(file, attachment.Bytes());
     if (!IsEmbeddedMessage(attachment) || (topLevel && !run.options.recursive))
         return nullptr;
     file.message.reset(new ExtractedMessage(run, false));
@@ -219,6 +222,54 @@ void Extraction::Stage(File& file, const FileBytes& bytes)
     file.error = file.staged < 0 ? errno : 0;
 }
 
+// Takes the staged file the data writer filled with the attachment's bytes,
+// else stages them from where they are.
+void Extraction::StageAttachment(File& file, const TnefAttachment& attachment)
+{
+    if (written >= 0 && attachment.BytesWritten()) {
+        file.staged = written;
+        file.error = 0;
+        written = -1;
+        return;
+    }
+    Stage(file, attachment.Bytes());
+}
+
+void Extraction::DropWritten()
+{
+    if (written >= 0)
+        staged.Discard(written);
+    written = -1;
+}
+
+bool Extraction::Begin(uint32_t)
+{
+    DropWritten();
+    // Asked for by name, an attachment is known to be wanted only once its
+    // name is read, after its bytes.
+    if (!IsReady() || !options.names.empty() || (Doomed() && !options.partial))
+        return false;
+    written = staged.Open(writtenFd);
+    return written >= 0;
+}
+
+void Extraction::Write(const uint8_t* bytes, std::size_t count)
+{
+    if (writtenFd < 0 || WriteAll(writtenFd, bytes, count))
+        return;
+    ::close(writtenFd);
+    writtenFd = -1;
+    DropWritten();
+}
+
+void Extraction::End(bool whole)
+{
+    const bool closed = writtenFd < 0 || ::close(writtenFd) == 0;
+    writtenFd = -1;
+    if (!whole || !closed)
+        DropWritten();
+}
+
 void Extraction::ReserveStagedNames(const ExtractedMessage& message, RunFileNames& names) const
 {
     for (const File& file : message.files) {
@@ -241,6 +292,7 @@ void Extraction::Discard(const ExtractedMessage& message)
 
 bool Extraction::Finish(int result, const std::vector<MadeFile>& made)
 {
+    DropWritten(); // bytes of an attribute no attachment took
     streamResult = result;
     for (const MadeFile& file : made)
         mismatch = mismatch || !file.checksumOk;

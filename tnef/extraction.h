@@ -2,14 +2,12 @@
 
 #include "tnef/attachment_files.h"
 #include "tnef/staged_files.h"
+#include "tnef/tnef_reader.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-class TnefAttachment;
-class TnefAttachmentList;
 
 // How attached Outlook items are saved: in the form their users open them
 // in, made from the item's stream while its bytes are held.
@@ -134,7 +132,13 @@ private:
 // the attachments (with `recursive`) save theirs into a folder named after
 // them ("fwd/", "message/" for one without a usable name, numbered as a file
 // is: "fwd (2)/"), where the same rules hold.
-class Extraction {
+//
+// As the reader's data writer, it stages the bytes of every attachment as
+// they are read (when every attachment is asked for), so they are read
+// from the stream once; an attachment that proves not to be saved is then
+// discarded at Take, and one whose writing failed is staged again from
+// the file, where a second failure is reported.
+class Extraction : public TnefDataWriter {
 public:
     // `directory` is empty for the current one; a directory that cannot be
     // opened is reported, and the extraction is then not ready.
@@ -154,6 +158,10 @@ public:
 
     // For the reader's completion hook: see ExtractedMessage::Take.
     ExtractedMessage* Take(TnefAttachment& attachment) { return top.Take(attachment); }
+
+    bool Begin(uint32_t size) override;
+    void Write(const uint8_t* bytes, std::size_t count) override;
+    void End(bool whole) override;
 
     // Once the stream is read, with the reader's result: names the staged
     // files (then the made files, after them), or discards them all when the
@@ -182,6 +190,8 @@ private:
     bool StageItemForm(File& file, const TnefAttachment& attachment);
     bool IsRequestedMade(const std::string& name) const;
     void Stage(File& file, const FileBytes& bytes);
+    void StageAttachment(File& file, const TnefAttachment& attachment);
+    void DropWritten();
     void ReserveStagedNames(const ExtractedMessage& message, RunFileNames& names) const;
     void Discard(const ExtractedMessage& message);
     bool SaveFile(const std::string& path, const File& file, Target& target);
@@ -208,6 +218,8 @@ private:
     StagedFiles staged;
     ExtractedMessage top;
     ItemForms* itemForms = nullptr;
+    long written = -1; // the staged file the data writer filled last, or -1
+    int writtenFd = -1; // while it is being written
     bool mismatch = false; // a checksum mismatch among the stream's own
     int streamResult = 0; // known once the stream is read
 };

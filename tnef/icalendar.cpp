@@ -76,21 +76,6 @@ void TextLine(ICalendarLines& out, const char* name, const std::optional<std::st
         out.Line(name, ICalendarLines::EscapeText(*text));
 }
 
-const char* MethodName(CalendarMethod method)
-{
-    switch (method) {
-    case CalendarMethod::Request:
-        return "REQUEST";
-    case CalendarMethod::Reply:
-        return "REPLY";
-    case CalendarMethod::Cancel:
-        return "CANCEL";
-    case CalendarMethod::Publish:
-        break;
-    }
-    return "PUBLISH";
-}
-
 // A person without an SMTP address is still named; the address then says
 // that there is none, as a calendar address must be a URI.
 std::string CalendarAddress(const CalendarPerson& person)
@@ -356,6 +341,21 @@ std::size_t FoldCut(const std::string& line, std::size_t start, std::size_t room
 
 } // namespace
 
+const char* ICalendarMethodName(CalendarMethod method)
+{
+    switch (method) {
+    case CalendarMethod::Request:
+        return "REQUEST";
+    case CalendarMethod::Reply:
+        return "REPLY";
+    case CalendarMethod::Cancel:
+        return "CANCEL";
+    case CalendarMethod::Publish:
+        break;
+    }
+    return "PUBLISH";
+}
+
 std::string ICalendarTimeText(const CalendarTime& time)
 {
     std::string text = BasicDateTimeText(time.seconds);
@@ -474,7 +474,7 @@ ICalendarObject WriteICalendar(const CalendarItem& item, uint64_t limit, ICalend
     out.Line("BEGIN", "VCALENDAR");
     out.Line("PRODID", "-//Tobrin//Tobrin " TOBRIN_VERSION "//EN");
     out.Line("VERSION", "2.0");
-    out.Line("METHOD", MethodName(item.method));
+    out.Line("METHOD", ICalendarMethodName(item.method));
     if (item.zone)
         WriteTimeZone(out, *item.zone);
     bool recurring = Event(out, item);

@@ -64,6 +64,9 @@ std::string ICalendarTimeText(const CalendarTime& time);
 // Whether the time falls in the years 1601 to 9999, which iCalendar
 // readers accept.
 bool IsICalendarWritable(const CalendarTime& time);
+// The METHOD of an object asking for, answering or cancelling a meeting
+// (PUBLISH for one that only gives an event).
+const char* ICalendarMethodName(CalendarMethod method);
 // The CLASS a MAPI sensitivity (normal, personal, private, confidential)
 // stands for.
 const char* ICalendarClassName(uint32_t sensitivity);

@@ -237,6 +237,75 @@ bool StepLookup(MapiBlockInput& input, uint32_t p, uint32_t top, uint32_t limit,
     return step <= limit - p;
 }
 
+// Notes the first PR_ATTACH_FLAGS, PR_ATTACHMENT_HIDDEN and
+// PR_ATTACHMENT_CONTACTPHOTO of their own types whose value lies before
+// the limit.
+void NoteFixedDetail(const uint8_t* head, uint32_t p, uint32_t limit, MapiBlockFinds& finds)
+{
+    if (limit - p < FieldSize + 4)
+        return;
+    const uint16_t type = ReadLe16(head);
+    const uint16_t id = ReadLe16(head + 2);
+    if (id == MapiPropAttachFlags && type == MapiTypeLong && !finds.hasFlags) {
+        finds.hasFlags = true;
+        finds.flags = ReadLe32(head + FieldSize);
+    } else if (id == MapiPropAttachmentHidden && type == MapiTypeBoolean && !finds.hasHidden) {
+        finds.hasHidden = true;
+        finds.hidden = ReadLe16(head + FieldSize) != 0;
+    } else if (id == MapiPropAttachmentContactPhoto && type == MapiTypeBoolean && !finds.hasContactPhoto) {
+        finds.hasContactPhoto = true;
+        finds.contactPhoto = ReadLe16(head + FieldSize) != 0;
+    }
+}
+
+// Notes the first non-empty MIME type or content id, a string no longer
+// than MaxRawHeaderTextBytes lying wholly before the limit, and hands its
+// bytes to the input. False when the input failed.
+bool NoteHeaderText(
+    MapiBlockInput& input, const uint8_t* head, uint32_t p, uint32_t limit, MapiBlockFinds& finds)
+{
+    const uint16_t type = ReadLe16(head);
+    const uint16_t id = ReadLe16(head + 2);
+    bool* has = id == MapiPropAttachMimeTag ? &finds.hasMimeType
+        : id == MapiPropAttachContentId     ? &finds.hasContentId
+                                            : nullptr;
+    if (!has || *has || (type != MapiTypeString8 && type != MapiTypeUnicode) || limit - p < BlockHeadSize)
+        return true;
+    const uint32_t n = ReadLe32(head + 8);
+    if (n == 0 || n > MaxRawHeaderTextBytes || uint64_t(p) + BlockHeadSize + n > limit)
+        return true;
+    const uint8_t* bytes = input.Over(p, p + BlockHeadSize + n);
+    if (!bytes)
+        return false;
+    MapiBlockValue& value = id == MapiPropAttachMimeTag ? finds.mimeType : finds.contentId;
+    *has = true;
+    value = MapiBlockValue { type, p + BlockHeadSize, n };
+    input.HeaderText(id, value, bytes + BlockHeadSize);
+    return true;
+}
+
+// One step of the lookup of how the attachment is shown, over the whole
+// block (`limit` is its length): stepping as the data lookup does, and on
+// past the data. False when it is over; `failed` when the input failed.
+bool StepDetails(
+    MapiBlockInput& input, uint32_t p, uint32_t limit, uint64_t& step, MapiBlockFinds& finds, bool& failed)
+{
+    const uint32_t headEnd = limit - p < BlockHeadSize ? limit : p + BlockHeadSize;
+    const uint8_t* head = input.Over(p, headEnd);
+    if (!head) {
+        failed = true;
+        return false;
+    }
+    const uint64_t size = BlockStepSize(head, p, limit);
+    NoteFixedDetail(head, p, limit, finds);
+    if (!NoteHeaderText(input, head, p, limit, finds)) {
+        failed = true;
+        return false;
+    }
+    step = size == 0 ? 4 : size;
+    return step <= limit - p;
+}
+
 } // namespace
 
 uint32_t MapiFixedValueSize(uint16_t type)
@@ -331,22 +400,27 @@ bool FindAttachmentProperties(MapiBlockInput& input, uint32_t length, MapiBlockF
     const uint32_t nameLimit = length - LongNameTailSize;
     bool nameLookup = length > LongNameGuard;
     bool dataLookup = true;
+    bool detailsLookup = true;
     bool failed = false;
-    // Both lookups visit the same offsets while both go on.
+    // The lookups visit the same offsets while they go on together.
     for (uint32_t p = FieldSize;;) {
         nameLookup = nameLookup && p < nameLimit && nameLimit - p >= FieldSize;
         dataLookup = dataLookup && p < length && length - p >= FieldSize;
-        if (!nameLookup && !dataLookup)
+        detailsLookup = detailsLookup && p < length && length - p >= FieldSize;
+        if (!nameLookup && !dataLookup && !detailsLookup)
             return true;
-        const uint32_t top = dataLookup ? length : nameLimit;
+        const uint32_t top = dataLookup || detailsLookup ? length : nameLimit;
         uint64_t nameStep = 0;
         uint64_t dataStep = 0;
+        uint64_t detailsStep = 0;
         if (nameLookup)
             nameLookup = StepLookup(input, p, top, nameLimit, MapiPropLongFilename, nameStep, finds, failed);
         if (dataLookup && !failed)
             dataLookup = StepLookup(input, p, top, length, MapiPropAttachData, dataStep, finds, failed);
+        if (detailsLookup && !failed)
+            detailsLookup = StepDetails(input, p, length, detailsStep, finds, failed);
         if (failed)
             return false;
-        p += uint32_t(dataLookup ? dataStep : nameStep);
+        p += uint32_t(dataLookup ? dataStep : detailsLookup ? detailsStep : nameStep);
     }
 }

@@ -148,6 +148,19 @@ constexpr uint32_t LongNameGuard = 80;
 // needed to make them.
 constexpr uint32_t MaxRawNameBytes = 1024;
 
+// What the block says of how the attachment is shown, looked for in the
+// whole block, before or after the data: the first non-empty value of each.
+constexpr uint16_t MapiPropAttachMimeTag = 0x370E;
+constexpr uint16_t MapiPropAttachContentId = 0x3712;
+constexpr uint16_t MapiPropAttachFlags = 0x3714;
+constexpr uint16_t MapiPropAttachmentHidden = 0x7FFE;
+constexpr uint16_t MapiPropAttachmentContactPhoto = 0x7FFF;
+// A MIME type or content id ends up on one header line of at most 998
+// octets, its field name and brackets besides; a longer value is dropped.
+constexpr uint32_t MaxHeaderTextBytes = 960;
+// The raw bytes such a value can take (UTF-16 doubles them, a NUL ends it).
+constexpr uint32_t MaxRawHeaderTextBytes = 2 * (MaxHeaderTextBytes + 1);
+
 // Where a found value lies in the block.
 struct MapiBlockValue {
     uint16_t type = 0;
@@ -160,13 +173,15 @@ class MapiBlockInput {
 public:
     virtual ~MapiBlockInput() = default;
     // Bytes [from, to) of the block; `from` never lies before an earlier
-    // call's, and a span is at most 12 + MaxRawNameBytes long. Null when
-    // they cannot be had (the stream ended).
+    // call's, and a span is at most 12 + MaxRawHeaderTextBytes long. Null
+    // when they cannot be had (the stream ended).
     virtual const uint8_t* Over(uint32_t from, uint32_t to) = 0;
     // The long name was found: its first bytes (at most MaxRawNameBytes).
     virtual void LongName(const MapiBlockValue& value, const uint8_t* bytes) = 0;
     // The display name the data lookup passed before the data, as LongName.
     virtual void DisplayName(const MapiBlockValue&, const uint8_t*) { }
+    // The MIME type or the content id (`id`) was found: its bytes whole.
+    virtual void HeaderText(uint16_t, const MapiBlockValue&, const uint8_t*) { }
 };
 
 struct MapiBlockFinds {
@@ -180,10 +195,25 @@ struct MapiBlockFinds {
     // PR_DISPLAY_NAME, the first one before the data (strings only).
     bool hasDisplayName = false;
     MapiBlockValue displayName;
+    // PR_ATTACH_MIME_TAG and PR_ATTACH_CONTENT_ID (strings of at most
+    // MaxRawHeaderTextBytes), PR_ATTACH_FLAGS, PR_ATTACHMENT_HIDDEN and
+    // PR_ATTACHMENT_CONTACTPHOTO, wherever they stand.
+    bool hasMimeType = false;
+    MapiBlockValue mimeType;
+    bool hasContentId = false;
+    MapiBlockValue contentId;
+    bool hasFlags = false;
+    uint32_t flags = 0;
+    bool hasHidden = false;
+    bool hidden = false;
+    bool hasContactPhoto = false;
+    bool contactPhoto = false;
 };
 
-// Runs both lookups over a block of `length` bytes in one walk; false when
-// the input failed.
+// Runs both lookups over a block of `length` bytes in one walk, and goes on
+// past the data to the block's end for the properties of how the
+// attachment is shown (stepping as the data lookup does); false when the
+// input failed.
 bool FindAttachmentProperties(MapiBlockInput& input, uint32_t length, MapiBlockFinds& finds);
 
 // A block held in memory.

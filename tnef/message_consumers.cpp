@@ -94,3 +94,16 @@ void TnefConsumerPair::EachValue(
     if (secondTakes)
         second.EachValue(head, index, data, length);
 }
+
+uint32_t TnefConsumerPair::AttachmentBytesWanted() const
+{
+    const uint32_t a = first.AttachmentBytesWanted();
+    const uint32_t b = second.AttachmentBytesWanted();
+    return a > b ? a : b;
+}
+
+void TnefConsumerPair::AttachmentRead(const TnefAttachment& attachment)
+{
+    first.AttachmentRead(attachment);
+    second.AttachmentRead(attachment);
+}

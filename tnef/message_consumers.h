@@ -21,6 +21,9 @@ public:
         uint32_t length) override;
     void EachValue(
         const MapiPropertyHead& head, uint32_t index, const uint8_t* data, uint32_t length) override;
+    // The larger of the two wants; each sees every attachment.
+    uint32_t AttachmentBytesWanted() const override;
+    void AttachmentRead(const TnefAttachment& attachment) override;
 
 private:
     TnefMessageConsumer& first;

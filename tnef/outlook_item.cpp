@@ -46,6 +46,26 @@ std::string UpToNul(const uint8_t* data, uint32_t length)
 
 } // namespace
 
+uint32_t OutlookItemReader::AttachmentBytesWanted() const
+{
+    return kind == OutlookItemKind::Contact ? MaxContactPhotoBytes : 0;
+}
+
+// The photo is the attachment the stream marks as one, else the first one
+// named as Outlook names it.
+void OutlookItemReader::AttachmentRead(const TnefAttachment& attachment)
+{
+    if (!contact || !attachment.IsComplete() || !attachment.Data() || attachment.Size() == 0
+        || attachment.Size() > MaxContactPhotoBytes || photoMarked)
+        return;
+    const bool marked = attachment.IsContactPhoto();
+    if (!marked && (contact->HasPhoto() || std::string(attachment.Name()) != ContactPhotoName))
+        return;
+    photoMarked = marked;
+    contact->PhotoRead(attachment.MimeType(), attachment.Data(), attachment.Size());
+    photoChecksumOk = attachment.ChecksumOk();
+}
+
 bool OutlookItemReader::IsItem() const
 {
     return kind == OutlookItemKind::Task || kind == OutlookItemKind::Contact || kind == OutlookItemKind::List;

@@ -27,6 +27,9 @@ public:
     void Property(const MapiPropertyHead& head, const MapiValue& value) override;
     void EachValue(
         const MapiPropertyHead& head, uint32_t index, const uint8_t* data, uint32_t length) override;
+    // A contact's attachments, held up to a photo's bound, for its photo.
+    uint32_t AttachmentBytesWanted() const override;
+    void AttachmentRead(const TnefAttachment& attachment) override;
 
     // After the stream is read: which item the message is (Unknown when it
     // named no class).
@@ -34,8 +37,9 @@ public:
     TaskItem Task() const;
     ContactItem Contact() const;
     DistributionList List() const;
-    // Whether the attributes the item is made from matched their checksums.
-    bool ChecksumOk() const { return checksumOk; }
+    // Whether the attributes the item is made from (its photo's too)
+    // matched their checksums.
+    bool ChecksumOk() const { return checksumOk && photoChecksumOk; }
 
 private:
     // A value read from a list, counted only once its attribute ends whole.
@@ -60,7 +64,15 @@ private:
     bool toProperties = false;
     std::vector<PendingValue> pending;
     bool checksumOk = true;
+    bool photoMarked = false; // the photo taken is the one the stream marks
+    bool photoChecksumOk = true;
 };
+
+// A contact's photo larger than this is left out of its card: Outlook's are
+// small pictures, and the card (base64, a third larger) stays small too.
+constexpr uint32_t MaxContactPhotoBytes = 1024 * 1024;
+// The name Outlook gives a contact's photo, for streams that do not mark it.
+constexpr const char* ContactPhotoName = "ContactPicture.jpg";
 
 // The item as the file written for it: a task's VTODO, a contact's vCard,
 // a list's vCard group; nothing for another message. Never more than

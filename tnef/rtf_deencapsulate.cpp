@@ -77,10 +77,13 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 class Deencapsulator {
 public:
-    Deencapsulator(const char* document, std::size_t documentSize, std::string* output)
+    // With `asText`, any document's text is what comes out, read to its
+    // end whatever it wraps.
+    Deencapsulator(const char* document, std::size_t documentSize, std::string* output, bool asText = false)
         : rtf(document)
         , size(documentSize)
         , out(output)
+        , plainText(asText)
     {
     }
 
@@ -89,6 +92,8 @@ public:
     // Where reading stopped, and whether the header had ended there.
     std::size_t Position() const { return pos; }
     bool HeaderEnded() const { return !inHeader; }
+    // Whether what comes out is HTML markup, as bytes of the document's code page.
+    bool EmitsHtml() const { return wrapped == RtfWrapped::Html && !plainText; }
 
 private:
     struct ControlWord {
@@ -119,6 +124,7 @@ private:
     std::size_t size;
     std::size_t pos = 0;
     std::string* out;
+    bool plainText;
 
     RtfWrapped wrapped = RtfWrapped::Nothing;
     bool inHeader = true;
@@ -183,7 +189,7 @@ bool Deencapsulator::Emits()
     const GroupState& state = groups.back();
     if (state.htmlRtf || state.destination == Destination::Skipped)
         return false;
-    return state.destination == Destination::Text || wrapped == RtfWrapped::Html;
+    return state.destination == Destination::Text || EmitsHtml();
 }
 
 // A character that follows \uN as its stand-in for older readers is dropped.
@@ -208,7 +214,7 @@ void Deencapsulator::EmitByte(uint8_t byte)
 {
     if (TakeFallback() || !Emits() || byte == 0)
         return;
-    if (wrapped == RtfWrapped::Html)
+    if (EmitsHtml())
         *out += char(byte);
     else
         bytes += char(byte);
@@ -218,7 +224,7 @@ void Deencapsulator::EmitCharacter(uint32_t codePoint)
 {
     if (!Emits() || codePoint == 0)
         return;
-    if (wrapped == RtfWrapped::Html) {
+    if (EmitsHtml()) {
         if (!AppendInCodePage(codePoint, codePage, *out))
             *out += "&#" + std::to_string(codePoint) + ";";
         return;
@@ -293,7 +299,7 @@ bool Deencapsulator::DestinationWord(const ControlWord& control)
     bool ignorable = ignorableGroup;
     atGroupStart = false;
     ignorableGroup = false;
-    if (control.word == "htmltag" && ignorable && wrapped == RtfWrapped::Html) {
+    if (control.word == "htmltag" && ignorable && EmitsHtml()) {
         State().destination = Destination::HtmlTag;
         inHeader = false;
         return true;
@@ -414,12 +420,12 @@ RtfWrapped Deencapsulator::Run()
             atGroupStart = false;
             EmitByte(uint8_t(c));
         }
-        if (!inHeader && (wrapped == RtfWrapped::Nothing || !out))
+        if (!inHeader && ((wrapped == RtfWrapped::Nothing && !plainText) || !out))
             break;
     }
     if (!out)
         return wrapped;
-    if (wrapped == RtfWrapped::Nothing || inHeader) {
+    if ((wrapped == RtfWrapped::Nothing && !plainText) || inHeader) {
         out->clear();
         return wrapped;
     }
@@ -451,4 +457,11 @@ RtfWrapped DeencapsulateRtf(const char* rtf, std::size_t size, std::string& out)
     if (wrapped == RtfWrapped::Nothing)
         out.clear();
     return wrapped;
+}
+
+std::string RtfDocumentText(const char* rtf, std::size_t size)
+{
+    std::string out;
+    Deencapsulator(rtf, size, &out, true).Run();
+    return out;
 }

@@ -30,5 +30,10 @@ bool RtfWrapsDecided(const char* rtf, std::size_t size, RtfWrapped& wrapped);
 // an HTML character reference; text comes as UTF-8.
 RtfWrapped DeencapsulateRtf(const char* rtf, std::size_t size, std::string& out);
 
+// The text of an RTF document as a reader of RTF shows it, in UTF-8: the
+// text outside every destination and \htmlrtf region (for a document that
+// wraps text, that text). Empty for what is not RTF.
+std::string RtfDocumentText(const char* rtf, std::size_t size);
+
 // The recovered text is never longer than this many times the RTF.
 constexpr std::size_t MaxDeencapsulatedExpansion = 4;

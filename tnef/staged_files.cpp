@@ -133,12 +133,23 @@ void StagedFiles::OnSignal(int signal)
 
 long StagedFiles::Stage(const FileBytes& bytes)
 {
+    int fd;
+    const long index = Open(fd);
+    if (index < 0)
+        return -1;
+    if (WriteAndClose(fd, bytes))
+        return index;
+    Discard(index);
+    return -1;
+}
+
+long StagedFiles::Open(int& fd)
+{
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         Entry entry = {};
         std::snprintf(entry.name, sizeof entry.name, ".tobrin-%016llx.part",
             static_cast<unsigned long long>(RandomBits()));
         entry.staged = true;
-        int fd;
         {
             // Listed before it exists, so a signal right after creation removes it.
             SignalBlock block;
@@ -153,12 +164,8 @@ long StagedFiles::Stage(const FileBytes& bytes)
                 continue;
             return -1;
         }
-        long index = long(entries.size() - 1);
         stagedNames.insert(entry.name);
-        if (WriteAndClose(fd, bytes))
-            return index;
-        Discard(index);
-        return -1;
+        return long(entries.size() - 1);
     }
     errno = EEXIST;
     return -1;

@@ -28,6 +28,9 @@ public:
     // Writes the bytes to a new staged file and answers its index, or -1
     // with errno set (nothing is left behind then).
     long Stage(const FileBytes& bytes);
+    // Creates a new empty staged file open for writing: answers its index
+    // and sets `fd` (the caller's to close), or -1 with errno set.
+    long Open(int& fd);
     long Stage(const uint8_t* data, uint32_t size) { return Stage(HeldBytes(data, size)); }
     const char* StagedName(long index) const { return entries[std::size_t(index)].name; }
     int Directory() const { return directory; }

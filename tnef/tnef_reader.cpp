@@ -40,6 +40,40 @@ TnefShare HeldText(const TnefShare& block, const MapiBlockValue& value)
     return block.Slice(value.offset, value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes);
 }
 
+// PR_ATTACH_FLAGS: the HTML body refers to the attachment and renders it.
+constexpr uint32_t AttachRenderedInBody = 0x4;
+
+// A MIME type or content id from its raw bytes: only printable ASCII can
+// stand in a header (both are ASCII by their own rules), so text with any
+// other character, or longer than a header line carries, is dropped.
+void HeaderTextFrom(const TnefShare& raw, uint16_t type, uint32_t codePage, std::string& out)
+{
+    if (type == MapiTypeUnicode)
+        NameFromUtf16(raw.Data(), raw.Length(), out);
+    else
+        NameFromCodePage(raw.Data(), raw.Length(), codePage, out);
+    const std::size_t first = out.find_first_not_of(' ');
+    const std::size_t last = out.find_last_not_of(' ');
+    out = first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+    for (const char c : out) {
+        if (c < 0x20 || c > 0x7E) {
+            out.clear();
+            return;
+        }
+    }
+    if (out.size() > MaxHeaderTextBytes)
+        out.clear();
+}
+
+// A content id as a header writes it, "<id>", is kept as the id alone.
+void StripAngleBrackets(std::string& id)
+{
+    if (id.size() >= 2 && id.front() == '<' && id.back() == '>')
+        id = id.substr(1, id.size() - 2);
+    if (id.find_first_of("<> ") != std::string::npos)
+        id.clear();
+}
+
 } // namespace
 
 // A property list as it streams past: fields and the values a consumer
@@ -75,10 +109,13 @@ private:
 // bytes of a long name), the rest passing.
 class TnefReader::StreamedBlock : public MapiBlockInput {
 public:
-    StreamedBlock(TnefFramer& attributeFramer, TnefShare& nameBytes, TnefShare& displayNameBytes)
+    StreamedBlock(TnefFramer& attributeFramer, TnefShare& nameBytes, TnefShare& displayNameBytes,
+        TnefShare& mimeTypeBytes, TnefShare& contentIdBytes)
         : framer(attributeFramer)
         , name(nameBytes)
         , displayName(displayNameBytes)
+        , mimeType(mimeTypeBytes)
+        , contentId(contentIdBytes)
     {
     }
     const uint8_t* Over(uint32_t from, uint32_t to) override;
@@ -87,15 +124,23 @@ public:
     {
         Keep(value, bytes, displayName);
     }
+    void HeaderText(uint16_t id, const MapiBlockValue& value, const uint8_t* bytes) override
+    {
+        Keep(value, bytes, id == MapiPropAttachMimeTag ? mimeType : contentId, MaxRawHeaderTextBytes);
+    }
     bool OutOfMemory() const { return outOfMemory; }
 
 private:
-    void Keep(const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept);
+    void Keep(
+        const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept, uint32_t most = MaxRawNameBytes);
 
     static constexpr std::size_t WindowSize = 2048;
+    static_assert(WindowSize >= 12 + MaxRawHeaderTextBytes && WindowSize >= 12 + MaxRawNameBytes);
     TnefFramer& framer;
     TnefShare& name;
     TnefShare& displayName;
+    TnefShare& mimeType;
+    TnefShare& contentId;
     uint8_t window[WindowSize];
     uint32_t windowStart = 0;
     uint32_t windowEnd = 0;
@@ -120,9 +165,10 @@ const uint8_t* TnefReader::StreamedBlock::Over(uint32_t from, uint32_t to)
     return window + (from - windowStart);
 }
 
-void TnefReader::StreamedBlock::Keep(const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept)
+void TnefReader::StreamedBlock::Keep(
+    const MapiBlockValue& value, const uint8_t* bytes, TnefShare& kept, uint32_t most)
 {
-    const uint32_t length = value.length < MaxRawNameBytes ? value.length : MaxRawNameBytes;
+    const uint32_t length = value.length < most ? value.length : most;
     TnefBlock* copy = TnefBlock::Create(length);
     if (!copy) {
         outOfMemory = true;
@@ -261,6 +307,12 @@ void TnefReader::Complete(TnefAttachment* attachment, TnefAttachmentList& list)
     // Names that cannot depend on a code page still to come are final now.
     if (codePageSeen || attachment->pendingIsUtf16 || attachment->pendingName.Length() == 0)
         FinishName(*attachment);
+    if (messageConsumer)
+        messageConsumer->AttachmentRead(*attachment);
+    if (attachment->heldForConsumer) {
+        attachment->data.Reset();
+        attachment->heldForConsumer = false;
+    }
     list.Append(attachment);
     if (completionHook)
         completionHook(*attachment);
@@ -272,9 +324,11 @@ int TnefReader::ReadAttribute()
     attribute.data.Reset();
     attribute.length = 0;
     attribute.inFile = false;
+    attribute.written = false;
     attribute.checksumOk = true;
     attribute.checksumPending = false;
     attribute.streamed = false;
+    attribute.heldForConsumer = false;
     messageUse = TnefAttributeUse::Skip;
     if (!framer.Next())
         return framer.Result();
@@ -360,18 +414,33 @@ int TnefReader::ReadAttachmentData(uint32_t length)
         attribute.streamed = true;
         return WalkStreamedBlock(length);
     }
+    const bool heldAnyway = keepData && !sourceFile;
+    if (tag == TagAttachData && !heldAnyway && ConsumerWants(length)) {
+        // Held for the consumer until the attachment ends; where it stands
+        // in the file is kept too, for the bytes' later readers.
+        attribute.heldForConsumer = true;
+        attribute.inFile = sourceFile != nullptr;
+        attribute.fileOffset = sourceFile ? framer.FileOffset() : 0;
+        return framer.Hold(length, attribute.data, true);
+    }
     if (sourceFile && tag == TagAttachData) {
         // Left in the file unless it is a message, whose bytes are read in turn.
         attribute.fileOffset = framer.FileOffset();
-        int result = ReadDataIfMessage(length, attribute.data);
+        int result = ReadDataIfMessage(length, attribute.data, dataWriter);
         attribute.inFile = !attribute.data.Data();
         return result;
     }
     if (tag == TagAttachTitle || tag == TagAttachment || (tag == TagAttachData && keepData))
         return framer.Hold(length, attribute.data, true);
     if (keepMessages && tag == TagAttachData)
-        return ReadDataIfMessage(length, attribute.data);
+        return ReadDataIfMessage(length, attribute.data, nullptr);
     return PassData(length);
+}
+
+// Whether the message consumer wants to see attachment bytes of `length`.
+bool TnefReader::ConsumerWants(uint32_t length) const
+{
+    return messageConsumer && length <= messageConsumer->AttachmentBytesWanted();
 }
 
 // Runs the property block's lookups as it streams past.
@@ -379,22 +448,24 @@ int TnefReader::WalkStreamedBlock(uint32_t length)
 {
     findsName.Reset();
     findsDisplayName.Reset();
-    StreamedBlock block(framer, findsName, findsDisplayName);
+    findsMimeType.Reset();
+    findsContentId.Reset();
+    StreamedBlock block(framer, findsName, findsDisplayName, findsMimeType, findsContentId);
     if (!FindAttachmentProperties(block, length, finds))
         return framer.Result();
     return block.OutOfMemory() ? TnefNoMemory : TnefOk;
 }
 
-// As holding the data, for bytes that are a TNEF stream; others only pass through.
-int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share)
+// As holding the data, for bytes that are a TNEF stream; others only pass
+// through, handed to `writer` when there is one.
+int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share, TnefDataWriter* writer)
 {
     uint8_t head[TnefHeaderSize];
-    if (length < TnefHeaderSize)
-        return PassData(length);
-    if (framer.Read(head, sizeof head) != TnefOk)
+    const uint32_t headSize = length < TnefHeaderSize ? length : uint32_t(TnefHeaderSize);
+    if (framer.Read(head, headSize) != TnefOk)
         return framer.Result();
-    if (!IsTnefStream(head, sizeof head))
-        return PassData(length - uint32_t(sizeof head));
+    if (!IsTnefStream(head, headSize))
+        return writer ? WriteData(head, headSize, length) : PassData(length - headSize);
     TnefBlock* block = TnefBlock::Create(length);
     if (!block)
         return TnefNoMemory;
@@ -403,16 +474,46 @@ int TnefReader::ReadDataIfMessage(uint32_t length, TnefShare& share)
     return framer.Read(block->Bytes() + sizeof head, length - uint32_t(sizeof head));
 }
 
+// Hands the data writer the attachment's bytes, `head` (already read) and
+// the rest as each piece is read and summed; passes them when it declines.
+int TnefReader::WriteData(const uint8_t* head, uint32_t headSize, uint32_t length)
+{
+    uint32_t left = length - headSize;
+    if (!dataWriter->Begin(length))
+        return PassData(left);
+    attribute.written = true;
+    if (headSize)
+        dataWriter->Write(head, headSize);
+    while (left) {
+        const uint8_t* at;
+        const uint32_t got = framer.Piece(at, left);
+        if (got == 0)
+            break;
+        dataWriter->Write(at, got);
+        left -= got;
+    }
+    dataWriter->End(left == 0);
+    return left == 0 ? TnefOk : framer.Result();
+}
+
 void TnefReader::ApplyAttribute(TnefAttachment& attachment)
 {
     switch (attribute.tag) {
-    case TagAttachData:
+    case TagAttachData: {
         // Beside an item stands only a placeholder text.
         if (attachment.item)
             break;
+        // Bytes held for the consumer that are a message stay held, as a
+        // message's always are.
+        const bool message
+            = (keepMessages || sourceFile) && IsTnefStream(attribute.data.Data(), attribute.length);
+        if (attribute.heldForConsumer && message)
+            attribute.inFile = false;
+        attachment.heldForConsumer = attribute.heldForConsumer && !message;
         attachment.data = std::move(attribute.data);
         attachment.file = attribute.inFile ? sourceFile : nullptr;
         attachment.fileOffset = attribute.fileOffset;
+        attachment.bytesWritten = attribute.written;
         attachment.size = attribute.length;
         attachment.hasAttachData = true;
         attachment.dataMatched = attribute.checksumOk;
@@ -420,6 +521,7 @@ void TnefReader::ApplyAttribute(TnefAttachment& attachment)
         attachment.dataChecksum = attribute.checksum;
         attachment.propertyData.Reset();
         break;
+    }
     case TagAttachTitle: {
         if (attachment.item)
             break;
@@ -454,7 +556,12 @@ void TnefReader::TakeProperties(TnefAttachment& attachment)
             findsName = HeldText(attribute.data, finds.name);
         if (finds.hasDisplayName)
             findsDisplayName = HeldText(attribute.data, finds.displayName);
+        if (finds.hasMimeType)
+            findsMimeType = attribute.data.Slice(finds.mimeType.offset, finds.mimeType.length);
+        if (finds.hasContentId)
+            findsContentId = attribute.data.Slice(finds.contentId.offset, finds.contentId.length);
     }
+    TakeDetails(attachment);
     if (finds.dataIsMessage) {
         TakeItem(attachment);
     } else if (!attachment.item) {
@@ -465,6 +572,45 @@ void TnefReader::TakeProperties(TnefAttachment& attachment)
     }
     findsName.Reset();
     findsDisplayName.Reset();
+    findsMimeType.Reset();
+    findsContentId.Reset();
+}
+
+// Takes what the block says of how the attachment is shown; a later block
+// that says it again replaces it.
+void TnefReader::TakeDetails(TnefAttachment& attachment)
+{
+    if (finds.hasMimeType) {
+        attachment.pendingMimeType = std::move(findsMimeType);
+        attachment.pendingMimeTypeType = finds.mimeType.type;
+    }
+    if (finds.hasContentId) {
+        attachment.pendingContentId = std::move(findsContentId);
+        attachment.pendingContentIdType = finds.contentId.type;
+    }
+    if (finds.hasFlags)
+        attachment.renderedInBody = (finds.flags & AttachRenderedInBody) != 0;
+    if (finds.hasHidden)
+        attachment.hidden = finds.hidden;
+    if (finds.hasContactPhoto)
+        attachment.contactPhoto = finds.contactPhoto;
+}
+
+// Converts the MIME type and content id with the name, in the stream's
+// code page.
+void TnefReader::FinishDetails(TnefAttachment& attachment)
+{
+    const uint32_t page = codePage ? codePage : DefaultCodePage;
+    if (attachment.pendingMimeType.Length()) {
+        HeaderTextFrom(attachment.pendingMimeType, attachment.pendingMimeTypeType, page, attachment.mimeType);
+        attachment.pendingMimeType.Reset();
+    }
+    if (attachment.pendingContentId.Length()) {
+        HeaderTextFrom(
+            attachment.pendingContentId, attachment.pendingContentIdType, page, attachment.contentId);
+        StripAngleBrackets(attachment.contentId);
+        attachment.pendingContentId.Reset();
+    }
 }
 
 // Takes a non-empty name for the attachment from its raw bytes.
@@ -494,7 +640,9 @@ void TnefReader::TakeItem(TnefAttachment& attachment)
     attachment.hasPropertyData = false;
     attachment.propertyData.Reset();
     attachment.file.reset();
+    attachment.bytesWritten = false;
     attachment.data.Reset();
+    attachment.heldForConsumer = false;
     if (!attribute.streamed) {
         TnefShare stream = attribute.data.Slice(value.offset, value.length);
         if (lookIntoItems)
@@ -529,8 +677,10 @@ void TnefReader::TakePropertyData(TnefAttachment& attachment)
     attachment.propertyDataSize = value.length;
     attachment.propertyDataMatched = attribute.checksumOk;
     const uint8_t* bytes = attribute.data.Data() ? attribute.data.Data() + value.offset : nullptr;
-    if (keepData || (keepMessages && IsTnefStream(bytes, value.length)))
+    const bool kept = keepData || (keepMessages && IsTnefStream(bytes, value.length));
+    if (kept || (bytes && ConsumerWants(value.length)))
         attachment.propertyData = attribute.data.Slice(value.offset, value.length);
+    attachment.propertyDataForConsumer = !kept;
 }
 
 void TnefReader::FinishData(TnefAttachment& attachment)
@@ -539,6 +689,7 @@ void TnefReader::FinishData(TnefAttachment& attachment)
         attachment.data = std::move(attachment.propertyData);
         attachment.size = attachment.propertyDataSize;
         attachment.dataMatched = attachment.propertyDataMatched;
+        attachment.heldForConsumer = attachment.propertyDataForConsumer;
     }
     attachment.propertyData.Reset();
 }
@@ -577,6 +728,7 @@ void TnefReader::SetItemName(TnefAttachment& attachment)
 // may be named anywhere in it.
 void TnefReader::FinishName(TnefAttachment& attachment)
 {
+    FinishDetails(attachment);
     const TnefShare& pending = attachment.pendingName;
     if (pending.Length() == 0) {
         if (attachment.item && !attachment.nameFinal)

@@ -64,8 +64,23 @@ public:
     // An item's kind, by the class its stream names (a message when its
     // stream was not held to be looked into).
     TnefItemKind ItemKind() const { return itemKind; }
+    // Whether its bytes are the last the reader's data writer took (so that
+    // writer holds them already).
+    bool BytesWritten() const { return bytesWritten; }
     // Whether Name() is final; otherwise it is set when the stream ends.
     bool HasFinalName() const { return nameFinal; }
+    // PR_ATTACH_MIME_TAG as the stream gives it (such as "image/png"); empty
+    // when absent or not a text a header can carry. Set with the name.
+    const std::string& MimeType() const { return mimeType; }
+    // PR_ATTACH_CONTENT_ID without its angle brackets, by which an HTML body
+    // refers to the attachment ("cid:..."); empty as MimeType().
+    const std::string& ContentId() const { return contentId; }
+    // Whether the stream says the attachment is shown in place in the body:
+    // the flags say the HTML body renders it, or it is hidden from the list
+    // of attachments while the body can refer to it by its content id.
+    bool IsInline() const { return renderedInBody || (hidden && !contentId.empty()); }
+    // Whether it is a contact's photo (PR_ATTACHMENT_CONTACTPHOTO).
+    bool IsContactPhoto() const { return contactPhoto; }
     // Writes the bytes to `path`; refuses (EIO) an incomplete attachment or
     // one whose bytes are not held.
     bool SaveTo(const char* path) const;
@@ -85,10 +100,16 @@ private:
     uint32_t size = 0;
     CString name;
     bool complete = true;
+    bool bytesWritten = false;
     bool nameFinal = false;
     bool item = false;
     TnefItemKind itemKind = TnefItemKind::Message;
     std::string itemSubject; // an item's name when it has no display name
+    std::string mimeType;
+    std::string contentId;
+    bool renderedInBody = false;
+    bool hidden = false;
+    bool contactPhoto = false;
     bool nameMatched = true;
     mutable bool dataMatched = true;
     // A stream read whole checks its attachments' bytes only when asked.
@@ -99,9 +120,15 @@ private:
     // the stream ends (names wait for the stream's code page).
     TnefShare pendingName; // raw bytes of the title or long name
     bool pendingIsUtf16 = false;
+    TnefShare pendingMimeType; // raw bytes, converted with the name
+    uint16_t pendingMimeTypeType = 0;
+    TnefShare pendingContentId;
+    uint16_t pendingContentIdType = 0;
     bool hasAttachData = false;
+    bool heldForConsumer = false; // bytes held only for the message consumer
     bool hasPropertyData = false;
     bool propertyDataMatched = true;
+    bool propertyDataForConsumer = false;
     uint32_t propertyDataSize = 0;
     TnefShare propertyData; // PR_ATTACH_DATA from the last property block
 };
@@ -139,6 +166,31 @@ public:
     // held it whole (only then do its properties count) and whether it
     // matched its checksum.
     virtual void AttributeEnd(bool, bool) { }
+    // Attachments whose bytes are at most this long (0: none) are held until
+    // they end, so AttachmentRead sees their bytes even when the reader
+    // keeps none; asked at each attachment's data.
+    virtual uint32_t AttachmentBytesWanted() const { return 0; }
+    // Each attachment as it ends, its bytes held (Data()) when it keeps them
+    // or they were wanted, valid for the call. Its name and MIME type are
+    // final when the stream named its code page before it, as Outlook's do.
+    virtual void AttachmentRead(const TnefAttachment&) { }
+};
+
+// Takes attachments' bytes as they stream past, from the buffer they were
+// read and summed in, so they are read once: for bytes a reader would
+// otherwise leave in the file (SetDataLeftInFile). The bytes stay in the
+// file all the same.
+class TnefDataWriter {
+public:
+    virtual ~TnefDataWriter() = default;
+    // As an attachment's bytes of `size` begin: whether to take them. (Its
+    // name, and whether it is an item, may come only after them.)
+    virtual bool Begin(uint32_t size) = 0;
+    // The bytes in order, in pieces, while they are held.
+    virtual void Write(const uint8_t* bytes, std::size_t count) = 0;
+    // After the last piece: whether the stream held every byte. Their
+    // checksum is the attachment's to tell (ChecksumOk).
+    virtual void End(bool whole) = 0;
 };
 
 // Whether the attachment's bytes are held and are a TNEF stream themselves.
@@ -181,6 +233,9 @@ public:
     // it: summed as they pass, not held, written later by copying from the
     // file (Bytes()). Those that are TNEF streams are held all the same.
     void SetDataLeftInFile(bool leave) { dataLeftInFile = leave; }
+    // With bytes left in the file, hands them to `writer` too as they pass
+    // (those that are TNEF streams excepted).
+    void SetDataWriter(TnefDataWriter* writer) { dataWriter = writer; }
 
     // Reads the stream `bytes` hold (an embedded message's, or any in
     // memory); attachments share `block` when it is given.
@@ -221,6 +276,8 @@ private:
         bool checksumPending = false; // data shared from a whole stream, not summed yet
         bool streamed = false; // a property block walked as it streamed past, not kept
         bool inFile = false; // attachment bytes left in the file, at fileOffset
+        bool heldForConsumer = false; // held only for the message consumer to see
+        bool written = false; // attachment bytes taken by the data writer
         uint64_t fileOffset = 0;
     };
     class StreamedList;
@@ -234,13 +291,17 @@ private:
     int ReadMessageProperties(uint32_t length);
     int ReadAttachmentData(uint32_t length);
     int WalkStreamedBlock(uint32_t length);
-    int ReadDataIfMessage(uint32_t length, TnefShare& share);
+    bool ConsumerWants(uint32_t length) const;
+    int ReadDataIfMessage(uint32_t length, TnefShare& share, TnefDataWriter* writer);
+    int WriteData(const uint8_t* head, uint32_t headSize, uint32_t length);
     int PassData(uint32_t length);
     void ApplyAttribute(TnefAttachment& attachment);
     void TakeProperties(TnefAttachment& attachment);
     void TakePropertyData(TnefAttachment& attachment);
     void TakeItem(TnefAttachment& attachment);
     void TakeName(TnefAttachment& attachment, TnefShare& bytes, uint16_t type);
+    void TakeDetails(TnefAttachment& attachment);
+    void FinishDetails(TnefAttachment& attachment);
     void LookIntoItem(TnefAttachment& attachment, const TnefShare& stream);
     void Complete(TnefAttachment* attachment, TnefAttachmentList& list);
     void FinishData(TnefAttachment& attachment);
@@ -262,11 +323,14 @@ private:
     MapiBlockFinds finds;
     TnefShare findsName; // the long name's first bytes
     TnefShare findsDisplayName; // the display name's first bytes
+    TnefShare findsMimeType;
+    TnefShare findsContentId;
     int readError = 0;
     uint64_t trailingBytes = 0;
     uint64_t streamBytes = 0;
     bool dataLeftInFile = false;
     std::shared_ptr<TnefSourceFile> sourceFile; // while a stream leaves bytes in it
+    TnefDataWriter* dataWriter = nullptr;
     std::string name; // reused while names are converted
     std::function<void(TnefAttachment&)> completionHook;
     TnefMessageConsumer* messageConsumer = nullptr;

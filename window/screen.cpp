@@ -225,7 +225,8 @@ void CScreen::DrawCaret(const PixelRect& box)
         return;
     const PixelBuffer& window = WindowSurface.GetPixels();
     const PixelBuffer& offscreen = OffscreenSurface.GetPixels();
-    PixelRect area = Intersect(PixelRect { caret.x, caret.y, caret.width, caret.height }, box);
+    // The box shown is in pixels, the caret in units.
+    PixelRect area = Intersect(WindowSurface.ToPixels({ caret.x, caret.y, caret.width, caret.height }), box);
     area = Intersect(area, PixelRect { 0, 0, window.width, window.height });
     if (IsEmpty(area) || !window.pixels)
         return;

@@ -102,7 +102,7 @@ protected:
 
     std::filesystem::path dir;
 
-private:
+    // An argument quoted for the shell.
     static std::string Quote(const std::string& arg)
     {
         std::string quoted = "'";
@@ -111,6 +111,7 @@ private:
         return quoted + "'";
     }
 
+private:
     Result Launch(const std::vector<std::string>& args, const std::string& redirections)
     {
         std::ofstream(dir / "stdout"); // empty, should the redirections leave it alone

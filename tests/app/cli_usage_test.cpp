@@ -24,6 +24,7 @@ const std::string FullUsage
       "       tobrin-cli body [--text | --html | --rtf] FILE\n"
       "       tobrin-cli calendar FILE\n"
       "       tobrin-cli contact FILE\n"
+      "       tobrin-cli mime [--keep-tnef] [FILE]\n"
       "       tobrin-cli --help | --version\n";
 
 // One command's line of the usage text.
@@ -118,7 +119,8 @@ TEST_F(CliUsageTest, UsageErrorsShowTheUsageOfTheirCommands)
 
 TEST_F(CliUsageTest, EveryCommandShownRunsWithTheOptionsShownAndNoOthers)
 {
-    const std::vector<UsageLine> lines = UsageLines(Run({ "--help" }).out);
+    const std::string help = Run({ "--help" }).out;
+    const std::vector<UsageLine> lines = UsageLines(help);
     std::set<std::string> commands, everyOption;
     for (const UsageLine& line : lines) {
         commands.insert(line.command);
@@ -128,9 +130,17 @@ TEST_F(CliUsageTest, EveryCommandShownRunsWithTheOptionsShownAndNoOthers)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(commands, ManualCommands());
     for (const UsageLine& line : lines) {
+        // A command whose FILE is optional reads standard input (empty here) without one.
+        const std::size_t usageLine = help.find("tobrin-cli " + line.command + " ");
+        const bool fileOptional
+            = help.substr(usageLine, help.find('\n', usageLine) - usageLine).ends_with(" [FILE]");
         Result bare = Run({ line.command });
-        EXPECT_EQ(bare.status, 2) << line.command;
-        EXPECT_EQ(bare.err.rfind("tobrin-cli: no FILE given\n", 0), 0u) << bare.err;
+        if (fileOptional) {
+            EXPECT_EQ(bare.status, 0) << line.command << ": " << bare.err;
+        } else {
+            EXPECT_EQ(bare.status, 2) << line.command;
+            EXPECT_EQ(bare.err.rfind("tobrin-cli: no FILE given\n", 0), 0u) << bare.err;
+        }
         for (const std::string& option : everyOption) {
             std::vector<std::string> args { line.command, option };
             auto shown = line.options.find(option);

@@ -37,6 +37,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string ProductLine = "Tobrin (TNEF Attachment Extractor), v" TOBRIN_VERSION;
+constexpr uint32_t KindColumn = ExtractorDialog::KindColumn;
+constexpr uint32_t NameColumn = ExtractorDialog::NameColumn;
+constexpr uint32_t SizeColumn = ExtractorDialog::SizeColumn;
+
+// The byte count as the size column's tooltip gives it.
+std::string ExactSize(std::size_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
 const std::string SelectHint = "Select the attachment(s) to extract, then hit `Extract'.";
 
 // Names of the entries of a directory, sorted.
@@ -282,22 +288,25 @@ TEST_F(ExtractorTest, ShowsTheAttachmentsWithTheirSizesAndTheProductLine)
     EXPECT_EQ(ModalScreen(), dialog.get());
     int32_t width = 0, height = 0;
     ASSERT_TRUE(GetClientSize(dialog->Handle(), width, height));
-    EXPECT_EQ(width, 400);
-    EXPECT_EQ(height, 300);
+    EXPECT_EQ(width, 480);
+    EXPECT_EQ(height, 370);
 
     CTable& table = Table();
-    ASSERT_EQ(table.GetColumnCount(), 2u);
+    ASSERT_EQ(table.GetColumnCount(), 3u);
     CString title;
-    ASSERT_TRUE(table.GetColumn(1)->GetTitle(title));
+    ASSERT_TRUE(table.GetColumn(NameColumn)->GetTitle(title));
     EXPECT_STREQ(title.GetText(), "Name");
-    ASSERT_TRUE(table.GetColumn(2)->GetTitle(title));
+    ASSERT_TRUE(table.GetColumn(SizeColumn)->GetTitle(title));
     EXPECT_STREQ(title.GetText(), "Size");
     ASSERT_EQ(table.GetRowCount(), 3u);
     const char* names[] = { "report.pdf", "empty.txt", "note.txt" };
-    const char* sizes[] = { "2048", "0", "5" };
+    const char* sizes[] = { "2.0 KB", "0 B", "5 B" };
+    const char* exact[] = { "2048 bytes", "0 bytes", "5 bytes" };
     for (uint32_t row = 1; row <= 3; ++row) {
-        EXPECT_STREQ(table.GetColumn(1)->GetRowText(row), names[row - 1]);
-        EXPECT_STREQ(table.GetColumn(2)->GetRowText(row), sizes[row - 1]);
+        EXPECT_STREQ(table.GetColumn(KindColumn)->GetRowText(row), "file");
+        EXPECT_STREQ(table.GetColumn(NameColumn)->GetRowText(row), names[row - 1]);
+        EXPECT_STREQ(table.GetColumn(SizeColumn)->GetRowText(row), sizes[row - 1]);
+        EXPECT_STREQ(table.GetColumn(SizeColumn)->GetRowTip(row), exact[row - 1]);
     }
     EXPECT_EQ(table.GetCurrentRow(), 0u);
     EXPECT_EQ(Status(0), ProductLine);
@@ -339,17 +348,17 @@ TEST_F(ExtractorTest, StatusShowsOnTheWindowAtOnce)
     ASSERT_TRUE(GetWindowPixels(dialog->Handle(), window));
     const PixelBuffer& offscreen = dialog->Offscreen().GetPixels();
     auto barOnWindow = [&] {
-        for (int32_t y = 276; y < 300; ++y)
-            for (int32_t x = 0; x < 400; ++x)
+        for (int32_t y = 346; y < 370; ++y)
+            for (int32_t x = 0; x < 480; ++x)
                 if (window.Row(y)[x] != offscreen.Row(y)[x])
                     return false;
         return true;
     };
-    const std::vector<uint32_t> before(window.Row(285), window.Row(285) + 400);
+    const std::vector<uint32_t> before(window.Row(355), window.Row(355) + 480);
     dialog->SetStatus("Something else entirely, and long", "Busy");
     // No message pumped: the new texts are on the window already.
     EXPECT_TRUE(barOnWindow());
-    EXPECT_NE(std::vector<uint32_t>(window.Row(285), window.Row(285) + 400), before);
+    EXPECT_NE(std::vector<uint32_t>(window.Row(355), window.Row(355) + 480), before);
 }
 
 // With nothing to save the two buttons that save are disabled, and the
@@ -392,14 +401,25 @@ TEST_F(ExtractorTest, DamagedStreamShowsWhatCouldBeReadWithAnError)
     ASSERT_TRUE(dialog->Show(Stream(bytes).c_str()));
     Pump();
     ASSERT_GE(Table().GetRowCount(), 2u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "first.txt");
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), "second.txt");
-    EXPECT_EQ(Status(0), "ms-tnef data is damaged; showing what could be read.");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "first.txt");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(2), "second.txt");
+    EXPECT_EQ(Status(0),
+        "ms-tnef data is damaged (the file ends inside an attribute); showing what could be read. "
+        "Greyed rows were cut short and cannot be saved.");
     EXPECT_EQ(Status(1), "Error");
-    // What was read can be saved.
+    // The row the damage cut short is greyed in every column, the others not.
+    ASSERT_EQ(Table().GetRowCount(), 3u);
+    for (uint32_t column = KindColumn; column <= SizeColumn; ++column) {
+        EXPECT_FALSE(Table().GetColumn(column)->IsRowDimmed(2)) << column;
+        EXPECT_TRUE(Table().GetColumn(column)->IsRowDimmed(3)) << column;
+    }
+    // What was read can be saved; the cut one cannot.
     Table().SelectRow(2);
+    Table().SelectRow(3);
     Click("Extract");
     EXPECT_EQ(ReadWholeFile("second.txt"), "two");
+    EXPECT_EQ(Entries("."), std::vector<std::string> { "second.txt" });
+    EXPECT_EQ(Status(0), "Error saving attachment `third.txt'; 1 other extracted.");
 }
 
 // Stray bytes after a whole stream are said in the status bar, and every
@@ -591,8 +611,8 @@ TEST_F(ExtractorTest, MeetingRequestListsAndSavesTheCalendarFileAsTheCliDoes)
     EXPECT_NE(made.find("SUMMARY:Budget review"), std::string::npos) << made;
 
     ASSERT_EQ(Table().GetRowCount(), 3u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(3), "invite.ics");
-    EXPECT_EQ(Table().GetColumn(2)->GetRowText(3), std::to_string(made.size()));
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(3), "invite.ics");
+    EXPECT_EQ(Table().GetColumn(SizeColumn)->GetRowTip(3), ExactSize(made.size()));
     EXPECT_EQ(Status(0), ProductLine);
     for (uint32_t row = 1; row <= 3; ++row)
         Table().SelectRow(row);
@@ -615,7 +635,7 @@ TEST_F(ExtractorTest, MeetingRequestListsAndSavesTheCalendarFileAsTheCliDoes)
     EXPECT_EQ(ReadWholeFile(base / "chosen.ics"), made);
     dialog->ShowDroppedFile(Stream(MeetingRequestStream({})).c_str());
     ASSERT_EQ(Table().GetRowCount(), 1u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "invite.ics");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "invite.ics");
     EXPECT_EQ(Status(0), ProductLine);
 }
 
@@ -640,8 +660,8 @@ TEST_F(ExtractorTest, TaskAndContactShowAndSaveTheirFilesAsTheCliDoes)
         ASSERT_TRUE(dialog->Show(stream.c_str()));
         Pump();
         ASSERT_EQ(Table().GetRowCount(), 2u) << name;
-        EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), name.c_str());
-        EXPECT_EQ(Table().GetColumn(2)->GetRowText(2), std::to_string(made.size()));
+        EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(2), name.c_str());
+        EXPECT_EQ(Table().GetColumn(SizeColumn)->GetRowTip(2), ExactSize(made.size()));
         Table().ClearSelection();
         Table().SelectRow(2);
         Click("Extract");
@@ -693,8 +713,8 @@ TEST_F(ExtractorTest, ItemsShowAndSaveInTheFormsTheCliSaves)
         if (!raw.empty()) {
             EXPECT_EQ(made, raw) << name;
         }
-        EXPECT_STREQ(Table().GetColumn(1)->GetRowText(row), name.c_str());
-        EXPECT_EQ(Table().GetColumn(2)->GetRowText(row), std::to_string(made.size())) << name;
+        EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(row), name.c_str());
+        EXPECT_EQ(Table().GetColumn(SizeColumn)->GetRowTip(row), ExactSize(made.size())) << name;
         Table().SelectRow(row);
     }
     Click("Extract");
@@ -723,8 +743,8 @@ TEST_F(ExtractorTest, CorpusAppointmentShowsItsCalendarFile)
     ASSERT_TRUE(dialog->Show(triples.c_str()));
     Pump();
     ASSERT_EQ(Table().GetRowCount(), 1u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "invite.ics");
-    EXPECT_STREQ(Table().GetColumn(2)->GetRowText(1), "471");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "invite.ics");
+    EXPECT_STREQ(Table().GetColumn(SizeColumn)->GetRowTip(1), "471 bytes");
     EXPECT_EQ(Status(0), ProductLine);
     Table().SelectRow(1);
     Click("Extract");
@@ -917,16 +937,16 @@ TEST_F(ExtractorTest, WheelOverTheTableScrollsItsRows)
     PushSdlWheel(id, 0, -2, x, y);
     Pump();
     EXPECT_EQ(Table().GetScrollBar().GetValue(), 6u);
-    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 7u);
+    EXPECT_EQ(Table().GetColumn(NameColumn)->GetFirstVisible(), 7u);
     EXPECT_EQ(Table().GetCurrentRow(), 2u);
     EXPECT_TRUE(Table().IsRowSelected(2));
     EXPECT_EQ(Table().GetNthSelectedRow(2), 0u);
     PushSdlWheel(id, 0, 1, x, y);
     Pump();
-    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 4u);
+    EXPECT_EQ(Table().GetColumn(NameColumn)->GetFirstVisible(), 4u);
     PushSdlWheel(id, 0, -1, 50, 23); // over "Extract"
     Pump();
-    EXPECT_EQ(Table().GetColumn(1)->GetFirstVisible(), 4u);
+    EXPECT_EQ(Table().GetColumn(NameColumn)->GetFirstVisible(), 4u);
 }
 
 // ---- Opening with the desktop, dropping, tooltips ----------------------------
@@ -1084,15 +1104,15 @@ TEST_F(ExtractorDesktopTest, DroppedFileReplacesTheListUnlessItIsNoTnefStream)
     EXPECT_EQ(Status(0), "`" + (base / "notes.txt").string() + "': not ms-tnef data");
     EXPECT_EQ(Status(1), "Error");
     ASSERT_EQ(Table().GetRowCount(), 1u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "a.txt");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "a.txt");
 
     TnefWriter writer;
     writer.MessageHeader().File("x.doc", "xx").File("y.doc", "yyy");
     WriteWholeFile(base / "other.dat", writer.Bytes());
     drop(base / "other.dat");
     ASSERT_EQ(Table().GetRowCount(), 2u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), "y.doc");
-    EXPECT_STREQ(Table().GetColumn(2)->GetRowText(2), "3");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(2), "y.doc");
+    EXPECT_STREQ(Table().GetColumn(SizeColumn)->GetRowTip(2), "3 bytes");
     EXPECT_EQ(Status(0), ProductLine);
     Table().SelectRow(2);
     Click("Extract");
@@ -1103,7 +1123,7 @@ TEST_F(ExtractorDesktopTest, TooltipsShowCutTextsAndReasons)
 {
     const std::string longName = std::string(60, 'n') + ".txt";
     ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" }, { longName, "x" } });
-    const int32_t statusY = 288;
+    const int32_t statusY = 358;
     EXPECT_EQ(Bar().TooltipAt(100, statusY), ""); // the product line fits
     EXPECT_EQ(Bar().TooltipAt(360, statusY), "");
     const int32_t nameX = Table().GetX() + 50;
@@ -1132,19 +1152,19 @@ TEST_F(ExtractorDesktopTest, DropsSayWhyAFileIsNotShownAndWhichOfSeveralIs)
     Drop(*dialog, { base / "out" }, true);
     EXPECT_EQ(Status(0), "`" + (base / "out").string() + "': " + std::strerror(EISDIR));
     ASSERT_EQ(Table().GetRowCount(), 1u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "a.txt");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "a.txt");
 
     WriteWholeFile(base / "one.dat", TnefWriter().MessageHeader().File("one.doc", "1").Bytes());
     WriteWholeFile(base / "two.dat", TnefWriter().MessageHeader().File("two.doc", "2").Bytes());
     Drop(*dialog, { base / "one.dat", base / "two.dat" }, true);
     ASSERT_EQ(Table().GetRowCount(), 1u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "one.doc");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "one.doc");
     EXPECT_EQ(Status(0), ProductLine + " (the first of 2 files dropped)");
     EXPECT_EQ(Status(1), "Ready");
     Drop(*dialog, { missing, base / "two.dat" }, true);
     EXPECT_EQ(Status(0),
         "`" + missing.string() + "': " + std::strerror(ENOENT) + " (the first of 2 files dropped)");
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "one.doc");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "one.doc");
 }
 
 // A tooltip shown over the table goes with the stream it belonged to.
@@ -1163,7 +1183,7 @@ TEST_F(ExtractorDesktopTest, DropHidesTheTooltipOfTheStreamShownBefore)
     ASSERT_NE(dialog->GetTooltipHandle(), nullptr);
     WriteWholeFile(base / "other.dat", TnefWriter().MessageHeader().File("x.doc", "xx").Bytes());
     Drop(*dialog, { base / "other.dat" }, false);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "x.doc");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "x.doc");
     EXPECT_EQ(dialog->GetTooltipHandle(), nullptr);
 }
 
@@ -1275,7 +1295,7 @@ TEST_F(ExtractorTest, MessagesShowTheirFirstTnefPart)
     WriteWholeFile(base / "mail.eml", OutlookMessage("One", first));
     ASSERT_TRUE(dialog->Show((base / "mail.eml").c_str()));
     ASSERT_EQ(Table().GetRowCount(), 1u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(1), "one.doc");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(1), "one.doc");
     EXPECT_EQ(Status(0), ProductLine);
 
     WriteWholeFile(base / "inbox",
@@ -1283,7 +1303,7 @@ TEST_F(ExtractorTest, MessagesShowTheirFirstTnefPart)
             OutlookMessage("One", first) }));
     Drop(*dialog, { base / "inbox" }, true);
     ASSERT_EQ(Table().GetRowCount(), 2u);
-    EXPECT_STREQ(Table().GetColumn(1)->GetRowText(2), "three.doc");
+    EXPECT_STREQ(Table().GetColumn(NameColumn)->GetRowText(2), "three.doc");
     EXPECT_EQ(Status(0), "Showing 2/winmail.dat, the first of 2 TNEF parts.");
     Table().SelectRow(2);
     Click("Extract");

@@ -2,7 +2,8 @@
 // X server of the test's own with a window manager (openbox), driven with
 // xdotool and inspected with xprop. Minimize and restore, the about box
 // opened again and again, the file chooser attached to the window, the
-// window icon, a double click that opens an attachment, and programs that
+// window icon, a double click that opens an attachment, the message window
+// opened and saved from with the keys, and programs that
 // end cleanly however often they are closed. Skips, saying why, where Xvfb,
 // openbox, xdotool or xprop is missing.
 
@@ -10,6 +11,7 @@
 
 #include "controls/table.h"
 #include "platform/window_system.h"
+#include "tests/mail/mime_tree.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/tnef_writer.h"
 #include "tests/support/whole_file.h"
@@ -285,6 +287,46 @@ TEST_F(TobrinDesktopOnX, ChooserIsAttachedToTheWindow)
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "asked"); })) << "no chooser was started";
     EXPECT_NE(ReadWholeFile(folder / "asked").find("--attach=" + mainId + "\n"), std::string::npos)
         << ReadWholeFile(folder / "asked");
+    EXPECT_TRUE(Closes());
+}
+
+// Control+M opens the message's body in a window of its own, over the
+// main one and with the focus; Control+S there writes the whole message
+// where the chooser says, and Escape closes the window.
+TEST_F(TobrinDesktopOnX, MessageWindowOpensAndSavesTheMessage)
+{
+    WriteWholeFile(stream,
+        TnefWriter()
+            .MessageHeader(1252, "IPM.Note")
+            .Sender("Ann Smith", "SMTP:ann@example.com")
+            .MessageText(TnefWriter::Subject, "Plans")
+            .MessageText(TnefWriter::Body, "Dear all, the minutes follow.")
+            .File("alpha.txt", "first attachment\n")
+            .Bytes());
+    const fs::path saved = folder / "saved.eml";
+    fs::create_directories(folder / "bin");
+    WriteWholeFile(folder / "bin" / "zenity", "#!/bin/sh\nprintf '%s\\n' '" + saved.string() + "'\n");
+    fs::permissions(folder / "bin" / "zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ASSERT_NO_FATAL_FAILURE(Start({ { "PATH", (folder / "bin").string() + ":" + (path ? path : "") },
+        { "TOBRIN_FILE_CHOOSER", "zenity" } }));
+    ASSERT_TRUE(HasFocus(mainId));
+    ASSERT_TRUE(Xdotool("key ctrl+m"));
+    ASSERT_TRUE(FindsWindow("Plans - Message", 5000));
+    const std::string message = WindowId("Plans - Message");
+    EXPECT_TRUE(HasFocus(message));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 0; })) << program->Err();
+    ParsedMessage parsed;
+    ASSERT_TRUE(
+        WaitFor([&] { return ParseMessage(ReadWholeFile(saved), parsed) && !parsed.subject.empty(); }));
+    EXPECT_EQ(parsed.subject, "Plans");
+    const std::vector<const MimeNode*> leaves = Leaves(parsed.body);
+    ASSERT_EQ(leaves.size(), 2u);
+    EXPECT_EQ(Unix(leaves[0]->content), "Dear all, the minutes follow.");
+    EXPECT_EQ(leaves[1]->fileName, "alpha.txt");
+    ASSERT_TRUE(Xdotool("key Escape"));
+    ASSERT_TRUE(WaitFor([&] { return WindowId("Plans - Message").empty(); })) << "Escape left it open";
     EXPECT_TRUE(Closes());
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -242,7 +243,7 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     ASSERT_TRUE(WaitForWindow()) << program.Err();
     const std::string geometry
         = Output("xdotool search --onlyvisible --name '^Tobrin v" TOBRIN_VERSION "$' getwindowgeometry");
-    EXPECT_NE(geometry.find("Geometry: 400x300"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 480x370"), std::string::npos) << geometry;
 
     EXPECT_TRUE(ClickAt(150, rows[0])); // alpha.txt
     EXPECT_TRUE(ClickAt(150, rows[2], true)); // and gamma.txt
@@ -347,6 +348,140 @@ TEST_F(TobrinOnX, ShowsEachFileInTurn)
     EXPECT_TRUE(ClickAt(50, 23)); // Extract
     EXPECT_TRUE(WaitForFile(folder.path / "out" / "delta.txt", 14));
     EXPECT_TRUE(ClickAt(50, 93)); // Close
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}
+
+// ---- At the desktop's scale ------------------------------------------------
+
+// What the X server shows in a box of the screen, read back through xwd
+// and netpbm (a dump of the window alone loses its blue channel).
+struct ScreenPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, rows top down
+    uint32_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+ScreenPixels CaptureScreen(const std::string& display, const fs::path& folder, int x, int y, int w, int h)
+{
+    ScreenPixels shot;
+    const fs::path file = folder / "screen.ppm";
+    const std::string command = "xwd -silent -root | xwdtopnm 2>/dev/null | pamdepth 255 | pamcut -left "
+        + std::to_string(x) + " -top " + std::to_string(y) + " -width " + std::to_string(w) + " -height "
+        + std::to_string(h) + " > '" + file.string() + "'";
+    CommandOutput(display, command);
+    const std::string ppm = ReadWholeFile(file);
+    int maximum = 0;
+    int consumed = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maximum, &consumed) != 3
+        || maximum != 255)
+        return {};
+    const std::size_t start = std::size_t(consumed) + 1; // one white space after the header
+    const std::size_t count = std::size_t(shot.width) * std::size_t(shot.height);
+    if (ppm.size() < start + count * 3)
+        return {};
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte
+            = [&](std::size_t channel) { return uint32_t(uint8_t(ppm[start + i * 3 + channel])); };
+        shot.pixels.push_back((byte(0) << 16) | (byte(1) << 8) | byte(2));
+    }
+    return shot;
+}
+
+bool IsColourful(uint32_t pixel)
+{
+    const int red = int(pixel >> 16) & 0xFF, green = int(pixel >> 8) & 0xFF, blue = int(pixel) & 0xFF;
+    return std::max({ red, green, blue }) - std::min({ red, green, blue }) > 96;
+}
+
+// Names in other scripts and an emoji, for the fallback faces, written as
+// Outlook writes them: the title in the code page, the long name in UTF-16
+// among the attachment's properties.
+TnefPropertyBlock LongName(const std::u16string& name)
+{
+    TnefPropertyBlock block;
+    block.AddLong(0x0E21, 1).AddBinary(0x3702, std::string(24, '\x05')).AddUnicode(0x3707, name);
+    block.AddLong(0x0FFE, 7).AddLong(0x0FF4, 2).AddLong(0x0FF5, 3);
+    return block;
+}
+
+std::string WorldStream()
+{
+    const TnefPropertyBlock cjk = LongName(u"\u540D\u524D.txt"); // 名前.txt
+    const TnefPropertyBlock emoji = LongName(u"\U0001F600 party.txt"); // 😀 party.txt
+    TnefWriter writer;
+    writer.MessageHeader()
+        .File("??.txt", "cjk\n", &cjk)
+        .File("? party.txt", "emoji\n", &emoji)
+        .File("plain.txt", "p");
+    return writer.Bytes();
+}
+
+// With GDK_SCALE=2 the window is twice as wide and high, laid out as at
+// scale 1 but drawn at the scale: most pixels are the scale-1 picture's
+// pixels enlarged, its text is not (it is rendered afresh, sharp), the emoji
+// keeps its colours, and clicks at the scaled places pick the rows and the
+// button, as the pointer is read back in units.
+TEST_F(TobrinOnX, DrawsAtTheDesktopScaleAndReadsThePointerInUnits)
+{
+    const std::string stream = WorldStream();
+    const std::vector<int> rows = RowCentres(stream, folder.path);
+    ASSERT_EQ(rows.size(), 3u);
+    WriteWholeFile(folder.path / "winmail.dat", stream);
+    const std::string title = "'^Tobrin v" TOBRIN_VERSION "$'";
+    // The suite's own ORVANE_SCALE is left out: the desktop's variable counts.
+    environment.push_back({ "ORVANE_SCALE", "" });
+
+    ScreenPixels single;
+    {
+        TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
+        ASSERT_TRUE(WaitForWindow()) << program.Err();
+        const std::string geometry
+            = Output("xdotool search --onlyvisible --name " + title + " getwindowgeometry");
+        EXPECT_NE(geometry.find("Geometry: 480x370"), std::string::npos) << geometry;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        single = CaptureScreen(server.Display(), folder.path, 100, 50, 480, 370);
+        EXPECT_TRUE(ClickAt(50, 93)); // Close
+        EXPECT_EQ(program.Wait(), 0) << program.Err();
+    }
+    ASSERT_EQ(single.width, 480);
+
+    environment.push_back({ "GDK_SCALE", "2" });
+    TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
+    ASSERT_TRUE(WaitForWindow()) << program.Err();
+    const std::string geometry
+        = Output("xdotool search --onlyvisible --name " + title + " getwindowgeometry");
+    EXPECT_NE(geometry.find("Position: 200,100"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 960x740"), std::string::npos) << geometry;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The part of the window the screen holds: its top left 800x600.
+    const ScreenPixels doubled = CaptureScreen(server.Display(), folder.path, 200, 100, 800, 600);
+    ASSERT_EQ(doubled.width, 800);
+    if (const char* keep = std::getenv("TOBRIN_KEEP_SCREENSHOTS"))
+        fs::copy_file(folder.path / "screen.ppm", fs::path(keep) / "tobrin-scale2.ppm",
+            fs::copy_options::overwrite_existing);
+
+    int enlarged = 0;
+    for (int y = 0; y < doubled.height; ++y)
+        for (int x = 0; x < doubled.width; ++x)
+            enlarged += doubled.At(x, y) == single.At(x / 2, y / 2) ? 1 : 0;
+    const int total = doubled.width * doubled.height;
+    EXPECT_GT(enlarged, total * 9 / 10) << "laid out as at scale 1";
+    EXPECT_GT(total - enlarged, 2000) << "the text is rendered at the scale, not enlarged";
+    // The emoji's row, in the Name column (right of the logo's colours).
+    int colourful = 0;
+    for (int y = 2 * (rows[1] - 6); y < 2 * (rows[1] + 6); ++y)
+        for (int x = 2 * 100; x < 2 * 300; ++x)
+            colourful += IsColourful(doubled.At(x, y)) ? 1 : 0;
+    EXPECT_GT(colourful, 40) << "the emoji in colour";
+
+    const auto clickScaled
+        = [&](int x, int y) { return XdotoolClickAt(server.Display(), 2 * (100 + x), 2 * (50 + y)); };
+    EXPECT_TRUE(clickScaled(150, rows[0])); // 名前.txt
+    EXPECT_TRUE(clickScaled(50, 23)); // Extract
+    EXPECT_TRUE(WaitForFile(folder.path / "out" / "\xE5\x90\x8D\xE5\x89\x8D.txt", 4));
+    EXPECT_FALSE(fs::exists(folder.path / "out" / "plain.txt"));
+    EXPECT_TRUE(clickScaled(50, 93)); // Close
     EXPECT_EQ(program.Wait(), 0) << program.Err();
 }
 

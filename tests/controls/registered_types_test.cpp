@@ -102,6 +102,9 @@ const std::map<std::string, std::string> Samples = {
         "X 10\nY 20\nWidth 300\nHeight 170\nOutline 0\nKey about\nTextLines\n0 Tobrin\n1 \n"
         "2 \x01"
         "bold\x01 and plain\nTextSpacing 3\nTextJustify 2\n" },
+    { "TextView",
+        "X 10\nY 20\nWidth 300\nHeight 170\nOutline 5\nKey body\nViewLines\n0 Dear all,\n1 \n"
+        "2 the text.\nViewScrollW 16\n" },
     { "Thermometer",
         "X 10\nY 20\nWidth 200\nHeight 14\nOutline 6\nDescription Progress\nBgColor 3\nKey Level\n"
         "ThermTotal 4294967295\nThermValue 123456789\nThermOrient 0\n" },

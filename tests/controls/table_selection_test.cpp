@@ -648,6 +648,37 @@ TEST_F(TableInput, HeaderReleasedAfterSpaceIsReported)
     EXPECT_FALSE(table.GetColumn(2)->IsHeaderPressed());
 }
 
+// Headers an owner makes clickable are pressed by the pointer like buttons:
+// a release over the pressed one reports it and its column, a release away
+// from it reports nothing, and a press on a border still drags the border.
+TEST_F(TableInput, ClickableHeadersReportTheirColumn)
+{
+    Build(CTable::MultiRow, 8);
+    table.SetHeadersClickable(true);
+    struct Case {
+        int32_t pressX, releaseX;
+        bool clicked;
+        uint32_t column;
+    };
+    const Case cases[] = {
+        { ColumnX(2), ColumnX(2), true, 2 }, { ColumnX(1), ColumnX(1), true, 1 },
+        { ColumnX(2), ColumnX(1), false, 1 }, // let go over another header
+    };
+    for (const Case& c : cases) {
+        TestEvent press(DeviceMouse, PointerDown, c.pressX, HeaderY(), ButtonLeft);
+        table.HandleEvent(press);
+        EXPECT_FALSE(table.IsResizing());
+        TestEvent release(DeviceMouse, PointerUp, c.releaseX, HeaderY(), ButtonLeft);
+        table.HandleEvent(release);
+        EXPECT_EQ(table.GetLastAction() == CTable::HeaderClicked, c.clicked) << c.pressX << " " << c.releaseX;
+        EXPECT_EQ(table.GetClickedColumn(), c.column);
+    }
+    TestEvent onBorder(DeviceMouse, PointerDown, 112, HeaderY(), ButtonLeft);
+    table.HandleEvent(onBorder);
+    EXPECT_TRUE(table.IsResizing());
+    EXPECT_TRUE(Selected().empty());
+}
+
 // While dragging, the two headers are outlined as they will be and the
 // border line runs down the columns.
 TEST_F(TableInput, DragDrawsTheBorderWhereItWillBe)

@@ -465,21 +465,21 @@ TEST(ObjectListDescribe, ValuesDocument)
 
 // ---- The class registry ----
 
-TEST(ClassRegistry, KnowsTheTwentyFourTypeNames)
+TEST(ClassRegistry, KnowsTheStandardTypeNames)
 {
-    const char* const names[]
-        = { "Arrow", "Button", "ButtonDlg", "Calendar", "CheckBox", "ChessBoard", "Clock", "DropBox", "Field",
-              "Form", "ListBox", "Menu", "MenuButton", "ScrollBar", "Section", "Slide", "StatusBar", "Table",
-              "TabbedPage", "TabbedPages", "TextBlock", "Thermometer", "TurnPage", "MappedDropBox" };
-    ASSERT_EQ(RegisteredTypeCount(), 24u);
-    for (uint32_t i = 0; i < 24; ++i) {
+    const char* const names[] = { "Arrow", "Button", "ButtonDlg", "Calendar", "CheckBox", "ChessBoard",
+        "Clock", "DropBox", "Field", "Form", "ListBox", "Menu", "MenuButton", "ScrollBar", "Section", "Slide",
+        "StatusBar", "Table", "TabbedPage", "TabbedPages", "TextBlock", "Thermometer", "TurnPage",
+        "MappedDropBox", "TextView" };
+    ASSERT_EQ(RegisteredTypeCount(), 25u);
+    for (uint32_t i = 0; i < std::size(names); ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_STREQ(RegisteredTypeName(i), names[i]);
         // This layer gives no class a maker: the controls give theirs.
         EXPECT_FALSE(ClassRegistry().StandardFactory().HasMaker(i));
         EXPECT_EQ(ClassRegistry().Create(names[i]), nullptr);
     }
-    EXPECT_EQ(RegisteredTypeName(24), nullptr);
+    EXPECT_EQ(RegisteredTypeName(std::size(names)), nullptr);
 }
 
 TEST(ClassRegistry, FactoryMakesANameThroughTheMakerItWasGiven)

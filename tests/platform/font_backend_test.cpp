@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,4 +276,91 @@ TEST(FontBackend, StopGivesEverythingBackAndStartsAfresh)
     FontFace* after = Open("Arial", 15);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(Width(after, "again"), width);
+}
+
+// ---- Characters the face lacks ---------------------------------------------
+
+namespace {
+
+// U+0378 is unassigned: no face has it, so it shows the face's own box.
+const std::string Unassigned = "\xCD\xB8";
+
+// The pixels a text leaves on a white canvas of its own.
+std::vector<uint32_t> Drawn(FontFace* face, const std::string& text, uint32_t rgb = 0)
+{
+    GuardedCanvas canvas(160, 40);
+    FontDrawText(face, canvas.buffer, Everything(canvas), 4, 4, text.data(), text.size(), rgb, false);
+    return canvas.store;
+}
+
+bool IsColourful(uint32_t pixel)
+{
+    int red = int(pixel >> 16) & 0xFF, green = int(pixel >> 8) & 0xFF, blue = int(pixel) & 0xFF;
+    return std::max({ red, green, blue }) - std::min({ red, green, blue }) > 96;
+}
+
+} // namespace
+
+// Liberation Sans has none of these: each comes from the fallback faces
+// (a CJK face, a symbol face), not as the box of a missing glyph, and the
+// drawing advances by what is measured.
+TEST(FontBackend, CharactersTheFaceLacksAreDrawnFromFallbackFaces)
+{
+    FontFace* face = Open("Arial", 15);
+    ASSERT_NE(face, nullptr);
+    const std::vector<uint32_t> box = Drawn(face, Unassigned);
+    const std::vector<uint32_t> blank = Drawn(face, "");
+    for (const char* text : { "\xE5\x90\x8D" /* 名 */, "\xE3\x83\x95" /* フ */, "\xED\x95\x9C" /* 한 */,
+             "\xE2\x9C\x93" /* ✓ */ }) {
+        SCOPED_TRACE(text);
+        const std::vector<uint32_t> drawn = Drawn(face, text);
+        EXPECT_NE(drawn, blank) << "no ink";
+        EXPECT_NE(drawn, box) << "the missing-glyph box";
+        GuardedCanvas canvas(160, 40);
+        EXPECT_EQ(
+            FontDrawText(face, canvas.buffer, Everything(canvas), 0, 0, text, std::strlen(text), 0, false),
+            Width(face, text));
+        EXPECT_GT(Width(face, text), 0);
+    }
+}
+
+// An emoji is drawn from the colour face in its own colours (black text
+// would otherwise give only greys), scaled to the line.
+TEST(FontBackend, EmojiAreDrawnInColourWithinTheLine)
+{
+    FontFace* face = Open("Arial", 15);
+    const std::string grin = "\xF0\x9F\x98\x80"; // 😀
+    GuardedCanvas canvas(160, 60);
+    const int32_t top = 20;
+    FontDrawText(face, canvas.buffer, Everything(canvas), 4, top, grin.data(), grin.size(), 0, false);
+    int colourful = 0;
+    for (int32_t y = 0; y < canvas.height; ++y)
+        for (int32_t x = 0; x < canvas.width; ++x)
+            colourful += IsColourful(canvas.At(x, y)) ? 1 : 0;
+    EXPECT_GT(colourful, 20);
+    PixelRect ink = canvas.Changed();
+    EXPECT_GE(ink.y, top - 1);
+    EXPECT_LE(ink.y + ink.h, top + 15 + 1);
+    EXPECT_GE(ink.h, 15 * 3 / 4) << "scaled to the line, not left tiny";
+    EXPECT_LE(ink.x + ink.w, 4 + Width(face, grin) + 1);
+    EXPECT_TRUE(canvas.BorderIntact());
+}
+
+// Clipping a colour glyph leaves the pixels outside the clip alone, and a
+// fallback character is rendered once, like any other.
+TEST(FontBackend, FallbackGlyphsAreClippedAndCached)
+{
+    FontFace* face = Open("Arial", 15);
+    const std::string text = "a\xE5\x90\x8D\xF0\x9F\x98\x80z";
+    GuardedCanvas whole(160, 30);
+    FontDrawText(face, whole.buffer, Everything(whole), 2, 2, text.data(), text.size(), 0, false);
+    uint64_t rendered = FontRasterisedGlyphCount();
+    GuardedCanvas clipped(160, 30);
+    const PixelRect half { 0, 0, 160, 10 };
+    FontDrawText(face, clipped.buffer, half, 2, 2, text.data(), text.size(), 0, false);
+    EXPECT_EQ(FontRasterisedGlyphCount(), rendered);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            ASSERT_EQ(clipped.At(x, y), y < 10 ? whole.At(x, y) : White) << x << "," << y;
+    EXPECT_TRUE(clipped.BorderIntact());
 }

@@ -67,12 +67,12 @@ bool IsFromLine(const std::string& line)
 
 } // namespace
 
-std::string Base64Lines(const std::string& bytes)
+std::string Base64Lines(const std::string& bytes, const std::string& newline)
 {
     const std::string text = Base64(bytes);
     std::string out;
     for (std::size_t i = 0; i < text.size(); i += Base64LineChars)
-        out += text.substr(i, Base64LineChars) + Crlf;
+        out += text.substr(i, Base64LineChars) + newline;
     return out;
 }
 

@@ -16,8 +16,8 @@ struct MailEntity {
     std::string body;
 };
 
-// Base64 in lines of 76 characters, each ending CRLF.
-std::string Base64Lines(const std::string& bytes);
+// Base64 in lines of 76 characters, each ended by `newline`.
+std::string Base64Lines(const std::string& bytes, const std::string& newline = "\r\n");
 // Quoted-printable with soft line breaks within 76 characters; every byte
 // that is not printable ASCII (CR and LF too, as for binary data) as =XX.
 std::string QuotedPrintable(const std::string& bytes);

@@ -58,8 +58,21 @@ TnefPropertyBlock LongName(const std::u16string& name)
 std::string SampleStream()
 {
     TnefPropertyBlock umlauts = LongName(u"Gr\u00fc\u00dfe aus Z\u00fcrich \u2013 \u00dcbersicht.txt");
+    // The letter the attachments came with, as Outlook writes one.
+    TnefPropertyBlock to;
+    to.AddLong(0x0C15, 1)
+        .AddUnicode(0x3001, u"Bob Jones")
+        .AddString8(0x3002, "SMTP")
+        .AddString8(0x3003, "bob@example.com");
     return TnefWriter(0x5E11)
         .MessageHeader(1252)
+        .Recipients({ to })
+        .Sender("Ann Smith", "SMTP:ann@example.com")
+        .MessageText(TnefWriter::Subject, "Pictures from Z\xfcrich")
+        .Date(TnefWriter::DateSent, 2026, 5, 14, 8, 45, 0)
+        .MessageText(TnefWriter::Body,
+            "Dear Bob,\r\n\r\nhere are the notes and a picture from the trip to Z\xfcrich. The read-me "
+            "says what each file is.\r\n\r\nBest wishes,\r\nAnn\r\n")
         .File("read-me.txt", ReadMe)
         .File("envelope.png", EnvelopePng())
         .File("GRE~1.TXT",

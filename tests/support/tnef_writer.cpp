@@ -531,7 +531,14 @@ std::string TaskMessageStream(const std::vector<std::pair<std::string, std::stri
     return ItemStream("IPM.Task", "Quarterly report", "Caf\xE9 figures first.", props, files);
 }
 
-std::string ContactMessageStream(const std::vector<std::pair<std::string, std::string>>& files)
+std::string AttributesOf(const TnefWriter& writer)
+{
+    constexpr std::size_t HeaderSize = 6; // the signature and the key
+    return writer.Bytes().substr(HeaderSize);
+}
+
+std::string ContactMessageStream(
+    const std::vector<std::pair<std::string, std::string>>& files, const std::string& attachments)
 {
     constexpr uint16_t PropDisplayName = 0x3001;
     constexpr uint16_t PropGivenName = 0x3A06;
@@ -549,7 +556,7 @@ std::string ContactMessageStream(const std::vector<std::pair<std::string, std::s
         .AddNamedUnicodeIn(AddressSetGuid, 0x8016, 0x8080, u"Ann (work)")
         .AddNamedUnicodeIn(AddressSetGuid, 0x8017, 0x8082, u"SMTP")
         .AddNamedUnicodeIn(AddressSetGuid, 0x8018, 0x8083, u"ann@example.com");
-    return ItemStream("IPM.Contact", "Smith-Jones, Ann", "Met at the caf\xE9.", props, files);
+    return ItemStream("IPM.Contact", "Smith-Jones, Ann", "Met at the caf\xE9.", props, files) + attachments;
 }
 
 std::string DistributionListStream()

@@ -142,7 +142,11 @@ std::string MeetingRequestStream(const std::vector<std::pair<std::string, std::s
 // from 2027-03-01, due 2027-03-12, its body "Café figures first.".
 std::string TaskMessageStream(const std::vector<std::pair<std::string, std::string>>& files = {});
 // A contact "Ann Smith-Jones" of Acme, Inc.: one e-mail address, a
-// business phone, its body "Met at the café.".
-std::string ContactMessageStream(const std::vector<std::pair<std::string, std::string>>& files = {});
+// business phone, its body "Met at the café."; `attachments` (attributes
+// as AttributesOf gives them) follow the files.
+std::string ContactMessageStream(
+    const std::vector<std::pair<std::string, std::string>>& files = {}, const std::string& attachments = "");
+// The attributes a writer wrote, without the stream's header.
+std::string AttributesOf(const TnefWriter& writer);
 // A distribution list "Project team" of Bob and Carol.
 std::string DistributionListStream();

@@ -10,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -73,12 +77,18 @@ protected:
     bool Extract(
         const std::string& stream, const ExtractionOptions& options, const std::vector<MadeFile>& made = {})
     {
+        WriteWholeFile(base / "winmail.dat", stream);
+        return ExtractWritten(options, made);
+    }
+    // The same with the stream written before.
+    bool ExtractWritten(const ExtractionOptions& options, const std::vector<MadeFile>& made = {})
+    {
         const fs::path path = base / "winmail.dat";
-        WriteWholeFile(path, stream);
         Extraction extraction((base / "out").string(), options, report);
         EXPECT_TRUE(extraction.IsReady());
         TnefReader reader;
         reader.SetDataLeftInFile(true);
+        reader.SetDataWriter(&extraction);
         reader.SetCompletionHook([&](TnefAttachment& attachment) {
             if (ExtractedMessage* inner = extraction.Take(attachment))
                 ReadInto(attachment, *inner);
@@ -212,6 +222,48 @@ TEST_F(ExtractionTest, DamagedStreamsSaveOnlyWithPartialAndOnlyWhatIsWhole)
         EXPECT_EQ(Tree(), c.tree) << c.what; // no staged file left either
         EXPECT_EQ(report.failed, c.failed) << c.what;
     }
+}
+
+// Bytes staged as they are read, many buffers long, are saved whole. A
+// write that fails then (here the file size limit) is tried again from the
+// file, and its second failure is reported with its reason; nothing staged
+// is left behind, and the other files are saved.
+TEST_F(ExtractionTest, WritesThatFailWhileReadingAreTriedAgainAndReported)
+{
+    constexpr rlim_t SizeLimit = 64 * 1024;
+    std::string big(3 * SizeLimit, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 + i / 977);
+    const std::string fits(SizeLimit - 1, 'f');
+    TnefWriter writer;
+    writer.MessageHeader().File("fits.bin", fits).File("big.bin", big).File("b.txt", "beta");
+
+    ASSERT_TRUE(Extract(writer.Bytes(), {}));
+    EXPECT_TRUE(ReadWholeFile(base / "out" / "big.bin") == big);
+    EXPECT_TRUE(ReadWholeFile(base / "out" / "fits.bin") == fits);
+    fs::remove_all(base / "out");
+    fs::create_directory(base / "out");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {
+            SizeLimit, SizeLimit
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool ok = ExtractWritten({});
+        const std::vector<std::pair<std::string, std::string>> expected {
+            { Shown("big.bin"), std::strerror(EFBIG) },
+        };
+        ::_exit(!ok && report.failed == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "big.bin was not reported as too large";
+    EXPECT_EQ(Tree(), (std::set<std::string> { "b.txt", "fits.bin" }));
+    EXPECT_TRUE(ReadWholeFile(base / "out" / "fits.bin") == fits);
 }
 
 // The window's saver: one run numbers its names, replaces what was there

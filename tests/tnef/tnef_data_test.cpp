@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,8 @@ enum class Source { Held, InFile };
 struct Read {
     TnefAttachmentList list;
     int result;
-    explicit Read(const std::string& bytes, Source source = Source::Held, const char* folder = "/tmp")
+    explicit Read(const std::string& bytes, Source source = Source::Held, const char* folder = "/tmp",
+        TnefDataWriter* writer = nullptr)
     {
         std::FILE* file = nullptr;
         if (source == Source::Held) {
@@ -43,6 +45,7 @@ struct Read {
         }
         TnefReader reader;
         reader.SetDataLeftInFile(source == Source::InFile);
+        reader.SetDataWriter(writer);
         result = file ? reader.Read(file, list) : -1;
         if (file)
             std::fclose(file);
@@ -170,6 +173,80 @@ TEST(TnefData, BytesLeftInTheFileAreCopiedWhenSaved)
         ASSERT_TRUE(WritePrivateFile(AT_FDCWD, (dir.path / "private").c_str(), read.list.At(1)->Bytes()));
         EXPECT_EQ(FileText(dir.path / "private"), big) << folder;
     }
+}
+
+// Keeps what a reader hands its data writer: the bytes of each attribute
+// it took, and whether the stream held them all.
+struct TakenBytes : TnefDataWriter {
+    bool Begin(uint32_t size) override
+    {
+        if (size == declinedSize)
+            return false;
+        taken.emplace_back();
+        return true;
+    }
+    void Write(const uint8_t* bytes, std::size_t count) override
+    {
+        taken.back().append(reinterpret_cast<const char*>(bytes), count);
+    }
+    void End(bool whole) override { wholes.push_back(whole); }
+    uint32_t declinedSize = 0;
+    std::vector<std::string> taken;
+    std::vector<bool> wholes;
+};
+
+// The data writer gets the bytes left in the file as they pass, across many
+// buffers and from any offset, and they stay in the file. It never gets a
+// message's (held, to be read in turn); an item's placeholder it may get,
+// but the item's bytes are its stream, not written. Bytes it declines are
+// only left in the file; a stream cut short ends what it was given unwhole.
+TEST(TnefData, TheDataWriterTakesBytesLeftInTheFileAsTheyPass)
+{
+    std::string big(300'001, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 13 + i / 4096);
+    const std::string message = TnefWriter().File("inner.txt", "inside").Bytes();
+    const std::string stream = TnefWriter()
+                                   .MessageHeader()
+                                   .File("big.bin", big)
+                                   .File("fwd.dat", message)
+                                   .File("s", "s")
+                                   .File("declined.txt", "declined")
+                                   .Item("note", TnefWriter().MessageHeader().Bytes())
+                                   .Bytes();
+    TakenBytes writer;
+    writer.declinedSize = 8;
+    Read read(stream, Source::InFile, "/tmp", &writer);
+    ASSERT_EQ(read.result, TnefOk);
+    EXPECT_EQ(writer.taken, (std::vector<std::string> { big, "s", ItemPlaceholder + '\0' }));
+    EXPECT_EQ(writer.wholes, (std::vector<bool> { true, true, true }));
+    const bool written[] = { true, false, true, false, false };
+    for (uint32_t i = 1; i <= 5; ++i)
+        EXPECT_EQ(read.list.At(i)->BytesWritten(), written[i - 1]) << i;
+    EXPECT_EQ(read.list.At(1)->Data(), nullptr);
+    EXPECT_GE(read.list.At(1)->Bytes().fd, 0);
+    EXPECT_GE(read.list.At(4)->Bytes().fd, 0);
+    EXPECT_TRUE(IsEmbeddedMessage(*read.list.At(2)));
+
+    // The file shrinks while it is read, under the next attachment's bytes.
+    TakenBytes cutWriter;
+    const std::string shrinking = TnefWriter().MessageHeader().File("a", "a").File("big.bin", big).Bytes();
+    std::FILE* file = std::tmpfile();
+    ASSERT_EQ(std::fwrite(shrinking.data(), 1, shrinking.size(), file), shrinking.size());
+    std::rewind(file);
+    TnefReader reader;
+    reader.SetDataLeftInFile(true);
+    reader.SetDataWriter(&cutWriter);
+    reader.SetCompletionHook(
+        [&](TnefAttachment&) { ASSERT_EQ(::ftruncate(fileno(file), off_t(shrinking.size() - 200'000)), 0); });
+    TnefAttachmentList list;
+    EXPECT_EQ(reader.Read(file, list), TnefTruncated);
+    std::fclose(file);
+    ASSERT_EQ(cutWriter.taken.size(), 2u);
+    EXPECT_EQ(cutWriter.taken[1], big.substr(0, cutWriter.taken[1].size()));
+    EXPECT_LT(cutWriter.taken[1].size(), big.size());
+    EXPECT_EQ(cutWriter.wholes, (std::vector<bool> { true, false }));
+    EXPECT_FALSE(list.At(2)->IsComplete());
 }
 
 // A write that fails midway (here the file size limit) leaves the file that

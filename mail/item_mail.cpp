@@ -1,7 +1,8 @@
-#include "app/item_mail.h"
+#include "mail/item_mail.h"
 
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
 #include "tnef/calendar.h"
+#include "tnef/icalendar.h"
 #include "tnef/item_properties.h"
 #include "tnef/mapi_properties.h"
 #include "tnef/message.h"
@@ -11,10 +12,7 @@
 
 #include <ctime>
 
-namespace {
-
-// Seconds since 1970 of a UTC time written as 2026-12-22T10:22:05Z.
-std::optional<int64_t> SecondsOf(const std::optional<std::string>& iso)
+std::optional<int64_t> SecondsOfUtcText(const std::optional<std::string>& iso)
 {
     if (!iso)
         return std::nullopt;
@@ -29,6 +27,8 @@ std::optional<int64_t> SecondsOf(const std::optional<std::string>& iso)
     parts.tm_mon -= 1;
     return int64_t(timegm(&parts));
 }
+
+namespace {
 
 struct CodePageCharset {
     uint32_t codePage;
@@ -157,44 +157,111 @@ private:
 
 } // namespace
 
+struct MessageMailReader::Parts {
+    TnefMessageReader message;
+    MailHeadersReader headers;
+    TnefConsumerPair both { message, headers };
+};
+
+MessageMailReader::MessageMailReader()
+    : parts(std::make_unique<Parts>())
+{
+}
+
+MessageMailReader::~MessageMailReader() = default;
+
+TnefMessageConsumer& MessageMailReader::Consumer() { return parts->both; }
+
+void MessageMailReader::Finish(TnefMessage& summary, MailItem& mail) const
+{
+    parts->message.Finish(summary);
+    mail.from = MailAddress { summary.senderName.value_or(""), summary.senderAddress.value_or("") };
+    mail.date = SecondsOfUtcText(summary.sent);
+    mail.subject = summary.subject.value_or("");
+    mail.to = parts->headers.to;
+    mail.cc = parts->headers.cc;
+    mail.messageId = parts->headers.messageId;
+    TakeBodies(summary, mail);
+}
+
 ItemMail::ItemMail(const TnefAttachment& item, unsigned depth)
     : reader(std::make_unique<TnefReader>())
 {
-    TnefMessageReader message;
-    MailHeadersReader headers;
-    TnefConsumerPair both(message, headers);
-    reader->SetMessageConsumer(&both);
+    MessageMailReader message;
+    reader->SetMessageConsumer(&message.Consumer());
     reader->SetAttachmentChecksums(false);
-    TnefMessage summary;
-    summary.result = reader->ReadEmbedded(item, list);
+    result = reader->ReadEmbedded(item, list);
     reader->SetMessageConsumer(nullptr);
-    if (summary.result != TnefOk)
+    if (result != TnefOk)
         return;
-    read = true;
-    message.Finish(summary);
-    mail.from = MailAddress { summary.senderName.value_or(""), summary.senderAddress.value_or("") };
-    mail.date = SecondsOf(summary.sent);
-    mail.subject = summary.subject.value_or("");
-    mail.to = headers.to;
-    mail.cc = headers.cc;
-    mail.messageId = headers.messageId;
-    TakeBodies(summary, mail);
-    TakeAttachments(depth);
+    TakeMessage(message, depth);
 }
 
-void ItemMail::TakeAttachments(unsigned depth)
+ItemMail::ItemMail(std::FILE* file)
+    : reader(std::make_unique<TnefReader>())
 {
-    for (const TnefAttachment* a = list.First(); a; a = list.Next(a)) {
+    MessageMailReader message;
+    GeneratedFiles generated;
+    TnefConsumerPair all(message.Consumer(), *generated.Consumer());
+    reader->SetMessageConsumer(&all);
+    reader->SetDataLeftInFile(true);
+    result = reader->Read(file, list);
+    reader->SetMessageConsumer(nullptr);
+    if (result != TnefOk)
+        return;
+    TakeMessage(message, 1);
+    std::vector<std::string> warnings;
+    std::vector<GeneratedFile> files = generated.Make(reader->StreamBytes(), warnings);
+    TakeGenerated(files);
+}
+
+ItemMail::ItemMail(const MailItem& headers, const TnefAttachmentList& attachments)
+    : mail(headers)
+    , read(true)
+{
+    mail.attachments.clear();
+    mail.calendars.clear();
+    mail.items.clear();
+    TakeAttachments(attachments, 1);
+}
+
+void ItemMail::TakeMessage(const MessageMailReader& message, unsigned depth)
+{
+    read = true;
+    TnefMessage summary;
+    message.Finish(summary, mail);
+    TakeAttachments(list, depth);
+}
+
+void ItemMail::TakeGenerated(std::vector<GeneratedFile>& files)
+{
+    for (GeneratedFile& file : files) {
+        const std::string& bytes = made.emplace_back(std::move(file.bytes));
+        if (file.name == CalendarFileName && file.method != CalendarMethod::Publish) {
+            mail.calendars.insert(
+                mail.calendars.begin(), MailCalendar { ICalendarMethodName(file.method), bytes, "" });
+        } else if (file.name.ends_with(CalendarExtension)) {
+            mail.calendars.push_back(MailCalendar { "", bytes, file.name });
+        } else {
+            mail.attachments.push_back(MailAttachment { file.name,
+                HeldBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())), "", "",
+                false });
+        }
+    }
+}
+
+void ItemMail::TakeAttachments(const TnefAttachmentList& attachments, unsigned depth)
+{
+    for (const TnefAttachment* a = attachments.First(); a; a = attachments.Next(a)) {
         if (!a->IsComplete())
             continue;
         if (a->IsItem() && depth < MaxMailDepth) {
             TakeItem(*a, depth);
             continue;
         }
-        MailAttachment part;
-        part.name = a->Name();
-        part.bytes = a->Bytes();
-        mail.attachments.push_back(part);
+        // The stream's own MIME type, else the writer guesses one.
+        mail.attachments.push_back(
+            MailAttachment { a->Name(), a->Bytes(), a->MimeType(), a->ContentId(), a->IsInline() });
     }
 }
 

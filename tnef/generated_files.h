@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cli_calendar.h"
 #include "tnef/attachment_files.h"
+#include "tnef/calendar.h"
 #include "tnef/message_consumers.h"
 #include "tnef/outlook_item.h"
 
@@ -10,6 +10,33 @@
 #include <vector>
 
 class TnefReader;
+
+// Says that the file `fileName` made from a stream of `streamSize` bytes
+// would pass the limit such a stream gives (see ICalendarLimit).
+std::string OverLimitText(const char* fileName, uint64_t streamSize);
+
+// What reading a calendar item and writing its object left out.
+std::vector<std::string> CalendarWarnings(const CalendarItem& item, const ICalendarObject& object);
+
+// The calendar file "list" and "extract" add beside the attachments: made
+// from the message-level attributes the reader hands over as it streams.
+// Of them it holds only what a calendar item is read from, only while the
+// message may be one, and a body only once it is known to be one.
+class GeneratedCalendar : public CalendarItemReader {
+public:
+    GeneratedCalendar()
+        : CalendarItemReader(CalendarBodies::OnceKnown)
+    {
+    }
+    // After a stream of `streamSize` bytes is read: the iCalendar object when
+    // the message is a calendar item and the object stays within the size
+    // such a stream may give; `warnings` says what it had to leave out, and
+    // `method` is set to the item's.
+    std::optional<std::string> Make(
+        uint64_t streamSize, std::vector<std::string>& warnings, CalendarMethod* method = nullptr) const;
+    // The same object's size, counted as it is written and never held.
+    std::optional<uint64_t> Size(uint64_t streamSize, std::vector<std::string>& warnings) const;
+};
 
 // A file made from the message itself rather than carried in the stream,
 // shown and saved beside the attachments (the calendar file of a meeting
@@ -21,6 +48,9 @@ struct GeneratedFile {
     uint64_t size = 0;
     // Whether the attributes it was made from matched their checksums.
     bool checksumOk = true;
+    // What a calendar file asks of its recipients; a task's or card's is
+    // Publish.
+    CalendarMethod method = CalendarMethod::Publish;
 };
 
 // The file's bytes, for the writers of attachment files.
@@ -47,6 +77,9 @@ public:
     // Hands the reader's message-level attributes to every maker; call
     // before the reader reads.
     void Collect(TnefReader& reader);
+    // The consumer Collect hands the reader, for a reader that feeds others
+    // too; null when no file is wanted.
+    TnefMessageConsumer* Consumer();
     // After a stream of `streamSize` bytes is read: the files the message
     // gives, in the order they follow the attachments (none larger than such
     // a stream may give); `warnings` says what they left out. With SizeOnly

@@ -1,8 +1,8 @@
-#include "app/item_forms.h"
+#include "mail/item_forms.h"
 
-#include "app/generated_files.h"
-#include "app/item_mail.h"
+#include "mail/item_mail.h"
 #include "mail/mail_sink.h"
+#include "tnef/generated_files.h"
 
 #include <memory>
 
