@@ -867,6 +867,7 @@ bool ExtractorDialog::FollowRowDrag(CEvent& event)
     if (event.IsMouseDown(ButtonLeft)) {
         // A press on a row may become a drag out of the window: the pointer
         // is followed outside it until the release.
+        HasDraggedRows = false;
         IsRowDragArmed = table && table->IsEnabled() && table->RowAt(event.Y) != 0 && event.X >= table->GetX()
             && event.X < table->GetX() + table->GetWidth();
         if (IsRowDragArmed)
@@ -889,9 +890,10 @@ bool ExtractorDialog::FollowRowDrag(CEvent& event)
     // pixels the rows are dragged out.
     const bool beyond = event.X < -DragOutDistance || event.Y < -DragOutDistance
         || event.X >= GetWidth() + DragOutDistance || event.Y >= GetHeight() + DragOutDistance;
-    if (beyond) {
-        IsRowDragArmed = false;
-        CapturePointer(false);
+    // The capture stays through the drag; the release that ends it comes
+    // after it and lets the pointer go. One press drags once.
+    if (beyond && !HasDraggedRows) {
+        HasDraggedRows = true;
         DragRowsOut();
     }
     return true;

@@ -252,6 +252,7 @@ private:
     uint64_t PreviousTablePressAt = 0;
     // A left press on a row that has not been let go.
     bool IsRowDragArmed = false;
+    bool HasDraggedRows = false; // that press's rows went out already
     // How far past the window's edge the pointer takes the rows along.
     static constexpr int32_t DragOutDistance = 4;
 };

@@ -181,8 +181,6 @@ private:
     std::vector<std::string> Paths;
     Window Source = None; // owns the selection, takes the target's answers
     Cursor Shape = None;
-    bool PointerGrabbed = false;
-    bool KeyboardGrabbed = false;
 
     Window Target = None;
     Window TargetProxy = None; // where the target's messages go
@@ -208,17 +206,13 @@ bool XdndDrag::Start(std::string& why)
     attributes.override_redirect = True;
     Source = XCreateWindow(Dpy, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
         CWOverrideRedirect, &attributes);
+    // The pointer stays with the window's own capture, so that the window
+    // system sees the button's release as usual; the drag only shows its
+    // shape on it.
     Shape = XCreateFontCursor(Dpy, XC_hand2);
-    constexpr unsigned PointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-    PointerGrabbed
-        = XGrabPointer(Dpy, Own, False, PointerEvents, GrabModeAsync, GrabModeAsync, None, Shape, CurrentTime)
-        == GrabSuccess;
-    if (!PointerGrabbed) {
-        why = "the pointer cannot be grabbed";
-        return false;
-    }
-    KeyboardGrabbed
-        = XGrabKeyboard(Dpy, Own, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    constexpr unsigned PointerEvents
+        = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+    XChangeActivePointerGrab(Dpy, PointerEvents, Shape, CurrentTime);
     XSetSelectionOwner(Dpy, Names.selection, Source, CurrentTime);
     if (XGetSelectionOwner(Dpy, Names.selection) != Source) {
         why = "the drag's selection cannot be taken";
@@ -241,11 +235,8 @@ bool XdndDrag::Start(std::string& why)
 
 void XdndDrag::End()
 {
-    if (PointerGrabbed)
-        XUngrabPointer(Dpy, CurrentTime);
-    if (KeyboardGrabbed)
-        XUngrabKeyboard(Dpy, CurrentTime);
-    PointerGrabbed = KeyboardGrabbed = false;
+    XChangeActivePointerGrab(
+        Dpy, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask, None, CurrentTime);
     if (Source != None)
         XDestroyWindow(Dpy, Source);
     if (Shape != None)

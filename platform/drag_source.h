@@ -11,7 +11,8 @@
 // XdndDirectSave0, so that a target that saves a file itself (a file
 // manager) can ask for it to be written where it chose.
 //
-// DragFilesOut runs while the left button is held: it follows the pointer,
+// DragFilesOut runs while the left button is held and the window holds the
+// pointer capture (CapturePointer), which it keeps: it follows the pointer,
 // tells the aware window under it (never one of the program's own) where
 // the files are, and drops them when the button is let go over a window
 // that accepts them. Escape ends the drag without a drop. The program's

@@ -3,7 +3,7 @@
 //
 //     xdnd_target DISPLAY LOG MODE [FOLDER]
 //
-// It opens a 200 x 150 window titled "XDND target", prints "ready X Y"
+// It opens a 200 x 150 window titled "XDND target" at 640, 520, prints "ready X Y"
 // (its client area's top left corner on the screen) once it is shown, and
 // appends to LOG what it was offered and given:
 //   enter TYPE...      the types a source offered on entering
@@ -123,7 +123,16 @@ int main(int argc, char** argv)
                directSave = Intern("XdndDirectSave0"), textPlain = Intern("text/plain"),
                typeList = Intern("XdndTypeList"), received = Intern("TARGET_RECEIVED");
 
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 500, 400, 200, 150, 0, 0, 0xFFFFFF);
+    // Placed where the user asks (so the window manager keeps it there):
+    // beside the program's window, not over it.
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 640, 520, 200, 150, 0, 0, 0xFFFFFF);
+    XSizeHints hints = {};
+    hints.flags = USPosition | USSize;
+    hints.x = 640;
+    hints.y = 520;
+    hints.width = 200;
+    hints.height = 150;
+    XSetWMNormalHints(display, window, &hints);
     XStoreName(display, window, "XDND target");
     XSelectInput(display, window, StructureNotifyMask | ExposureMask);
     XChangeProperty(display, window, aware, XA_ATOM, 32, PropModeReplace,
