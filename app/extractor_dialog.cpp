@@ -826,8 +826,10 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
     }
     // The table takes a second press near the first as a double click however
     // late it comes; opening a file wants the two presses close in time.
+    const bool quickSecondPress
+        = event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds;
     if (table && table == FindTable() && table->GetLastAction() == CTable::RowActivated
-        && event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds) {
+        && (quickSecondPress || event.Device == DeviceKeyboard)) {
         OpenAttachment(table->GetCurrentRow());
         return taker;
     }
