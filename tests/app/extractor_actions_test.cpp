@@ -173,6 +173,8 @@ TEST_F(ExtractorActionsTest, ExtractAllSavesEveryRowIntoTheChosenFolderAsTheCliD
     EXPECT_EQ(Status(), "Error saving attachment in row 6; 5 others extracted.");
     EXPECT_EQ(Reason(), "it has no usable name");
     EXPECT_TRUE(fs::is_empty(base / "out"));
+    // The next folder chooser starts in the folder chosen.
+    EXPECT_STREQ(CFileDialog::LastFolder(), chosenPath.c_str());
 }
 
 // A folder that cannot be opened says so; the "Extract All" button and the
