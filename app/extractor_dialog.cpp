@@ -16,6 +16,7 @@
 #include "mail/item_mail.h"
 #include "mail/mail_sink.h"
 #include "platform/desktop_open.h"
+#include "platform/drag_source.h"
 #include "tnef/attachment_files.h"
 #include "tnef/extraction.h"
 #include "window/event_codes.h"
@@ -86,6 +87,23 @@ const char Layout[] = "X 100\n"
                       "        CObject Button\n"
                       "          X 110\n          Y 194\n          Width 80\n          Height 26\n"
                       "          Title Okay\n          Outline 5\n          Key AboutOkay\n"
+                      "      EndObjectList\n"
+                      "  CObject Button\n"
+                      "    X 10\n    Y 275\n    Width 80\n    Height 26\n"
+                      "    Title Extract All\n    Outline 5\n    Key ExtractAll\n"
+                      "    Description Every row into a folder (Ctrl+E)\n"
+                      "  CObject MenuButton\n"
+                      "    X 10\n    Y 308\n    Width 80\n    Height 26\n"
+                      "    Title File\n    Outline 5\n    Key FileMenu\n"
+                      "    SubMenu Menu\n"
+                      "      X 0\n      Y 26\n"
+                      "      MenuItems\n"
+                      "      CObject Button\n"
+                      "        X 2\n        Y 2\n        Width 160\n        Height 20\n"
+                      "        Outline 0\n        Title Open...  Ctrl+O\n        Key MenuOpen\n"
+                      "      CObject Button\n"
+                      "        X 2\n        Y 22\n        Width 160\n        Height 20\n"
+                      "        Outline 0\n        Title Extract All...  Ctrl+E\n        Key MenuExtractAll\n"
                       "      EndObjectList\n"
                       "  CObject TextBlock\n"
                       "    X 100\n    Y 6\n    Width 370\n    Height 68\n"
@@ -331,6 +349,7 @@ bool ExtractorDialog::Show(const char* path)
     if (!OpenModal(nullptr))
         return false;
     LoadLogo();
+    SetTitle(TitleFor(path).c_str());
     ShowReadStatus(read.result);
     ShowSummary();
     FillTable();
@@ -397,6 +416,7 @@ void ExtractorDialog::ShowDroppedFile(const char* path)
         return;
     }
     Adopt(read);
+    SetTitle(TitleFor(path).c_str());
     ShowReadStatus(read.result);
     ShowSummary();
     FillTable();
@@ -723,7 +743,7 @@ void ExtractorDialog::SortBy(uint32_t column)
 void ExtractorDialog::EnableExtractButtons()
 {
     bool focusLost = false;
-    for (const char* key : { "Extract", "ExtractAs" }) {
+    for (const char* key : { "Extract", "ExtractAs", "ExtractAll" }) {
         auto* button = ObjectAs<CButton>(FindByKey(key));
         if (!button)
             continue;
@@ -766,14 +786,30 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
     }
     if (HandleWindowKey(event))
         return nullptr;
-    if (IsShortcut(event, 'M')) {
-        ShowMessage();
-        return this;
+    // The window's commands on Control and a letter.
+    static constexpr struct {
+        char letter;
+        void (*run)(ExtractorDialog&);
+    } Shortcuts[] = {
+        { 'M', [](ExtractorDialog& window) { window.ShowMessage(); } },
+        { 'S', [](ExtractorDialog& window) { window.SaveMessageAs(); } },
+        { 'O', [](ExtractorDialog& window) { window.OpenAnother(); } },
+        { 'E', [](ExtractorDialog& window) { window.ExtractAll(); } },
+    };
+    for (const auto& shortcut : Shortcuts) {
+        if (IsShortcut(event, shortcut.letter)) {
+            shortcut.run(*this);
+            return this;
+        }
     }
-    if (IsShortcut(event, 'S')) {
-        SaveMessageAs();
-        return this;
+    if (event.Device == DeviceCommand && event.Type == CommandChosen) {
+        if (TakeMenuChoice("MenuOpen"))
+            OpenAnother();
+        else if (TakeMenuChoice("MenuExtractAll"))
+            ExtractAll();
     }
+    if (FollowRowDrag(event))
+        return this;
     CObject* taker = CDialog::HandleEvent(event);
     CTable* table = ObjectAs<CTable>(taker);
     if (table && table == FindTable() && table->GetLastAction() == CTable::HeaderClicked) {
@@ -801,6 +837,8 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
             Extract(true);
         else if (button->KeyIs("Message"))
             ShowMessage();
+        else if (button->KeyIs("ExtractAll"))
+            ExtractAll();
     }
     return taker;
 }
@@ -822,23 +860,118 @@ bool ExtractorDialog::HandleWindowKey(const CEvent& event)
     return false;
 }
 
-void ExtractorDialog::Extract(bool ask)
+bool ExtractorDialog::TakeMenuChoice(const char* key)
+{
+    auto* item = ObjectAs<CButton>(FindByKey(key));
+    if (!item || item->GetLastAction() != CButton::ActionReleased)
+        return false;
+    // The item reads as untouched again, so that a later command is not
+    // taken for this choice.
+    CEvent claimed;
+    claimed.SetPlain(DeviceCommand, CommandChosen);
+    claimed.Claimed = true;
+    item->HandleEvent(claimed);
+    return true;
+}
+
+bool ExtractorDialog::FollowRowDrag(CEvent& event)
+{
+    if (event.Device != DeviceMouse)
+        return false;
+    CTable* table = FindTable();
+    if (event.IsMouseDown(ButtonLeft)) {
+        // A press on a row may become a drag out of the window: the pointer
+        // is followed outside it until the release.
+        HasDraggedRows = false;
+        IsRowDragArmed = table && table->IsEnabled() && table->RowAt(event.Y) != 0 && event.X >= table->GetX()
+            && event.X < table->GetX() + table->GetWidth();
+        if (IsRowDragArmed)
+            CapturePointer(true);
+        return false;
+    }
+    if (!IsRowDragArmed)
+        return false;
+    if (event.IsMouseUp(ButtonLeft)) {
+        IsRowDragArmed = false;
+        CapturePointer(false);
+        return false;
+    }
+    if (event.Type != PointerMove)
+        return false;
+    const bool outside = event.X < 0 || event.Y < 0 || event.X >= GetWidth() || event.Y >= GetHeight();
+    if (!outside)
+        return false;
+    // Outside the window the table has nothing to select; past a few
+    // pixels the rows are dragged out.
+    const bool beyond = event.X < -DragOutDistance || event.Y < -DragOutDistance
+        || event.X >= GetWidth() + DragOutDistance || event.Y >= GetHeight() + DragOutDistance;
+    // The capture stays through the drag; the release that ends it comes
+    // after it and lets the pointer go. One press drags once.
+    if (beyond && !HasDraggedRows) {
+        HasDraggedRows = true;
+        DragRowsOut();
+    }
+    return true;
+}
+
+void ExtractorDialog::OpenAnother()
+{
+    CFileDialog chooser;
+    chooser.SetSaveMode(0);
+    chooser.SetTitle("Open a TNEF Stream or Message");
+    std::string path;
+    if (RunChooser(chooser, this, path))
+        ShowDroppedFile(path.c_str());
+}
+
+std::string ExtractorDialog::TitleFor(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash && slash[1] != '\0' ? slash + 1 : path;
+    return std::string(name) + " - Tobrin";
+}
+
+void ExtractorDialog::Extract(bool ask) { ExtractRows(ask ? SaveInto::AskEach : SaveInto::Folder, AT_FDCWD); }
+
+void ExtractorDialog::ExtractAll()
+{
+    if (RowCount() == 0)
+        return;
+    CFileDialog chooser;
+    chooser.SetFolderMode(true);
+    chooser.SetTitle("Extract All Into");
+    std::string folder;
+    if (!RunChooser(chooser, this, folder))
+        return;
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        SetStatus(Formatted("Cannot extract into `%s'", folder.c_str()).c_str(), Error, std::strerror(errno));
+        return;
+    }
+    ExtractRows(SaveInto::EveryRow, directory);
+    ::close(directory);
+}
+
+void ExtractorDialog::ExtractRows(SaveInto into, int directoryFd)
 {
     CTable* table = FindTable();
     if (!table)
         return;
-    // Into the current directory, one run of names and staged files for
-    // the whole extraction; a chosen path is written on its own.
+    const bool ask = into == SaveInto::AskEach;
+    // Into the folder, one run of names and staged files for the whole
+    // extraction; a chosen path is written on its own.
     std::optional<DirectorySaver> saver;
     if (!ask)
-        saver.emplace(AT_FDCWD);
+        saver.emplace(directoryFd);
     long count = 0;
     std::vector<SaveFailure> failures;
-    // The selected rows; without any, the row under the keyboard cursor
-    // (a Control+click may leave the cursor on a row it deselected).
+    // A Control+click may leave the cursor on a row it deselected.
     const bool anySelected = table->GetNthSelectedRow(1) != 0;
     for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
-        if (anySelected ? !table->IsRowSelected(row) : row != table->GetCurrentRow())
+        // "Extract All" takes every row; otherwise the selected rows, or
+        // the keyboard cursor's row when none is selected.
+        if (into != SaveInto::EveryRow
+            && (anySelected ? !table->IsRowSelected(row) : row != table->GetCurrentRow()))
             continue;
         const uint32_t file = FileRowOf(row);
         if (file == 0)
@@ -911,22 +1044,24 @@ void ExtractorDialog::ShowExtracted(long count)
         SetStatus(Formatted("Extracted %ld attachments.", count).c_str(), Ready);
 }
 
-void ExtractorDialog::OpenAttachment(uint32_t tableRow)
+std::string ExtractorDialog::StagedName(uint32_t row) const
 {
-    const uint32_t row = FileRowOf(tableRow);
-    const TnefAttachment* attachment = AttachmentAt(row);
-    const GeneratedFile* generated = GeneratedAt(row);
-    if (!attachment && !generated)
-        return;
     std::string name = SaveNameOf(RowName(row).c_str());
     if (name.empty() || name == "." || name == "..")
         name = "attachment";
-    SetStatus(Formatted("Opening `%s'", name.c_str()).c_str(), Ready);
-    std::string reason;
-    if (OpenFolder.empty() && !MakePrivateFolder(OpenFolder, reason)) {
-        SetStatus(Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, reason.c_str());
-        return;
+    return name;
+}
+
+bool ExtractorDialog::StageRow(uint32_t row, const std::string& name, std::string& reason)
+{
+    const TnefAttachment* attachment = AttachmentAt(row);
+    const GeneratedFile* generated = GeneratedAt(row);
+    if (!attachment && !generated) {
+        reason = std::strerror(ENOENT);
+        return false;
     }
+    if (OpenFolder.empty() && !MakePrivateFolder(OpenFolder, reason))
+        return false;
     const int folder = ::open(OpenFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const ItemForm* form = FormAt(row);
     const FileBytes bytes = form ? FormBytes(*form)
@@ -936,12 +1071,20 @@ void ExtractorDialog::OpenAttachment(uint32_t tableRow)
     const int error = errno;
     if (folder >= 0)
         ::close(folder);
-    if (!written) {
-        SetStatus(
-            Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, std::strerror(error));
+    if (!written)
+        reason = std::strerror(error);
+    return written;
+}
+
+void ExtractorDialog::OpenAttachment(uint32_t tableRow)
+{
+    const uint32_t row = FileRowOf(tableRow);
+    if (!AttachmentAt(row) && !GeneratedAt(row))
         return;
-    }
-    if (!OpenWithDesktop(OpenFolder + "/" + name, reason)) {
+    const std::string name = StagedName(row);
+    SetStatus(Formatted("Opening `%s'", name.c_str()).c_str(), Ready);
+    std::string reason;
+    if (!StageRow(row, name, reason) || !OpenWithDesktop(OpenFolder + "/" + name, reason)) {
         SetStatus(Formatted("Error opening attachment `%s'", name.c_str()).c_str(), Error, reason.c_str());
         return;
     }
@@ -950,6 +1093,53 @@ void ExtractorDialog::OpenAttachment(uint32_t tableRow)
     if (OpenerTimer == 0)
         OpenerTimer = AllocateTimerId();
     StartTimer(OpenerPollMilliseconds, OpenerTimer);
+}
+
+void ExtractorDialog::DragRowsOut()
+{
+    CTable* table = FindTable();
+    if (!table)
+        return;
+    // The selected rows; without any, the row under the keyboard cursor.
+    std::vector<uint32_t> rows;
+    for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
+        if (table->IsRowSelected(row) && FileRowOf(row) != 0)
+            rows.push_back(FileRowOf(row));
+    }
+    if (rows.empty() && FileRowOf(table->GetCurrentRow()) != 0)
+        rows.push_back(FileRowOf(table->GetCurrentRow()));
+    if (rows.empty())
+        return;
+    // Staged as a double click stages a file; names repeated in one drag
+    // are numbered, so that each row keeps a file of its own.
+    std::vector<std::string> paths;
+    DirectorySaver names(AT_FDCWD);
+    for (uint32_t row : rows) {
+        std::string reason;
+        const std::string name = names.Claim(StagedName(row));
+        if (IsIncomplete(row) || !StageRow(row, name, reason)) {
+            SetStatus(Formatted("Error dragging attachment `%s'", name.c_str()).c_str(), Error,
+                IsIncomplete(row) ? "the stream's damage cut it short" : reason.c_str());
+            return;
+        }
+        paths.push_back(OpenFolder + "/" + name);
+    }
+    const std::string shown = paths.size() == 1
+        ? Formatted("`%s'", paths[0].substr(OpenFolder.size() + 1).c_str())
+        : Formatted("%zu attachments", paths.size());
+    std::string why;
+    switch (DragFilesOut(Handle(), paths, &why)) {
+    case DragOutcome::Dropped:
+        SetStatus(Formatted("Dropped %s.", shown.c_str()).c_str(), Ready);
+        break;
+    case DragOutcome::Cancelled:
+        SetStatus(ProductLine, Ready);
+        break;
+    case DragOutcome::Refused:
+    case DragOutcome::Unavailable:
+        SetStatus(Formatted("%s was not dropped: %s.", shown.c_str(), why.c_str()).c_str(), Ready);
+        break;
+    }
 }
 
 void ExtractorDialog::ShowOpenerFailures()

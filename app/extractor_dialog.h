@@ -102,6 +102,19 @@ public:
     // Saves the selected rows' files (and the cursor row's), asking for
     // each path first when `ask` is set.
     void Extract(bool ask);
+    // "Extract All" (Control+E, File > Extract All): asks for a folder in
+    // the desktop's folder chooser and saves every row's file into it by
+    // the rules "Extract" saves by.
+    void ExtractAll();
+    // File > Open (Control+O): asks for a stream or message in the file
+    // chooser and shows it in this window, as a drop does.
+    void OpenAnother();
+    // Drags the selected rows' files (the cursor row's when none is
+    // selected) out of the window, each staged in the private folder as a
+    // double click stages it; the status says whether they were dropped.
+    void DragRowsOut();
+    // The window's title for a file: "NAME - Tobrin".
+    static std::string TitleFor(const char* path);
     CTable* FindTable();
     // Saves the row's file into the private folder (made on first use,
     // removed with the dialog) and has the desktop open it with its
@@ -196,6 +209,19 @@ private:
     // Runs the chooser over the parent; when it gives no path, the status
     // says why.
     bool RunChooser(CFileDialog& chooser, CScreen* parent, std::string& path);
+    // Where an extraction saves: each selected row into the folder, each
+    // where the chooser says, or every row into the folder.
+    enum class SaveInto { Folder, AskEach, EveryRow };
+    void ExtractRows(SaveInto into, int directoryFd);
+    // The file name a row is staged under, and its staging into the
+    // private folder (made on first use); false with the reason.
+    std::string StagedName(uint32_t row) const;
+    bool StageRow(uint32_t row, const std::string& name, std::string& reason);
+    // Whether the menu item was the one just chosen.
+    bool TakeMenuChoice(const char* key);
+    // A press on a row, the pointer followed past the window's edge, and
+    // the drag out; true when the event was the drag's alone.
+    bool FollowRowDrag(CEvent& event);
     // How many attachments this extraction has saved (the hint to select
     // some when none).
     void ShowExtracted(long count);
@@ -232,4 +258,9 @@ private:
     // click from two single clicks on one row.
     uint64_t TablePressAt = 0;
     uint64_t PreviousTablePressAt = 0;
+    // A left press on a row that has not been let go.
+    bool IsRowDragArmed = false;
+    bool HasDraggedRows = false; // that press's rows went out already
+    // How far past the window's edge the pointer takes the rows along.
+    static constexpr int32_t DragOutDistance = 4;
 };

@@ -40,7 +40,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* TobrinTitle = "Tobrin v" TOBRIN_VERSION;
+// The window is titled after the file it shows.
+std::string TobrinTitle(const fs::path& file) { return file.filename().string() + " - Tobrin"; }
 constexpr const char* FloorTitle = "Start floor";
 constexpr int LargeCount = 25;
 constexpr std::size_t LargeSize = 1'900'000;
@@ -296,7 +297,7 @@ void StartOnSample(benchmark::State& state)
     double ours = 0, floor = 0;
     for (auto _ : state) {
         const double floorSeconds = FloorStart();
-        const double seconds = StartToViewable({ TOBRIN_PROGRAM, sample }, TobrinTitle);
+        const double seconds = StartToViewable({ TOBRIN_PROGRAM, sample }, TobrinTitle(sample).c_str());
         if (floorSeconds < 0 || seconds < 0) {
             state.SkipWithError("a program showed no window");
             return;
@@ -319,7 +320,7 @@ void OpenLargeStream(benchmark::State& state)
     for (auto _ : state) {
         const double readSeconds = ReadAsTnef(path);
         const double floorSeconds = FloorStart();
-        const double seconds = StartToViewable({ TOBRIN_PROGRAM, path.string() }, TobrinTitle);
+        const double seconds = StartToViewable({ TOBRIN_PROGRAM, path.string() }, TobrinTitle(path).c_str());
         if (floorSeconds < 0 || seconds < 0) {
             state.SkipWithError("a program showed no window");
             return;
@@ -436,7 +437,7 @@ void ExtractLargeStream(benchmark::State& state)
     screen.Forget();
     Process program({ TOBRIN_PROGRAM, stream.string() }, out);
     Clock::time_point shown;
-    const Window window = program.IsStarted() ? screen.WaitForMap(TobrinTitle, shown) : 0;
+    const Window window = program.IsStarted() ? screen.WaitForMap(TobrinTitle(stream).c_str(), shown) : 0;
     int x = 0, y = 0;
     if (rowY < 0 || !window || !screen.ClientOrigin(window, x, y)) {
         state.SkipWithError("tobrin showed no window");

@@ -108,6 +108,14 @@ void ChooserFolder::FollowTypedName(const std::string& typedName)
     BuildRows();
 }
 
+void ChooserFolder::SetFoldersOnly(bool only)
+{
+    if (only == FoldersOnly)
+        return;
+    FoldersOnly = only;
+    BuildRows();
+}
+
 bool ChooserFolder::Matches(const std::string& name) const
 {
     if (Patterns.empty())
@@ -126,7 +134,7 @@ void ChooserFolder::BuildRows()
             continue;
         if (entry.isFolder)
             folders.push_back(entry);
-        else if (Matches(entry.name))
+        else if (!FoldersOnly && Matches(entry.name))
             files.push_back(entry);
     }
     const auto byName = [](const FolderEntry& a, const FolderEntry& b) { return NameBefore(a.name, b.name); };
@@ -156,6 +164,19 @@ ChooserFolder::Outcome ChooserFolder::Resolve(const std::string& typedName, bool
     if (save ? KindOfPath(FolderOf(path)) == PathKind::Folder : kind == PathKind::File)
         return Outcome::Choose;
     WhyRefused = save ? "No such folder." : "No such file.";
+    return Outcome::Refused;
+}
+
+ChooserFolder::Outcome ChooserFolder::ResolveFolder(const std::string& typedName, std::string& path)
+{
+    if (typedName.empty()) {
+        path = Folder;
+        return Outcome::Choose;
+    }
+    path = TidyPath(typedName, Folder);
+    if (KindOfPath(path) == PathKind::Folder)
+        return Outcome::EnterFolder;
+    WhyRefused = "No such folder.";
     return Outcome::Refused;
 }
 
@@ -193,6 +214,7 @@ const char ChooserLayout[]
       "EndObjectList\n";
 
 constexpr const char* AllFiles = "All files";
+constexpr const char* FoldersType = "Folders";
 
 std::string TypeText(const std::string& name, const std::vector<std::string>& patterns)
 {
@@ -231,24 +253,31 @@ bool CBuiltinChooser::Open(
         return false;
     SetTitle(request.title.c_str());
     Save = request.save;
+    ChoosesFolder = request.folder;
     Chosen.clear();
 
-    // The type list's entry, then every file.
+    // The type list's entry, then every file; only folders when choosing one.
     TypePatterns.clear();
     CStringList types;
-    if (!request.patterns.empty()) {
+    Folder.SetFoldersOnly(ChoosesFolder);
+    if (!request.patterns.empty() && !ChoosesFolder) {
         TypePatterns.push_back(request.patterns);
         types.Append(
             TypeText(request.filterName.empty() ? "Filter" : request.filterName, request.patterns).c_str());
     }
     TypePatterns.push_back({});
-    types.Append(AllFiles);
+    types.Append(ChoosesFolder ? FoldersType : AllFiles);
     Types->SetItems(this, Types->GetX(), Types->GetY(), Types->GetWidth(), Types->GetHeight(), types);
     Folder.SetPatterns(TypePatterns.front());
 
     const std::size_t slash = absolutePath.rfind('/');
-    const std::string folder = slash == std::string::npos || slash == 0 ? "/" : absolutePath.substr(0, slash);
+    std::string folder = slash == std::string::npos || slash == 0 ? "/" : absolutePath.substr(0, slash);
     Name->SetText(slash == std::string::npos ? absolutePath.c_str() : absolutePath.c_str() + slash + 1);
+    // A folder chooser starts in the proposed folder, with no name typed.
+    if (ChoosesFolder) {
+        folder = absolutePath;
+        Name->SetText("");
+    }
     Folder.FollowTypedName(Name->GetText());
     const bool read = Folder.Enter(folder);
     if (!OpenModal(parent))
@@ -319,7 +348,9 @@ void CBuiltinChooser::ActivateRow(uint32_t row)
 void CBuiltinChooser::TakeTypedName()
 {
     std::string path;
-    switch (Folder.Resolve(Name->GetText(), Save, path)) {
+    const ChooserFolder::Outcome outcome = ChoosesFolder ? Folder.ResolveFolder(Name->GetText(), path)
+                                                         : Folder.Resolve(Name->GetText(), Save, path);
+    switch (outcome) {
     case ChooserFolder::Outcome::EnterFolder:
         Folder.Enter(path);
         Name->SetText("");

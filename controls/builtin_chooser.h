@@ -34,6 +34,8 @@ public:
     void SetPatterns(const std::vector<std::string>& patterns);
     // Hidden entries show while `typedName` starts with ".".
     void FollowTypedName(const std::string& typedName);
+    // Only folders are shown (a folder is being chosen).
+    void SetFoldersOnly(bool only);
 
     const std::string& GetFolder() const { return Folder; }
     const std::vector<FolderEntry>& GetRows() const { return Rows; }
@@ -48,6 +50,9 @@ public:
     // folder exists, and in open mode, it is an existing file. `path`
     // receives the tidied absolute path of either.
     Outcome Resolve(const std::string& typedName, bool save, std::string& path);
+    // The same when a folder is chosen: no name chooses the current folder,
+    // a name that names a folder is entered, anything else is refused.
+    Outcome ResolveFolder(const std::string& typedName, std::string& path);
 
     // The absolute form of the path, "." and ".." steps and doubled
     // slashes taken out, with no slash at the end (but for "/").
@@ -62,6 +67,7 @@ private:
     std::vector<FolderEntry> Rows;
     std::vector<std::string> Patterns;
     bool ShowHidden = false;
+    bool FoldersOnly = false;
     std::string Why;
     std::string WhyRefused;
 };
@@ -79,7 +85,9 @@ class CTextBlock;
 // click chooses it). Enter in the name field or OK reads the typed name: a
 // folder is entered, a file chosen (in save mode an existing one is
 // replaced without a question; in open mode only existing files are
-// chosen), anything else is refused with the reason shown.
+// chosen), anything else is refused with the reason shown. Choosing a
+// folder, it shows folders only and starts with no name: OK (or Enter) with
+// no name chooses the folder shown, a typed folder's name enters it.
 class CBuiltinChooser : public CDialog {
 public:
     CBuiltinChooser();
@@ -112,6 +120,7 @@ private:
 
     ChooserFolder Folder;
     bool Save = false;
+    bool ChoosesFolder = false;
     std::string Chosen;
     std::vector<std::vector<std::string>> TypePatterns;
     std::vector<std::string> RowTexts;

@@ -146,6 +146,14 @@ void CFileDialog::FillRequest(FileChooserRequest& request, CScreen* parent) cons
     if (parent && parent->HasWindow())
         request.parentWindow = NativeWindowId(parent->Handle());
     request.save = SaveMode != 0;
+    request.folder = FolderMode;
+    if (FolderMode) {
+        const char* start = FileName.GetLength() > 0 ? FileName.GetText()
+            : InitialDir.GetLength() > 0             ? InitialDir.GetText()
+                                                     : LastFolder();
+        request.proposedName = CutText(start, FileNameCapacity);
+        return;
+    }
 
     // The chooser takes the first pair of the type list.
     char list[TypeListSize];
@@ -204,6 +212,10 @@ bool CFileDialog::Run(CScreen* parent)
 
 void CFileDialog::Remember(const char* path)
 {
+    if (FolderMode) {
+        LastFolderMemory().Set(path);
+        return;
+    }
     const char* slash = std::strrchr(path, '/');
     if (!slash) {
         LastNameMemory().Set(path);

@@ -47,6 +47,12 @@ public:
     bool AddPattern(const char* pattern) { return Patterns.Append(pattern); }
     // Non-zero: a save dialog; zero: an open dialog.
     void SetSaveMode(uint32_t mode) { SaveMode = mode; }
+    // A folder is chosen instead of a file: the dialog starts in the folder
+    // FileName names (else InitialDir, else the last chosen folder, else the
+    // current directory) and FileName becomes the chosen folder, which the
+    // folder memory then holds.
+    void SetFolderMode(bool folder) { FolderMode = folder; }
+    bool IsFolderMode() const { return FolderMode; }
 
     const char* GetTitle() const { return Title.GetText(); }
     const char* GetFileName() const { return FileName.GetText(); }
@@ -94,6 +100,7 @@ private:
     CString FilterName;
     bool Running = false;
     uint32_t SaveMode = 0;
+    bool FolderMode = false;
     ChooserResult Result = ChooserResult::Cancelled;
     CString FailureReason;
 };

@@ -214,8 +214,8 @@ std::string ParentWindowText(uint64_t window)
 Message BuildCall(
     const FileChooserRequest& request, const std::string& absolutePath, const std::string& token)
 {
-    Message call(dbus_message_new_method_call(
-        PortalService, PortalObject, FileChooserInterface, request.save ? "SaveFile" : "OpenFile"));
+    Message call(dbus_message_new_method_call(PortalService, PortalObject, FileChooserInterface,
+        request.save && !request.folder ? "SaveFile" : "OpenFile"));
     if (!call)
         return call;
     std::size_t slash = absolutePath.rfind('/');
@@ -223,6 +223,11 @@ Message BuildCall(
     std::string name = slash == std::string::npos ? absolutePath : absolutePath.substr(slash + 1);
     if (slash == 0)
         folder = "/";
+    // A folder chooser starts in the proposed folder itself.
+    if (request.folder) {
+        folder = absolutePath;
+        name.clear();
+    }
 
     DBusMessageIter arguments;
     dbus_message_iter_init_append(call.get(), &arguments);
@@ -232,9 +237,11 @@ Message BuildCall(
     dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &options);
     AppendStringOption(&options, "handle_token", token);
     AppendTrueOption(&options, "modal");
-    if (!request.patterns.empty())
+    if (request.folder)
+        AppendTrueOption(&options, "directory");
+    else if (!request.patterns.empty())
         AppendFilterOptions(&options, request);
-    if (request.save && !name.empty())
+    if (request.save && !request.folder && !name.empty())
         AppendStringOption(&options, "current_name", name);
     if (!folder.empty())
         AppendFolderOption(&options, "current_folder", folder);

@@ -139,12 +139,38 @@ ChooserResult RunChooserProgram(const char* kind, const FileChooserRequest& requ
     return ChooserResult::Chosen;
 }
 
+// A folder chooser starts in the folder itself, which zenity takes as a
+// path ending in a slash.
+std::vector<std::string> FolderChooserArguments(
+    const std::string& program, const FileChooserRequest& request, const std::string& absolutePath)
+{
+    std::vector<std::string> args;
+    if (program == "kdialog") {
+        args = { "kdialog", "--title", request.title };
+        if (request.parentWindow != 0) {
+            args.push_back("--attach");
+            args.push_back(std::to_string(request.parentWindow));
+        }
+        args.push_back("--getexistingdirectory");
+        args.push_back(absolutePath);
+        return args;
+    }
+    const std::string start
+        = !absolutePath.empty() && absolutePath.back() == '/' ? absolutePath : absolutePath + "/";
+    args = { "zenity", "--file-selection", "--directory", "--title=" + request.title, "--filename=" + start };
+    if (request.parentWindow != 0)
+        args.push_back("--attach=" + std::to_string(request.parentWindow));
+    return args;
+}
+
 } // namespace
 
 std::vector<std::string> ChooserArguments(
     const std::string& program, const FileChooserRequest& request, const std::string& absolutePath)
 {
     std::vector<std::string> args;
+    if (request.folder)
+        return FolderChooserArguments(program, request, absolutePath);
     if (program == "kdialog") {
         args = { "kdialog", "--title", request.title };
         if (request.parentWindow != 0) {

@@ -23,6 +23,10 @@ struct FileChooserRequest {
     std::string title;
     std::string proposedName; // a bare name is proposed in the current directory
     bool save = false;
+    // A folder is chosen instead of a file: proposedName is the folder to
+    // start in, and the answer is a folder; save and the type list are
+    // left out.
+    bool folder = false;
     std::vector<std::string> patterns;
     std::string filterName;
     // The window the chooser belongs to, as the window system numbers it

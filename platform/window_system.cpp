@@ -679,6 +679,12 @@ uint64_t NativeWindowId(WindowHandle window)
     return uint64_t(info.info.x11.window);
 }
 
+void SetWindowCaption(WindowHandle window, const char* caption)
+{
+    if (PlatformWindow* entry = System().Find(window))
+        SDL_SetWindowTitle(entry->sdl, caption ? caption : "");
+}
+
 bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     PlatformWindow* entry = System().Find(window);

@@ -80,6 +80,9 @@ bool IsPlatformWindow(WindowHandle window);
 // none to give.
 uint64_t NativeWindowId(WindowHandle window);
 
+// The caption the window manager shows for the window (UTF-8).
+void SetWindowCaption(WindowHandle window, const char* caption);
+
 bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 // The window's rectangle on the screen: its client origin and size (the
 // frame adds nothing, see GetSystemMetric).

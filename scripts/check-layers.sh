@@ -35,13 +35,14 @@ done
 # The platform's libraries; the platform tests' event helpers push SDL
 # events, the start benchmark's floor is a bare SDL program, the start
 # benchmark waits for the window to map through Xlib, and the stand-in
-# desktop portal the tests start is a bare D-Bus service.
+# desktop portal the tests start is a bare D-Bus service, and the stand-in
+# drop target an Xlib client.
 while IFS= read -r hit; do
   echo "${hit%%:*}: only platform/ includes SDL2, FreeType, fontconfig, libdbus or X11: ${hit#*:}" >&2
   failed=1
 done < <(grep -rn -E '^#include <(SDL[^>]*|ft2build\.h|freetype/[^>]*|fontconfig/[^>]*|dbus/[^>]*|X11/[^>]*)>' --include='*.cpp' \
   --include='*.h' foundation describe graphics object window controls tnef app tools tests bench fuzz \
-  | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp|bench/extractor_start\.cpp|tests/programs/portal_service\.cpp):' || true)
+  | grep -v -E '^(tests/platform/[^/:]*\.h|bench/programs/start_floor\.cpp|bench/extractor_start\.cpp|tests/programs/portal_service\.cpp|tests/programs/xdnd_target\.cpp):' || true)
 
 # GMime and the GLib under it belong to the mail layer; its tests and fuzz
 # target read written messages back with GMime's parser.

@@ -104,6 +104,15 @@ bool CScreen::BindWindowSurface()
     return true;
 }
 
+bool CScreen::SetTitle(const char* title)
+{
+    if (!Title.Set(title))
+        return false;
+    if (HasWindow())
+        SetWindowCaption(WindowHandleValue, Title.GetText());
+    return true;
+}
+
 void CScreen::Close()
 {
     if (!HasWindow())

@@ -52,7 +52,8 @@ public:
 
     const char* GetTitle() const { return Title.GetText(); }
     // The caption of windows opened from now on.
-    bool SetTitle(const char* title) { return Title.Set(title); }
+    // The open window's caption follows.
+    bool SetTitle(const char* title);
 
     // ---- Showing ----
 

@@ -1013,16 +1013,20 @@ TEST_F(ExtractorDesktopTest, DoubleClickOpensTheRowFromAPrivateFolder)
     EXPECT_FALSE(fs::exists(folder));
 }
 
-// Enter on the focused table opens its cursor row, as a double click does.
+// Enter on the table opens the row under the keyboard cursor as a double
+// click does; a single click does not.
 TEST_F(ExtractorDesktopTest, EnterOpensTheCursorRow)
 {
     ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" } });
     ClickRow(2);
-    Activate(*dialog);
+    EXPECT_TRUE(Opened().empty());
+    PressKey(*dialog, SDL_SCANCODE_UP, SDLK_UP);
     PressKey(*dialog, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    Pump();
     const std::string opened = Opened();
     ASSERT_FALSE(opened.empty()) << "xdg-open was not started";
-    EXPECT_EQ(fs::path(opened.substr(0, opened.size() - 1)).filename(), "b.txt");
+    EXPECT_EQ(fs::path(opened.substr(0, opened.size() - 1)), fs::path(dialog->GetOpenFolder()) / "a.txt");
+    EXPECT_EQ(Status(0), "Opening `a.txt'");
     EXPECT_TRUE(dialog->HasWindow());
 }
 

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* MainTitle = "Tobrin v0.9.5";
+constexpr const char* MainTitle = "winmail.dat - Tobrin";
 constexpr const char* AboutTitle = "About Tobrin v0.9.5";
 
 struct Geometry {
@@ -422,6 +422,70 @@ TEST_F(TobrinDesktopOnX, DoubleClickOpensTheAttachment)
     EXPECT_TRUE(Closes());
     EXPECT_FALSE(fs::exists(file.parent_path())) << "the private folder outlived the program";
 }
+
+// ---- Dragged out ------------------------------------------------------------
+
+struct DragCase {
+    const char* what;
+    const char* mode; // the stand-in target's
+};
+
+void PrintTo(const DragCase& drag, std::ostream* out) { *out << drag.what; }
+
+class TobrinDragOnX : public TobrinDesktopOnX, public ::testing::WithParamInterface<DragCase> { };
+
+// A row pressed, dragged past the window's edge and let go over a drop
+// target that takes files arrives there whole: as the URI of its copy in
+// the private folder, or saved by the program where the target says
+// (XdndDirectSave0).
+TEST_P(TobrinDragOnX, ARowDroppedOnATargetArrivesWhole)
+{
+    const int row = FirstRowCentre(stream);
+    ASSERT_GT(row, 0);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    fs::create_directories(folder / "saved");
+    const fs::path log = folder / "target.log";
+    LineProcess target;
+    std::string ready;
+    ASSERT_TRUE(target.Start(
+        { XDND_TARGET_PROGRAM, server.Display(), log.string(), GetParam().mode, (folder / "saved").string() },
+        (folder / "target.err").string(), ready))
+        << ReadWholeFile(folder / "target.err");
+    int targetX = 0, targetY = 0;
+    ASSERT_EQ(std::sscanf(ready.c_str(), "ready %d %d", &targetX, &targetY), 2) << ready;
+    const std::string x = std::to_string(targetX + 60), y = std::to_string(targetY + 60);
+    const std::string rowY = std::to_string(row);
+    ASSERT_TRUE(Xdotool("mousemove --window " + mainId + " 150 " + rowY + " sleep 0.2 mousedown 1 sleep 0.2"
+        + " mousemove --window " + mainId + " 250 " + rowY + " sleep 0.2 mousemove --window " + mainId
+        + " 520 " + rowY + " sleep 0.4 mousemove " + x + " " + y + " sleep 0.3 mousemove " + x + " "
+        + std::to_string(targetY + 70) + " sleep 0.4 mouseup 1"));
+    const auto finished = [&] {
+        const std::string text = ReadWholeFile(log);
+        return text.find("uri-list") != std::string::npos || text.find("direct") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(finished, 5000)) << ReadWholeFile(log) << program->Err();
+    const std::string text = ReadWholeFile(log);
+    EXPECT_EQ(text.rfind("enter text/uri-list XdndDirectSave0\n", 0), 0u) << text;
+    if (std::string(GetParam().mode) == "save") {
+        EXPECT_NE(text.find("drop\ndirect alpha.txt S\n"), std::string::npos) << text;
+        EXPECT_EQ(ReadWholeFile(folder / "saved" / "alpha.txt"), "first attachment\n");
+    } else {
+        const std::string prefix = "drop\nuri-list file://";
+        const std::size_t at = text.find(prefix);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string uri = text.substr(at + prefix.size(), text.find('|', at) - at - prefix.size());
+        const fs::path file = uri;
+        EXPECT_EQ(file.filename(), "alpha.txt") << text;
+        EXPECT_EQ(file.parent_path().parent_path(), folder / "run") << "not the private folder: " << text;
+        EXPECT_EQ(ReadWholeFile(file), "first attachment\n");
+    }
+    // The program goes on taking clicks.
+    EXPECT_TRUE(Closes()) << program->Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TobrinDragOnX,
+    ::testing::Values(DragCase { "UriList", "uri" }, DragCase { "DirectSave", "save" }),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 #ifdef ORVANE_DIALOG_PROGRAM
 // Closed with Tab and Space, again and again, orvane-dialog always ends

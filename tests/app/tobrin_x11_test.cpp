@@ -206,7 +206,7 @@ protected:
     bool WindowShown() { return Search("--onlyvisible", 3000); }
     bool Search(const std::string& options, int timeoutMs)
     {
-        return XdotoolFindsWindow(server.Display(), options, "Tobrin v" TOBRIN_VERSION, timeoutMs);
+        return XdotoolFindsWindow(server.Display(), options, ".* - Tobrin", timeoutMs);
     }
     // What an xdotool command prints.
     std::string Output(const std::string& command) { return CommandOutput(server.Display(), command); }
@@ -242,7 +242,7 @@ TEST_F(TobrinOnX, OpensItsWindowAndExtractsTheClickedRows)
     TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
     ASSERT_TRUE(WaitForWindow()) << program.Err();
     const std::string geometry
-        = Output("xdotool search --onlyvisible --name '^Tobrin v" TOBRIN_VERSION "$' getwindowgeometry");
+        = Output("xdotool search --onlyvisible --name '^.* - Tobrin$' getwindowgeometry");
     EXPECT_NE(geometry.find("Geometry: 480x370"), std::string::npos) << geometry;
 
     EXPECT_TRUE(ClickAt(150, rows[0])); // alpha.txt
@@ -290,8 +290,7 @@ std::string ShownWindow(const std::string& display, const std::string& other, in
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string id
-            = CommandOutput(display, "xdotool search --onlyvisible --name '^Tobrin v" TOBRIN_VERSION "$'");
+        std::string id = CommandOutput(display, "xdotool search --onlyvisible --name '^.* - Tobrin$'");
         if (!id.empty() && id != other)
             return id;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -428,7 +427,7 @@ TEST_F(TobrinOnX, DrawsAtTheDesktopScaleAndReadsThePointerInUnits)
     const std::vector<int> rows = RowCentres(stream, folder.path);
     ASSERT_EQ(rows.size(), 3u);
     WriteWholeFile(folder.path / "winmail.dat", stream);
-    const std::string title = "'^Tobrin v" TOBRIN_VERSION "$'";
+    const std::string title = "'^.* - Tobrin$'";
     // The suite's own ORVANE_SCALE is left out: the desktop's variable counts.
     environment.push_back({ "ORVANE_SCALE", "" });
 

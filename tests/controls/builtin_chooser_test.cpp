@@ -181,11 +181,13 @@ protected:
         ScreenTest::TearDown();
     }
 
-    void Open(bool save, const std::vector<std::string>& patterns = {}, const std::string& at = "a.txt")
+    void Open(bool save, const std::vector<std::string>& patterns = {}, const std::string& at = "a.txt",
+        bool folder = false)
     {
         FileChooserRequest request;
         request.title = "Choose";
         request.save = save;
+        request.folder = folder;
         request.patterns = patterns;
         request.filterName = "TNEF";
         ASSERT_TRUE(chooser.Open(request, (root / at).string(), nullptr));
@@ -260,6 +262,33 @@ TEST_F(BuiltinChooserTest, FoldersAreEnteredByATypedPathAndLeftByDotDot)
     ClickRow(2, 2);
     EXPECT_FALSE(chooser.HasWindow());
     EXPECT_EQ(chooser.GetChosen(), (root / "sub" / "deeper" / "x.txt").string());
+}
+
+// Choosing a folder: folders only, from the proposed folder itself; a typed
+// folder is entered, a file's name refused, and OK with no name chooses
+// the folder shown.
+TEST_F(BuiltinChooserTest, FolderModeShowsFoldersAndChoosesTheOneShown)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false, { "*.txt" }, "sub", true));
+    EXPECT_EQ(chooser.GetFolder().GetFolder(), (root / "sub").string());
+    EXPECT_EQ(Shown(), (Names { "..", "deeper/" }));
+    EXPECT_STREQ(Name().GetText(), "");
+    Type("../b.txt");
+    Enter();
+    ASSERT_TRUE(chooser.HasWindow());
+    EXPECT_EQ(Reason(), "No such folder.");
+    Type("deeper"); // the refused name is selected: typing replaces it
+    Enter();
+    ASSERT_TRUE(chooser.HasWindow());
+    EXPECT_EQ(chooser.GetFolder().GetFolder(), (root / "sub" / "deeper").string());
+    EXPECT_EQ(Shown(), (Names { ".." })) << "files show while choosing a folder";
+    ClickRow(1, 2);
+    CObject* ok = chooser.FindByKey("ChooserOK");
+    PushButton(chooser, true, ok->GetX() + 5, ok->GetY() + 5);
+    PushButton(chooser, false, ok->GetX() + 5, ok->GetY() + 5);
+    Pump();
+    EXPECT_FALSE(chooser.HasWindow());
+    EXPECT_EQ(chooser.GetChosen(), (root / "sub").string());
 }
 
 TEST_F(BuiltinChooserTest, HiddenEntriesForADotAndTheTypeFilter)

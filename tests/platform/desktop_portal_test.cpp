@@ -141,6 +141,29 @@ TEST_F(PortalTest, OpenFileSendsTheFolderOnly)
         "modal=true\n");
 }
 
+// A folder: OpenFile with the directory option, starting in the folder
+// itself; no name, no filter, never SaveFile.
+TEST_F(PortalTest, FolderIsOpenedWithTheDirectoryOption)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPortal("choose", "file:///srv/picked%20out"));
+    FileChooserRequest request;
+    request.title = "Extract All";
+    request.folder = true;
+    request.save = true;
+    request.patterns = { "*.dat" };
+    std::string chosen;
+    EXPECT_EQ(RunPortalChooser(request, "/srv/out", chosen), ChooserResult::Chosen);
+    EXPECT_EQ(chosen, "/srv/picked out");
+    EXPECT_EQ(Asked(),
+        "method OpenFile\n"
+        "parent_window \n"
+        "title Extract All\n"
+        "current_folder=/srv/out\\0\n"
+        "directory=true\n"
+        "handle_token=TOKEN\n"
+        "modal=true\n");
+}
+
 // How each way the portal ends a request comes back. Those that leave no
 // chooser shown (no answer in time, a refusal) let the next chooser run.
 TEST_F(PortalTest, EachWayThePortalEndsARequest)

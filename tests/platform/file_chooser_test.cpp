@@ -138,6 +138,41 @@ TEST_F(FakeChooser, ParentWindowIsNamedToEitherChooser)
     EXPECT_EQ(Args(), "--file-selection\n--save\n--title=Save\n--filename=/srv/out.txt\n--attach=4194306\n");
 }
 
+// A folder is asked for in each program's own spelling, starting in the
+// proposed folder; the type list is left out.
+TEST_F(FakeChooser, FolderIsAskedForInEitherProgram)
+{
+    struct Case {
+        const char* program;
+        uint64_t parent;
+        const char* args;
+    };
+    const Case cases[] = {
+        { "zenity", 0, "--file-selection\n--directory\n--title=Extract All\n--filename=/srv/out/\n" },
+        { "zenity", 7,
+            "--file-selection\n--directory\n--title=Extract All\n--filename=/srv/out/\n--attach=7\n" },
+        { "kdialog", 0, "--title\nExtract All\n--getexistingdirectory\n/srv/out\n" },
+        { "kdialog", 7, "--title\nExtract All\n--attach\n7\n--getexistingdirectory\n/srv/out\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.parent));
+        fs::remove(dir / "zenity");
+        fs::remove(dir / "kdialog");
+        Install(c.program, "/srv/picked\\n", 0);
+        FileChooserRequest request;
+        request.title = "Extract All";
+        request.proposedName = "/srv/out";
+        request.folder = true;
+        request.save = true;
+        request.patterns = { "*.dat" };
+        request.parentWindow = c.parent;
+        std::string chosen;
+        EXPECT_EQ(RunFileChooser(request, chosen), ChooserResult::Chosen);
+        EXPECT_EQ(chosen, "/srv/picked");
+        EXPECT_EQ(Args(), c.args);
+    }
+}
+
 TEST(FileChooser, OverrideAnswersInsteadOfAProgram)
 {
     SetFileChooserOverride([](const FileChooserRequest& request, std::string& chosen) {
