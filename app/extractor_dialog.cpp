@@ -454,6 +454,7 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
         return;
     if (part.file && more > 0)
         read.partsNote = Formatted("Showing %s, the first of %zu TNEF parts.", part.label.c_str(), more + 1);
+    read.heldBy = part.heldBy;
     TnefReader reader;
     // Saves copy the bytes from the file, which stays open with the list.
     reader.SetDataLeftInFile(true);
@@ -519,6 +520,7 @@ void ExtractorDialog::Adopt(StreamRead& read)
     GeneratedWarnings = std::move(read.warnings);
     TrailingBytes = read.trailingBytes;
     PartsNote = std::move(read.partsNote);
+    HeldBy = std::move(read.heldBy);
     Damage = read.result > 0 ? read.code : 0;
     Message = std::move(read.message);
     MessageMail = std::move(read.mail);
@@ -1190,9 +1192,14 @@ bool ExtractorDialog::RunChooser(CFileDialog& chooser, CScreen* parent, std::str
 
 std::string ExtractorDialog::GetSummaryText() const
 {
-    const std::string fields[] = { "From: " + ShownText(MessageSender(Message).value_or("")),
-        "To: " + ShownText(AddressListText(MessageMail.to)), "Date: " + LocalTimeText(MessageMail.date),
-        "Subject: " + ShownText(Message.subject.value_or("")) };
+    // The stream's own fields; those it lacks from the message it came in.
+    const auto either = [](std::string own, const std::string& held) { return own.empty() ? held : own; };
+    const std::optional<int64_t> date = MessageMail.date ? MessageMail.date : HeldBy.date;
+    const std::string fields[]
+        = { "From: " + ShownText(either(MessageSender(Message).value_or(""), HeldBy.from)),
+              "To: " + ShownText(either(AddressListText(MessageMail.to), HeldBy.to)),
+              "Date: " + LocalTimeText(date),
+              "Subject: " + ShownText(either(Message.subject.value_or(""), HeldBy.subject)) };
     std::string text;
     for (const std::string& field : fields)
         text += (text.empty() ? "" : "\n") + field;

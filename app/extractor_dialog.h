@@ -163,6 +163,7 @@ private:
         std::vector<std::string> warnings; // what the generated files left out
         uint64_t trailingBytes = 0; // after the end of the stream, not TNEF
         std::string partsNote; // which of a message's TNEF parts is shown
+        HoldingMessage heldBy; // the message the stream came in, if any
         TnefMessage message; // the summary and bodies
         MailItem mail; // the headers and bodies of its Internet form
     };
@@ -245,6 +246,9 @@ private:
     uint64_t TrailingBytes = 0;
     // For a message or mbox of several TNEF parts: that the first is shown.
     std::string PartsNote;
+    // The message the stream came in: its fields stand in for those the
+    // stream lacks.
+    HoldingMessage HeldBy;
     // The reader's code for a damaged stream; 0 when it read cleanly.
     int Damage = 0;
     CSurface Logo;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 // An input file as the commands take it: a TNEF stream itself, an Internet
@@ -30,6 +31,15 @@ InputKind InputKindOf(const uint8_t* head, std::size_t size);
 // when none can be made.
 int NewUnnamedTemporaryFile();
 
+// The header fields a mail program shows of the message a part came in (the
+// outermost one: the file's message, or the mbox's), decoded to UTF-8.
+struct HoldingMessage {
+    std::string from; // "Ann Smith <ann@example.com>"; empty when it has none
+    std::string to; // the addresses in the same form, comma separated
+    std::string subject;
+    std::optional<int64_t> date; // seconds since 1970 UTC
+};
+
 // One TNEF part of a message, decoded into an unnamed temporary file.
 struct TnefPartFile {
     // "winmail.dat"; in an mbox after its message's number, "3/winmail.dat".
@@ -39,6 +49,7 @@ struct TnefPartFile {
     std::string label;
     unsigned message = 0; // its message's number, from 1
     std::size_t partsInMessage = 0; // TNEF parts its message holds
+    HoldingMessage heldBy;
     // The decoded stream, at its start; the caller closes it.
     std::FILE* file = nullptr;
 };

@@ -95,6 +95,31 @@ bool TnefPartWalk::NextMessage()
     return true;
 }
 
+namespace {
+
+// An address list as a mail program shows it; empty for none.
+std::string AddressText(InternetAddressList* list)
+{
+    if (!list || internet_address_list_length(list) == 0)
+        return std::string();
+    GText text(internet_address_list_to_string(list, nullptr, FALSE));
+    return text ? std::string(text.get()) : std::string();
+}
+
+HoldingMessage HeadersOf(GMimeMessage* message)
+{
+    HoldingMessage held;
+    held.from = AddressText(g_mime_message_get_from(message));
+    held.to = AddressText(g_mime_message_get_to(message));
+    if (const char* subject = g_mime_message_get_subject(message))
+        held.subject = subject;
+    if (GDateTime* date = g_mime_message_get_date(message))
+        held.date = g_date_time_to_unix(date);
+    return held;
+}
+
+} // namespace
+
 bool TnefPartWalk::Next(TnefPartFile& part, int& error)
 {
     while (nextPart == parts.size()) {
@@ -113,6 +138,7 @@ bool TnefPartWalk::Next(TnefPartFile& part, int& error)
     part.label = labels[nextPart];
     part.message = messageNumber;
     part.partsInMessage = parts.size();
+    part.heldBy = HeadersOf(message.get());
     ++nextPart;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "graphics/font.h"
 #include "tests/controls/control_classes_environment.h"
 #include "tests/mail/mime_tree.h"
+#include "tests/support/mail_writer.h"
 #include "tests/support/tnef_writer.h"
 #include "tests/support/whole_file.h"
 #include "tests/support/xvfb.h"
@@ -212,6 +213,29 @@ TEST_F(ExtractorMessageTest, HeaderFieldsShowTheMessageInLocalTime)
         "\x01"
         "Date:\x01 Mon, 4 Jan 2027 10:30");
     EXPECT_LT(block->GetY() + block->GetHeight(), Table().GetY());
+}
+
+// A stream in a saved message: the fields the stream lacks (Exchange often
+// leaves the sender and subject to the message around it) come from the
+// message; those it has stay its own.
+TEST_F(ExtractorMessageTest, HeaderFieldsOfASavedMessageFillWhatTheStreamLacks)
+{
+    const ScopedEnvironment zone("TZ", "UTC");
+    tzset();
+    const std::string bare = TnefWriter().MessageHeader().File("report.pdf", "%PDF").Bytes();
+    ASSERT_NO_FATAL_FAILURE(Show(OutlookMessage("Quarterly figures", bare)));
+    EXPECT_EQ(dialog->GetSummaryText(),
+        "From: Ann Smith <ann@example.com>\n"
+        "To: Bob Jones <bob@example.org>\n"
+        "Date: Thu, 5 Mar 2026 09:15\n"
+        "Subject: Quarterly figures");
+
+    ASSERT_NO_FATAL_FAILURE(Show(OutlookMessage("Re: Plans", Letter("Plans", "See the notes."))));
+    EXPECT_EQ(dialog->GetSummaryText(),
+        "From: Ann Smith <ann@example.com>\n"
+        "To: Bob Jones <bob@example.com>, Dora <dora@example.com>\n"
+        "Date: Mon, 4 Jan 2027 09:30\n"
+        "Subject: Plans");
 }
 
 TEST_F(ExtractorMessageTest, ALongSubjectIsCutToTheWindowsWidth)
