@@ -355,7 +355,7 @@ bool ExtractorDialog::Show(const char* path)
         return false;
     NoteLayout();
     SetHidden(true);
-    SetSizable(true);
+    SetResizable(true);
     if (!OpenModal(nullptr))
         return false;
     SetMinimumSize(MinimumWidth, MinimumHeight);
