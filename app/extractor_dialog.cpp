@@ -150,8 +150,8 @@ constexpr uint32_t MessageField = 0;
 // (room kept for it whether it shows or not) leave of the table.
 int16_t NameWidthIn(const CTable& table)
 {
-    const int32_t room = int32_t(table.GetWidth()) - TableBorders - KindWidth - SizeWidth
-        - table.GetScrollBar().GetWidth();
+    const int32_t room
+        = int32_t(table.GetWidth()) - TableBorders - KindWidth - SizeWidth - table.GetScrollBar().GetWidth();
     return int16_t(std::max(room, NarrowestName));
 }
 
@@ -1062,7 +1062,6 @@ void ExtractorDialog::ShowSummary()
     if (!block)
         return;
     const CFont* font = block->GetFont();
-    const std::string ellipsis = "\xE2\x80\xA6";
     std::string lines;
     std::size_t start = 0;
     const std::string summary = GetSummaryText();
@@ -1073,13 +1072,9 @@ void ExtractorDialog::ShowSummary()
         // The field's name in bold, its value cut to the block's width.
         const std::string label = "\x01" + line.substr(0, colon + 1) + "\x01";
         std::string value = line.substr(colon + 1);
-        if (font) {
-            const int32_t room = int32_t(block->GetWidth()) - font->StringWidth(label.c_str());
-            if (font->StringWidth(value.c_str()) > room) {
-                value.resize(font->FitChars(value.c_str(), room - font->StringWidth(ellipsis.c_str())));
-                value += ellipsis;
-            }
-        }
+        if (font)
+            value = font->FitWithEllipsis(
+                value.c_str(), int32_t(block->GetWidth()) - font->StringWidth(label.c_str()));
         lines += (lines.empty() ? "" : "\n") + label + value;
         start = end + 1;
     }

@@ -133,7 +133,8 @@ bool CTitledObject::BuildTitleFace(TitleLook look, uint16_t colorNumber)
     // an ellipsis; without any font nothing can be measured, so none is
     // known to fit.
     const CFont* font = GetFont();
-    const std::string shown = font ? font->FitWithEllipsis(Title.GetText(), int32_t(Width) - 2) : std::string();
+    const std::string shown
+        = font ? font->FitWithEllipsis(Title.GetText(), int32_t(Width) - 2) : std::string();
     const char* text = shown.c_str();
     const uint32_t count = uint32_t(shown.size());
 

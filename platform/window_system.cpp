@@ -700,7 +700,8 @@ void SetWindowMinimumSize(WindowHandle window, int32_t width, int32_t height)
     int shownWidth = 0, shownHeight = 0;
     SDL_GetWindowSize(entry->sdl, &shownWidth, &shownHeight);
     if (shownWidth < minimumWidth || shownHeight < minimumHeight)
-        SDL_SetWindowSize(entry->sdl, std::max(shownWidth, minimumWidth), std::max(shownHeight, minimumHeight));
+        SDL_SetWindowSize(
+            entry->sdl, std::max(shownWidth, minimumWidth), std::max(shownHeight, minimumHeight));
 }
 
 bool GetWindowBox(WindowHandle window, PixelRect& box)

@@ -505,8 +505,8 @@ void CScreen::NoteSized(int32_t width, int32_t height)
     // Drawn at the new size from here on; should the pixels be refused, the
     // screen keeps the size it had.
     if (!OffscreenSurface.CreateOffscreen(uint16_t(width), uint16_t(height), Depth)) {
-        OffscreenSurface.CreateOffscreen(uint16_t(std::max<int16_t>(Width, 1)),
-            uint16_t(std::max<int16_t>(Height, 1)), Depth);
+        OffscreenSurface.CreateOffscreen(
+            uint16_t(std::max<int16_t>(Width, 1)), uint16_t(std::max<int16_t>(Height, 1)), Depth);
         return;
     }
     Width = int16_t(width);

@@ -357,7 +357,8 @@ TEST_F(ExtractorTest, ResizedWindowLaysItsControlsOut)
     for (const Size& step : sizes) {
         const int32_t w = step.given[0], h = step.given[1];
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-        ASSERT_TRUE(MovePlatformWindow(dialog->Handle(), dialog->GetX(), dialog->GetY(), step.asked[0], step.asked[1]));
+        ASSERT_TRUE(MovePlatformWindow(
+            dialog->Handle(), dialog->GetX(), dialog->GetY(), step.asked[0], step.asked[1]));
         Pump();
         ASSERT_EQ(dialog->GetWidth(), w);
         ASSERT_EQ(dialog->GetHeight(), h);
@@ -366,8 +367,9 @@ TEST_F(ExtractorTest, ResizedWindowLaysItsControlsOut)
         ExpectKeysUniqueAndChildrenInside(*dialog, "resized");
         for (const CObject* a = dialog->GetObjects().GetFirst(); a; a = a->GetNext()) {
             for (const CObject* b = a->GetNext(); b; b = b->GetNext()) {
-                const bool apart = a->GetX() + a->GetWidth() <= b->GetX() || b->GetX() + b->GetWidth() <= a->GetX()
-                    || a->GetY() + a->GetHeight() <= b->GetY() || b->GetY() + b->GetHeight() <= a->GetY();
+                const bool apart = a->GetX() + a->GetWidth() <= b->GetX()
+                    || b->GetX() + b->GetWidth() <= a->GetX() || a->GetY() + a->GetHeight() <= b->GetY()
+                    || b->GetY() + b->GetHeight() <= a->GetY();
                 EXPECT_TRUE(apart) << a->GetKey() << " overlaps " << b->GetKey();
             }
         }
@@ -381,7 +383,8 @@ TEST_F(ExtractorTest, ResizedWindowLaysItsControlsOut)
         std::size_t i = 0;
         for (const char* key : { "Extract", "ExtractAs", "Cancel", "Message", "About" }) {
             const CObject* button = dialog->FindByKey(key);
-            EXPECT_EQ((std::array<int16_t, 4> { button->GetX(), button->GetY(), button->GetWidth(), button->GetHeight() }),
+            EXPECT_EQ((std::array<int16_t, 4> {
+                          button->GetX(), button->GetY(), button->GetWidth(), button->GetHeight() }),
                 buttons[i++])
                 << key;
         }
@@ -398,8 +401,10 @@ TEST_F(ExtractorTest, ResizedWindowLaysItsControlsOut)
         first = table.GetScrollBar().GetValue();
         // Drawn at the new size, to the window's bottom right corner.
         EXPECT_EQ(dialog->GetWindowSurface().GetWidth(), w);
-        EXPECT_EQ(dialog->Offscreen().GetPixels().Row(h - 12)[w - 20], StandardColorValue(CBevel::DefaultFace));
-        EXPECT_EQ(dialog->Offscreen().GetPixels().Row(h - 40)[w - 40], StandardColorValue(CBevel::DefaultHighlight));
+        EXPECT_EQ(
+            dialog->Offscreen().GetPixels().Row(h - 12)[w - 20], StandardColorValue(CBevel::DefaultFace));
+        EXPECT_EQ(dialog->Offscreen().GetPixels().Row(h - 40)[w - 40],
+            StandardColorValue(CBevel::DefaultHighlight));
     }
 }
 

@@ -551,7 +551,8 @@ TEST_F(TobrinOnX, ResizesAndMaximisesWithTheListTakingTheRoom)
         for (int tries = 0; tries < 40; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             area = AreaOf(server.Display(), window);
-            const bool exact = step.exactWidth == 0 || (area.width == step.exactWidth && area.height == step.exactHeight);
+            const bool exact
+                = step.exactWidth == 0 || (area.width == step.exactWidth && area.height == step.exactHeight);
             if (exact && area.width >= step.minimumWidth && area.height >= step.minimumHeight)
                 break;
         }
@@ -562,11 +563,14 @@ TEST_F(TobrinOnX, ResizesAndMaximisesWithTheListTakingTheRoom)
         EXPECT_GE(area.width, step.minimumWidth);
         EXPECT_GE(area.height, step.minimumHeight);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        const ScreenPixels shot = CaptureScreen(server.Display(), folder.path, area.x, area.y, area.width, area.height);
+        const ScreenPixels shot
+            = CaptureScreen(server.Display(), folder.path, area.x, area.y, area.width, area.height);
         ASSERT_EQ(shot.width, area.width);
         if (const char* keep = std::getenv("TOBRIN_KEEP_SCREENSHOTS"))
             fs::copy_file(folder.path / "screen.ppm",
-                fs::path(keep) / ("tobrin-resized-" + std::to_string(area.width) + "x" + std::to_string(area.height) + ".ppm"),
+                fs::path(keep)
+                    / ("tobrin-resized-" + std::to_string(area.width) + "x" + std::to_string(area.height)
+                        + ".ppm"),
                 fs::copy_options::overwrite_existing);
         const int w = area.width, h = area.height;
         // The table's paper below its rows, near its right and bottom ends.

@@ -215,7 +215,8 @@ TEST_F(ScreenTest, ResizedWindowGetsSurfacesOfItsSizeAndAResizeEvent)
         ASSERT_EQ(window.Offscreen().GetWidth(), size.first);
         ASSERT_EQ(window.Offscreen().GetHeight(), size.second);
         ASSERT_FALSE(window.resizes.empty());
-        EXPECT_EQ(window.resizes.back(), (std::array<int32_t, 4> { size.first, size.second, size.first, size.second }));
+        EXPECT_EQ(window.resizes.back(),
+            (std::array<int32_t, 4> { size.first, size.second, size.first, size.second }));
         EXPECT_GT(window.draws, draws);
         Paint(window.Offscreen(), uint32_t(size.first));
         window.FlushAll();
