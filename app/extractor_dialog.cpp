@@ -157,20 +157,14 @@ int16_t NameWidthIn(const CTable& table)
 
 constexpr uint8_t AltBits = ModifierAlt | ModifierAltExtended;
 
-// Control and the letter, as the character the letter makes with Control.
-// The right Control key's own press carries the code of Control+S (19)
-// with the right Control bit alone, so that letter counts with the left
-// Control key only.
+// Control and the letter, as the character the letter makes with Control
+// (a character message: the keys whose codes it shares, such as Enter for
+// Control+M or the right Control key's own press for Control+S, do not count).
 bool IsShortcut(const CEvent& event, char letter)
 {
-    if (event.Device != DeviceKeyboard || event.Type != KeyPressed || (event.Modifier & AltBits))
-        return false;
-    const uint8_t code = ControlCharacter(uint8_t(letter));
-    if (event.Key != code)
-        return false;
-    if (code == KeyControlExtended)
-        return (event.Modifier & ModifierControl) != 0;
-    return (event.Modifier & ModifierAnyControl) != 0;
+    return event.Device == DeviceKeyboard && event.Type == KeyPressed && event.IsCharacter()
+        && (event.Modifier & ModifierAnyControl) != 0 && (event.Modifier & AltBits) == 0
+        && event.Key == ControlCharacter(uint8_t(letter));
 }
 
 // A header text of the message as one line the text block draws as it
@@ -834,6 +828,8 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
         ShowOpenerFailures();
         return nullptr;
     }
+    if (HandleWindowKey(event))
+        return nullptr;
     if (IsShortcut(event, 'M')) {
         ShowMessage();
         return this;
@@ -854,8 +850,10 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
     }
     // The table takes a second press near the first as a double click however
     // late it comes; opening a file wants the two presses close in time.
+    const bool quickSecondPress
+        = event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds;
     if (table && table == FindTable() && table->GetLastAction() == CTable::RowActivated
-        && event.Device == DeviceMouse && TablePressAt - PreviousTablePressAt <= DoubleClickMilliseconds) {
+        && (quickSecondPress || event.Device == DeviceKeyboard)) {
         OpenAttachment(table->GetCurrentRow());
         return taker;
     }
@@ -871,6 +869,23 @@ CObject* ExtractorDialog::HandleEvent(CEvent& event)
     return taker;
 }
 
+bool ExtractorDialog::HandleWindowKey(const CEvent& event)
+{
+    if (event.Device != DeviceKeyboard || event.Type != KeyPressed)
+        return false;
+    if (IsShortcut(event, 'W') || IsShortcut(event, 'Q')) {
+        QuitRequested = IsShortcut(event, 'Q');
+        Close();
+        return true;
+    }
+    if (!event.IsCharacter() && event.Key == KeyF1) {
+        if (auto* about = ObjectAs<CButtonDlg>(FindByKey("About")))
+            about->RunNested();
+        return true;
+    }
+    return false;
+}
+
 void ExtractorDialog::Extract(bool ask)
 {
     CTable* table = FindTable();
@@ -883,9 +898,11 @@ void ExtractorDialog::Extract(bool ask)
         saver.emplace(AT_FDCWD);
     long count = 0;
     std::vector<SaveFailure> failures;
+    // The selected rows; without any, the row under the keyboard cursor
+    // (a Control+click may leave the cursor on a row it deselected).
+    const bool anySelected = table->GetNthSelectedRow(1) != 0;
     for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
-        // The row under the keyboard cursor is taken, selected or not.
-        if (!table->IsRowSelected(row) && row != table->GetCurrentRow())
+        if (anySelected ? !table->IsRowSelected(row) : row != table->GetCurrentRow())
             continue;
         const uint32_t file = FileRowOf(row);
         if (file == 0)

@@ -29,8 +29,8 @@ class CFileDialog;
 // "Extract As", "Close" and "About", a status bar and the logo. Its layout
 // is a description compiled into the program (EmbeddedDescription).
 //
-// "Extract" saves every selected row's file, and the one under the keyboard
-// cursor, in the current directory by the rules tobrin-cli extract saves by
+// "Extract" saves every selected row's file (the one under the keyboard
+// cursor when none is selected) in the current directory by the rules tobrin-cli extract saves by
 // (tnef/extraction.h): under the last component of its name, names that
 // repeat within one extraction numbered ("a.txt", "a (2).txt") so that
 // nothing saved by that extraction is overwritten, each staged first. A
@@ -82,10 +82,15 @@ public:
     // Background, children, then the logo framed dark sunken; then the whole
     // client area to the window. False without a window.
     bool Draw() override;
-    // The dialog's handling; a released "Extract" or "Extract As" then
-    // saves, "Message" shows the message; a click on a header sorts; a
-    // new window size lays the controls out again.
+    // The window's keys (Control+W closes the window, Control+Q quits,
+    // F1 opens the about box; Escape closes it as "Close" does), then the
+    // dialog's handling; a released "Extract" or "Extract As" then saves,
+    // "Message" shows the message, a click on a header sorts, and a row
+    // activated (a double click, Enter) opens; a new window size lays the
+    // controls out again.
     CObject* HandleEvent(CEvent& event) override;
+    // Control+Q closed the window: the program shows no further file.
+    bool IsQuitRequested() const { return QuitRequested; }
 
     // Field 0 of the status bar takes the message, field 1 the state; both
     // show on the window at once. A reason (the system's word for a failure)
@@ -143,6 +148,8 @@ public:
     static const char* EmbeddedDescription();
 
 private:
+    // Control+W, Control+Q and F1; whether the event was one of them.
+    bool HandleWindowKey(const CEvent& event);
     // What one read of a stream gave.
     struct StreamRead {
         // 0 when it read cleanly, 1 when it is damaged after a valid start,
@@ -238,6 +245,7 @@ private:
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;
     bool HasLogo = false;
+    bool QuitRequested = false;
     std::string OpenFolder;
     std::string ReadFailure;
     // When the two latest left presses reached the table, to tell a double

@@ -1,7 +1,8 @@
 // tobrin [FILE...]: lists the attachments of TNEF streams (winmail.dat
 // files, or the first TNEF part of a saved message or mbox) in a window and
-// saves the ones the user picks. Each file gets its
-// window in turn, the next once the last is closed; without a file (started
+// saves the ones the user picks. Each file gets its window in turn, the next
+// once the last is closed (Control+Q closes it and shows no further one);
+// without a file (started
 // from the desktop's menu) the desktop's file chooser asks for one. A file
 // that cannot be shown is said in a message box. It writes nothing to its
 // output streams. Exit status: 0 when every file was shown (or the chooser
@@ -31,11 +32,13 @@ constexpr const char* MessageCaption = "Tobrin";
 void Tell(const std::string& text) { ShowMessageBox(MessageCaption, text.c_str()); }
 
 // One file's window, until it is closed; false after saying why the file
-// cannot be shown.
-bool ShowStream(const char* path)
+// cannot be shown. `quit` tells whether the user quit the program there.
+bool ShowStream(const char* path, bool& quit)
 {
     ExtractorDialog dialog;
-    if (dialog.Run(path))
+    const bool shown = dialog.Run(path);
+    quit = dialog.IsQuitRequested();
+    if (shown)
         return true;
     const std::string& failure = dialog.GetReadFailure();
     Tell(failure.empty() ? std::string("`") + path + "': the window cannot be opened" : failure);
@@ -49,8 +52,9 @@ int ChooseAndShowStream()
     CFileDialog chooser;
     chooser.SetSaveMode(0);
     chooser.SetTitle("Open a TNEF Stream (winmail.dat)");
+    bool quit = false;
     if (chooser.Run(nullptr))
-        return ShowStream(chooser.GetFileName()) ? ExitShown : ExitFailed;
+        return ShowStream(chooser.GetFileName(), quit) ? ExitShown : ExitFailed;
     if (chooser.LastResult() == ChooserResult::Cancelled)
         return ExitShown;
     Tell("No file chooser could be started to pick a TNEF stream.");
@@ -69,8 +73,12 @@ int main(int argc, char** argv)
         return ChooseAndShowStream();
     int code = ExitShown;
     for (int i = 1; i < argc; ++i) {
-        if (!ShowStream(argv[i]))
+        bool quit = false;
+        if (!ShowStream(argv[i], quit))
             code = ExitFailed;
+        // Control+Q ends the program, not only its window.
+        if (quit)
+            break;
     }
     return code;
 }

@@ -18,7 +18,7 @@ namespace {
 // space, so a field is kept exactly as it came.
 constexpr unsigned long UsedActions = SMFIF_CHGHDRS | SMFIF_ADDHDRS | SMFIF_CHGBODY;
 constexpr unsigned long SkippedSteps = SMFIP_NOCONNECT | SMFIP_NOHELO | SMFIP_NOMAIL | SMFIP_NORCPT
-    | SMFIP_NOUNKNOWN | SMFIP_NODATA | SMFIP_NOEOH | SMFIP_NR_HDR | SMFIP_HDR_LEADSPC;
+    | SMFIP_NOUNKNOWN | SMFIP_NODATA | SMFIP_NOEOH | SMFIP_NR_HDR | SMFIP_NR_BODY | SMFIP_HDR_LEADSPC;
 constexpr std::size_t BodyChunkSize = 64 * 1024;
 
 // Set once before libmilter starts its threads, then only read.
@@ -32,6 +32,9 @@ char TempFailCode[] = "451";
 struct MilterSession {
     bool leadingSpace = false;
     bool headerReplies = true;
+    // Without replies to body pieces the server sends them without waiting;
+    // a message past --max-size is then let through at its end instead.
+    bool bodyReplies = true;
     std::unique_ptr<MilterMessage> message;
 };
 
@@ -201,6 +204,7 @@ sfsistat Negotiate(SMFICTX* ctx, unsigned long actions, unsigned long steps, uns
         *steps2 = 0;
         session->leadingSpace = (*usedSteps & SMFIP_HDR_LEADSPC) != 0;
         session->headerReplies = (*usedSteps & SMFIP_NR_HDR) == 0;
+        session->bodyReplies = (*usedSteps & SMFIP_NR_BODY) == 0;
         return SMFIS_CONTINUE;
     } catch (const std::exception&) {
         return SMFIS_REJECT;
@@ -222,11 +226,12 @@ sfsistat Header(SMFICTX* ctx, char* name, char* value)
 
 sfsistat Body(SMFICTX* ctx, unsigned char* bytes, size_t size)
 {
+    MilterSession* session = nullptr;
     try {
-        MilterSession* session = SessionOf(ctx);
+        session = SessionOf(ctx);
         MilterMessage& message = MessageOf(*session);
         message.AddBody(bytes, size);
-        if (message.IsOverSize()) {
+        if (message.IsOverSize() && session->bodyReplies) {
             // The rest of the message need not come: it passes as it is.
             MilterLog(MilterLogLevel::Info,
                 MessageLabel(ctx, message) + "larger than --max-size: passed unchanged");
@@ -234,11 +239,10 @@ sfsistat Body(SMFICTX* ctx, unsigned char* bytes, size_t size)
             return SMFIS_ACCEPT;
         }
     } catch (const std::exception& e) {
-        auto* session = static_cast<MilterSession*>(smfi_getpriv(ctx));
         if (session && session->message)
             session->message->Fail(e.what());
     }
-    return SMFIS_CONTINUE;
+    return session && !session->bodyReplies ? SMFIS_NOREPLY : SMFIS_CONTINUE;
 }
 
 sfsistat EndOfMessage(SMFICTX* ctx)

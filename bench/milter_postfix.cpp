@@ -1,7 +1,7 @@
 // tobrin-milter beside a private Postfix (the tests' own instance), in one
 // run: 500 messages (one in ten from Outlook with a winmail.dat) sent
 // through Postfix with the milter against the same 500 without it, from
-// the first connection to the last delivery at smtp-sink, the best of five
+// the first connection to the last delivery at smtp-sink, the best of eleven
 // rounds each ("ratio": with / without, wall time); and the milter's peak resident size (VmHWM) while
 // 20 sessions each bring it the largest message at once, against 64 MiB
 // plus twice that message ("ratio": peak / bound). The milter listens on a
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr int MessageCount = 500;
 constexpr int Senders = 10;
-constexpr int Rounds = 5;
+constexpr int Rounds = 11;
 constexpr int ConcurrentSessions = 20;
 constexpr std::size_t LargestPadding = 4 * 1024 * 1024;
 constexpr double BytesPerMiB = 1024.0 * 1024.0;

@@ -472,10 +472,117 @@ bool CCalendar::HandleDayTable(CEvent& event)
     return true;
 }
 
+bool CCalendar::StepOneDay(int& day, int& month, int& year, bool forward)
+{
+    int d = day;
+    int m = month;
+    int y = year;
+    if (forward) {
+        ++d;
+        if (IsMissingDay(d, m, y))
+            d = BritishCalendar::FirstGregorianDay;
+        if (d > LastDayOfMonth(m, y)) {
+            d = 1;
+            if (++m > int(MonthCount)) {
+                m = 1;
+                ++y;
+            }
+        }
+    } else {
+        --d;
+        if (IsMissingDay(d, m, y))
+            d = BritishCalendar::LastJulianDay;
+        if (d < 1) {
+            if (--m < 1) {
+                m = int(MonthCount);
+                --y;
+            }
+            d = LastDayOfMonth(m, y);
+        }
+    }
+    if (y < FirstYear || y > LastYear)
+        return false;
+    day = d;
+    month = m;
+    year = y;
+    return true;
+}
+
+void CCalendar::ShowDate(int day, int month, int year)
+{
+    if (month != Month)
+        SetMonth(month);
+    if (year != Year)
+        SetYear(year);
+    SetDay(day);
+}
+
+bool CCalendar::HandleDayKey(CEvent& event)
+{
+    if (!DayTable.GetHasFocus() || event.Device != DeviceKeyboard || event.Type != KeyPressed
+        || event.IsCharacter() || event.Claimed)
+        return false;
+    // Control+Page Up and Down belong to tabbed pages, Alt to the window.
+    if (event.Modifier & (ModifierAnyControl | ModifierAlt | ModifierAltExtended))
+        return false;
+    int day = Day;
+    int month = Month;
+    int year = Year;
+    const auto step = [&](int days) {
+        for (int i = 0; i < std::abs(days); ++i)
+            StepOneDay(day, month, year, days > 0);
+    };
+    const auto stepMonth = [&](int by) {
+        month += by;
+        if (month < 1 && year > FirstYear) {
+            month = int(MonthCount);
+            --year;
+        } else if (month > int(MonthCount) && year < LastYear) {
+            month = 1;
+            ++year;
+        }
+        month = LimitedMonth(month);
+        day = LimitedDay(day, month, year);
+    };
+    switch (event.Key) {
+    case KeyArrowLeft:
+        step(-1);
+        break;
+    case KeyArrowRight:
+        step(1);
+        break;
+    case KeyArrowUp:
+        step(-DaysPerWeek);
+        break;
+    case KeyArrowDown:
+        step(DaysPerWeek);
+        break;
+    case KeyPageUp:
+        stepMonth(-1);
+        break;
+    case KeyPageDown:
+        stepMonth(1);
+        break;
+    case KeyHome:
+        day = LimitedDay(1, month, year);
+        break;
+    case KeyEnd:
+        day = LastDayOfMonth(month, year);
+        break;
+    default:
+        return false;
+    }
+    ShowDate(day, month, year);
+    event.Claimed = 1;
+    return true;
+}
+
 CObject* CCalendar::HandleEvent(CEvent& event)
 {
     if (!IsEnabled())
         return nullptr;
+    if (HandleDayKey(event))
+        return this;
     const bool yearFocused = YearField.GetHasFocus();
     CFocusChain parts = PartChain();
     bool handled = parts.HandleTab(event);

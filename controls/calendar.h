@@ -59,7 +59,9 @@ int DayOfWeek(int day, int month, int year);
 //
 // Tab enters the calendar at the year's left arrow and walks the parts row
 // by row, ending at the day table (Shift+Tab the other way); the calendar
-// holds the focus while a part does. It draws no outline of its own. Its
+// holds the focus while a part does. With the day table focused the arrow
+// keys move the day by one or by a week, Page Up and Page Down the month,
+// Home and End to the month's first and last day. It draws no outline of its own. Its
 // value line is the date as year-month-day.
 class CCalendar : public CObject {
 public:
@@ -130,6 +132,13 @@ private:
     bool HandleMonthBox(CEvent& event);
     bool HandleMonthArrows(CEvent& event);
     bool HandleDayTable(CEvent& event);
+    // The keys of the focused day table: the arrows step the day (across
+    // month and year ends), Page Up and Page Down the month, Home and End
+    // go to the month's first and last day.
+    bool HandleDayKey(CEvent& event);
+    // The date one day later (or earlier), false at the calendar's ends.
+    static bool StepOneDay(int& day, int& month, int& year, bool forward);
+    void ShowDate(int day, int month, int year);
     // The field's text read as a decimal number, when it does not show
     // the year already.
     void ApplyTypedYear();

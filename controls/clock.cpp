@@ -371,6 +371,10 @@ bool CClock::HandlePartEvents(CEvent& event)
         if (AmPmButton.GetLastAction() == CButton::ActionReleased)
             SetAmPm(AmPm == 0 ? 1 : 0);
     }
+    // Enter in a field moves on to the next part (when it is released):
+    // the clock's, not the dialog's OK button's.
+    if ((HourField.GetHasFocus() || MinuteField.GetHasFocus()) && event.IsKeyDown(KeyEnter))
+        handled = true;
     return handled;
 }
 

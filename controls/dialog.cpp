@@ -1,5 +1,6 @@
 #include "controls/dialog.h"
 
+#include "controls/menu.h"
 #include "describe/desc_file.h"
 #include "describe/desc_keys.h"
 #include "object/focus_chain.h"
@@ -215,18 +216,48 @@ CObject* CDialog::HandleEvent(CEvent& event)
         Result = 0;
         return CancelObject;
     }
-    if (Nested && !event.Claimed && event.IsKeyDown(KeyEscape)) {
-        // Escape leaves a nested dialog the way its Cancel button does, or
-        // its OK button where it has only that one.
-        if (CButton* closer = CancelObject ? CancelObject : OkObject) {
-            Close();
-            Result = closer == CancelObject ? 0 : 1;
-            return closer;
-        }
+    if (!event.Claimed && event.IsKeyDown(KeyEscape))
+        return CloseByEscape();
+    // Enter that no child took (a focused button takes it itself) is the
+    // OK button's.
+    if (!event.Claimed && !taker && event.IsKeyDown(KeyEnter) && OkObject && OkObject->IsEnabled()) {
+        Close();
+        Result = 1;
+        return OkObject;
     }
+    if (!event.Claimed && !taker && event.IsKeyDown(KeyF10) && !event.IsCharacter()
+        && !(event.Modifier & (ModifierAnyShift | ModifierAnyControl)))
+        return OpenFirstMenu();
     if (Refresh())
         FlushAll();
     return taker;
+}
+
+CObject* CDialog::CloseByEscape()
+{
+    // Escape leaves a dialog the way its Cancel button does; a nested one
+    // without Cancel as its OK button does, a top-level one as its frame's
+    // close box does.
+    CButton* closer = CancelObject ? CancelObject : (Nested ? OkObject : nullptr);
+    if (!closer && Nested)
+        return nullptr;
+    Close();
+    if (closer)
+        Result = closer == CancelObject ? 0 : 1;
+    return closer;
+}
+
+CObject* CDialog::OpenFirstMenu()
+{
+    for (CObject* child = Objects.GetFirst(); child; child = child->GetNext()) {
+        auto* menuButton = ObjectAs<CMenuButton>(child);
+        if (menuButton && menuButton->GetSubMenu() && menuButton->IsEnabled()) {
+            Objects.UnfocusAll();
+            menuButton->Focus(FocusTake);
+            return menuButton->OpenByKey();
+        }
+    }
+    return nullptr;
 }
 
 CObject* CDialog::DispatchToChildren(CEvent& event, bool& gone)

@@ -13,7 +13,9 @@ class CEvent;
 // A top-level window that owns an ordered list of children read from a
 // description, opens as the modal screen, offers every event to every child
 // and closes itself when its OK or Cancel button reports the release of a
-// click (LastAction). Both buttons are found by their Key ("DlgOK",
+// click (LastAction). Enter that no child takes closes it as its OK button
+// would, Escape as its Cancel button would (without one, as its frame's
+// close box), and F10 opens the menu of its first menu button. Both buttons are found by their Key ("DlgOK",
 // "DlgCancel"); a key that names no button leaves that way of closing unset,
 // and the frame's close box remains.
 //
@@ -44,8 +46,8 @@ public:
     // with a Width x Height client area, owned by the parent's window when
     // there is a parent; makes it the modal screen, attaches the children,
     // focuses an enabled OK button (else, when no child has the focus, the
-    // first child that takes it) and draws. A dialog with a parent closes
-    // on Escape as its Cancel (else its OK) button would close it. Does not wait. False when the
+    // first child that takes it) and draws. A dialog with a parent and no
+    // Cancel button closes on Escape as its OK button would. Does not wait. False when the
     // window cannot be made: nothing else is done.
     bool OpenModal(CScreen* parent);
     // A resizable dialog's window can be resized, maximised and minimised;
@@ -109,6 +111,10 @@ private:
     // Hands the event to each child in order; stops when a child's handling
     // deleted the dialog (gone is then true).
     CObject* DispatchToChildren(CEvent& event, bool& gone);
+    // The closing button, or null.
+    CObject* CloseByEscape();
+    // F10: the first menu button with a menu opens it, as a menu bar's.
+    CObject* OpenFirstMenu();
 };
 
 // A push button that owns a whole dialog, described inside the button's own

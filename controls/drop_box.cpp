@@ -215,9 +215,44 @@ bool CDropBox::Refresh()
 
 // ---- Input ----
 
-bool CDropBox::HandleArrowKey(const CEvent& event)
+bool CDropBox::OpensList(const CEvent& event) const
 {
-    if (!HasFocus)
+    // A space within a name typed ahead is part of the name.
+    if (event.IsKeyDown(KeySpace))
+        return !DropList.GetListBox().IsSearching();
+    if (event.IsKeyDown(KeyEnter))
+        return true;
+    if (event.IsCharacter() || event.Type != KeyPressed)
+        return false;
+    const bool alt = (event.Modifier & (ModifierAlt | ModifierAltExtended)) != 0;
+    // Alt+F4 is the window manager's.
+    return (event.Key == KeyF4 && !alt) || (event.Key == KeyArrowDown && alt);
+}
+
+uint32_t CDropBox::ListPage() const
+{
+    const int32_t line = std::max(1, LineHeightOf(GetFont()));
+    return uint32_t(std::max(1, (ListHeight() - ListMargin) / line));
+}
+
+void CDropBox::PickItem(int64_t item)
+{
+    const uint32_t count = GetItemCount();
+    if (count == 0)
+        return;
+    SetCurrent(uint32_t(std::clamp<int64_t>(item, 1, count)));
+}
+
+bool CDropBox::HandleKey(const CEvent& event)
+{
+    if (!HasFocus || event.Device != DeviceKeyboard || event.Type != KeyPressed)
+        return false;
+    if (OpensList(event)) {
+        DropDown();
+        return true;
+    }
+    // Alt with a key is the window's (menus, the window manager).
+    if (event.Modifier & (ModifierAlt | ModifierAltExtended))
         return false;
     if (event.IsKeyDown(KeyArrowUp) && Current > 1) {
         Current -= 1;
@@ -229,7 +264,31 @@ bool CDropBox::HandleArrowKey(const CEvent& event)
         NeedsRedraw = true;
         return true;
     }
-    return false;
+    if (event.IsCharacter()) {
+        // The list box searches as it would open: from the shown item.
+        CListBox& list = DropList.GetListBox();
+        list.SetSelectedItem(Current);
+        if (!list.TypeAheadKey(event.Key))
+            return false;
+        PickItem(list.GetSelectedItem());
+        return true;
+    }
+    switch (event.Key) {
+    case KeyHome:
+        PickItem(1);
+        return true;
+    case KeyEnd:
+        PickItem(GetItemCount());
+        return true;
+    case KeyPageUp:
+        PickItem(int64_t(Current) - ListPage());
+        return true;
+    case KeyPageDown:
+        PickItem(int64_t(Current) + ListPage());
+        return true;
+    default:
+        return false;
+    }
 }
 
 CObject* CDropBox::HandleEvent(CEvent& event)
@@ -247,7 +306,7 @@ CObject* CDropBox::HandleEvent(CEvent& event)
     } else if (event.IsMouseUp(ButtonLeft) && Contains(event.X, event.Y)) {
         handled = true;
     } else {
-        handled = HandleArrowKey(event);
+        handled = HandleKey(event);
     }
     return handled ? this : CObject::HandleEvent(event);
 }

@@ -42,8 +42,10 @@ private:
 
 // One item of a list shown in a white box with an arrow button at its right
 // end. Pressing and releasing the arrow opens the list just below the box
-// (above it when there is no room below on the display); Up and Down move
-// through the items while the box has the focus. The value is the text of
+// (above it when there is no room below on the display); so do Space,
+// Enter, F4 and Alt+Down while the box has the focus. Up, Down, Home, End,
+// Page Up and Page Down move through the items with the list closed, and
+// typing the first letters of an item picks it. The value is the text of
 // the item shown (Current, counting from 1; 0 for none).
 class CDropBox : public CObject {
 public:
@@ -111,7 +113,15 @@ private:
     int32_t ListHeight() const;
     int ReadItems(CDescFile& file);
     int WriteItems(CDescFile& file, const char* keyword) const;
-    bool HandleArrowKey(const CEvent& event);
+    // The keys of a focused box: Space, Enter, F4 and Alt+Down open the
+    // list; Up, Down, Home, End, Page Up, Page Down and typed letters pick
+    // an item with it closed.
+    bool HandleKey(const CEvent& event);
+    bool OpensList(const CEvent& event) const;
+    // Item `item` (limited to the items) becomes current.
+    void PickItem(int64_t item);
+    // How many items the opened list shows at once.
+    uint32_t ListPage() const;
 };
 
 // A drop box whose value, in the value lines, is a second text per item

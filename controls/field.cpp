@@ -18,10 +18,14 @@
 
 namespace {
 
-// The characters of Control and a letter that edit through the clipboard.
+// The characters of Control and a letter that edit.
+constexpr uint8_t SelectAllCode = ControlCharacter('A');
 constexpr uint8_t CopyCode = ControlCharacter('C');
 constexpr uint8_t PasteCode = ControlCharacter('V');
 constexpr uint8_t CutCode = ControlCharacter('X');
+constexpr uint8_t RedoCode = ControlCharacter('Y');
+constexpr uint8_t UndoCode = ControlCharacter('Z'); // with Shift: redo
+constexpr uint8_t DeleteWordBackCode = CharDelete; // Control+Backspace
 
 constexpr uint8_t AltBits = ModifierAlt | ModifierAltExtended;
 
@@ -47,15 +51,11 @@ bool IsFieldKey(const CEvent& event)
     return (event.Modifier & ModifierAnyControl) != 0 && event.Key >= CharSpace;
 }
 
-bool IsExactlyShift(uint8_t modifier)
-{
-    return modifier == ModifierShift || modifier == ModifierShiftExtended;
-}
+// Shift extends a selection, Control steps by words; both together select
+// by words.
+bool IsShiftHeld(uint8_t modifier) { return (modifier & ModifierAnyShift) && !(modifier & AltBits); }
 
-bool IsExactlyControl(uint8_t modifier)
-{
-    return modifier == ModifierControl || modifier == ModifierControlExtended;
-}
+bool IsControlHeld(uint8_t modifier) { return (modifier & ModifierAnyControl) && !(modifier & AltBits); }
 
 // Explicit ranges, not the C library's locale tests: printable ASCII, and
 // from U+00A0 on everything but the line and paragraph separators and the
@@ -186,6 +186,7 @@ bool CField::SetText(const char* text)
     Selecting = false;
     SelStart = SelEnd = SelAnchor = 0;
     PendingCount = 0;
+    ForgetHistory();
     RecomputeVisible();
     return true;
 }
@@ -433,6 +434,11 @@ bool CField::Focus(int request)
     if (HasFocus) {
         Editing = true;
         SelStart = SelEnd = SelAnchor = Cursor;
+        // Tab (either way) into the field selects its text, to be typed over.
+        if (request == FocusForward || request == FocusBackward) {
+            SelectAll();
+            OfferSelection();
+        }
     } else {
         // Whatever took the focus away (Tab, a click on another control),
         // the owner hears that the user left the field.
@@ -449,6 +455,13 @@ bool CField::Focus(int request)
 
 CObject* CField::HandleEvent(CEvent& event)
 {
+    CObject* answer = HandleInput(event);
+    OfferSelection();
+    return answer;
+}
+
+CObject* CField::HandleInput(CEvent& event)
+{
     LastAction = ActionNone;
     if (!IsEnabled())
         return nullptr;
@@ -458,6 +471,8 @@ CObject* CField::HandleEvent(CEvent& event)
 
     if (leftButton && event.Type == PointerDown)
         return HandlePress(event);
+    if (event.IsMouseDown(ButtonMiddle))
+        return PastePrimaryAt(event);
     if (event.Device == DeviceKeyboard && event.Type == KeyPressed && Editing && IsFieldKey(event))
         return HandleKey(event);
     if (leftButton && event.Type == PointerUp)
@@ -483,6 +498,7 @@ CObject* CField::HandleEvent(CEvent& event)
 CObject* CField::HandlePress(const CEvent& event)
 {
     if (Contains(event.X, event.Y)) {
+        BreakEditRun();
         Cursor = CharIndexAt(event.X);
         ButtonHeld = true;
         Focus(FocusTake);
@@ -518,7 +534,7 @@ CObject* CField::HandleRelease(const CEvent& event)
             if (ClickCount == 2) {
                 SelectWordAt(CharIndexAt(event.X));
             } else {
-                SelStart = 0;
+                SelAnchor = SelStart = 0;
                 SelEnd = GetLength();
                 Selecting = true;
                 SwitchCaretOff();
@@ -559,6 +575,8 @@ void CField::SelectWordAt(uint32_t position)
         end = Next(end);
     SelStart = start.index;
     SelEnd = end.index;
+    // Shift with a key extends the word from its start.
+    SelAnchor = SelStart;
     Selecting = true;
     SwitchCaretOff();
 }
@@ -649,51 +667,166 @@ CObject* CField::HandleKey(const CEvent& event)
     // A character's bytes come one after another; any other key ends one.
     if (!IsContinuation(key))
         PendingCount = 0;
-    switch (key) {
-    case KeyArrowLeft:
-        MoveLeft(modifier);
+    Snapshot before = TakeSnapshot();
+    const bool replacesSelection = Selecting;
+    EditKind kind = EditKind::None;
+    switch (HandleShortcut(event, kind)) {
+    case ShortcutResult::Used:
         break;
-    case KeyArrowRight:
-        MoveRight(modifier);
-        break;
-    case KeyHome:
-        MoveHome(modifier);
-        break;
-    case KeyEnd:
-        MoveEnd(modifier);
-        break;
-    case KeyDelete:
-        DeleteForward();
-        break;
-    case KeyBackspace:
-        DeleteBackward();
-        break;
-    case CopyCode: // also KeyArrowUp, which has no use here without Control
-        if (!(modifier & ModifierAnyControl))
-            return nullptr;
-        CopySelection();
-        break;
-    case CutCode:
-        if (!(modifier & ModifierAnyControl))
-            return nullptr;
-        CutSelection();
-        break;
-    case PasteCode:
-        if (!(modifier & ModifierAnyControl) || !Paste())
-            return nullptr;
-        break;
-    default:
-        if (!TypeByte(key))
-            return nullptr;
+    case ShortcutResult::Refused:
+        return nullptr;
+    case ShortcutResult::NotOne:
+        switch (key) {
+        case KeyArrowLeft:
+            MoveLeft(modifier);
+            break;
+        case KeyArrowRight:
+            MoveRight(modifier);
+            break;
+        case KeyHome:
+            MoveHome(modifier);
+            break;
+        case KeyEnd:
+            MoveEnd(modifier);
+            break;
+        case KeyDelete:
+            DeleteForward();
+            kind = EditKind::Deleting;
+            break;
+        case KeyBackspace:
+            DeleteBackward();
+            kind = EditKind::Deleting;
+            break;
+        default:
+            if (!TypeByte(key))
+                return nullptr;
+            kind = EditKind::Typing;
+            break;
+        }
         break;
     }
+    // Typing over a selection is a step of its own.
+    if (replacesSelection && kind != EditKind::None)
+        kind = EditKind::Other;
+    if (kind == EditKind::None)
+        BreakEditRun();
+    else
+        NoteEdit(kind, std::move(before));
     NeedsRedraw = true;
     return this;
 }
 
+CField::ShortcutResult CField::HandleShortcut(const CEvent& event, EditKind& kind)
+{
+    const uint8_t modifier = event.Modifier;
+    const bool control = IsControlHeld(modifier);
+    const bool shift = IsShiftHeld(modifier);
+    if (event.IsCharacter()) {
+        if (!control)
+            return ShortcutResult::NotOne;
+        switch (event.Key) {
+        case SelectAllCode:
+            SelectAll();
+            return ShortcutResult::Used;
+        case CopyCode:
+            CopySelection();
+            return ShortcutResult::Used;
+        case CutCode:
+            CutSelection();
+            kind = EditKind::Other;
+            return ShortcutResult::Used;
+        case PasteCode:
+            kind = EditKind::Other;
+            return Paste() ? ShortcutResult::Used : ShortcutResult::Refused;
+        case UndoCode:
+            if (shift)
+                StepHistory(Redo, Undo);
+            else
+                StepHistory(Undo, Redo);
+            return ShortcutResult::Used;
+        case RedoCode:
+            StepHistory(Redo, Undo);
+            return ShortcutResult::Used;
+        case DeleteWordBackCode:
+            DeleteWord(true);
+            kind = EditKind::Other;
+            return ShortcutResult::Used;
+        default:
+            return ShortcutResult::NotOne;
+        }
+    }
+    if (event.Key == KeyInsert && shift && !control) {
+        kind = EditKind::Other;
+        return Paste() ? ShortcutResult::Used : ShortcutResult::Refused;
+    }
+    if (event.Key == KeyInsert && control && !shift) {
+        CopySelection();
+        return ShortcutResult::Used;
+    }
+    if (event.Key == KeyDelete && control) {
+        DeleteWord(false);
+        kind = EditKind::Other;
+        return ShortcutResult::Used;
+    }
+    if (event.Key == KeyDelete && shift && Selecting) {
+        CutSelection();
+        kind = EditKind::Other;
+        return ShortcutResult::Used;
+    }
+    return ShortcutResult::NotOne;
+}
+
+void CField::SelectAll()
+{
+    const uint32_t length = GetLength();
+    if (length == 0) {
+        Selecting = false;
+        return;
+    }
+    ScrollToEnd();
+    SelAnchor = SelStart = 0;
+    SelEnd = length;
+    Selecting = true;
+    SwitchCaretOff();
+}
+
+uint32_t CField::WordStartBefore(uint32_t position) const
+{
+    CharPos pos = PosOf(position > 0 ? position - 1 : 0);
+    while (pos.index > 0 && !IsBlankAt(Prev(pos)))
+        pos = Prev(pos);
+    return pos.index;
+}
+
+uint32_t CField::WordEndAfter(uint32_t position) const
+{
+    if (position >= GetLength())
+        return GetLength();
+    CharPos pos = PosOf(uint64_t(position) + 1);
+    while (pos.byte < ByteLength() && !IsBlankAt(pos))
+        pos = Next(pos);
+    return pos.index;
+}
+
+void CField::DeleteWord(bool backward)
+{
+    if (!Selecting) {
+        const uint32_t other = backward ? WordStartBefore(Cursor) : WordEndAfter(Cursor);
+        SelStart = std::min(Cursor, other);
+        SelEnd = std::max(Cursor, other);
+    }
+    DeleteSelection();
+    Selecting = false;
+    RecomputeVisible();
+    if (Cursor < FirstChar)
+        ScrollTo(Cursor);
+    ClampCursor();
+    LastAction = ActionChanged;
+}
+
 void CField::ApplyShiftRule(uint8_t modifier)
 {
-    if (!IsExactlyShift(modifier))
+    if (!IsShiftHeld(modifier))
         Selecting = false;
     else if (!Selecting)
         StartSelection(Cursor);
@@ -705,7 +838,7 @@ void CField::MoveLeft(uint8_t modifier)
     // Signed and limited to the text before any loop: at 0 nothing wraps.
     const int64_t stepped = int64_t(Cursor) - 1;
     CharPos pos = PosOf(uint64_t(std::max<int64_t>(stepped, 0)));
-    if (IsExactlyControl(modifier)) {
+    if (IsControlHeld(modifier)) {
         while (pos.index > 0 && !IsBlankAt(Prev(pos)))
             pos = Prev(pos);
     }
@@ -725,7 +858,7 @@ void CField::MoveRight(uint8_t modifier)
         Cursor = length;
     } else {
         CharPos pos = PosOf(stepped);
-        if (IsExactlyControl(modifier)) {
+        if (IsControlHeld(modifier)) {
             while (pos.byte < ByteLength() && !IsBlankAt(pos))
                 pos = Next(pos);
         }
@@ -844,15 +977,20 @@ bool CField::InsertTyped(const char* bytes, uint32_t count)
     return true;
 }
 
-bool CField::CopySelection()
+std::string CField::SelectedText() const
 {
     const uint32_t end = std::min(SelEnd, GetLength());
     if (!Selecting || SelStart >= end)
-        return false;
+        return {};
     const uint32_t from = PosOf(SelStart).byte;
     const uint32_t to = PosOf(end).byte;
-    CString piece;
-    return piece.Set(Text.GetText() + from, to - from) && SetClipboardText(piece.GetText());
+    return std::string(Text.GetText() + from, to - from);
+}
+
+bool CField::CopySelection()
+{
+    const std::string piece = SelectedText();
+    return !piece.empty() && SetClipboardText(piece.c_str());
 }
 
 void CField::CutSelection()
@@ -876,6 +1014,101 @@ bool CField::Paste()
     if (line.GetLength() == 0)
         return true;
     return InsertTyped(line.GetText(), line.GetLength());
+}
+
+// ---- History ----
+
+CField::Snapshot CField::TakeSnapshot() const
+{
+    return { std::string(Text.GetText(), ByteLength()), Cursor };
+}
+
+void CField::NoteEdit(EditKind kind, Snapshot before)
+{
+    if (before.text.size() == ByteLength() && before.text.compare(0, ByteLength(), Text.GetText()) == 0)
+        return; // nothing changed (a key at the text's edge, a character begun)
+    Redo.clear();
+    const bool continuesRun = (kind == EditKind::Typing || kind == EditKind::Deleting) && kind == RunKind
+        && before.cursor == RunCursor && !Undo.empty();
+    if (!continuesRun) {
+        Undo.push_back(std::move(before));
+        if (Undo.size() > HistoryLimit)
+            Undo.erase(Undo.begin());
+    }
+    RunKind = kind;
+    RunCursor = Cursor;
+}
+
+void CField::StepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to)
+{
+    BreakEditRun();
+    if (from.empty())
+        return;
+    to.push_back(TakeSnapshot());
+    if (to.size() > HistoryLimit)
+        to.erase(to.begin());
+    Restore(from.back());
+    from.pop_back();
+}
+
+void CField::Restore(const Snapshot& state)
+{
+    CString text;
+    if (!text.Set(state.text.data(), uint32_t(state.text.size())))
+        return;
+    Text.Swap(text);
+    NoteTextChanged();
+    Cursor = std::min(state.cursor, GetLength());
+    FitStateToText();
+    // The restored cursor stays in view.
+    if (Cursor < FirstChar)
+        ScrollTo(Cursor);
+    else if (uint64_t(Cursor) > uint64_t(FirstChar) + VisibleCount)
+        ScrollToShow(Cursor - 1);
+    LastAction = ActionChanged;
+}
+
+void CField::ForgetHistory()
+{
+    Undo.clear();
+    Redo.clear();
+    BreakEditRun();
+}
+
+// ---- The primary selection ----
+
+void CField::OfferSelection()
+{
+    std::string selected = SelectedText();
+    // Selected again after another program took the primary selection, the
+    // same text is offered again.
+    if (selected.empty()) {
+        Offered.clear();
+        return;
+    }
+    if (selected == Offered)
+        return;
+    if (SetPrimarySelectionText(selected.c_str()))
+        Offered = std::move(selected);
+}
+
+// A middle click inserts the primary selection where it points, as X
+// programs do, without moving the focus.
+CObject* CField::PastePrimaryAt(const CEvent& event)
+{
+    if (!Contains(event.X, event.Y))
+        return nullptr;
+    CString primary;
+    CString line;
+    if (!GetPrimarySelectionText(primary) || !OneLine(primary, line) || line.GetLength() == 0)
+        return this;
+    Snapshot before = TakeSnapshot();
+    Selecting = false;
+    Cursor = CharIndexAt(event.X);
+    InsertTyped(line.GetText(), line.GetLength());
+    NoteEdit(EditKind::Other, std::move(before));
+    NeedsRedraw = true;
+    return this;
 }
 
 // ---- Drawing ----
@@ -975,6 +1208,7 @@ int CField::ReadText(CDescFile& file)
         Text.Swap(text);
         NoteTextChanged();
         FitStateToText();
+        ForgetHistory();
     }
     return code;
 }

@@ -4,6 +4,8 @@
 #include "object/object.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct PixelRect;
 
@@ -13,8 +15,16 @@ struct PixelRect;
 // Control a word at a time), Home and End, selection by Shift with those
 // keys, by dragging, by a double click (one word) and a triple click (the
 // whole text), and Control+C, Control+X and Control+V through the desktop
-// clipboard. Tab and Enter move the focus on. After each event the owner
-// reads LastAction: whether the text changed or the user left the field.
+// clipboard. As Linux desktops edit: Control+A selects everything,
+// Control+Backspace and Control+Delete delete a word, Shift+Control+Left and
+// Right select by words, Shift+Insert pastes, Shift+Delete cuts and
+// Control+Insert copies; Control+Z undoes and Control+Shift+Z (or
+// Control+Y) redoes, over the last HistoryLimit edits, a run of typed
+// characters (or of deleted ones) counting as one. A selection is offered
+// as the X primary selection, and a middle click pastes that where it
+// points. Tab into the field selects its text. Tab and Enter move the focus
+// on. After each event the owner reads LastAction: whether the text changed
+// or the user left the field.
 //
 // The text is UTF-8 and every position is a character index, never a byte
 // offset: the cursor, the first shown character and the selection always
@@ -33,6 +43,8 @@ public:
     };
 
     static constexpr uint32_t NoLimit = 0xFFFFFFFF;
+    // Edits that Control+Z can take back; older ones are forgotten.
+    static constexpr std::size_t HistoryLimit = 100;
     // Outline 6 shows the screen's own caret instead of the drawn I-beam.
     static constexpr uint8_t PlatformCaretOutline = 6;
 
@@ -43,6 +55,7 @@ public:
     // selection inverted, the caret, then the outline and focus frame. The
     // text never reaches outside the box.
     bool Draw() override;
+    // The event's handling, then the selection offered as the primary one.
     CObject* HandleEvent(CEvent& event) override;
     // Create again over the own box with the own text, keeping Outline.
     bool Attach(CScreen* owner) override;
@@ -106,6 +119,9 @@ public:
     uint32_t GetSelEnd() const { return SelEnd; }
     int16_t GetScrollOffset() const { return ScrollOffset; }
     uint8_t GetClickCount() const { return ClickCount; }
+    // How many edits Control+Z, and then Control+Shift+Z, can step over.
+    std::size_t GetUndoCount() const { return Undo.size(); }
+    std::size_t GetRedoCount() const { return Redo.size(); }
 
 private:
     // A character's index and the byte where it starts.
@@ -136,8 +152,29 @@ private:
     // no selection, the shown characters counted again.
     void FitStateToText();
 
+    // How an edit joins the one before it in the history: a run of typed
+    // characters, or of single characters deleted, is one step.
+    enum class EditKind : uint8_t { None, Typing, Deleting, Other };
+    // The text and cursor before an edit.
+    struct Snapshot {
+        std::string text;
+        uint32_t cursor;
+    };
+
     // ---- Keys ----
     CObject* HandleKey(const CEvent& event);
+    // Control with a character (Control+A, Control+Z...), or Shift or
+    // Control with Insert and Delete. Refused: a paste that MaxLength
+    // stops.
+    enum class ShortcutResult : uint8_t { NotOne, Used, Refused };
+    ShortcutResult HandleShortcut(const CEvent& event, EditKind& kind);
+    void SelectAll();
+    // Deletes from the cursor to the word's start (backward) or end, or the
+    // selection when there is one.
+    void DeleteWord(bool backward);
+    // Where Control+Left and Control+Right go from a position.
+    uint32_t WordStartBefore(uint32_t position) const;
+    uint32_t WordEndAfter(uint32_t position) const;
     void ApplyShiftRule(uint8_t modifier);
     void MoveLeft(uint8_t modifier);
     void MoveRight(uint8_t modifier);
@@ -153,8 +190,24 @@ private:
     bool CopySelection();
     void CutSelection();
     bool Paste();
+    // The selected characters' bytes; empty without a selection.
+    std::string SelectedText() const;
 
+    // ---- History and the primary selection ----
+    Snapshot TakeSnapshot() const;
+    // Files the state before an edit that changed the text, joined to the
+    // last one when both are of one run.
+    void NoteEdit(EditKind kind, Snapshot before);
+    // Ends a run of typing or deleting (a move, a click, an undo).
+    void BreakEditRun() { RunKind = EditKind::None; }
+    void StepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+    void Restore(const Snapshot& state);
+    void ForgetHistory();
+    // Offers the selection as the primary selection when it changed.
+    void OfferSelection();
+    CObject* PastePrimaryAt(const CEvent& event);
     // ---- Pointer ----
+    CObject* HandleInput(CEvent& event);
     CObject* HandlePress(const CEvent& event);
     CObject* HandleRelease(const CEvent& event);
     CObject* HandleDrag(const CEvent& event);
@@ -195,4 +248,11 @@ private:
     // The text's length in bytes and in characters.
     uint32_t TextBytes;
     uint32_t TextChars;
+    // Undo holds the states before the edits, newest last; Redo the states
+    // undone, newest last.
+    std::vector<Snapshot> Undo;
+    std::vector<Snapshot> Redo;
+    EditKind RunKind = EditKind::None;
+    uint32_t RunCursor = 0; // where the cursor stood after the run's last edit
+    std::string Offered; // the text last offered as the primary selection
 };

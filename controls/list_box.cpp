@@ -348,6 +348,14 @@ void CListBox::MovePointer(int32_t x, int32_t y) const
 CObject* CListBox::HandlePress(CEvent& event)
 {
     const uint32_t item = ItemAt(event.Y);
+    // The empty space below the items chooses nothing.
+    if (item > GetItemCount()) {
+        ClickPending = 0;
+        LastAction = ActionNone;
+        Focus(FocusTake);
+        event.Claimed = 1;
+        return this;
+    }
     if (item == SelectedItem && ClickPending) {
         LastAction = ActionActivated;
     } else {
@@ -456,6 +464,19 @@ void CListBox::TypeAhead(char c)
     // search as it was before it.
     if (!FindPrefix(SearchText.GetText()))
         EraseSearchCharacter();
+}
+
+bool CListBox::IsSearching() const
+{
+    return SearchText.GetLength() > 0 && CurrentMilliseconds() - LastTypedAt <= TypeAheadPauseMs;
+}
+
+bool CListBox::TypeAheadKey(uint8_t key)
+{
+    if (!TypesAhead(key))
+        return false;
+    TypeAhead(char(key));
+    return true;
 }
 
 void CListBox::EraseSearchCharacter()

@@ -101,6 +101,12 @@ public:
     // without case: it becomes current and is scrolled to the top, and
     // LastAction is ActionChosen. False when none does.
     bool FindPrefix(const char* text);
+    // A typed byte (a letter, or a byte of another character) added to the
+    // search as a focused list box adds it; false for any other key.
+    bool TypeAheadKey(uint8_t key);
+    // A search typed ahead is under way: its last letter came within the
+    // pause.
+    bool IsSearching() const;
 
 private:
     void ResetChoice();

@@ -43,6 +43,15 @@ bool IsChooseKey(const CEvent& event) { return event.IsKeyDown(KeyEnter) || even
 
 bool IsChooseKeyRelease(const CEvent& event) { return event.IsKeyUp(KeyEnter) || event.IsKeyUp(KeySpace); }
 
+// The keys of a focused menu button (Left and Right share their codes with
+// Control+A and Control+B, which are no menu keys).
+bool IsKeyOf(const CEvent& event, uint8_t key) { return event.IsKeyDown(key) && !event.IsCharacter(); }
+
+// The submenu arrow: a small triangle pointing right, this many pixels
+// from the item's right edge and this many high.
+constexpr int32_t ArrowInset = 4;
+constexpr int32_t ArrowHalfHeight = 3;
+
 // The items that make a choice, by the pointer or by Enter and Space (a
 // menu button opens its menu instead). Every other item, a field for one,
 // takes its events as anywhere else, and the menu stays open.
@@ -266,6 +275,18 @@ bool CMenu::HandleMenuKey(CEvent& event, CObject*& chosen)
         MoveFocus(event.IsKeyDown(KeyArrowDown) ? 1 : -1);
         return true;
     }
+    if (IsKeyOf(event, KeyArrowRight)) {
+        if (auto* button = ObjectAs<CMenuButton>(FocusedItem()))
+            button->OpenByKey();
+        return true;
+    }
+    if (IsKeyOf(event, KeyArrowLeft)) {
+        // A submenu closes back to the item that opened it; the menu of a
+        // menu bar stays.
+        if (GetParentMenu())
+            Close();
+        return true;
+    }
     if (CObject* focused = FocusedItem(); focused && !IsChoiceItem(focused))
         return false;
     if (IsChooseKey(event)) {
@@ -283,6 +304,13 @@ CObject* CMenu::FocusedItem() const
             return item;
     }
     return nullptr;
+}
+
+void CMenu::FocusFirstItem()
+{
+    for (CObject* item = MenuItems.GetFirst(); item; item = item->GetNext())
+        item->Focus(FocusLose);
+    MoveFocus(1);
 }
 
 void CMenu::MoveFocus(int step)
@@ -316,8 +344,7 @@ CObject* CMenu::ChooseFocused(const CEvent& event)
         return nullptr;
     if (auto* button = ObjectAs<CMenuButton>(item)) {
         // A menu button opens its own menu; this one stays open below it.
-        if (button->OpenSubMenu())
-            button->GetSubMenu()->SetTracking(false);
+        button->OpenByKey();
         return nullptr;
     }
     // A click by keyboard: the key goes down and up on the focused item,
@@ -381,8 +408,25 @@ bool CMenuButton::Draw()
         surface->SetColor(CurrentBevel->Face());
         surface->FillRect(X, Y, Width, Height);
     }
-    return CTitledObject::Draw();
+    const bool drawn = CTitledObject::Draw();
+    if (surface && CurrentBevel && SubMenu && IsInMenu())
+        DrawSubMenuArrow(*surface);
+    return drawn;
 }
+
+void CMenuButton::DrawSubMenuArrow(CSurface& surface) const
+{
+    const int32_t tip = int32_t(X) + Width - ArrowInset;
+    const int32_t middle = int32_t(Y) + Height / 2;
+    surface.SetColor(IsEnabled() ? CurrentBevel->Dark() : CurrentBevel->Shadow());
+    // Columns from the broad left end to the tip.
+    for (int32_t step = 0; step <= ArrowHalfHeight; ++step) {
+        const int32_t x = tip - ArrowHalfHeight + step;
+        surface.DrawLine(x, middle - (ArrowHalfHeight - step), x, middle + (ArrowHalfHeight - step));
+    }
+}
+
+bool CMenuButton::IsInMenu() const { return ObjectAs<CMenu>(GetScreen()) != nullptr; }
 
 bool CMenuButton::IsSubMenuOpen() const { return SubMenu && SubMenu->HasWindow(); }
 
@@ -432,6 +476,20 @@ CObject* CMenuButton::OpenSubMenu()
     return this;
 }
 
+CObject* CMenuButton::OpenByKey()
+{
+    if (IsSubMenuOpen())
+        return this;
+    CObject* opened = OpenSubMenu();
+    if (!opened)
+        return nullptr;
+    SubMenu->SetModal(true);
+    SubMenu->SetTracking(false);
+    SubMenu->FocusFirstItem();
+    SubMenu->Draw();
+    return opened;
+}
+
 bool CMenuButton::OverSubMenu(const CEvent& event) const
 {
     return SubMenu
@@ -465,7 +523,14 @@ CObject* CMenuButton::HandleEvent(CEvent& event)
     }
     if (event.IsMouseUp(ButtonLeft))
         return HandleRelease(event, inside);
-    return nullptr;
+    // On a menu bar the keys open the menu; inside a menu the menu hears
+    // them.
+    const bool opens = IsKeyOf(event, KeyArrowDown) || event.IsKeyDown(KeySpace) || event.IsKeyDown(KeyEnter);
+    if (HasFocus && !event.Claimed && opens && !IsInMenu() && IsEnabled()) {
+        event.Claimed = 1;
+        return OpenByKey();
+    }
+    return CObject::HandleEvent(event);
 }
 
 CObject* CMenuButton::HandleHeldMove(const CEvent& event, bool inside)

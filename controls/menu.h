@@ -15,7 +15,8 @@ class CMenuButton;
 // is held the item under the pointer takes the focus and shows itself
 // pressed; releasing the button over an item chooses it and closes the
 // menu. With the menu open, Up and Down move the focus among its items,
-// Enter (or Space) chooses the focused one and Escape closes the menu.
+// Enter (or Space) chooses the focused one, Right opens the focused item's
+// submenu, Left closes a submenu and Escape closes the menu.
 //
 // X and Y are not the window's position: they are the offset of the menu's
 // corner from the corner of the menu button that opens it, and keep that
@@ -74,6 +75,8 @@ public:
     CMenuButton* GetOpener() const { return Opener; }
     // The menu whose item opened this one, or null.
     CMenu* GetParentMenu() const;
+    // The focus to the first item that takes it.
+    void FocusFirstItem();
 
     CObjectList& GetItems() { return MenuItems; }
     const CObjectList& GetItems() const { return MenuItems; }
@@ -109,7 +112,8 @@ private:
 
 // A titled object owning one menu, its submenu, which it opens at the
 // submenu's described offset from itself when the left button goes down on
-// it (inside a menu: to the right of itself). Released over the menu button
+// it (inside a menu: to the right of itself, marked by an arrow), or when
+// it has the focus and Down, Space or Enter is pressed. Released over the menu button
 // the submenu stays open as a click menu; released over the submenu, the
 // item there is chosen at once. Without a submenu it is a plain titled
 // object that nothing happens to when pressed, and it writes no "SubMenu".
@@ -135,6 +139,10 @@ public:
     // Opens the submenu next to the menu button; this button, or null when
     // the submenu could not be opened.
     CObject* OpenSubMenu();
+    // Opens the submenu as a click would leave it open, its first item
+    // focused, for the keys (F10, Down, Space, Enter, Right); as
+    // OpenSubMenu.
+    CObject* OpenByKey();
     // Whether the event's position lies in the open submenu's box, in the
     // menu button's coordinates.
     bool OverSubMenu(const CEvent& event) const;
@@ -155,6 +163,8 @@ protected:
 
 private:
     bool IsSubMenuOpen() const;
+    bool IsInMenu() const;
+    void DrawSubMenuArrow(CSurface& surface) const;
     CObject* HandleHeldMove(const CEvent& event, bool inside);
     CObject* HandleRelease(const CEvent& event, bool inside);
     // The submenu's corner on the screen for the owner's window.

@@ -755,13 +755,27 @@ void CTable::ScrollTo(uint32_t row)
     SyncScroll();
 }
 
+namespace {
+
+// The row under a pointer y, unlimited; rows of fontHeight + 2 start below
+// the border and the header's fontHeight + 4.
+int64_t RowIndexAt(int32_t y, int32_t top, int32_t fontHeight, uint32_t firstShown)
+{
+    const int32_t below = (y - top - fontHeight - 6) / (fontHeight + 2);
+    return int64_t(firstShown) + below + 1;
+}
+
+} // namespace
+
 uint32_t CTable::RowAt(int32_t y) const
 {
-    const int32_t fontHeight = FontHeight();
-    // From the top of the first row: the border, then the header's h + 4.
-    const int32_t below = (y - int32_t(Y) - fontHeight - 6) / (fontHeight + 2);
-    const int64_t row = int64_t(ScrollBar.GetValue()) + below + 1;
+    const int64_t row = RowIndexAt(y, Y, FontHeight(), ScrollBar.GetValue());
     return uint32_t(std::clamp<int64_t>(row, 0, GetRowCount()));
+}
+
+bool CTable::IsBelowLastRow(int32_t y) const
+{
+    return RowIndexAt(y, Y, FontHeight(), ScrollBar.GetValue()) > int64_t(GetRowCount());
 }
 
 // ---- Drawing ----

@@ -121,8 +121,10 @@ private:
 // right edge when there are more rows than fit. Depending on the selection
 // mode it selects whole rows (one or many), single cells (one or many) or
 // nothing; the keyboard cursor row moves with the cursor keys and the view
-// follows it. The borders between header buttons can be dragged. After
-// handing it an event the owner reads GetLastAction.
+// follows it; Enter activates the cursor row. Control+click selects or
+// deselects a row and moves the cursor there; a click on the empty space
+// below the rows selects nothing. The borders between header buttons can be
+// dragged. After handing it an event the owner reads GetLastAction.
 //
 // Headers cannot be clicked unless the owner makes them clickable: the
 // table claims a left press in the header strip before its header buttons
@@ -223,6 +225,10 @@ public:
     void ScrollTo(uint32_t row);
     // The row under a pointer y, limited to 0 .. row count.
     uint32_t RowAt(int32_t y) const;
+    // Whether a pointer y lies below the last row.
+    bool IsBelowLastRow(int32_t y) const;
+    // A click below the rows: no row selected, no cursor row.
+    void ClickBelowRows();
 
     // Keyboard cursor and selection steps.
     bool MoveCurrent(uint8_t key);

@@ -108,31 +108,13 @@ void CTable::ExtendSelection(uint32_t row)
 
 void CTable::ToggleRow(uint32_t row)
 {
-    if (!IsRowSelected(row)) {
-        SelectRow(row);
-        AnchorRow = row;
-        return;
-    }
-    DeselectRow(row);
-    // The nearest selected row takes over the cursor; below wins a tie.
-    uint32_t above = 0;
-    for (uint32_t each = row - 1; each >= 1 && above == 0; --each) {
-        if (IsRowSelected(each))
-            above = each;
-    }
-    uint32_t below = 0;
-    const uint32_t rows = GetRowCount();
-    for (uint32_t each = row + 1; each <= rows && below == 0; ++each) {
-        if (IsRowSelected(each))
-            below = each;
-    }
-    uint32_t nearest = 0;
-    if (above && below)
-        nearest = (below - row <= row - above) ? below : above;
+    if (IsRowSelected(row))
+        DeselectRow(row);
     else
-        nearest = above ? above : below;
-    CurrentRow = nearest;
-    AnchorRow = nearest;
+        SelectRow(row);
+    // The cursor goes where the click was, selected or not.
+    CurrentRow = row;
+    AnchorRow = row;
 }
 
 // ---- Pointer ----
@@ -193,6 +175,16 @@ void CTable::ClickRow(const CEvent& event, uint32_t row)
     } else {
         ExtendSelection(row); // the range is added to the selection
     }
+}
+
+void CTable::ClickBelowRows()
+{
+    ClickPending = 0;
+    ClearSelection();
+    CurrentRow = 0;
+    AnchorRow = 0;
+    LastAction = RowChosen;
+    NeedsRedraw = true;
 }
 
 void CTable::ClickCell(const CEvent& event, uint32_t row)
@@ -334,6 +326,10 @@ CObject* CTable::HandleEvent(CEvent& event)
                 event.Claimed = 1;
                 if (!HasFocus)
                     Focus(FocusTake);
+                if ((SelectionMode == SingleRow || SelectionMode == MultiRow) && IsBelowLastRow(y)) {
+                    ClickBelowRows();
+                    return this;
+                }
                 const uint32_t row = RowAt(y);
                 ButtonHeld = 1;
                 if (SelectionMode == SingleCell || SelectionMode == MultiCell)

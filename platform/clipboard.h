@@ -11,3 +11,9 @@ bool SetClipboardText(const char* text);
 // The clipboard's text; false, with `text` left as it was, when the
 // clipboard holds no text, cannot be read or the copy cannot be stored.
 bool GetClipboardText(CString& text);
+
+// The X primary selection: the text last selected, pasted by a middle
+// click. The same rules as the clipboard's; where the window system has no
+// primary selection nothing is offered and nothing is read.
+bool SetPrimarySelectionText(const char* text);
+bool GetPrimarySelectionText(CString& text);

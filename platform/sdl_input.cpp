@@ -350,14 +350,16 @@ void SdlInputAdapter::Translate(const SDL_Event& event, SdlInputHost& host)
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        // Middle button and double clicks are of no interest; a click count
-        // above 1 is just another press.
+        // Double clicks are of no interest: a click count above 1 is just
+        // another press. The middle button pastes the primary selection.
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         uint32_t message;
         if (event.button.button == SDL_BUTTON_LEFT)
             message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
         else if (event.button.button == SDL_BUTTON_RIGHT)
             message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        else if (event.button.button == SDL_BUTTON_MIDDLE)
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
         else
             break;
         Pointer(message, event.button.windowID, event.button.x, event.button.y, 0, host);
@@ -416,12 +418,21 @@ void SdlInputAdapter::KeyDown(const SDL_KeyboardEvent& event, WindowHandle targe
     }
 
     // Alt without Ctrl makes system keys; a letter or digit with it is the
-    // key-menu command, everything else (Alt+Space among them) nothing.
-    // F10 is the menu key and is a system key as well.
+    // key-menu command, any other key a system key message (Alt+Down, for
+    // one), with the flag that says Alt was held. F10 is the menu key and
+    // is a system key as well.
     if ((alt && !control && !altGraph) || (virtualKey.code == VK_F10 && !control)) {
         isTextSuppressed = true;
-        if (alt && IsLetterOrDigit(virtualKey.code))
+        if (alt && IsLetterOrDigit(virtualKey.code)) {
             host.PostRecord(Record(target, WM_SYSCOMMAND, SC_KEYMENU, intptr_t(virtualKey.code)));
+        } else if (virtualKey.code) {
+            intptr_t param = KeyParam(key, virtualKey, false, repeat);
+            if (alt)
+                param |= intptr_t(KeyContextFlag);
+            host.PostRecord(Record(target, WM_SYSKEYDOWN, virtualKey.code, param));
+            sentDown[scancode] = SentDown::SystemKey;
+            sentKey[scancode] = virtualKey;
+        }
         return;
     }
 
@@ -462,6 +473,12 @@ void SdlInputAdapter::KeyUp(const SDL_KeyboardEvent& event, WindowHandle target,
     } else if (sent == SentDown::Key) {
         const VirtualKey sentAs = sentKey[scancode];
         host.PostRecord(Record(target, WM_KEYUP, sentAs.code, KeyParam(key, sentAs, true, false)));
+    } else if (sent == SentDown::SystemKey) {
+        const VirtualKey sentAs = sentKey[scancode];
+        intptr_t param = KeyParam(key, sentAs, true, false);
+        if (key.mod & KMOD_ALT)
+            param |= intptr_t(KeyContextFlag);
+        host.PostRecord(Record(target, WM_SYSKEYUP, sentAs.code, param));
     }
 }
 

@@ -58,7 +58,7 @@ public:
     void Reset();
 
 private:
-    enum class SentDown : uint8_t { None, Key, AltGraph };
+    enum class SentDown : uint8_t { None, Key, SystemKey, AltGraph };
 
     void KeyDown(const SDL_KeyboardEvent& key, WindowHandle target, SdlInputHost& host);
     void KeyUp(const SDL_KeyboardEvent& key, WindowHandle target, SdlInputHost& host);

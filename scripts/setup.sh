@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libdbus-1-dev dbus
   xvfb xdotool wmctrl zenity x11-apps x11-utils netpbm openbox
   libical-dev python3-vobject
-  libgmime-3.0-dev shared-mime-info python3
+  libgmime-3.0-dev libgpgme-dev shared-mime-info python3
   postfix libmilter-dev swaks
   fonts-wqy-microhei fonts-noto-color-emoji
 )

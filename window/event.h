@@ -46,6 +46,9 @@ public:
     bool IsMouseUp(uint8_t button) const;
     bool IsKeyDown(uint8_t key) const;
     bool IsKeyUp(uint8_t key) const;
+    // A keyboard event made from a character message (ID KeyFromCharacter);
+    // Ctrl+A is one, the Left key that shares its code is not.
+    bool IsCharacter() const { return Device == DeviceKeyboard && ID == KeyFromCharacter; }
 
     // DescRead reads the event's keys until another keyword (DescDone, that
     // line left current), the end (DescEnd) or a bad data block

@@ -68,17 +68,20 @@ enum TrayEventType : uint8_t {
 enum EventButton : uint8_t {
     ButtonLeft = 1,
     ButtonOther = 2,
+    ButtonMiddle = ButtonOther, // a pointer event's middle button
     ButtonRight = 3,
     WheelVertical = 4,
     WheelHorizontal = 5,
 };
 
 // Key codes of keyboard events. Events made from key messages carry the
-// codes from KeyArrowLeft to KeyControlExtended; events made from character
-// messages carry the character's code (1 to 255), named here for the keys
-// the controls react to. So Ctrl+A to Ctrl+F, Ctrl+G, Ctrl+K and Ctrl+L
-// share codes with the keys from KeyArrowLeft to KeyDelete and with
-// KeyPageUp and KeyPageDown.
+// codes from KeyArrowLeft to KeyControlExtended, KeyEscape and the codes
+// from KeyInsert to KeyF10; events made from character messages carry the
+// character's code (1 to 255), named here for the keys the controls react
+// to. So Ctrl+A to Ctrl+F, Ctrl+G, Ctrl+K and Ctrl+L share codes with the
+// keys from KeyArrowLeft to KeyDelete and with KeyPageUp and KeyPageDown,
+// and Ctrl+\ and Ctrl+] with KeyInsert and KeyF1; a character's event says
+// it is one (CEvent::IsCharacter) where the difference matters.
 enum EventKey : uint8_t {
     KeyNone = 0,
     KeyArrowLeft = 1,
@@ -100,7 +103,17 @@ enum EventKey : uint8_t {
     KeyControl = 18,
     KeyControlExtended = 19,
     KeyEscape = CharEscape, // also the key message's code
+    KeyInsert = 28,
+    KeyF1 = 29,
+    KeyF4 = 30,
+    KeyF10 = 31,
     KeySpace = CharSpace,
+};
+
+// The ID of a keyboard event: what made it.
+enum KeyEventSource : uint32_t {
+    KeyFromKeyMessage = 0,
+    KeyFromCharacter = 1, // a character message: Key is the character's code
 };
 
 // Modifier bits of the queue's input state and of every event.

@@ -171,6 +171,29 @@ void SetModifier(CEventQueue& queue, uint8_t bit, bool up)
     queue.SetModifiers(up ? uint8_t(bits & ~bit) : uint8_t(bits | bit));
 }
 
+bool IsModifierKey(uintptr_t virtualKey)
+{
+    return virtualKey == VK_SHIFT || virtualKey == VK_MENU || virtualKey == VK_CONTROL;
+}
+
+// A key pressed with Alt (Alt+Down, Alt+F4) or F10: a system key. The Alt
+// key itself makes no event, so the event carries the Alt bit from the
+// message's own flag. Modifier keys change no state here.
+int TranslateSystemKey(CEventQueue& queue, const char* title, bool up, uintptr_t virtualKey, intptr_t lParam)
+{
+    if (IsModifierKey(virtualKey))
+        return InputQueued;
+    const uint8_t key = TranslateKey(queue, up, virtualKey, lParam);
+    if (key == KeyNone)
+        return InputQueued;
+    CEvent event;
+    StartEvent(event, queue, DeviceKeyboard, up ? KeyReleased : KeyPressed);
+    event.Key = key;
+    if (uint32_t(uintptr_t(lParam)) & KeyContextFlag)
+        event.Modifier = uint8_t(event.Modifier | ModifierAlt);
+    return PushOne(queue, title, event);
+}
+
 } // namespace
 
 void SetPointer(CEventQueue& queue, intptr_t lParam)
@@ -203,6 +226,14 @@ uint8_t TranslateKey(CEventQueue& queue, bool up, uintptr_t virtualKey, intptr_t
         return KeyPageDown;
     case VK_ESCAPE:
         return KeyEscape;
+    case VK_INSERT:
+        return KeyInsert;
+    case VK_F1:
+        return KeyF1;
+    case VK_F4:
+        return KeyF4;
+    case VK_F10:
+        return KeyF10;
     case VK_SHIFT:
         SetModifier(queue, extended ? ModifierShiftExtended : ModifierShift, up);
         return extended ? KeyShiftExtended : KeyShift;
@@ -251,9 +282,13 @@ int TranslateInput(
         event.Key = key;
         return PushOne(queue, screenTitle, event);
     }
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return TranslateSystemKey(queue, screenTitle, message == WM_SYSKEYUP, wParam, lParam);
     case WM_CHAR:
         StartEvent(event, queue, DeviceKeyboard, KeyPressed);
         event.Key = uint8_t(wParam);
+        event.ID = KeyFromCharacter;
         return PushPressAndRelease(queue, screenTitle, event);
     case WM_SYSCOMMAND:
         return TranslateSystemCommand(queue, screenTitle, wParam);
@@ -269,6 +304,10 @@ int TranslateInput(
         return TranslatePointer(queue, screenTitle, PointerDown, ButtonRight, lParam);
     case WM_RBUTTONUP:
         return TranslatePointer(queue, screenTitle, PointerUp, ButtonRight, lParam);
+    case WM_MBUTTONDOWN:
+        return TranslatePointer(queue, screenTitle, PointerDown, ButtonMiddle, lParam);
+    case WM_MBUTTONUP:
+        return TranslatePointer(queue, screenTitle, PointerUp, ButtonMiddle, lParam);
     case WM_DROPFILES:
         return TranslateDrop(queue, screenTitle, wParam, lParam);
     case WM_MOUSEWHEEL:

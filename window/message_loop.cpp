@@ -31,7 +31,7 @@ const char* const WindowClassNames[] = { "orvaneWindow", "orvaneWindow2", "orvan
 bool IsPointerButton(uint32_t message)
 {
     return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN
-        || message == WM_RBUTTONUP;
+        || message == WM_RBUTTONUP || message == WM_MBUTTONDOWN || message == WM_MBUTTONUP;
 }
 
 // Raises the modal screen unless it already has the focus (raising it again

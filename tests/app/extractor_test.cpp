@@ -594,9 +594,9 @@ TEST_F(ExtractorTest, ExtractWithNothingSelectedWritesNothing)
     EXPECT_EQ(Status(1), "Ready");
 }
 
-// In the multi-row mode input keeps the cursor row selected; through the
-// table's own calls it can be left unselected, and it is saved all the same.
-TEST_F(ExtractorTest, CursorRowIsSavedEvenWhenNotSelected)
+// The selected rows are saved; a cursor row a Control+click deselected is
+// not. Without a selected row the cursor row is saved.
+TEST_F(ExtractorTest, CursorRowIsSavedOnlyWhenNoRowIsSelected)
 {
     ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" }, { "c.txt", "gamma" } });
     Table().SetCurrentRow(2);
@@ -604,8 +604,11 @@ TEST_F(ExtractorTest, CursorRowIsSavedEvenWhenNotSelected)
     Table().SelectRow(3);
     ASSERT_FALSE(Table().IsRowSelected(2));
     Click("Extract");
+    EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "c.txt" }));
+    Table().ClearSelection();
+    Click("Extract");
     EXPECT_EQ(Entries(base / "out"), (std::vector<std::string> { "b.txt", "c.txt" }));
-    EXPECT_EQ(Status(0), "Extracted 2 attachments.");
+    EXPECT_EQ(Status(0), "Extracted 1 attachment.");
 }
 
 TEST_F(ExtractorTest, NameWithDirectoryPartsIsSavedUnderItsLastComponent)
@@ -1105,6 +1108,19 @@ TEST_F(ExtractorDesktopTest, DoubleClickOpensTheRowFromAPrivateFolder)
     EXPECT_FALSE(fs::exists(folder));
 }
 
+// Enter on the focused table opens its cursor row, as a double click does.
+TEST_F(ExtractorDesktopTest, EnterOpensTheCursorRow)
+{
+    ShowFiles({ { "a.txt", "alpha" }, { "b.txt", "beta" } });
+    ClickRow(2);
+    Activate(*dialog);
+    PressKey(*dialog, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    const std::string opened = Opened();
+    ASSERT_FALSE(opened.empty()) << "xdg-open was not started";
+    EXPECT_EQ(fs::path(opened.substr(0, opened.size() - 1)).filename(), "b.txt");
+    EXPECT_TRUE(dialog->HasWindow());
+}
+
 // An item opens in its form, so the desktop gives it to the program of its kind.
 TEST_F(ExtractorDesktopTest, DoubleClickOpensAnItemInItsForm)
 {
@@ -1300,7 +1316,7 @@ public:
 
 // The about box opens with the focus on "Okay" and Escape closes it as
 // "Okay" does; the main window opens with the focus on its first button,
-// which Enter presses.
+// which Enter presses, and Escape closes it.
 TEST_F(ExtractorTest, KeyboardWorksFromTheStart)
 {
     ShowFiles({ { "a.txt", "alpha" } });
@@ -1314,18 +1330,66 @@ TEST_F(ExtractorTest, KeyboardWorksFromTheStart)
     EXPECT_EQ(box.GetResult(), 1);
     EXPECT_TRUE(box.GetOkObject()->GetHasFocus());
     EXPECT_TRUE(dialog->HasWindow());
-    // Escape on the main window closes nothing.
     dialog->GetObjects().UnfocusAll();
     dialog->FindByKey("Extract")->Focus(FocusTake);
     Activate(*dialog);
-    PushKey(*dialog, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    PushKey(*dialog, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    Pump();
-    EXPECT_TRUE(dialog->HasWindow());
     PushKey(*dialog, true, SDL_SCANCODE_RETURN, SDLK_RETURN);
     PushKey(*dialog, false, SDL_SCANCODE_RETURN, SDLK_RETURN);
     Pump();
     EXPECT_EQ(Status(0), SelectHint);
+    // Escape on the main window closes it, as "Close" does.
+    PushKey(*dialog, true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PushKey(*dialog, false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(dialog->HasWindow());
+    EXPECT_FALSE(dialog->IsQuitRequested());
+}
+
+// The window's own keys: Escape and Control+W close it, Control+Q closes
+// it and asks for no further window, F1 opens the about box.
+TEST_F(ExtractorTest, WindowKeysCloseQuitAndOpenTheAboutBox)
+{
+    const struct {
+        const char* what;
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        uint16_t mod;
+        bool closes;
+        bool quits;
+    } cases[] = {
+        { "Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, true, false },
+        { "Control+W", SDL_SCANCODE_W, SDLK_w, KMOD_LCTRL, true, false },
+        { "Control+Q", SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL, true, true },
+        { "W alone", SDL_SCANCODE_W, SDLK_w, 0, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog = std::make_unique<ExtractorDialog>();
+        ShowFiles({ { "a.txt", "alpha" } });
+        Activate(*dialog);
+        if (c.mod)
+            PushKey(*dialog, true, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+        PressKey(*dialog, c.scancode, c.keycode, c.mod);
+        if (c.mod)
+            PushKey(*dialog, false, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+        Pump();
+        EXPECT_EQ(dialog->HasWindow(), !c.closes);
+        EXPECT_EQ(dialog->IsQuitRequested(), c.quits);
+    }
+
+    // F1: the about box runs (an Escape inside closes it) and the window
+    // stays.
+    dialog = std::make_unique<ExtractorDialog>();
+    ShowFiles({ { "a.txt", "alpha" } });
+    auto* about = ObjectAs<CButtonDlg>(dialog->FindByKey("About"));
+    ASSERT_NE(about, nullptr);
+    auto* presser = new CEscapePresser;
+    about->GetNestedDialog().GetObjects().Insert(presser, CObjectList::AtEnd);
+    about->GetNestedDialog().SetResult(7);
+    Activate(*dialog);
+    PressKey(*dialog, SDL_SCANCODE_F1, SDLK_F1);
+    EXPECT_EQ(about->GetNestedDialog().GetResult(), 1) << "closed by Escape as its Okay";
+    EXPECT_TRUE(dialog->HasWindow());
 }
 
 // A dialog whose first drawing asks for something to end the run.

@@ -179,7 +179,7 @@ std::vector<int> RowCentres(const std::string& stream, const fs::path& folder)
             for (uint32_t row = 1; table && row <= table->GetRowCount(); ++row) {
                 int first = -1, last = -1;
                 for (int y = table->GetY(); y < table->GetY() + table->GetHeight(); ++y) {
-                    if (table->RowAt(y) == row) {
+                    if (table->RowAt(y) == row && !table->IsBelowLastRow(y)) {
                         if (first < 0)
                             first = y;
                         last = y;

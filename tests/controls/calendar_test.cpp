@@ -548,6 +548,45 @@ protected:
     CCalendar* calendar = nullptr;
 };
 
+// The day table is in the Tab order after the month's arrows; focused, its
+// keys move the day across month and year ends (and the gap of 1752).
+TEST_F(CalendarOnWindow, TheFocusedDayTableMovesTheDayWithItsKeys)
+{
+    const struct {
+        const char* start; // the description's date lines
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        const char* date;
+    } cases[] = {
+        { "CalDate 26\nCalMonth 12\nCalYear 1970\n", SDL_SCANCODE_RIGHT, SDLK_RIGHT, "27.12.1970" },
+        { "CalDate 31\nCalMonth 12\nCalYear 1970\n", SDL_SCANCODE_RIGHT, SDLK_RIGHT, "1.1.1971" },
+        { "CalDate 1\nCalMonth 1\nCalYear 1971\n", SDL_SCANCODE_LEFT, SDLK_LEFT, "31.12.1970" },
+        { "CalDate 2\nCalMonth 9\nCalYear 1752\n", SDL_SCANCODE_RIGHT, SDLK_RIGHT, "14.9.1752" },
+        { "CalDate 14\nCalMonth 9\nCalYear 1752\n", SDL_SCANCODE_LEFT, SDLK_LEFT, "2.9.1752" },
+        { "CalDate 26\nCalMonth 12\nCalYear 1970\n", SDL_SCANCODE_DOWN, SDLK_DOWN, "2.1.1971" },
+        { "CalDate 5\nCalMonth 1\nCalYear 1971\n", SDL_SCANCODE_UP, SDLK_UP, "29.12.1970" },
+        { "CalDate 31\nCalMonth 1\nCalYear 2001\n", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, "28.2.2001" },
+        { "CalDate 15\nCalMonth 1\nCalYear 2001\n", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, "15.12.2000" },
+        { "CalDate 15\nCalMonth 2\nCalYear 2000\n", SDL_SCANCODE_HOME, SDLK_HOME, "1.2.2000" },
+        { "CalDate 15\nCalMonth 2\nCalYear 2000\n", SDL_SCANCODE_END, SDLK_END, "29.2.2000" },
+        { "CalDate 31\nCalMonth 12\nCalYear 9999\n", SDL_SCANCODE_RIGHT, SDLK_RIGHT, "31.12.9999" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ASSERT_NO_FATAL_FAILURE(Open(c.start));
+        const CDropBox& box = calendar->GetMonthBox();
+        ClickAt(box.GetX() + 10, box.GetY() + box.GetHeight() / 2);
+        Key(SDL_SCANCODE_TAB, SDLK_TAB);
+        Key(SDL_SCANCODE_TAB, SDLK_TAB);
+        ASSERT_TRUE(calendar->GetDayTable().GetHasFocus());
+        Key(c.scancode, c.keycode);
+        EXPECT_EQ(Date(), c.date);
+        EXPECT_TRUE(calendar->GetDayTable().GetHasFocus());
+        EXPECT_STREQ(
+            calendar->GetDayTable().GetSelectedCellText(), std::to_string(calendar->GetDay()).c_str());
+    }
+}
+
 // Tab leaves the calendar's parts for the dialog's next control, and
 // Shift+Tab for its previous one, as it leaves any other control.
 TEST_F(CalendarOnWindow, ClickedPartsHoldTheFocusAndALeftYearCounts)

@@ -394,6 +394,58 @@ TEST_F(DialogOnWindow, SpaceConfirmsAFreshlyOpenedDialog)
     EXPECT_EQ(dialog.GetResult(), 1);
 }
 
+// Top-level dialogs answer Enter and Escape as desktop dialogs do: Enter
+// that no child takes is the OK button's, the focused button's otherwise;
+// Escape is the Cancel button's, or the frame's close box without one.
+TEST_F(DialogOnWindow, EnterAndEscapeCloseATopLevelDialog)
+{
+    const std::string field = "CObject Field\nX 10\nY 10\nWidth 100\nHeight 24\nKey Name\n";
+    const std::string both
+        = "X 40\nY 50\nWidth 200\nHeight 130\nDlgTitle Keys\nDlgOK Okay\nDlgCancel Cancel\n"
+          "DlgObjects\n"
+        + field + ButtonLines("Button", "Okay", 20, 60) + ButtonLines("Button", "Cancel", 110, 60)
+        + "EndObjectList\n";
+    const std::string okOnly = "X 40\nY 50\nWidth 200\nHeight 130\nDlgTitle Keys\nDlgOK Okay\nDlgObjects\n"
+        + field + ButtonLines("Button", "Okay", 20, 60) + "EndObjectList\n";
+    const std::string neither
+        = "X 40\nY 50\nWidth 200\nHeight 130\nDlgTitle Keys\nDlgObjects\n" + field + "EndObjectList\n";
+    constexpr int Unchanged = 7; // the result set before, left by a close of the frame
+    const struct {
+        const char* what;
+        const std::string& description;
+        const char* focused;
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        bool staysOpen;
+        int result;
+    } cases[] = {
+        { "Enter in a field presses OK", both, "Name", SDL_SCANCODE_RETURN, SDLK_RETURN, false, 1 },
+        { "Enter on the Cancel button is Cancel's", both, "Cancel", SDL_SCANCODE_RETURN, SDLK_RETURN, false,
+            0 },
+        { "Keypad Enter as well", both, "Name", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, false, 1 },
+        { "Escape is Cancel", both, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, 0 },
+        { "Escape without Cancel closes as the frame", okOnly, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE,
+            false, Unchanged },
+        { "Enter without OK moves on in the field", neither, "Name", SDL_SCANCODE_RETURN, SDLK_RETURN, true,
+            Unchanged },
+        { "Escape without buttons closes", neither, "Name", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false,
+            Unchanged },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDialog dialog;
+        dialog.SetResult(Unchanged);
+        ASSERT_NO_FATAL_FAILURE(Open(dialog, c.description));
+        dialog.GetObjects().UnfocusAll();
+        ASSERT_TRUE(dialog.FindByKey(c.focused)->Focus(FocusTake));
+        Activate(dialog);
+        PressKey(dialog, c.scancode, c.keycode);
+        EXPECT_EQ(dialog.HasWindow(), c.staysOpen);
+        EXPECT_EQ(dialog.GetResult(), c.result);
+        dialog.Close();
+    }
+}
+
 // A disabled OK button takes no focus: the first child that takes it does
 // (the Cancel button here), so Space cancels instead of confirming.
 TEST_F(DialogOnWindow, DisabledOkTakesNoFocusAndTheFirstOtherChildDoes)

@@ -261,6 +261,62 @@ TEST_F(DropBoxOnWindow, EscapeOrAPressOutsideKeepsTheItemBefore)
     EXPECT_TRUE(box->GetDropList().WasCancelled());
 }
 
+// The keys of a focused box: some open the list (where Down and Enter then
+// choose the next item), the others pick an item with the list closed.
+TEST_F(DropBoxOnWindow, KeysOpenTheListOrPickAnItem)
+{
+    std::string items;
+    for (int i = 1; i <= 30; ++i)
+        items += " " + std::to_string(i - 1) + " choice " + std::to_string(i) + "\n";
+    ASSERT_NO_FATAL_FAILURE(Open("X 40\nY 50\nWidth 260\nHeight 300\nDlgTitle Pick\nDlgObjects\n"
+                                 "CObject DropBox\n X 10\n Y 20\n Width 120\n Height 22\n Key pick\n"
+                                 " DropList\n"
+        + items + "EndObjectList\n"));
+    const uint32_t page = uint32_t((std::min(200, 30 * h + 8) - 8) / h);
+    const uint32_t start = 15;
+    const struct {
+        const char* what;
+        std::function<void()> keys;
+        bool opens;
+        uint32_t current; // from item `start`
+    } cases[] = {
+        { "Space", [&] { PushSdlText(IdOf(dialog), " "); }, true, start + 1 },
+        { "Enter", [&] { PushSdlText(IdOf(dialog), "\r"); }, true, start + 1 },
+        { "F4", [&] { PressKey(SDL_SCANCODE_F4, SDLK_F4); }, true, start + 1 },
+        { "Alt+Down",
+            [&] {
+                PushSdlKey(IdOf(dialog), true, SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LALT);
+                PushSdlKey(IdOf(dialog), false, SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LALT);
+            },
+            true, start + 1 },
+        { "Down", [&] { PressKey(SDL_SCANCODE_DOWN, SDLK_DOWN); }, false, start + 1 },
+        { "Up", [&] { PressKey(SDL_SCANCODE_UP, SDLK_UP); }, false, start - 1 },
+        { "Home", [&] { PressKey(SDL_SCANCODE_HOME, SDLK_HOME); }, false, 1 },
+        { "End", [&] { PressKey(SDL_SCANCODE_END, SDLK_END); }, false, 30 },
+        { "Page Down", [&] { PressKey(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN); }, false, start + page },
+        { "Page Up", [&] { PressKey(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP); }, false, start - page },
+        { "letters type ahead", [&] { PushSdlText(IdOf(dialog), "choice 25"); }, false, 25 },
+        { "a letter no item begins with", [&] { PushSdlText(IdOf(dialog), "x"); }, false, start },
+    };
+    ASSERT_LT(page, start);
+    ASSERT_LE(start + page, 30u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->SetCurrent(start);
+        ASSERT_TRUE(box->Focus(FocusTake));
+        FakeNow() += 5000; // a search of an earlier case is over
+        c.keys();
+        if (c.opens) {
+            // Handled by the list once it is open.
+            PressKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
+            PushSdlText(IdOf(dialog), "\r");
+        }
+        Pump();
+        EXPECT_FALSE(box->GetDropList().HasWindow());
+        EXPECT_EQ(box->GetCurrent(), c.current);
+    }
+}
+
 TEST_F(DropBoxOnWindow, ListOpensBelowTheBoxOrAboveItNearTheDisplaysBottom)
 {
     PixelRect window;

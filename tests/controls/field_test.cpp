@@ -81,8 +81,8 @@ Input LeftKey(uint16_t mod = 0) { return Key(SDL_SCANCODE_LEFT, SDLK_LEFT, mod);
 Input RightKey(uint16_t mod = 0) { return Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT, mod); }
 Input HomeKey(uint16_t mod = 0) { return Key(SDL_SCANCODE_HOME, SDLK_HOME, mod); }
 Input EndKey(uint16_t mod = 0) { return Key(SDL_SCANCODE_END, SDLK_END, mod); }
-Input DeleteKey() { return Key(SDL_SCANCODE_DELETE, SDLK_DELETE); }
-Input Backspace() { return Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE); }
+Input DeleteKey(uint16_t mod = 0) { return Key(SDL_SCANCODE_DELETE, SDLK_DELETE, mod); }
+Input Backspace(uint16_t mod = 0) { return Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, mod); }
 Input Letter(char letter, uint16_t mod)
 {
     return Key(SDL_Scancode(SDL_SCANCODE_A + (letter - 'a')), SDL_Keycode(SDLK_a + (letter - 'a')), mod);
@@ -295,8 +295,39 @@ const EditCase EditCases[] = {
     { "ControlLeftAtZero", Words, NoLimit, 0, { LeftKey(Ctrl), LeftKey(Ctrl) }, Words, 0, false, 0, 0, None },
     { "ControlRightToTheWordsEnd", Words, NoLimit, 4, { RightKey(Ctrl), RightKey(Ctrl) }, Words, 13, false, 0,
         0, None },
-    // Control+A is Key 1 with a Control bit: a word to the left.
-    { "ControlAIsAWordLeft", Words, NoLimit, 6, { Letter('a', Ctrl) }, Words, 4, false, 0, 0, None },
+    // Control+A shares Control+Left's code as a character: it selects all.
+    { "ControlASelectsEverything", Words, NoLimit, 6, { Letter('a', Ctrl) }, Words, 13, true, 0, 13, None },
+    { "ShiftControlArrowsSelectByWords", Words, NoLimit, 6, { LeftKey(Shift | Ctrl), LeftKey(Shift | Ctrl) },
+        Words, 0, true, 0, 6, None },
+    { "ShiftControlRightFromAWordsStart", Words, NoLimit, 4, { RightKey(Shift | Ctrl) }, Words, 7, true, 4, 7,
+        None },
+    { "ControlBackspaceDeletesTheWordBefore", Words, NoLimit, 6, { Backspace(Ctrl) }, "one o three", 4, false,
+        0, 0, Changed },
+    { "ControlBackspaceAfterABlank", Words, NoLimit, 8, { Backspace(Ctrl) }, "one three", 4, false, 0, 0,
+        Changed },
+    { "ControlDeleteDeletesToTheWordsEnd", Words, NoLimit, 3, { DeleteKey(Ctrl) }, "one three", 3, false, 0,
+        0, Changed },
+    { "ControlDeleteTakesTheSelection", Words, NoLimit, 0, { RightKey(Shift), DeleteKey(Ctrl) },
+        "ne two three", 0, false, 0, 0, Changed },
+    // Undo and redo: a typed run is one step, a move ends it.
+    { "UndoTakesBackATypedRunWhole", "ab", NoLimit, 2, { Type("c"), Type("d"), Type("e"), Letter('z', Ctrl) },
+        "ab", 2, false, 0, 0, Changed },
+    { "AMoveEndsTheRun", "ab", NoLimit, 2,
+        { Type("c"), Type("d"), LeftKey(), RightKey(), Type("e"), Letter('z', Ctrl) }, "abcd", 4, false, 0, 0,
+        Changed },
+    { "UndoThenRedoGivesTheEditBack", "ab", NoLimit, 1,
+        { Type("x"), Letter('z', Ctrl), Letter('z', Ctrl | Shift) }, "axb", 2, false, 0, 0, Changed },
+    { "ControlYRedoesToo", "ab", NoLimit, 1, { Type("x"), Letter('z', Ctrl), Letter('y', Ctrl) }, "axb", 2,
+        false, 0, 0, Changed },
+    { "BackspacesAreOneStepAndTypingAnother", "abcd", NoLimit, 4,
+        { Backspace(), Backspace(), Type("x"), Letter('z', Ctrl), Letter('z', Ctrl) }, "abcd", 4, false, 0, 0,
+        Changed },
+    { "UndoRestoresASelectionDeleted", Words, NoLimit, 3, { EndKey(Shift), DeleteKey(), Letter('z', Ctrl) },
+        Words, 13, false, 0, 0, Changed },
+    { "AnEditAfterAnUndoDropsTheRedo", "ab", NoLimit, 2,
+        { Type("c"), Letter('z', Ctrl), Type("d"), Letter('z', Ctrl | Shift) }, "abd", 3, false, 0, 0,
+        Changed },
+    { "UndoWithNothingToUndo", "ab", NoLimit, 1, { Letter('z', Ctrl) }, "ab", 1, false, 0, 0, None },
     { "ShiftRightThreeTimesSelectsTwoToFive", "abcdefgh", NoLimit, 2,
         { RightKey(Shift), RightKey(Shift), RightKey(Shift) }, "abcdefgh", 5, true, 2, 5, None },
     { "APlainRightEndsTheSelection", "abcdefgh", NoLimit, 2,
@@ -418,12 +449,17 @@ TEST_F(FieldOnWindow, EnterAndTabReleasedMoveTheFocusOnAndReportLeaving)
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Start("abc", NoLimit, 1));
         other->Focus(FocusLose);
+        ASSERT_TRUE(other->SetText("xyz"));
         ASSERT_NO_FATAL_FAILURE(Apply(c.key));
         EXPECT_EQ(dialog.lastAction, Left);
         EXPECT_FALSE(field->GetHasFocus());
         EXPECT_FALSE(field->IsEditing());
         EXPECT_TRUE(other->GetHasFocus());
         EXPECT_TRUE(other->IsEditing());
+        // Tabbed into, the field's text is selected, to be typed over.
+        EXPECT_TRUE(other->IsSelecting());
+        EXPECT_EQ(other->GetSelStart(), 0u);
+        EXPECT_EQ(other->GetSelEnd(), 3u);
         EXPECT_STREQ(field->GetText(), "abc") << "the key itself is not typed";
         other->Focus(FocusLose);
     }
@@ -554,6 +590,77 @@ TEST_F(FieldOnWindow, CopyCutAndPasteGoThroughTheDesktopClipboard)
     // Cut without a selection removes nothing.
     Apply(Letter('x', Ctrl));
     EXPECT_STREQ(field->GetText(), "caf\xC3\xA9 noir");
+}
+
+// The keys of older desktops for the clipboard: Shift+Delete cuts,
+// Control+Insert copies, Shift+Insert pastes.
+TEST_F(FieldOnWindow, InsertAndDeleteWithShiftOrControlUseTheClipboard)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const Input insert = Key(SDL_SCANCODE_INSERT, SDLK_INSERT, Shift);
+    const Input copy = Key(SDL_SCANCODE_INSERT, SDLK_INSERT, Ctrl);
+    struct {
+        const char* what;
+        const char* clipboard; // before the keys
+        std::vector<Input> keys;
+        const char* text;
+        const char* clipboardAfter;
+    } cases[] = {
+        { "Shift+Delete cuts the selection", "old", { EndKey(Shift), DeleteKey(Shift) }, "ab", "cd" },
+        { "Shift+Delete without a selection deletes a character", "old", { DeleteKey(Shift) }, "abd", "old" },
+        { "Control+Insert copies", "old", { EndKey(Shift), copy }, "abcd", "cd" },
+        { "Shift+Insert pastes", "new ", { insert }, "abnew cd", "new " },
+        { "Shift+Insert replaces the selection", "X", { EndKey(Shift), insert }, "abX", "X" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetClipboardText(c.clipboard));
+        ASSERT_NO_FATAL_FAILURE(Start("abcd", NoLimit, 2));
+        for (const Input& key : c.keys)
+            Apply(key);
+        EXPECT_STREQ(field->GetText(), c.text);
+        CString held;
+        ASSERT_TRUE(GetClipboardText(held));
+        EXPECT_STREQ(held.GetText(), c.clipboardAfter);
+    }
+}
+
+// A selection made by keys or the pointer is offered as the primary
+// selection; a middle click pastes it where it points, in this field or
+// another, without taking the focus there.
+TEST_F(FieldOnWindow, SelectionsAreThePrimarySelectionAndAMiddleClickPastesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(other->SetText("ab"));
+    ASSERT_NO_FATAL_FAILURE(Start(Words, NoLimit, 0));
+    CString primary;
+    Apply(ClickOn(5, 2)); // the word "two"
+    ASSERT_TRUE(GetPrimarySelectionText(primary));
+    EXPECT_STREQ(primary.GetText(), "two");
+    Apply(EndKey(Shift));
+    ASSERT_TRUE(GetPrimarySelectionText(primary));
+    EXPECT_STREQ(primary.GetText(), "two three") << "extended by Shift+End";
+
+    // Another program takes the primary selection; the middle click on the
+    // other field, between its characters, pastes that.
+    ASSERT_TRUE(SetPrimarySelectionText("X\nY"));
+    const int32_t between = other->GetX() + 5 + dialog.Offscreen().CurrentFont()->TextWidth("a", 1);
+    const int32_t y = other->GetY() + other->GetHeight() / 2;
+    PushButton(dialog, true, between, y, SDL_BUTTON_MIDDLE);
+    PushButton(dialog, false, between, y, SDL_BUTTON_MIDDLE);
+    Pump();
+    EXPECT_STREQ(other->GetText(), "aX Yb") << "one line, at the pointer";
+    EXPECT_STREQ(field->GetText(), Words);
+    EXPECT_TRUE(field->GetHasFocus());
+    EXPECT_FALSE(other->GetHasFocus());
+    Apply(Letter('z', Ctrl));
+    EXPECT_STREQ(field->GetText(), Words) << "the undo is the other field's";
+
+    // Selected again, the same text is offered again.
+    Apply(HomeKey());
+    Apply(ClickOn(5, 2));
+    ASSERT_TRUE(GetPrimarySelectionText(primary));
+    EXPECT_STREQ(primary.GetText(), "two");
 }
 
 TEST_F(FieldOnWindow, PastedTextIsOneLineAndObeysMaxLength)

@@ -138,7 +138,7 @@ TEST_F(ListBoxTest, SelectedItemLimits)
     EXPECT_EQ(box.GetScrollPosition(), 0u);
 }
 
-TEST_F(ListBoxTest, ClicksChooseAndASecondClickInPlaceActivates)
+TEST_F(ListBoxTest, ClicksChooseASecondClickInPlaceActivatesAndBelowTheItemsNothing)
 {
     Build(Numbered(20));
     TestEvent press(DeviceMouse, PointerDown, 40, RowY(3), ButtonLeft);
@@ -169,6 +169,15 @@ TEST_F(ListBoxTest, ClicksChooseAndASecondClickInPlaceActivates)
     Pointer(PointerMove, 100, 200);
     Click(2);
     EXPECT_EQ(box.GetSelectedItem(), 12u);
+
+    // Below the last item nothing is chosen.
+    Build(Numbered(2));
+    Click(1);
+    Pointer(PointerMove, 100, 200);
+    TestEvent below(DeviceMouse, PointerDown, 40, RowY(5), ButtonLeft);
+    EXPECT_EQ(box.HandleEvent(below), &box);
+    EXPECT_EQ(box.GetSelectedItem(), 1u);
+    EXPECT_EQ(box.GetLastAction(), CListBox::ActionNone);
 }
 
 TEST_F(ListBoxTest, DraggingPastTheEdgesScrollsOneItemPerMove)

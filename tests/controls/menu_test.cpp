@@ -19,6 +19,7 @@
 #include "platform/window_system.h"
 #include "tests/controls/control_classes_environment.h"
 #include "tests/controls/control_test_support.h"
+#include "tests/graphics/surface_checks.h"
 #include "tests/object/object_test_support.h"
 #include "tests/window/screen_test_support.h"
 #include "window/event.h"
@@ -291,6 +292,91 @@ TEST_F(MenuOnWindow, HighlightFrameIsRedrawnWhole)
             differ += before[i] != shown.GetPixels().pixels[i];
         EXPECT_EQ(differ, 0);
     }
+}
+
+// The keys of a menu bar and its menus: F10, and Down, Space or Enter on a
+// focused menu button, open its menu with the first item focused; Right
+// opens the focused item's submenu and Left closes it again.
+TEST_F(MenuOnWindow, KeysOpenTheMenusAndWalkThem)
+{
+    struct KeyPress {
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        const char* text = nullptr; // what the key types
+    };
+    const KeyPress f10 { SDL_SCANCODE_F10, SDLK_F10 }, down { SDL_SCANCODE_DOWN, SDLK_DOWN },
+        space { SDL_SCANCODE_SPACE, SDLK_SPACE, " " }, enter { SDL_SCANCODE_RETURN, SDLK_RETURN },
+        right { SDL_SCANCODE_RIGHT, SDLK_RIGHT }, left { SDL_SCANCODE_LEFT, SDLK_LEFT };
+    const struct {
+        const char* what;
+        bool focusFile; // else nothing has the focus
+        std::vector<KeyPress> keys;
+        bool menuOpen;
+        bool subMenuOpen;
+        const char* focusedItem; // in the innermost open menu
+    } cases[] = {
+        { "F10 opens the first menu", false, { f10 }, true, false, "open" },
+        { "Down on the menu button", true, { down }, true, false, "open" },
+        { "Space on the menu button", true, { space }, true, false, "open" },
+        { "Enter on the menu button", true, { enter }, true, false, "open" },
+        { "Right opens the submenu", true, { down, down, down, down, right }, true, true, "one" },
+        { "Left closes it", true, { down, down, down, down, right, left }, true, false, "recent" },
+        { "Left in the bar's menu keeps it", true, { down, left }, true, false, "open" },
+        { "Right on a button does nothing", true, { down, right }, true, false, "open" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Open(MenuDialog));
+        dialog.GetObjects().UnfocusAll();
+        if (c.focusFile) {
+            ASSERT_TRUE(file_->Focus(FocusTake));
+        }
+        for (const KeyPress& key : c.keys) {
+            PushKey(dialog, true, key.scancode, key.keycode);
+            if (key.text)
+                PushSdlText(IdOf(dialog), key.text);
+            PushKey(dialog, false, key.scancode, key.keycode);
+            Pump();
+        }
+        EXPECT_EQ(menu->HasWindow(), c.menuOpen);
+        EXPECT_EQ(recent->GetSubMenu()->HasWindow(), c.subMenuOpen);
+        EXPECT_TRUE(dialog.FindByKey(c.focusedItem)->GetHasFocus());
+        EXPECT_EQ(ModalScreen(), c.subMenuOpen ? recent->GetSubMenu() : menu);
+        menu->Close();
+        Pump();
+    }
+}
+
+// An item that opens a submenu shows an arrow at its right end; the others
+// show none.
+TEST_F(MenuOnWindow, ItemsWithASubmenuShowAnArrow)
+{
+    ClickFile();
+    const CSurface& surface = menu->Offscreen();
+    const auto inkAtRightEnd = [&](const CObject& item) {
+        int ink = 0;
+        for (int32_t y = item.GetY() + 2; y < item.GetY() + item.GetHeight() - 2; ++y) {
+            for (int32_t x = item.GetX() + item.GetWidth() - 10; x < item.GetX() + item.GetWidth() - 2; ++x)
+                ink += surface_checks::At(surface, x, y) == CurrentBevel->Dark() ? 1 : 0;
+        }
+        return ink;
+    };
+    EXPECT_GE(inkAtRightEnd(*recent), 7);
+    EXPECT_EQ(inkAtRightEnd(*open), 0);
+    EXPECT_EQ(inkAtRightEnd(*save), 0);
+    // It points right: its inked columns grow shorter from left to right.
+    std::vector<int> heights;
+    for (int32_t x = recent->GetX() + recent->GetWidth() - 10; x < recent->GetX() + recent->GetWidth() - 2;
+         ++x) {
+        int height = 0;
+        for (int32_t y = recent->GetY(); y < recent->GetY() + recent->GetHeight(); ++y)
+            height += surface_checks::At(surface, x, y) == CurrentBevel->Dark() ? 1 : 0;
+        if (height > 0)
+            heights.push_back(height);
+    }
+    ASSERT_GE(heights.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(heights.rbegin(), heights.rend())) << "broad end left";
+    EXPECT_GT(heights.front(), heights.back());
 }
 
 TEST_F(MenuOnWindow, PressDragReleaseChoosesTheItemUnderThePointer)

@@ -129,16 +129,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableClicks,
         ClickCase { "plain-replaces", { { 3, 0 }, { 5, 0 } }, { 5 }, 5, 5 },
         ClickCase { "shift-range", { { 3, 0 }, { 6, ModifierShift } }, { 3, 4, 5, 6 }, 6, 3 },
         ClickCase { "shift-range-upwards", { { 6, 0 }, { 2, ModifierShift } }, { 2, 3, 4, 5, 6 }, 2, 6 },
-        // Row 4 goes; 3 and 5 are as near, and the one below wins.
+        // Control+click toggles the row and puts the cursor on it, as
+        // desktop lists do.
         ClickCase { "ctrl-inside-range", { { 3, 0 }, { 6, ModifierShift }, { 4, ModifierControl } },
-            { 3, 5, 6 }, 5, 5 },
-        ClickCase { "ctrl-only-selected", { { 3, 0 }, { 3, ModifierControl } }, {}, 0, 0 },
-        ClickCase {
-            "ctrl-nearest-below", { { 1, 0 }, { 5, ModifierControl }, { 1, ModifierControl } }, { 5 }, 5, 5 },
-        ClickCase { "ctrl-nearest-above",
-            { { 2, 0 }, { 7, ModifierControl }, { 3, ModifierControl }, { 3, ModifierControl } }, { 2, 7 }, 2,
-            2 },
-        ClickCase { "ctrl-adds-keeps-current", { { 2, 0 }, { 6, ModifierControl } }, { 2, 6 }, 2, 6 },
+            { 3, 5, 6 }, 4, 4 },
+        ClickCase { "ctrl-only-selected", { { 3, 0 }, { 3, ModifierControl } }, {}, 3, 3 },
+        ClickCase { "ctrl-deselects-where-it-clicks",
+            { { 1, 0 }, { 5, ModifierControl }, { 1, ModifierControl } }, { 5 }, 1, 1 },
+        ClickCase { "ctrl-twice-on-one-row",
+            { { 2, 0 }, { 7, ModifierControl }, { 3, ModifierControl }, { 3, ModifierControl } }, { 2, 7 }, 3,
+            3 },
+        ClickCase { "ctrl-adds-and-moves-the-cursor", { { 2, 0 }, { 6, ModifierControl } }, { 2, 6 }, 6, 6 },
         // No anchor yet: the range runs from the first row.
         ClickCase { "shift-without-anchor", { { 4, ModifierShift } }, { 1, 2, 3, 4 }, 4, 1 },
         ClickCase { "shift-ctrl-adds-range",
@@ -146,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableClicks,
             2 },
         ClickCase {
             "right-shift-and-ctrl-bits", { { 3, 0 }, { 5, ModifierShiftExtended } }, { 3, 4, 5 }, 5, 3 },
-        ClickCase { "below-the-last-row", { { 9, 0 } }, { 8 }, 8, 8 }),
+        // Empty space below the rows: nothing selected, no cursor row.
+        ClickCase { "below-the-last-row", { { 4, 0 }, { 9, 0 } }, {}, 0, 0 }),
     [](const ::testing::TestParamInfo<ClickCase>& testInfo) {
         std::string name = testInfo.param.name;
         for (char& c : name)
@@ -443,11 +445,11 @@ TEST_F(TableInput, MultiRowCtrlKeysKeepOtherSelectedRows)
     ASSERT_TRUE(table.Focus(FocusTake));
     Click(2);
     MoveTo(300, 300);
-    Click(6, ModifierControl); // rows 2 and 6; the cursor stays on 2
-    Key(KeyArrowDown, ModifierControl);
-    EXPECT_EQ(Selected(), (Rows { 3, 6 }));
-    EXPECT_EQ(table.GetCurrentRow(), 3u);
-    EXPECT_EQ(table.GetAnchorRow(), 3u);
+    Click(6, ModifierControl); // rows 2 and 6; the cursor goes to 6
+    Key(KeyArrowUp, ModifierControl);
+    EXPECT_EQ(Selected(), (Rows { 2, 5 }));
+    EXPECT_EQ(table.GetCurrentRow(), 5u);
+    EXPECT_EQ(table.GetAnchorRow(), 5u);
 }
 
 TEST_F(TableInput, EmptyTableKeysSelectNothing)

@@ -122,18 +122,28 @@ TEST_F(SdlAdapter, ControlCharactersOfTheOtherKeys)
     }
 }
 
-TEST_F(SdlAdapter, AltAloneAltSpaceAndF10MakeNothing)
+// Alt alone makes nothing; Alt with a key that is no letter or digit, and
+// F10, are system key messages, Alt's with the flag that says Alt was held.
+TEST_F(SdlAdapter, AltWithAKeyAndF10AreSystemKeys)
 {
     PushKey(window, true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
     PushKey(window, true, SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_LALT);
     PushText(window, " ");
     PushKey(window, false, SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_LALT);
-    PushKey(window, true, SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LALT);
-    PushKey(window, false, SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LALT);
+    PushKey(window, true, SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LALT);
+    PushKey(window, false, SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LALT);
     PushKey(window, false, SDL_SCANCODE_LALT, SDLK_LALT, 0);
     PushKey(window, true, SDL_SCANCODE_F10, SDLK_F10, 0);
     PushKey(window, false, SDL_SCANCODE_F10, SDLK_F10, 0);
-    EXPECT_EQ(KeyRecords(), std::vector<Expected> {});
+    const std::vector<WindowMessage> records
+        = PumpOnly({ WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSCOMMAND, WM_SYSKEYDOWN, WM_SYSKEYUP });
+    const std::vector<Expected> expected { { WM_SYSKEYDOWN, VK_SPACE }, { WM_SYSKEYUP, VK_SPACE },
+        { WM_SYSKEYDOWN, VK_DOWN }, { WM_SYSKEYUP, VK_DOWN }, { WM_SYSKEYDOWN, VK_F10 },
+        { WM_SYSKEYUP, VK_F10 } };
+    EXPECT_EQ(Shapes(records), expected);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_NE(records[2].lParam & intptr_t(KeyContextFlag), 0);
+    EXPECT_EQ(records[4].lParam & intptr_t(KeyContextFlag), 0);
     // The keyboard state saw them all the same, and saw them go.
     EXPECT_EQ(GetKeyState(VK_MENU), 0);
 }
@@ -276,15 +286,16 @@ TEST_F(SdlAdapter, PointerMessagesPackSixteenBitCoordinates)
     PushMotion(window, -4, 7);
     PushButton(window, true, SDL_BUTTON_LEFT, 10, 11);
     PushButton(window, false, SDL_BUTTON_LEFT, 12, 13);
-    PushButton(window, true, SDL_BUTTON_MIDDLE, 1, 1); // nothing
+    PushButton(window, true, SDL_BUTTON_MIDDLE, 1, 1);
     PushButton(window, true, SDL_BUTTON_RIGHT, 70000, 3);
     PushButton(window, false, SDL_BUTTON_RIGHT, 5, 6);
     std::vector<WindowMessage> records = PumpOnly(
         { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MBUTTONDOWN, WM_RBUTTONDOWN, WM_RBUTTONUP });
-    ASSERT_EQ(records.size(), 5u);
-    const uint32_t numbers[] = { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP };
+    ASSERT_EQ(records.size(), 6u);
+    const uint32_t numbers[]
+        = { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MBUTTONDOWN, WM_RBUTTONDOWN, WM_RBUTTONUP };
     const intptr_t points[] = { intptr_t(0x0007FFFC), PackPointParam(10, 11), PackPointParam(12, 13),
-        intptr_t((70000 & 0xFFFF) | 3 << 16), PackPointParam(5, 6) };
+        PackPointParam(1, 1), intptr_t((70000 & 0xFFFF) | 3 << 16), PackPointParam(5, 6) };
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].message, numbers[i]);
         EXPECT_EQ(records[i].lParam, points[i]);

@@ -60,6 +60,16 @@ Made Released(int key, int modifier = 0, int x = 0, int y = 0)
 {
     return { DeviceKeyboard, KeyReleased, x, y, 0, key, modifier, 0 };
 }
+// The pair a character message makes: marked as a character.
+Made TypedDown(int key, int modifier = 0, int x = 0, int y = 0)
+{
+    return { DeviceKeyboard, KeyPressed, x, y, 0, key, modifier, KeyFromCharacter };
+}
+Made TypedUp(int key, int modifier = 0, int x = 0, int y = 0)
+{
+    return { DeviceKeyboard, KeyReleased, x, y, 0, key, modifier, KeyFromCharacter };
+}
+Message SystemDown(uintptr_t vk, intptr_t flags = 0) { return { WM_SYSKEYDOWN, vk, 1 | flags, InputQueued }; }
 
 constexpr int ControlBoth = ModifierControlExtended;
 constexpr int ControlAndAlt = ModifierControlExtended | ModifierAltExtended;
@@ -89,25 +99,25 @@ const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = {
         { "A without Shift: only the character makes events", { Down('A'), Char('a'), Up('A') },
-            { Pressed('a'), Released('a') } },
+            { TypedDown('a'), TypedUp('a') } },
         { "A with Shift: the character is upper case and carries bit 1",
             { Down(VK_SHIFT), Down('A'), Char('A'), Up('A'), Up(VK_SHIFT) },
-            { Pressed(KeyShift, ModifierShift), Pressed('A', ModifierShift), Released('A', ModifierShift),
+            { Pressed(KeyShift, ModifierShift), TypedDown('A', ModifierShift), TypedUp('A', ModifierShift),
                 Released(KeyShift, 0) } },
         { "Escape: key down, character pair, key up", { Down(VK_ESCAPE), Char(CharEscape), Up(VK_ESCAPE) },
-            { Pressed(KeyEscape), Pressed(KeyEscape), Released(KeyEscape), Released(KeyEscape) } },
+            { Pressed(KeyEscape), TypedDown(KeyEscape), TypedUp(KeyEscape), Released(KeyEscape) } },
         { "Control+G gives the Delete key's code",
             { Down(VK_CONTROL), Down('G'), Char(ControlCharacter('G')), Up('G'), Up(VK_CONTROL),
                 Down(VK_DELETE, Extended) },
-            { Pressed(KeyControl, ModifierControl), Pressed(KeyDelete, ModifierControl),
-                Released(KeyDelete, ModifierControl), Released(KeyControl, 0), Pressed(KeyDelete) } },
+            { Pressed(KeyControl, ModifierControl), TypedDown(KeyDelete, ModifierControl),
+                TypedUp(KeyDelete, ModifierControl), Released(KeyControl, 0), Pressed(KeyDelete) } },
         { "Control+A..F, K, L share the navigation codes",
             { Char(ControlCharacter('A')), Down(VK_LEFT, Extended), Char(ControlCharacter('F')),
                 Down(VK_END, Extended), Char(ControlCharacter('K')), Down(VK_PRIOR, Extended),
                 Char(ControlCharacter('L')), Down(VK_NEXT, Extended) },
-            { Pressed(KeyArrowLeft), Released(KeyArrowLeft), Pressed(KeyArrowLeft), Pressed(KeyEnd),
-                Released(KeyEnd), Pressed(KeyEnd), Pressed(KeyPageUp), Released(KeyPageUp),
-                Pressed(KeyPageUp), Pressed(KeyPageDown), Released(KeyPageDown), Pressed(KeyPageDown) } },
+            { TypedDown(KeyArrowLeft), TypedUp(KeyArrowLeft), Pressed(KeyArrowLeft), TypedDown(KeyEnd),
+                TypedUp(KeyEnd), Pressed(KeyEnd), TypedDown(KeyPageUp), TypedUp(KeyPageUp),
+                Pressed(KeyPageUp), TypedDown(KeyPageDown), TypedUp(KeyPageDown), Pressed(KeyPageDown) } },
         { "navigation keys map whatever their flag",
             { Down(VK_RIGHT), Down(VK_UP, Extended), Down(VK_DOWN), Up(VK_HOME, Extended) },
             { Pressed(KeyArrowRight), Pressed(KeyArrowUp), Pressed(KeyArrowDown), Released(KeyHome) } },
@@ -122,7 +132,16 @@ const std::vector<Case>& Cases()
             { Down(VK_SHIFT), Up(VK_SHIFT, Extended) },
             { Pressed(KeyShift, ModifierShift), Released(KeyShiftExtended, ModifierShift) } },
         { "keys without a code make nothing",
-            { Down(VK_F1), Up(VK_F1), Down(VK_RETURN), Down('Z'), Down(VK_TAB) }, {} },
+            { Down(VK_F1 + 1), Up(VK_F1 + 1), Down(VK_RETURN), Down('Z'), Down(VK_TAB) }, {} },
+        { "Insert, F1, F4 and F10 have codes of their own",
+            { Down(VK_INSERT, Extended), Up(VK_INSERT, Extended), Down(VK_F1), Down(VK_F4), Down(VK_F10) },
+            { Pressed(KeyInsert), Released(KeyInsert), Pressed(KeyF1), Pressed(KeyF4), Pressed(KeyF10) } },
+        // Alt itself makes no event: the message's flag gives the Alt bit.
+        { "system keys: Alt+Down and F10 as key events, Alt alone nothing",
+            { SystemDown(VK_MENU, KeyContextFlag), SystemDown(VK_DOWN, Extended | KeyContextFlag),
+                { WM_SYSKEYUP, VK_DOWN, 1 | Extended | KeyContextFlag | KeyTransitionFlag, InputQueued },
+                SystemDown(VK_F10), SystemDown('Q', KeyContextFlag) },
+            { Pressed(KeyArrowDown, ModifierAlt), Released(KeyArrowDown, ModifierAlt), Pressed(KeyF10) } },
         { "Alt+F: menu command becomes the letter with bit 8",
             { { WM_SYSCOMMAND, SC_KEYMENU, 'f', InputQueued } },
             { Pressed('F', ModifierAltExtended), Released('F', ModifierAltExtended) }, { VK_MENU, 'F' } },
@@ -152,8 +171,8 @@ const std::vector<Case>& Cases()
             {} },
         { "pointer coordinates are 16-bit unsigned and go with later events",
             { { WM_MOUSEMOVE, 0, PackPointParam(-3, 10), InputQueued }, Char('x') },
-            { { DeviceMouse, PointerMove, 65533, 10, 0, 0, 0, 0 }, Pressed('x', 0, 65533, 10),
-                Released('x', 0, 65533, 10) } },
+            { { DeviceMouse, PointerMove, 65533, 10, 0, 0, 0, 0 }, TypedDown('x', 0, 65533, 10),
+                TypedUp('x', 0, 65533, 10) } },
         { "left and right buttons",
             { { WM_LBUTTONDOWN, MK_LBUTTON, PackPointParam(5, 6), InputQueued },
                 { WM_LBUTTONUP, 0, PackPointParam(7, 8), InputQueued },
@@ -165,9 +184,13 @@ const std::vector<Case>& Cases()
                 { DeviceMouse, PointerUp, 1, 2, ButtonRight, 0, 0, 0 } } },
         { "pointer messages without a framework meaning",
             { { WM_LBUTTONDBLCLK, 0, PackPointParam(50, 50), InputQueued },
-                { WM_MBUTTONDOWN, 0, PackPointParam(50, 50), InputQueued },
                 { WM_SYSKEYDOWN, VK_MENU, 1, InputQueued } },
             {} },
+        { "the middle button",
+            { { WM_MBUTTONDOWN, 0, PackPointParam(50, 51), InputQueued },
+                { WM_MBUTTONUP, 0, PackPointParam(52, 53), InputQueued } },
+            { { DeviceMouse, PointerDown, 50, 51, ButtonMiddle, 0, 0, 0 },
+                { DeviceMouse, PointerUp, 52, 53, ButtonMiddle, 0, 0, 0 } } },
         { "timer 1 is always the tooltip timer",
             { { WM_TIMER, 1, 0, InputQueued }, { WM_TIMER, 2, 0, InputQueued },
                 { WM_TIMER, 0x12345, 0, InputQueued } },
@@ -275,7 +298,7 @@ TEST_F(TranslateInputTable, MemoryExhaustedLosesTheRestOfTheMessage)
     HeapFailAfter(2);
     EXPECT_EQ(TranslateInput(queue, "Screen", WM_CHAR, 'q', 1), InputFailed);
     EXPECT_STREQ(ReportError(ErrGet), "Insufficient memory to update event queue.");
-    EXPECT_EQ(Drain(queue), (std::vector<Made> { Pressed('q') }));
+    EXPECT_EQ(Drain(queue), (std::vector<Made> { TypedDown('q') }));
 
     HeapFailAfter(1);
     EXPECT_EQ(TranslateInput(queue, "Screen", WM_MOVE, 0, 0), InputFailed);
