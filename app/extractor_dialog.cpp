@@ -150,8 +150,28 @@ constexpr const char* CalendarKind = "calendar";
 constexpr const char* ContactKind = "contact";
 
 constexpr int16_t KindWidth = 22;
-constexpr int16_t NameWidth = 250;
 constexpr int16_t SizeWidth = 80;
+// The table's border takes 2 pixels on either side.
+constexpr int32_t TableBorders = 4;
+constexpr int32_t NarrowestName = 60;
+
+// How the window's controls follow its size; the others (the buttons) and
+// the logo stay where they are described.
+constexpr WindowLayout::Anchor Anchors[] = {
+    { "Summary", WindowLayout::Grows, WindowLayout::Stays },
+    { "Table", WindowLayout::Grows, WindowLayout::Grows },
+    { "StatusBar", WindowLayout::Grows, WindowLayout::Moves },
+};
+constexpr uint32_t MessageField = 0;
+
+// The Name column takes what the kind and size columns and the scroll bar
+// (room kept for it whether it shows or not) leave of the table.
+int16_t NameWidthIn(const CTable& table)
+{
+    const int32_t room
+        = int32_t(table.GetWidth()) - TableBorders - KindWidth - SizeWidth - table.GetScrollBar().GetWidth();
+    return int16_t(std::max(room, NarrowestName));
+}
 
 constexpr uint8_t AltBits = ModifierAlt | ModifierAltExtended;
 
@@ -345,9 +365,12 @@ bool ExtractorDialog::Show(const char* path)
     ClearObjects();
     if (!LoadLayout())
         return false;
+    NoteLayout();
     SetHidden(true);
+    SetResizable(true);
     if (!OpenModal(nullptr))
         return false;
+    SetMinimumSize(MinimumWidth, MinimumHeight);
     LoadLogo();
     SetTitle(TitleFor(path).c_str());
     ShowReadStatus(read.result);
@@ -584,6 +607,13 @@ bool ExtractorDialog::LoadLayout()
     return code != DescFailed;
 }
 
+void ExtractorDialog::NoteLayout()
+{
+    Placement.Note(*this, Anchors, sizeof Anchors / sizeof Anchors[0]);
+    auto* bar = ObjectAs<CStatusBar>(FindByKey("StatusBar"));
+    DescribedMessageWidth = bar ? bar->GetFieldWidth(MessageField) : 0;
+}
+
 void ExtractorDialog::LoadLogo()
 {
     CImage image;
@@ -684,7 +714,7 @@ void ExtractorDialog::FillTable()
     }
     table->ClearColumns();
     table->AddColumn("", KindWidth, kinds);
-    table->AddColumn("Name", NameWidth, names);
+    table->AddColumn("Name", NameWidthIn(*table), names);
     table->AddColumn("Size", SizeWidth, sizes);
     table->SetHeadersClickable(true);
     if (CTableColumn* kind = table->GetColumn(KindColumn)) {
@@ -720,6 +750,16 @@ void ExtractorDialog::SortBy(uint32_t column)
         return;
     SortDescending = column == SortColumn && !SortDescending;
     SortColumn = column;
+    KeepingSelection([this] { FillTable(); });
+    Refresh();
+    FlushAll();
+}
+
+template <typename Change> void ExtractorDialog::KeepingSelection(Change change)
+{
+    CTable* table = FindTable();
+    if (!table)
+        return;
     // The selection and the cursor stay with their files.
     std::vector<uint32_t> selected;
     for (uint32_t row = 1; row <= table->GetRowCount(); ++row) {
@@ -727,7 +767,8 @@ void ExtractorDialog::SortBy(uint32_t column)
             selected.push_back(FileRowOf(row));
     }
     const uint32_t current = FileRowOf(table->GetCurrentRow());
-    FillTable();
+    const uint32_t first = table->GetScrollBar().GetValue() + 1;
+    change();
     for (uint32_t row = 1; row <= Order.size(); ++row) {
         if (Order[row - 1] == current)
             table->SetCurrentRow(row);
@@ -737,9 +778,28 @@ void ExtractorDialog::SortBy(uint32_t column)
         if (std::find(selected.begin(), selected.end(), Order[row - 1]) != selected.end())
             table->SelectRow(row);
     }
+    table->ScrollTo(first);
     table->Invalidate();
-    Refresh();
-    FlushAll();
+}
+
+void ExtractorDialog::LayOut()
+{
+    if (!HasWindow() || !Placement.IsNoted())
+        return;
+    Placement.Apply(*this, Width, Height);
+    if (auto* bar = ObjectAs<CStatusBar>(FindByKey("StatusBar"))) {
+        const int32_t width = int32_t(DescribedMessageWidth) + Placement.WidthGain(Width);
+        bar->SetFieldWidth(MessageField, uint16_t(std::max(width, 0)));
+    }
+    ShowSummary();
+    if (CTable* table = FindTable()) {
+        // The scroll bar and the page of rows for the new box, then the
+        // columns for its width.
+        KeepingSelection([this, table] {
+            table->Attach(this);
+            FillTable();
+        });
+    }
 }
 
 void ExtractorDialog::EnableExtractButtons()
@@ -777,6 +837,10 @@ bool ExtractorDialog::Draw()
 
 CObject* ExtractorDialog::HandleEvent(CEvent& event)
 {
+    if (event.Device == DeviceWindow && event.Type == WindowResized) {
+        LayOut();
+        return nullptr;
+    }
     if (event.Device == DeviceWindow && event.Type == WindowFileDropped) {
         ShowDroppedFiles(
             std::string(reinterpret_cast<const char*>(event.GetIpcData()), event.GetIpcLength()));
@@ -1212,7 +1276,6 @@ void ExtractorDialog::ShowSummary()
     if (!block)
         return;
     const CFont* font = block->GetFont();
-    const std::string ellipsis = "\xE2\x80\xA6";
     std::string lines;
     std::size_t start = 0;
     const std::string summary = GetSummaryText();
@@ -1223,13 +1286,9 @@ void ExtractorDialog::ShowSummary()
         // The field's name in bold, its value cut to the block's width.
         const std::string label = "\x01" + line.substr(0, colon + 1) + "\x01";
         std::string value = line.substr(colon + 1);
-        if (font) {
-            const int32_t room = int32_t(block->GetWidth()) - font->StringWidth(label.c_str());
-            if (font->StringWidth(value.c_str()) > room) {
-                value.resize(font->FitChars(value.c_str(), room - font->StringWidth(ellipsis.c_str())));
-                value += ellipsis;
-            }
-        }
+        if (font)
+            value = font->FitWithEllipsis(
+                value.c_str(), int32_t(block->GetWidth()) - font->StringWidth(label.c_str()));
         lines += (lines.empty() ? "" : "\n") + label + value;
         start = end + 1;
     }

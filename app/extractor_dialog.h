@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window_layout.h"
 #include "controls/dialog.h"
 #include "graphics/surface.h"
 #include "mail/eml_writer.h"
@@ -48,6 +49,11 @@ public:
     static constexpr int16_t LogoY = 191;
     static constexpr uint16_t MaxLogoWidth = 86;
     static constexpr uint16_t MaxLogoHeight = 76;
+    // The window can be made no smaller than this: the left column of
+    // buttons and the logo, a table with its three columns and the status
+    // bar all show whole.
+    static constexpr int16_t MinimumWidth = 360;
+    static constexpr int16_t MinimumHeight = 370;
     // The table's columns.
     static constexpr uint32_t KindColumn = 1;
     static constexpr uint32_t NameColumn = 2;
@@ -67,6 +73,12 @@ public:
     // modal, loads the logo, sets the status and the table and shows it.
     bool Show(const char* path);
 
+    // Places the controls for the window's size: the header fields and
+    // the table widen with it, the table takes the new height, the status
+    // bar keeps to the bottom and widens its message field, the buttons
+    // and the logo keep their places. In the table the Name column takes
+    // the new width; rows, selection, cursor and scroll position stay.
+    void LayOut();
     // Background, children, then the logo framed dark sunken; then the whole
     // client area to the window. False without a window.
     bool Draw() override;
@@ -74,7 +86,8 @@ public:
     // F1 opens the about box; Escape closes it as "Close" does), then the
     // dialog's handling; a released "Extract" or "Extract As" then saves,
     // "Message" shows the message, a click on a header sorts, and a row
-    // activated (a double click, Enter) opens.
+    // activated (a double click, Enter) opens; a new window size lays the
+    // controls out again.
     CObject* HandleEvent(CEvent& event) override;
     // Control+Q closed the window: the program shows no further file.
     bool IsQuitRequested() const { return QuitRequested; }
@@ -200,9 +213,14 @@ private:
     // are none to save.
     bool RowBytes(uint32_t row, FileBytes& bytes) const;
     void EnableExtractButtons();
+    // Runs the change of the table's rows or columns, keeping the selection
+    // and the cursor with their files and the first row shown.
+    template <typename Change> void KeepingSelection(Change change);
     // Shows the failures of openers started from this window.
     void ShowOpenerFailures();
     bool LoadLayout();
+    // Notes the controls' described places, for LayOut.
+    void NoteLayout();
     void LoadLogo();
     // The path to save one attachment under; false when the user cancelled
     // or no chooser could run (the status then says so).
@@ -251,6 +269,8 @@ private:
     HoldingMessage HeldBy;
     // The reader's code for a damaged stream; 0 when it read cleanly.
     int Damage = 0;
+    WindowLayout Placement; // how the controls follow the window's size
+    uint16_t DescribedMessageWidth = 0; // the status bar's message field
     CSurface Logo;
     uint16_t LogoHeight = MaxLogoHeight;
     uint16_t LogoWidth = MaxLogoWidth;

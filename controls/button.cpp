@@ -445,23 +445,21 @@ struct TickLine {
     uint8_t x1, y1, x2, y2;
 };
 
-// The ticks, relative to the square's corner; they reach beyond the square
-// to the right.
+// The ticks, relative to the square's corner: two strokes inside the
+// square's one-pixel outline, so that the tick stays within its box.
 constexpr TickLine SmallTick[] = {
-    { 2, 3, 3, 4 },
-    { 2, 4, 3, 5 },
-    { 4, 4, 8, 0 },
-    { 4, 5, 9, 0 },
+    { 1, 3, 2, 4 },
+    { 1, 4, 2, 5 },
+    { 3, 3, 5, 1 },
+    { 3, 4, 5, 2 },
 };
 constexpr TickLine LargeTick[] = {
-    { 3, 6, 5, 8 },
-    { 3, 7, 5, 9 },
-    { 3, 8, 5, 10 },
-    { 6, 8, 12, 2 },
-    { 6, 9, 13, 2 },
-    { 6, 10, 14, 2 },
-    { 15, 0, 17, 0 },
-    { 13, 1, 16, 1 },
+    { 2, 5, 4, 7 },
+    { 2, 6, 4, 8 },
+    { 2, 7, 4, 9 },
+    { 5, 6, 9, 2 },
+    { 5, 7, 9, 3 },
+    { 5, 8, 9, 4 },
 };
 constexpr uint8_t SmallTickSize = 7;
 constexpr uint8_t LargeTickSize = 12;

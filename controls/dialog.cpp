@@ -148,10 +148,11 @@ CObject* CDialog::FindByKey(const char* key) { return Objects.FindByKey(key); }
 
 bool CDialog::OpenModal(CScreen* parent)
 {
-    // Movable and closable, but not resizable, minimizable or maximizable.
-    SetSizable(false);
-    SetMinimizeBox(false);
-    SetMaximizeBox(false);
+    // Movable and closable; resizable, minimizable and maximizable only
+    // when asked for.
+    SetSizable(Resizable);
+    SetMinimizeBox(Resizable);
+    SetMaximizeBox(Resizable);
     if (!OpenWindow(parent, X, Y, Width, Height, DialogDepth))
         return false;
     Nested = parent != nullptr;

@@ -41,7 +41,8 @@ public:
     // skipped. Other modes: one Describe.
     int DescribeAll(int mode, CDescFile& file);
 
-    // Opens the window (not sizable, no minimize or maximize box) at X, Y
+    // Opens the window (not sizable, no minimize or maximize box, unless
+    // made resizable) at X, Y
     // with a Width x Height client area, owned by the parent's window when
     // there is a parent; makes it the modal screen, attaches the children,
     // focuses an enabled OK button (else, when no child has the focus, the
@@ -49,6 +50,10 @@ public:
     // Cancel button closes on Escape as its OK button would. Does not wait. False when the
     // window cannot be made: nothing else is done.
     bool OpenModal(CScreen* parent);
+    // A resizable dialog's window can be resized, maximised and minimised;
+    // the dialog then lays its children out on WindowResized events. A
+    // dialog read from a description keeps its described size.
+    void SetResizable(bool resizable) { Resizable = resizable; }
 
     // Deletes every child and forgets the OK and Cancel buttons; keys, title
     // and Result stay.
@@ -92,6 +97,7 @@ protected:
     uint8_t Result = 0;
     // Opened over a parent window: Escape closes it.
     bool Nested = false;
+    bool Resizable = false;
     CString OkKey;
     CString CancelKey;
 

@@ -150,9 +150,19 @@ bool CMenu::Draw()
 {
     NeedsRedraw = false;
     DrawBackground();
-    MenuItems.DrawAll();
+    DrawItems();
     FlushAll();
     return true;
+}
+
+void CMenu::DrawItems()
+{
+    for (bool focused : { false, true }) {
+        for (CObject* item = MenuItems.GetFirst(); item; item = item->GetNext()) {
+            if (item->GetHasFocus() == focused)
+                item->Draw();
+        }
+    }
 }
 
 bool CMenu::Refresh()
@@ -163,7 +173,13 @@ bool CMenu::Refresh()
         Draw();
         return true;
     }
-    return MenuItems.RefreshAll();
+    bool changed = false;
+    for (CObject* item = MenuItems.GetFirst(); item && !changed; item = item->GetNext())
+        changed = item->GetNeedsRedraw();
+    if (!changed)
+        return MenuItems.RefreshAll();
+    DrawItems();
+    return true;
 }
 
 void CMenu::ShowChanges()

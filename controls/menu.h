@@ -48,7 +48,9 @@ public:
     CObject* FindByKey(const char* key) override;
     // "MenuItems" after the base object's keys. The values are the items'.
     int Describe(int mode, CDescFile& file) override;
-    // False without a window; everything when marked, else the items.
+    // False without a window; everything when marked, else, once an item
+    // changed, every item (the focused ones last, so that no neighbour's
+    // face cuts into a highlight frame that reaches past its item).
     bool Refresh() override;
     // Closes the window; a menu it was opened from takes the pointer again.
     void Close() override;
@@ -100,6 +102,8 @@ private:
     // window the outermost menu button stands in (a command event).
     void CloseAfterChoice();
     void ShowChanges();
+    // The items that have no focus, then those that have it.
+    void DrawItems();
 
     CMenuButton* Opener = nullptr;
     // An event is with the opener: what comes back down is the menu's own.

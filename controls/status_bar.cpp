@@ -113,6 +113,23 @@ void CStatusBar::ClearFields()
     Widths.Clear();
 }
 
+bool CStatusBar::SetFieldWidth(uint32_t index, uint16_t width)
+{
+    while (Widths.GetCount() <= index) {
+        if (!Widths.AppendValue(0))
+            return false;
+    }
+    if (Widths.Get(index) == width)
+        return true;
+    NeedsRedraw = true;
+    return Widths.SetAt(index, width);
+}
+
+uint16_t CStatusBar::GetFieldWidth(uint32_t index) const
+{
+    return index < Widths.GetCount() ? Widths.Get(index) : 0;
+}
+
 int32_t CStatusBar::FieldWidth(uint32_t index, int32_t left) const
 {
     if (index < Widths.GetCount())
@@ -144,8 +161,10 @@ bool CStatusBar::Draw()
             break; // a field without a width and without room; the ones after it have none either
         CurrentBevel->DrawSunken(*surface, int32_t(X) + left, int32_t(Y) + BoxMargin, width, boxHeight);
         surface->SetColor(CurrentBevel->Dark());
-        surface->DrawStringClipped(
-            int32_t(X) + left + BoxMargin, textTop, width - 2 * BoxMargin, boxHeight, Texts.GetAt(i));
+        // A text longer than its box ends in an ellipsis where it is cut.
+        const int32_t room = width - 2 * BoxMargin;
+        const std::string shown = surface->CurrentFont()->FitWithEllipsis(Texts.GetAt(i), room);
+        surface->DrawStringClipped(int32_t(X) + left + BoxMargin, textTop, room, boxHeight, shown.c_str());
         left += width + BoxGap;
     }
 

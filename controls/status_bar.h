@@ -19,8 +19,8 @@ public:
     ~CStatusBar() override;
 
     // The Face strip, one sunken box per field from the left (4 pixels in,
-    // 2 apart), each field's text 4 pixels inside its box and cut at the
-    // box's inner width, then the outline. Always true once there is a
+    // 2 apart), each field's text 4 pixels inside its box, cut to the box's
+    // inner width with an ellipsis, then the outline. Always true once there is a
     // surface and a bevel.
     bool Draw() override;
     int Describe(int mode, CDescFile& file) override;
@@ -44,6 +44,11 @@ public:
     // empty otherwise.
     std::string TooltipAt(int32_t x, int32_t y) const;
     uint32_t GetFieldCount() const;
+    // The box width of the field (entries before it that had none get 0);
+    // false when the widths cannot grow.
+    bool SetFieldWidth(uint32_t index, uint16_t width);
+    // 0 for a field without a width of its own.
+    uint16_t GetFieldWidth(uint32_t index) const;
     // Removes every text and every width.
     void ClearFields();
 

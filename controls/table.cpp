@@ -18,7 +18,10 @@
 
 namespace {
 
-constexpr uint16_t CurrentRowColor = 11; // light blue under the selected current row
+// Every selected row is Dark with Highlight text (the contrast of black and
+// white); the cursor row among them has a line of this light blue along its
+// top and bottom.
+constexpr uint16_t CurrentRowFrameColor = 11;
 constexpr uint8_t StyleGivingPushHeaders = 6; // a table in this style gets push-button headers
 constexpr uint8_t PushHeaderStyle = 5;
 
@@ -286,13 +289,20 @@ void CTableColumn::DrawSortMark()
 
 void CTableColumn::DrawCellText(CSurface& surface, const char* text, int32_t top, int32_t height) const
 {
+    // From one pixel in to the column's border; a text cut to that room
+    // ends in an ellipsis.
+    const CFont* font = GetFont();
+    const int32_t room = int32_t(Width) - 2;
+    const std::string shown = font ? font->FitWithEllipsis(text, room) : std::string(text ? text : "");
     int32_t left = int32_t(X) + 1;
-    if (RightAligned && GetFont()) {
+    if (RightAligned && font) {
         // Ends where the row's line meets the column's border.
-        const int32_t width = GetFont()->StringWidth(text ? text : "");
+        const int32_t width = font->StringWidth(shown.c_str());
         left = std::max(left, int32_t(X) + Width - 3 - width);
     }
-    surface.DrawStringClipped(left, top + 1, int32_t(X) + Width - 1 - left, height, text);
+    // The text starts a pixel below the row's top and stays inside the row
+    // (a partly shown last row ends at the column's bottom).
+    surface.DrawStringClipped(left, top + 1, int32_t(X) + Width - 1 - left, height - 1, shown.c_str());
 }
 
 bool CTableColumn::DrawBody(uint32_t currentRow)
@@ -341,8 +351,14 @@ bool CTableColumn::DrawBody(uint32_t currentRow)
         const bool selected = Selected && Selected[index];
         const bool dimmed = IsRowDimmed(row);
         if (selected) {
-            surface->SetColor(row == currentRow ? CurrentRowColor : CurrentBevel->Dark());
             surface->FillRect(X, rowTop, int32_t(Width) - 1, height - 1);
+            if (row == currentRow) {
+                // A line along the row's top and bottom: one band across
+                // every column.
+                surface->SetColor(CurrentRowFrameColor);
+                surface->DrawLine(X, rowTop, int32_t(X) + Width - 2, rowTop);
+                surface->DrawLine(X, rowTop + height - 2, int32_t(X) + Width - 2, rowTop + height - 2);
+            }
             surface->SetColor(dimmed ? CurrentBevel->Light() : CurrentBevel->Highlight());
         } else if (dimmed) {
             surface->SetColor(CurrentBevel->Shadow());

@@ -29,7 +29,8 @@ public:
     // "ColTitle", "ColRows" and "ColWidth" besides the base keys.
     int Describe(int mode, CDescFile& file) override;
     // The rows from FirstVisible down to the last one that shows, selected
-    // rows inverted (the selected current row on colour 11), grid lines down
+    // rows inverted (the selected current row lined in colour 11 above and
+    // below), every text cut to fit ending in an ellipsis, grid lines down
     // to the column's last row only.
     virtual bool DrawBody(uint32_t currentRow);
 

@@ -23,9 +23,11 @@ constexpr const char* FinishTitle = "Finish";
 constexpr const char* PreviousTitle = "Previous";
 constexpr const char* CancelTitle = "Cancel";
 
-// The buttons are a third of the width less this, and at most MaxButtonWidth.
-constexpr int32_t ButtonWidthLess = 10;
+// The buttons' widths are at most this.
 constexpr int32_t MaxButtonWidth = 80;
+// Margins along the row of buttons: left of Previous, between Previous and
+// Next, two between Next and Cancel and two right of Cancel.
+constexpr int32_t ButtonMargins = 6;
 constexpr int16_t DividerHeight = 3;
 
 int16_t ToCoordinate(int32_t value)
@@ -119,7 +121,10 @@ void CTurnPage::ShowPage(uint32_t number)
 bool CTurnPage::Create(CScreen* owner, int16_t x, int16_t y, int16_t width, int16_t height)
 {
     const int32_t m = Margin;
-    const int32_t buttonWidth = std::min(int32_t(width) / 3 - ButtonWidthLess, MaxButtonWidth);
+    // The three buttons share what the margins leave (two between Next and
+    // Cancel and on the right, one elsewhere), so that Previous keeps a
+    // margin from the control's left edge and never reaches over its frame.
+    const int32_t buttonWidth = std::clamp((int32_t(width) - ButtonMargins * m) / 3, 0, MaxButtonWidth);
     const int32_t buttonY = int32_t(y) + height - ButtonHeight - m;
     const int32_t cancelX = int32_t(x) + width - buttonWidth - 2 * m;
     const int32_t nextX = cancelX - buttonWidth - 2 * m;

@@ -223,6 +223,21 @@ uint32_t CFont::FitChars(const char* text, int32_t maxWidth) const
     return CharOffset(text, length, low);
 }
 
+std::string CFont::FitWithEllipsis(const char* text, int32_t maxWidth) const
+{
+    static constexpr const char* Ellipsis = "\xE2\x80\xA6";
+    if (!text)
+        text = "";
+    const std::size_t length = std::strlen(text);
+    if (FitChars(text, maxWidth) == length)
+        return text;
+    const int32_t ellipsisWidth = StringWidth(Ellipsis);
+    if (ellipsisWidth > maxWidth)
+        return std::string();
+    const uint32_t kept = FitChars(text, maxWidth - ellipsisWidth);
+    return std::string(text, kept) + Ellipsis;
+}
+
 int32_t CFont::DrawRun(const PixelBuffer& target, const PixelRect& clip, int32_t x, int32_t y,
     const char* text, uint32_t count, uint32_t rgb) const
 {

@@ -4,6 +4,7 @@
 #include "platform/pixel_buffer.h"
 
 #include <cstdint>
+#include <string>
 
 struct FontFace;
 
@@ -72,6 +73,11 @@ public:
     // How many leading bytes of the text fit into maxWidth pixels; never a
     // count that ends inside a UTF-8 character.
     uint32_t FitChars(const char* text, int32_t maxWidth) const;
+    // The text as it shows in maxWidth pixels: whole when it fits, else the
+    // leading characters that fit with an ellipsis ("\u2026") after them,
+    // or the empty text when not even the ellipsis fits. Style codes count
+    // as FitChars counts them.
+    std::string FitWithEllipsis(const char* text, int32_t maxWidth) const;
 
     // Draws `count` bytes as one run in this font (no style codes are read),
     // its cell's top-left corner at the pixel (x, y), in the colour rgb

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -128,11 +129,14 @@ bool CTitledObject::BuildTitleFace(TitleLook look, uint16_t colorNumber)
     if (ownFont)
         surface->SetFont(Font);
 
-    // Only the leading characters that fit into Width - 2 pixels are shown;
-    // without any font nothing can be measured, so none is known to fit.
-    const char* text = Title.GetText();
+    // Only what fits into Width - 2 pixels is shown, a cut title ending in
+    // an ellipsis; without any font nothing can be measured, so none is
+    // known to fit.
     const CFont* font = GetFont();
-    const uint32_t count = font ? font->FitChars(text, int32_t(Width) - 2) : 0;
+    const std::string shown
+        = font ? font->FitWithEllipsis(Title.GetText(), int32_t(Width) - 2) : std::string();
+    const char* text = shown.c_str();
+    const uint32_t count = uint32_t(shown.size());
 
     const uint8_t cx = CoordinateByte((int32_t(Width) + 1) / 2);
     const uint8_t cy = CoordinateByte((int32_t(Height) + 1) / 2);

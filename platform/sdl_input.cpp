@@ -549,6 +549,12 @@ void SdlInputAdapter::Window(const SDL_WindowEvent& event, WindowHandle target, 
         host.GetWindowBox(target, x, y, width, height);
         host.PostRecord(Record(target, WM_SIZE, SIZE_RESTORED, PackPointParam(width, height)));
         break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The user or the window manager resized the window (maximising
+        // too): its new client size, as Win32 reports a resize.
+        host.PostRecord(Record(target, WM_SIZE, SIZE_RESTORED,
+            PackPointParam(PixelsToUnits(event.data1), PixelsToUnits(event.data2))));
+        break;
     case SDL_WINDOWEVENT_MINIMIZED:
         // Reported after the window manager has minimised the window: a
         // notice, never the minimize command, which would ask for it again.

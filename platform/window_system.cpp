@@ -695,6 +695,21 @@ bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width
     return true;
 }
 
+void SetWindowMinimumSize(WindowHandle window, int32_t width, int32_t height)
+{
+    PlatformWindow* entry = System().Find(window);
+    if (!entry)
+        return;
+    const int minimumWidth = UnitsToPixels(std::max(1, width));
+    const int minimumHeight = UnitsToPixels(std::max(1, height));
+    SDL_SetWindowMinimumSize(entry->sdl, minimumWidth, minimumHeight);
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(entry->sdl, &shownWidth, &shownHeight);
+    if (shownWidth < minimumWidth || shownHeight < minimumHeight)
+        SDL_SetWindowSize(
+            entry->sdl, std::max(shownWidth, minimumWidth), std::max(shownHeight, minimumHeight));
+}
+
 bool GetWindowBox(WindowHandle window, PixelRect& box)
 {
     return System().GetWindowBox(window, box.x, box.y, box.w, box.h);

@@ -84,6 +84,9 @@ uint64_t NativeWindowId(WindowHandle window);
 void SetWindowCaption(WindowHandle window, const char* caption);
 
 bool MovePlatformWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
+// The smallest client size the user can resize the window to (a window made
+// with WS_THICKFRAME); the window grows to it when it is smaller now.
+void SetWindowMinimumSize(WindowHandle window, int32_t width, int32_t height);
 // The window's rectangle on the screen: its client origin and size (the
 // frame adds nothing, see GetSystemMetric).
 bool GetWindowBox(WindowHandle window, PixelRect& box);

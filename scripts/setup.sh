@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libdbus-1-dev dbus
-  xvfb xdotool zenity x11-apps x11-utils netpbm openbox
+  xvfb xdotool wmctrl zenity x11-apps x11-utils netpbm openbox
   libical-dev python3-vobject
   libgmime-3.0-dev libgpgme-dev shared-mime-info python3
   postfix libmilter-dev swaks

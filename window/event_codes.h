@@ -53,6 +53,9 @@ enum WindowEventType : uint8_t {
     // Files were dropped on the window: the data block holds the paths of
     // one drop, each but the last followed by a zero byte (no end zero).
     WindowFileDropped = 6,
+    // The window's client area took a new size, X by Y units: the screen's
+    // surfaces already have it, and the whole window is drawn right after.
+    WindowResized = 7,
 };
 
 // Types of DeviceTrayIcon events.

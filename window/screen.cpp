@@ -444,6 +444,8 @@ void CScreen::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
     const int result = TranslateInput(EventQueue, Title.GetText(), message, wParam, lParam);
     if (message == WM_KILLFOCUS)
         SetCaret(false);
+    if (message == WM_SIZE && wParam != SIZE_MINIMIZED)
+        NoteSized(int32_t(uint32_t(lParam) & 0xFFFF), int32_t((uint32_t(lParam) >> 16) & 0xFFFF));
     switch (result) {
     case InputQueued:
         DrainQueue();
@@ -503,6 +505,35 @@ void CScreen::PaintWindow()
     if (!IsEmpty(box))
         Flush(box.x, box.y, box.w, box.h);
     EndPaint(WindowHandleValue);
+}
+
+void CScreen::NoteSized(int32_t width, int32_t height)
+{
+    if (!HasWindow() || width <= 0 || height <= 0 || (width == Width && height == Height))
+        return;
+    // Drawn at the new size from here on; should the pixels be refused, the
+    // screen keeps the size it had.
+    if (!OffscreenSurface.CreateOffscreen(uint16_t(width), uint16_t(height), Depth)) {
+        OffscreenSurface.CreateOffscreen(
+            uint16_t(std::max<int16_t>(Width, 1)), uint16_t(std::max<int16_t>(Height, 1)), Depth);
+        return;
+    }
+    Width = int16_t(width);
+    Height = int16_t(height);
+    BindWindowSurface();
+    CEvent event;
+    event.Device = DeviceWindow;
+    event.Type = WindowResized;
+    event.X = int16_t(width);
+    event.Y = int16_t(height);
+    event.Modifier = EventQueue.Modifiers();
+    Watch watch(this);
+    if (EventQueue.Push(Title.GetText(), event))
+        DrainQueue();
+    if (watch.IsGone() || !HasWindow())
+        return;
+    Draw();
+    FlushAll();
 }
 
 void CScreen::NoteMoved()

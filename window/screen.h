@@ -119,7 +119,8 @@ public:
     CEventQueue& GetEventQueue() { return EventQueue; }
 
     // What the window procedure does with a message for this screen's
-    // window: translate it, then drain, paint, close, ... as it asks.
+    // window: translate it, then drain, paint, close, ... as it asks. A
+    // size message of a new size resizes the screen first.
     void HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     // Tells code up the stack whether a screen it works with was deleted
@@ -169,6 +170,10 @@ private:
     bool OpenTooltip(const char* text, int32_t pointerX, int32_t pointerY);
     void PaintWindow();
     void NoteMoved();
+    // The window was resized to width x height: new surfaces of that size,
+    // a WindowResized event for the window to lay its content out again,
+    // then the whole window drawn and shown.
+    void NoteSized(int32_t width, int32_t height);
     // The caret's box when it is this window's, else an empty box.
     PixelRect CaretBox() const;
     // Shows the caret's box again from the off-screen pixels (with the caret

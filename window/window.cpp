@@ -98,6 +98,12 @@ bool CWindow::DrawBackground()
     return true;
 }
 
+void CWindow::SetMinimumSize(int16_t width, int16_t height)
+{
+    if (HasWindow())
+        SetWindowMinimumSize(WindowHandleValue, width, height);
+}
+
 // ---- Style ----
 
 void CWindow::SetSysMenu(bool on)

@@ -36,6 +36,10 @@ public:
     bool OpenWindow(CScreen* parent, int16_t x, int16_t y, int16_t width, int16_t height, uint16_t depth);
     bool OpenAt(int16_t x, int16_t y, int16_t width, int16_t height, uint16_t depth);
 
+    // The smallest client size the user can resize an open sizable window
+    // to; a smaller window grows to it.
+    void SetMinimumSize(int16_t width, int16_t height);
+
     uint32_t GetStyle() const { return Style; }
     void SetSysMenu(bool on);
     void SetCaption(bool on);

@@ -11,6 +11,7 @@
 #include "controls/text_block.h"
 #include "describe/desc_file.h"
 #include "graphics/bevel.h"
+#include "graphics/colors.h"
 #include "tests/controls/control_classes_environment.h"
 #include "tests/object/object_test_support.h"
 #include "tests/support/corpus.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -311,6 +313,99 @@ TEST_F(ExtractorTest, ShowsTheAttachmentsWithTheirSizesAndTheProductLine)
     EXPECT_EQ(table.GetCurrentRow(), 0u);
     EXPECT_EQ(Status(0), ProductLine);
     EXPECT_EQ(Status(1), "Ready");
+}
+
+// The window resized (as the window manager does, through the real event
+// path) to sizes from its minimum to far larger: every control stays inside
+// and none overlaps another, the table and the header fields take the new
+// width, the table the new height, the status bar keeps to the bottom, the
+// buttons keep their places; of the columns only Name grows; the rows,
+// selection, cursor and scroll position stay; the surfaces have the size;
+// a size below the minimum gives the minimum.
+TEST_F(ExtractorTest, ResizedWindowLaysItsControlsOut)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 30; ++i)
+        files.push_back({ "file-" + std::to_string(i) + ".txt", std::string(std::size_t(i), 'x') });
+    ShowFiles(files);
+    CTable& described = Table();
+    const int16_t kind = described.GetColumn(KindColumn)->GetWidth();
+    const int16_t name = described.GetColumn(NameColumn)->GetWidth();
+    const int16_t size = described.GetColumn(SizeColumn)->GetWidth();
+    std::vector<std::array<int16_t, 4>> buttons;
+    for (const char* key : { "Extract", "ExtractAs", "Cancel", "Message", "About" }) {
+        const CObject* button = dialog->FindByKey(key);
+        ASSERT_NE(button, nullptr);
+        buttons.push_back({ button->GetX(), button->GetY(), button->GetWidth(), button->GetHeight() });
+    }
+    ClickRow(2);
+    PressKey(*dialog, SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+    const uint32_t current = described.GetCurrentRow();
+    uint32_t first = described.GetScrollBar().GetValue();
+    ASSERT_GT(first, 0u);
+
+    struct Size {
+        int32_t asked[2];
+        int32_t given[2];
+    };
+    const Size sizes[] = {
+        { { 700, 500 }, { 700, 500 } },
+        { { 200, 150 }, { ExtractorDialog::MinimumWidth, ExtractorDialog::MinimumHeight } },
+        { { 1600, 1100 }, { 1600, 1100 } },
+        { { 480, 370 }, { 480, 370 } },
+    };
+    for (const Size& step : sizes) {
+        const int32_t w = step.given[0], h = step.given[1];
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        ASSERT_TRUE(MovePlatformWindow(
+            dialog->Handle(), dialog->GetX(), dialog->GetY(), step.asked[0], step.asked[1]));
+        Pump();
+        ASSERT_EQ(dialog->GetWidth(), w);
+        ASSERT_EQ(dialog->GetHeight(), h);
+        EXPECT_EQ(dialog->Offscreen().GetWidth(), w);
+        EXPECT_EQ(dialog->Offscreen().GetHeight(), h);
+        ExpectKeysUniqueAndChildrenInside(*dialog, "resized");
+        for (const CObject* a = dialog->GetObjects().GetFirst(); a; a = a->GetNext()) {
+            for (const CObject* b = a->GetNext(); b; b = b->GetNext()) {
+                const bool apart = a->GetX() + a->GetWidth() <= b->GetX()
+                    || b->GetX() + b->GetWidth() <= a->GetX() || a->GetY() + a->GetHeight() <= b->GetY()
+                    || b->GetY() + b->GetHeight() <= a->GetY();
+                EXPECT_TRUE(apart) << a->GetKey() << " overlaps " << b->GetKey();
+            }
+        }
+        CTable& table = Table();
+        EXPECT_EQ(table.GetX() + table.GetWidth(), w - 10);
+        EXPECT_EQ(table.GetY() + table.GetHeight(), h - 34);
+        const CObject* bar = dialog->FindByKey("StatusBar");
+        EXPECT_EQ(bar->GetY() + bar->GetHeight(), h);
+        EXPECT_EQ(bar->GetWidth(), w);
+        EXPECT_EQ(dialog->FindByKey("Summary")->GetX() + dialog->FindByKey("Summary")->GetWidth(), w - 10);
+        std::size_t i = 0;
+        for (const char* key : { "Extract", "ExtractAs", "Cancel", "Message", "About" }) {
+            const CObject* button = dialog->FindByKey(key);
+            EXPECT_EQ((std::array<int16_t, 4> {
+                          button->GetX(), button->GetY(), button->GetWidth(), button->GetHeight() }),
+                buttons[i++])
+                << key;
+        }
+        ASSERT_EQ(table.GetColumnCount(), 3u);
+        EXPECT_EQ(table.GetColumn(KindColumn)->GetWidth(), kind);
+        EXPECT_EQ(table.GetColumn(SizeColumn)->GetWidth(), size);
+        EXPECT_EQ(table.GetColumn(NameColumn)->GetWidth(), name + (w - 480));
+        EXPECT_EQ(table.GetRowCount(), 30u);
+        EXPECT_EQ(table.GetCurrentRow(), current);
+        EXPECT_TRUE(table.IsRowSelected(current));
+        EXPECT_FALSE(table.IsRowSelected(2));
+        // Scrolled as far as before, unless the taller table leaves no room.
+        EXPECT_EQ(table.GetScrollBar().GetValue(), std::min(first, table.GetScrollBar().GetTotal()));
+        first = table.GetScrollBar().GetValue();
+        // Drawn at the new size, to the window's bottom right corner.
+        EXPECT_EQ(dialog->GetWindowSurface().GetWidth(), w);
+        EXPECT_EQ(
+            dialog->Offscreen().GetPixels().Row(h - 12)[w - 20], StandardColorValue(CBevel::DefaultFace));
+        EXPECT_EQ(dialog->Offscreen().GetPixels().Row(h - 40)[w - 40],
+            StandardColorValue(CBevel::DefaultHighlight));
+    }
 }
 
 TEST_F(ExtractorTest, LogoIsDrawnUnderAboutFramedDarkSunken)

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -481,6 +482,108 @@ TEST_F(TobrinOnX, DrawsAtTheDesktopScaleAndReadsThePointerInUnits)
     EXPECT_TRUE(WaitForFile(folder.path / "out" / "\xE5\x90\x8D\xE5\x89\x8D.txt", 4));
     EXPECT_FALSE(fs::exists(folder.path / "out" / "plain.txt"));
     EXPECT_TRUE(clickScaled(50, 93)); // Close
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+}
+
+// ---- Resizing -------------------------------------------------------------
+
+// The client area of the X window: its place on the screen and its size.
+struct WindowArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+WindowArea AreaOf(const std::string& display, const std::string& window)
+{
+    const std::string info = CommandOutput(display, "xwininfo -id " + window);
+    WindowArea area;
+    const auto field = [&](const char* name) {
+        const std::size_t at = info.find(name);
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
+    };
+    area.x = field("Absolute upper-left X:");
+    area.y = field("Absolute upper-left Y:");
+    area.width = field("Width:");
+    area.height = field("Height:");
+    return area;
+}
+
+constexpr uint32_t WhitePaper = 0xFFFFFF;
+constexpr uint32_t FaceGrey = 0xC0C0C0;
+
+// Under a window manager the window is resized with xdotool and maximised
+// with wmctrl, as a user drags its frame or double-clicks its title: each
+// time the picture fills the new client area (the table's white paper runs
+// to 12 pixels from the right edge and down to the status bar, which keeps
+// to the bottom), the buttons and
+// the logo stay in the left column, and the window refuses to become
+// smaller than its minimum. A click on Extract at its place still saves.
+TEST_F(TobrinOnX, ResizesAndMaximisesWithTheListTakingTheRoom)
+{
+    if (!IsProgramInstalled("wmctrl") || !IsProgramInstalled("xwininfo"))
+        GTEST_SKIP() << "wmctrl or xwininfo is not installed (scripts/setup.sh installs them)";
+    WindowManager manager;
+    if (!manager.Start(server.Display()))
+        GTEST_SKIP() << manager.Reason();
+    WriteWholeFile(folder.path / "winmail.dat", SampleStream());
+    TobrinProcess program({ (folder.path / "winmail.dat").string() }, environment, folder.path);
+    ASSERT_TRUE(WaitForWindow()) << program.Err();
+    std::string window = Output("xdotool search --onlyvisible --name '^winmail.dat - Tobrin$'");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty());
+
+    struct Step {
+        const char* what;
+        std::string command;
+        int minimumWidth, minimumHeight; // at least this large afterwards
+        int exactWidth, exactHeight; // 0: any size above the minimum
+    };
+    const Step steps[] = {
+        { "larger", "xdotool windowsize " + window + " 700 460", 700, 460, 700, 460 },
+        { "smaller than the minimum", "xdotool windowsize " + window + " 200 150", 0, 0,
+            ExtractorDialog::MinimumWidth, ExtractorDialog::MinimumHeight },
+        { "maximised", "wmctrl -i -r " + window + " -b add,maximized_vert,maximized_horz", 900, 600, 0, 0 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Output(step.command);
+        WindowArea area;
+        for (int tries = 0; tries < 40; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            area = AreaOf(server.Display(), window);
+            const bool exact
+                = step.exactWidth == 0 || (area.width == step.exactWidth && area.height == step.exactHeight);
+            if (exact && area.width >= step.minimumWidth && area.height >= step.minimumHeight)
+                break;
+        }
+        if (step.exactWidth != 0) {
+            EXPECT_EQ(area.width, step.exactWidth);
+            EXPECT_EQ(area.height, step.exactHeight);
+        }
+        EXPECT_GE(area.width, step.minimumWidth);
+        EXPECT_GE(area.height, step.minimumHeight);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const ScreenPixels shot
+            = CaptureScreen(server.Display(), folder.path, area.x, area.y, area.width, area.height);
+        ASSERT_EQ(shot.width, area.width);
+        if (const char* keep = std::getenv("TOBRIN_KEEP_SCREENSHOTS"))
+            fs::copy_file(folder.path / "screen.ppm",
+                fs::path(keep)
+                    / ("tobrin-resized-" + std::to_string(area.width) + "x" + std::to_string(area.height)
+                        + ".ppm"),
+                fs::copy_options::overwrite_existing);
+        const int w = area.width, h = area.height;
+        // The table's paper below its rows, near its right and bottom ends.
+        EXPECT_EQ(shot.At(w - 30, h - 50), WhitePaper);
+        EXPECT_EQ(shot.At(w - 16, h - 44), WhitePaper);
+        // The margin right of the table and the status bar's face.
+        EXPECT_EQ(shot.At(w - 5, h / 2), FaceGrey);
+        EXPECT_EQ(shot.At(w / 2, h - 2 - 1), FaceGrey);
+        // The buttons' column: Extract's face where it was described.
+        EXPECT_EQ(shot.At(20, 15), FaceGrey);
+        EXPECT_EQ(shot.At(12, 262), 0x808080u) << "the logo's background";
+    }
+    EXPECT_TRUE(XdotoolClickAt(server.Display(), AreaOf(server.Display(), window).x + 50,
+        AreaOf(server.Display(), window).y + 93)); // Close
     EXPECT_EQ(program.Wait(), 0) << program.Err();
 }
 

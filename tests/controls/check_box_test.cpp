@@ -277,9 +277,9 @@ std::set<std::pair<int32_t, int32_t>> LinePixels(int32_t x1, int32_t y1, int32_t
 
 using Tick = std::vector<std::vector<int32_t>>; // x1, y1, x2, y2 relative to the square
 
-const Tick SmallTick = { { 2, 3, 3, 4 }, { 2, 4, 3, 5 }, { 4, 4, 8, 0 }, { 4, 5, 9, 0 } };
-const Tick LargeTick = { { 3, 6, 5, 8 }, { 3, 7, 5, 9 }, { 3, 8, 5, 10 }, { 6, 8, 12, 2 }, { 6, 9, 13, 2 },
-    { 6, 10, 14, 2 }, { 15, 0, 17, 0 }, { 13, 1, 16, 1 } };
+const Tick SmallTick = { { 1, 3, 2, 4 }, { 1, 4, 2, 5 }, { 3, 3, 5, 1 }, { 3, 4, 5, 2 } };
+const Tick LargeTick
+    = { { 2, 5, 4, 7 }, { 2, 6, 4, 8 }, { 2, 7, 4, 9 }, { 5, 6, 9, 2 }, { 5, 7, 9, 3 }, { 5, 8, 9, 4 } };
 
 struct SquareCase {
     const char* name;
@@ -304,8 +304,7 @@ class CheckBoxSquare : public ::testing::TestWithParam<SquareCase> { };
 
 // Without a title the square is centred in the check box's own height: a
 // strip of BgColor as wide as the box and as high as the square, the white
-// square with its outline, the tick (which may reach past the square) and
-// nothing else.
+// square with its outline, the tick inside the outline and nothing else.
 TEST_P(CheckBoxSquare, StripSquareOutlineAndTick)
 {
     const SquareCase& c = GetParam();
@@ -328,6 +327,10 @@ TEST_P(CheckBoxSquare, StripSquareOutlineAndTick)
         for (const auto& line : *c.tick)
             for (const auto& p : LinePixels(X + line[0], top + line[1], X + line[2], top + line[3]))
                 tick.insert(p);
+    // The tick stays inside the square, clear of its outline.
+    for (const auto& [x, y] : tick) {
+        EXPECT_TRUE(x > X && x < X + s - 1 && y > top && y < top + s - 1) << x << "," << y;
+    }
     const bool sunken = c.boxOutline == 2;
     const uint32_t topLeft = Color(sunken ? CBevel::DefaultShadow : CBevel::DefaultLight);
     const uint32_t bottomRight = Color(sunken ? CBevel::DefaultLight : CBevel::DefaultShadow);

@@ -338,6 +338,23 @@ protected:
     }
 };
 
+// A dialog of a description keeps its described size: its window cannot be
+// resized or maximised; one made resizable can, and keeps that style when
+// opened again.
+TEST_F(DialogOnWindow, OnlyAResizableDialogsWindowCanBeResized)
+{
+    for (bool resizable : { false, true }) {
+        SCOPED_TRACE(resizable ? "resizable" : "described");
+        CDialog dialog;
+        dialog.SetResizable(resizable);
+        Open(dialog);
+        const uint32_t flags = SDL_GetWindowFlags(SdlWindowOf(dialog.Handle()));
+        EXPECT_EQ((flags & SDL_WINDOW_RESIZABLE) != 0, resizable);
+        EXPECT_EQ((dialog.GetStyle() & WS_MAXIMIZEBOX) != 0, resizable);
+        dialog.Close();
+    }
+}
+
 TEST_F(DialogOnWindow, ClickOnOkClosesWithResultOne)
 {
     CAnsweringDialog dialog;

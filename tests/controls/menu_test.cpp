@@ -273,6 +273,27 @@ TEST_F(MenuOnWindow, OpensAtItsOffsetFromTheButtonKeepingTheOffset)
     EXPECT_EQ(ModalScreen(), &dialog);
 }
 
+// The highlight (focus) frame reaches past its item into the neighbours':
+// however the pointer moves over the items, the menu shows just what a
+// whole draw of it shows, the frame around the item under the pointer whole.
+TEST_F(MenuOnWindow, HighlightFrameIsRedrawnWhole)
+{
+    ClickFile();
+    for (int32_t itemY : { 2, 22, 42, 22, 2 }) {
+        SCOPED_TRACE(itemY);
+        Move(ItemX(), ItemY(itemY));
+        Pump();
+        CSurface& shown = menu->Offscreen();
+        const std::vector<uint32_t> before(shown.GetPixels().pixels,
+            shown.GetPixels().pixels + std::size_t(shown.GetPixels().stride) * shown.GetPixels().height);
+        ASSERT_TRUE(menu->Draw());
+        int differ = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            differ += before[i] != shown.GetPixels().pixels[i];
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 // The keys of a menu bar and its menus: F10, and Down, Space or Enter on a
 // focused menu button, open its menu with the first item focused; Right
 // opens the focused item's submenu and Left closes it again.

@@ -188,6 +188,31 @@ TEST_F(StatusBarDraw, TextWiderThanItsBoxIsCutAtTheInnerWidth)
     EXPECT_LE(rightmostInk, BarX + 4 + 60 - 4 - 1);
 }
 
+// A text cut to its box ends in an ellipsis: the box shows what a bar
+// shows for the text already cut so, which fits whole.
+TEST_F(StatusBarDraw, CutTextEndsInAnEllipsis)
+{
+    const std::string wide = "Saving attachment `a-very-long-name-of-a-report.pdf'";
+    DrawBar("Width 300\nOutline 0\nStatFields\n0 " + wide + "\nStatWidths\n0 120\n");
+    const std::string cut = surface.CurrentFont()->FitWithEllipsis(wide.c_str(), 120 - 8);
+    ASSERT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
+    CSurface expected;
+    ASSERT_TRUE(MakePaper(expected, 460, 50));
+    CStatusBar reference;
+    CDescFile file;
+    const std::string text = "X " + std::to_string(BarX) + "\nY " + std::to_string(BarY) + "\nHeight "
+        + std::to_string(BarH) + "\nWidth 300\nOutline 0\n";
+    ASSERT_TRUE(file.OpenText(text.c_str(), true));
+    ASSERT_EQ(reference.DescribeAll(DescRead, file), DescEnd);
+    reference.SetSurface(&expected);
+    ASSERT_TRUE(reference.SetFieldText(0, cut.c_str()));
+    ASSERT_TRUE(reference.SetFieldWidth(0, 120));
+    ASSERT_TRUE(reference.Draw());
+    for (int32_t y = BarY; y < BarY + BarH; ++y)
+        for (int32_t x = BarX; x < BarX + 4 + 120; ++x)
+            ASSERT_EQ(At(surface, x, y), At(expected, x, y)) << "at " << x << "," << y;
+}
+
 TEST_F(StatusBarDraw, TextsAreCentredOnTheSurfaceFontNotTheBarFont)
 {
     // A taller surface font moves the text cell down by half the difference.

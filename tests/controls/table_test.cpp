@@ -371,7 +371,10 @@ TEST_F(TableDraw, CellTextIsCutAtItsBox)
             ASSERT_TRUE(IsPaperWhite(x, y)) << "at " << x << "," << y;
 }
 
-TEST_F(TableDraw, SelectedCurrentRowOnLightBlueOthersOnDark)
+// Every selected row has the one selection colour, Dark, under Highlight
+// text; the cursor row among them is told by a light blue line along its
+// top and bottom, not by another fill.
+TEST_F(TableDraw, OneSelectionColourWithTheCurrentRowLined)
 {
     CTable table;
     ASSERT_TRUE(table.Create(&screen, 10, 10, 200, HeightForPage(8)));
@@ -380,14 +383,92 @@ TEST_F(TableDraw, SelectedCurrentRowOnLightBlueOthersOnDark)
     table.SelectRow(1);
     table.SetCurrentRow(3); // selects it too
     ASSERT_TRUE(table.Draw());
-    EXPECT_EQ(At(Surface(), 12, RowTop(table, 1)), Color(CurrentBevel->Dark()));
-    EXPECT_EQ(At(Surface(), 12, RowTop(table, 3)), Color(11));
-    EXPECT_EQ(At(Surface(), 12 + 78, RowTop(table, 3) + h), Color(11));
+    const uint32_t dark = Color(CurrentBevel->Dark());
+    for (uint32_t row : { 1u, 3u }) {
+        SCOPED_TRACE(row);
+        for (int32_t y = RowTop(table, row) + 1; y < RowTop(table, row) + h; ++y)
+            for (int32_t x = 12; x < 12 + 79; ++x)
+                ASSERT_EQ(At(Surface(), x, y), dark) << "at " << x << "," << y;
+    }
+    EXPECT_EQ(At(Surface(), 12, RowTop(table, 1)), dark);
+    for (int32_t x = 12; x < 12 + 79; ++x) {
+        EXPECT_EQ(At(Surface(), x, RowTop(table, 3)), Color(11)) << x;
+        EXPECT_EQ(At(Surface(), x, RowTop(table, 3) + h), Color(11)) << x;
+    }
     EXPECT_TRUE(IsPaperWhite(12, RowTop(table, 2)));
     // An unselected current row looks like any other.
     table.DeselectRow(3);
     ASSERT_TRUE(table.Draw());
     EXPECT_TRUE(IsPaperWhite(12, RowTop(table, 3)));
+}
+
+// A cell text too long for its column shows as the font cuts it with an
+// ellipsis, left-aligned and right-aligned alike: the cell's pixels are
+// those of that text drawn alone at the cell's place.
+TEST_F(TableDraw, CutCellTextEndsInAnEllipsis)
+{
+    const std::string wide = "report-of-the-year-with-a-long-name.pdf";
+    for (bool right : { false, true }) {
+        SCOPED_TRACE(right ? "right-aligned" : "left-aligned");
+        FillPaper(Surface());
+        CTable table;
+        ASSERT_TRUE(table.Create(&screen, 10, 10, 200, HeightForPage(8)));
+        ASSERT_TRUE(Add(table, "Name", 90, { wide }));
+        table.GetColumn(1)->SetRightAligned(right);
+        ASSERT_TRUE(table.Draw());
+        const CFont* font = Surface().CurrentFont();
+        const std::string shown = font->FitWithEllipsis(wide.c_str(), 90 - 2);
+        ASSERT_LT(shown.size(), wide.size());
+        ASSERT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+        CSurface alone;
+        ASSERT_TRUE(MakePaper(alone, 400, 300));
+        alone.SetColor(CurrentBevel->Highlight());
+        alone.FillRect(12, RowTop(table, 1), 89, h + 1);
+        alone.SetColor(CurrentBevel->Dark());
+        const int32_t left
+            = right ? std::max(13, 12 + 90 - 3 - int32_t(font->StringWidth(shown.c_str()))) : 13;
+        alone.DrawStringClipped(left, RowTop(table, 1) + 1, 12 + 90 - 1 - left, h + 1, shown.c_str());
+        for (int32_t y = RowTop(table, 1) + 1; y < RowTop(table, 1) + h + 1; ++y)
+            for (int32_t x = 13; x < 12 + 89; ++x)
+                ASSERT_EQ(At(Surface(), x, y), At(alone, x, y)) << "at " << x << "," << y;
+    }
+}
+
+// Scrolled step by step with refreshes only (a thumb dragged to the
+// bottom), a table whose last row shows in part at some steps ends up
+// exactly as a table drawn whole at the last step: no piece of a glyph
+// stays below the rows or in the border.
+TEST_F(TableDraw, ScrollingByRefreshesLeavesNoGlyphFragments)
+{
+    Texts rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back("\xC3\x85gypsy \xC3\x89tude " + std::to_string(i));
+    const int16_t height = int16_t(HeightForPage(6) + h / 2);
+    CTable table;
+    ASSERT_TRUE(table.Create(&screen, 10, 10, 200, height, 16));
+    ASSERT_TRUE(Add(table, "Name", 100, rows));
+    ASSERT_TRUE(Add(table, "Size", 60, rows));
+    ASSERT_TRUE(table.Draw());
+    const uint32_t last = table.GetScrollBar().GetTotal() + 1;
+    for (uint32_t first = 1; first <= last; ++first) {
+        table.ScrollTo(first);
+        table.Refresh();
+    }
+
+    CScreen other;
+    ASSERT_TRUE(other.Offscreen().CreateOffscreen(400, 300, 8));
+    FillPaper(other.Offscreen());
+    CTable whole;
+    ASSERT_TRUE(whole.Create(&other, 10, 10, 200, height, 16));
+    CStringList list;
+    Fill(list, rows);
+    ASSERT_TRUE(whole.AddColumn("Name", 100, list));
+    ASSERT_TRUE(whole.AddColumn("Size", 60, list));
+    whole.ScrollTo(last);
+    ASSERT_TRUE(whole.Draw());
+    for (int32_t y = 10; y < 10 + height; ++y)
+        for (int32_t x = 10; x < 10 + 200 - 16; ++x)
+            ASSERT_EQ(At(Surface(), x, y), At(other.Offscreen(), x, y)) << "at " << x << "," << y;
 }
 
 TEST_F(TableDraw, HeaderIsAButtonWithTheTitle)

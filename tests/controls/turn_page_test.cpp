@@ -61,7 +61,7 @@ TEST(TurnPageLayout, ButtonsAndGrooveAlongTheBottom)
     CTurnPage turn;
     ASSERT_EQ(ReadInto(turn, "NumTurnPages 2\nTurnNextLabel Onward\nTurnPrevLabel Back\n"), DescEnd);
     ASSERT_TRUE(turn.Create(nullptr, 0, 0, 300, 200));
-    // 300 / 3 - 10 = 90, limited to 80.
+    // (300 - 6 margins) / 3 = 80.
     const struct {
         const CObject& part;
         int x, y, w, h;
@@ -84,11 +84,30 @@ TEST(TurnPageLayout, ButtonsAndGrooveAlongTheBottom)
     EXPECT_STREQ(turn.GetCancelButton().GetTitle(), "Cancel");
     EXPECT_STREQ(turn.GetDivider().GetSecTitle(), "");
 
-    // Narrower: a third less 10.
-    ASSERT_TRUE(turn.Create(nullptr, 10, 20, 210, 150));
+    // Narrower: what the six margins leave, in three.
+    ASSERT_TRUE(turn.Create(nullptr, 10, 20, 240, 150));
     EXPECT_EQ(turn.GetCancelButton().GetWidth(), 60);
-    EXPECT_EQ(turn.GetCancelButton().GetX(), 10 + 210 - 60 - 20);
+    EXPECT_EQ(turn.GetCancelButton().GetX(), 10 + 240 - 60 - 20);
     EXPECT_EQ(turn.GetNextButton().GetY(), 20 + 150 - 23 - 10);
+}
+
+// Whatever the width, the three buttons stand inside the frame, a margin
+// from its left edge and apart from each other.
+TEST(TurnPageLayout, ButtonsStayInsideTheFrame)
+{
+    CTurnPage turn;
+    constexpr int32_t Margin = 10;
+    for (int16_t width : { 150, 210, 260, 290, 300, 420 }) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(turn.Create(nullptr, 5, 0, width, 200));
+        const CObject& previous = turn.GetPrevButton();
+        const CObject& next = turn.GetNextButton();
+        const CObject& cancel = turn.GetCancelButton();
+        EXPECT_GE(previous.GetX(), 5 + Margin);
+        EXPECT_LT(previous.GetX() + previous.GetWidth(), next.GetX());
+        EXPECT_LT(next.GetX() + next.GetWidth(), cancel.GetX());
+        EXPECT_LE(cancel.GetX() + cancel.GetWidth(), 5 + width - Margin);
+    }
 }
 
 // A dialog that keeps every action the turn page reported.

@@ -1,10 +1,13 @@
 #include "graphics/bevel.h"
 
+#include "graphics/colors.h"
 #include "graphics/surface.h"
 #include "tests/graphics/surface_checks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -238,3 +241,45 @@ TEST(Bevel, OutlinesPastTheSurfaceEdgesAreClipped)
 }
 
 } // namespace
+
+namespace {
+
+// The relative luminance of a colour and the contrast of two, as the web's
+// accessibility guidelines define them (WCAG 2: (L1 + 0.05) / (L2 + 0.05)).
+double Luminance(uint16_t colorNumber)
+{
+    const RgbColor& color = StandardColors[StandardColorIndex(colorNumber)];
+    const auto linear = [](uint8_t channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+double Contrast(uint16_t a, uint16_t b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Every pair of text and background colours the controls draw readable
+// text in reaches a contrast of 4.5:1. Greyed (disabled) text is left out
+// on purpose: it says that it cannot be used.
+TEST(BevelColours, TextOnItsBackgroundsReachesFourAndAHalfToOne)
+{
+    const CBevel bevel;
+    const struct {
+        const char* where;
+        uint16_t text, background;
+    } pairs[] = {
+        { "titles of buttons, check boxes, menus, tabs; the status bar", bevel.Dark(), bevel.Face() },
+        { "table cells, fields, list and drop boxes, text views, tooltips", bevel.Dark(), bevel.Highlight() },
+        { "selected rows, list items, days and field selections", bevel.Highlight(), bevel.Dark() },
+        { "a selected row the damage greyed", bevel.Light(), bevel.Dark() },
+        { "the focused tab's label", bevel.Dark(), bevel.Shadow() },
+    };
+    for (const auto& pair : pairs)
+        EXPECT_GE(Contrast(pair.text, pair.background), 4.5) << pair.where;
+}

@@ -259,6 +259,42 @@ TEST(CFont, FitCharsTable)
     EXPECT_EQ(font.FitChars(nullptr, 10), 0u);
 }
 
+// A text cut to a room shows its longest head that fits with an ellipsis
+// after it; one that fits stays whole; where not even the ellipsis fits,
+// nothing shows. The head never ends inside a character.
+TEST(CFont, FitWithEllipsisTable)
+{
+    CFont font;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const int32_t dots = font.StringWidth(ellipsis.c_str());
+    ASSERT_GT(dots, 0);
+    const int32_t total = font.StringWidth("Attachment");
+    const int32_t attach = font.StringWidth("Attach");
+    const struct {
+        const char* text;
+        int32_t room;
+        std::string expected;
+    } cases[] = {
+        { "Attachment", total, "Attachment" },
+        { "Attachment", total - 1,
+            std::string("Attachmen").substr(0, font.FitChars("Attachment", total - 1 - dots)) + ellipsis },
+        { "Attachment", attach + dots, "Attach" + ellipsis },
+        { "Attachment", dots, ellipsis },
+        { "Attachment", dots - 1, "" },
+        { "Attachment", -3, "" },
+        { "", 0, "" },
+        { "Gr\xC3\xBC\xC3\x9F"
+          "e",
+            font.StringWidth("Gr\xC3\xBC") + dots, "Gr\xC3\xBC" + ellipsis },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.room));
+        const std::string shown = font.FitWithEllipsis(c.text, c.room);
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_LE(font.StringWidth(shown.c_str()), std::max(c.room, 0));
+    }
+}
+
 // For every room from below zero to beyond the whole width, the count is a
 // character boundary, the part before it fits, and one more character would
 // not. Invalid bytes are cp1252 characters of one byte each.

@@ -145,12 +145,15 @@ TEST_F(TitledFixture, CentreBytesOfOddEmptyAndHugeBoxes)
 
 // ---- Cutting the title -----------------------------------------------------------
 
-// Whatever the width, the face shows the longest prefix that fits into
-// Width - 2 pixels: it fits, one more character would not, and a UTF-8
-// character is never split. Narrower than 3 pixels: no character at all.
-TEST_F(TitledFixture, TitleIsCutToWhatFitsIntoTheWidthLessTwo)
+// Whatever the width, the face shows the whole title when it fits into
+// Width - 2 pixels, else the longest prefix that fits with an ellipsis
+// after it: the cut face fits, one more character would not, and a UTF-8
+// character is never split. Where not even the ellipsis fits: nothing.
+TEST_F(TitledFixture, TitleIsCutToWhatFitsIntoTheWidthLessTwoWithAnEllipsis)
 {
     const CFont* font = surface.CurrentFont();
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const int32_t ellipsisWidth = font->StringWidth(ellipsis.c_str());
     const char* titles[] = { "Extract As", "Grüße aus Köln", "日本語のファイル" };
     for (const char* title : titles) {
         const std::string whole = title;
@@ -160,21 +163,26 @@ TEST_F(TitledFixture, TitleIsCutToWhatFitsIntoTheWidthLessTwo)
             object.SetWidth(int16_t(width));
             ASSERT_TRUE(object.SetTitle(title));
             const std::string shown = FaceText(object);
-            ASSERT_EQ(whole.compare(0, shown.size(), shown), 0) << "not a prefix: " << shown;
-            if (width < 3) {
+            if (width - 2 >= full) {
+                EXPECT_EQ(shown, whole);
+                continue;
+            }
+            if (width - 2 < ellipsisWidth) {
                 EXPECT_EQ(shown, "");
                 continue;
             }
+            ASSERT_GE(shown.size(), ellipsis.size());
+            ASSERT_EQ(shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis), 0) << shown;
+            const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+            ASSERT_EQ(whole.compare(0, kept.size(), kept), 0) << "not a prefix: " << kept;
             EXPECT_LE(font->StringWidth(shown.c_str()), width - 2);
-            if (shown.size() < whole.size()) {
-                // The next byte starts a character, and that character would not fit.
-                const unsigned char next = uint8_t(whole[shown.size()]);
-                EXPECT_NE(next & 0xC0, 0x80) << "cut inside a character";
-                uint32_t end = uint32_t(shown.size()) + 1;
-                while (end < whole.size() && (uint8_t(whole[end]) & 0xC0) == 0x80)
-                    ++end;
-                EXPECT_GT(font->StringWidth(whole.substr(0, end).c_str()), width - 2);
-            }
+            // The next byte starts a character, and that character would not fit.
+            const unsigned char next = uint8_t(whole[kept.size()]);
+            EXPECT_NE(next & 0xC0, 0x80) << "cut inside a character";
+            uint32_t end = uint32_t(kept.size()) + 1;
+            while (end < whole.size() && (uint8_t(whole[end]) & 0xC0) == 0x80)
+                ++end;
+            EXPECT_GT(font->StringWidth((whole.substr(0, end) + ellipsis).c_str()), width - 2);
         }
     }
 }
@@ -191,7 +199,7 @@ TEST_F(TitledFixture, OwnFontMeasuresTheTitleAndTheSurfaceGetsItsFontBack)
     CFont* surfaceFont = surface.CurrentFont();
     const char* title = "Extract all attachments";
     ASSERT_TRUE(object.SetTitle(title));
-    EXPECT_EQ(FaceText(object), std::string(title, big->FitChars(title, 58)));
+    EXPECT_EQ(FaceText(object), big->FitWithEllipsis(title, 58));
     EXPECT_LT(big->FitChars(title, 58), surfaceFont->FitChars(title, 58));
     EXPECT_EQ(surface.CurrentFont(), surfaceFont);
 

@@ -247,15 +247,17 @@ TEST_F(SdlAdapter, WindowEventsBecomeWindowMessages)
     PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
     PushWindowEvent(window, SDL_WINDOWEVENT_MINIMIZED);
     PushWindowEvent(window, SDL_WINDOWEVENT_RESTORED);
-    PushWindowEvent(window, SDL_WINDOWEVENT_SIZE_CHANGED, 10, 10); // no message of its own
+    PushWindowEvent(window, SDL_WINDOWEVENT_SIZE_CHANGED, 410, 330); // a resize: the new client size
     PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
     std::vector<WindowMessage> records = Pump();
     std::vector<Expected> shapes = Shapes(records);
     EXPECT_EQ(shapes,
         (std::vector<Expected> { { WM_CLOSE, 0 }, { WM_MOVE, 0 }, { WM_SETFOCUS, 0 },
-            { WM_SIZE, SIZE_MINIMIZED }, { WM_SIZE, SIZE_RESTORED }, { WM_KILLFOCUS, 0 } }));
-    ASSERT_GE(records.size(), 2u);
+            { WM_SIZE, SIZE_MINIMIZED }, { WM_SIZE, SIZE_RESTORED }, { WM_SIZE, SIZE_RESTORED },
+            { WM_KILLFOCUS, 0 } }));
+    ASSERT_GE(records.size(), 6u);
     EXPECT_EQ(records[1].lParam, PackPointParam(-10, 20));
+    EXPECT_EQ(records[5].lParam, PackPointParam(410, 330));
     EXPECT_EQ(GetActiveWindowHandle(), nullptr);
 }
 

@@ -9,7 +9,10 @@
 #include "object/object_list.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -173,28 +176,59 @@ TEST_F(ScreenTest, FlushPresentsTheOffscreenPixels)
     ExpectShown(window, PixelRect { 0, 0, 64, 48 }, nullptr);
 }
 
-TEST_F(ScreenTest, FlushFollowsTheWindowPixelsAfterASizeChange)
+// A window that notes the resize events it is handed and its draws.
+class CResizeNoting : public CWindow {
+public:
+    CObject* HandleEvent(CEvent& event) override
+    {
+        if (event.Device == DeviceWindow && event.Type == WindowResized)
+            resizes.push_back({ event.X, event.Y, Offscreen().GetWidth(), Offscreen().GetHeight() });
+        return CWindow::HandleEvent(event);
+    }
+    bool Draw() override
+    {
+        ++draws;
+        return CWindow::Draw();
+    }
+    std::vector<std::array<int32_t, 4>> resizes; // the event's size, the surface's then
+    int draws = 0;
+};
+
+// A resized window's screen takes the new size: surfaces of that size
+// already when the window hears of it (a WindowResized event with the
+// size), then a whole draw, and every pixel of the window follows the
+// off-screen surface. A size message of the size it has changes nothing.
+TEST_F(ScreenTest, ResizedWindowGetsSurfacesOfItsSizeAndAResizeEvent)
 {
-    CWindow window;
+    CResizeNoting window;
     window.SetSizable(true);
     ASSERT_TRUE(window.Open(40, 30, 8));
-    Paint(window.Offscreen(), 11);
-    window.FlushAll();
-    // The window system makes new pixels for each size; the old ones are
-    // gone (the sanitizers judge any use of them).
+    Pump();
+    window.resizes.clear();
     for (const auto& size : { std::pair { 80, 60 }, std::pair { 20, 10 } }) {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+        const int draws = window.draws;
         SDL_SetWindowSize(SdlWindowOf(window.Handle()), size.first, size.second);
         Pump();
+        EXPECT_EQ(window.GetWidth(), size.first);
+        EXPECT_EQ(window.GetHeight(), size.second);
+        ASSERT_EQ(window.Offscreen().GetWidth(), size.first);
+        ASSERT_EQ(window.Offscreen().GetHeight(), size.second);
+        ASSERT_FALSE(window.resizes.empty());
+        EXPECT_EQ(window.resizes.back(),
+            (std::array<int32_t, 4> { size.first, size.second, size.first, size.second }));
+        EXPECT_GT(window.draws, draws);
         Paint(window.Offscreen(), uint32_t(size.first));
         window.FlushAll();
-        const int32_t w = std::min(40, size.first);
-        const int32_t h = std::min(30, size.second);
         int wrong = 0;
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < size.second; ++y)
+            for (int32_t x = 0; x < size.first; ++x)
                 wrong += WindowAt(window, x, y) != At(window.Offscreen(), x, y);
-        EXPECT_EQ(wrong, 0) << size.first << " x " << size.second;
+        EXPECT_EQ(wrong, 0);
     }
+    const std::size_t seen = window.resizes.size();
+    SendWindowMessage(window.Handle(), WM_SIZE, SIZE_RESTORED, PackPointParam(20, 10));
+    EXPECT_EQ(window.resizes.size(), seen);
 }
 
 TEST_F(ScreenTest, PaintRequestFlushesTheInvalidArea)
