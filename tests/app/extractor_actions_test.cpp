@@ -4,6 +4,7 @@
 // (its title "NAME - Tobrin"), and a row dragged out of the window.
 
 #include "app/extractor_dialog.h"
+#include "tests/app/extractor_window_fixture.h"
 
 #include "controls/file_dialog.h"
 #include "controls/menu.h"
@@ -50,74 +51,34 @@ DragOutcome StandInDrag(const std::vector<std::string>& paths)
     return DragOutcome::Dropped;
 }
 
-class ExtractorActionsTest : public ScreenTest {
+class ExtractorActionsTest : public ExtractorWindowTest {
 protected:
+    ExtractorActionsTest()
+        : ExtractorWindowTest("tobrin-actions-", StandInChooser)
+    {
+    }
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        base = fs::temp_directory_path() / ("tobrin-actions-" + std::to_string(getpid()));
-        fs::remove_all(base);
-        fs::create_directories(base / "out");
-        previous = fs::current_path();
-        fs::current_path(base / "out");
         asked.clear();
         chosenPath.clear();
         dragged.clear();
         draggedBytes.clear();
-        SetFileChooserOverride(StandInChooser);
         SetDragSourceOverride(StandInDrag);
-        CFileDialog::ForgetLastChoice();
-        dialog = std::make_unique<ExtractorDialog>();
+        ExtractorWindowTest::SetUp();
     }
     void TearDown() override
     {
-        dialog.reset();
-        SetFileChooserOverride(nullptr);
+        ExtractorWindowTest::TearDown();
         SetDragSourceOverride(nullptr);
-        CFileDialog::ForgetLastChoice();
-        fs::current_path(previous);
-        fs::remove_all(base);
-        ScreenTest::TearDown();
     }
     fs::path Write(const char* name, const std::string& bytes)
     {
         WriteWholeFile(base / name, bytes);
         return base / name;
     }
-    CTable& Table() { return *dialog->FindTable(); }
-    std::string Status(uint32_t field = 0)
-    {
-        return ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar"))->GetFieldText(field);
-    }
     std::string Reason() { return ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar"))->GetFieldReason(0); }
-    std::vector<std::string> Names()
-    {
-        std::vector<std::string> names;
-        for (uint32_t row = 1; row <= Table().GetRowCount(); ++row)
-            names.push_back(Table().GetColumn(NameColumn)->GetRowText(row));
-        return names;
-    }
-    void ControlKey(SDL_Scancode scancode, SDL_Keycode keycode)
-    {
-        PushSdlKey(IdOf(*dialog), true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
-        PressKey(*dialog, scancode, keycode, KMOD_LCTRL);
-        PushSdlKey(IdOf(*dialog), false, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
-        Pump();
-    }
-    int32_t RowY(uint32_t row)
-    {
-        for (int32_t y = Table().GetY(); y < Table().GetY() + Table().GetHeight(); ++y) {
-            if (Table().RowAt(y) == row && Table().RowAt(y - 2) == row && Table().RowAt(y + 2) == row)
-                return y;
-        }
-        ADD_FAILURE() << "row " << row << " is not shown";
-        return 0;
-    }
+    std::vector<std::string> Names() { return Column(NameColumn); }
     std::string WindowTitle() { return SDL_GetWindowTitle(SdlWindowOf(dialog->Handle())); }
-
-    fs::path base;
-    fs::path previous;
-    std::unique_ptr<ExtractorDialog> dialog;
 };
 
 // Every row, selected or not, goes into the chosen folder in the form the

@@ -5,6 +5,7 @@
 // and sorting by the Name and Size headers both ways.
 
 #include "app/extractor_dialog.h"
+#include "tests/app/extractor_window_fixture.h"
 
 #include "controls/file_dialog.h"
 #include "controls/status_bar.h"
@@ -98,54 +99,29 @@ std::string LetterWithProperties(const TnefPropertyBlock& properties)
         .Bytes();
 }
 
-class ExtractorMessageTest : public ScreenTest {
+class ExtractorMessageTest : public ExtractorWindowTest {
 protected:
+    ExtractorMessageTest()
+        : ExtractorWindowTest("tobrin-message-", StandInChooser)
+    {
+    }
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        base = fs::temp_directory_path() / ("tobrin-message-" + std::to_string(getpid()));
-        fs::remove_all(base);
-        fs::create_directories(base / "out");
-        previous = fs::current_path();
-        fs::current_path(base / "out");
         asked.clear();
         chosenPath.clear();
-        SetFileChooserOverride(StandInChooser);
-        CFileDialog::ForgetLastChoice();
-        dialog = std::make_unique<ExtractorDialog>();
+        ExtractorWindowTest::SetUp();
     }
     void TearDown() override
     {
-        dialog.reset();
-        SetFileChooserOverride(nullptr);
-        CFileDialog::ForgetLastChoice();
-        fs::current_path(previous);
-        fs::remove_all(base);
+        ExtractorWindowTest::TearDown();
         // A test's time zone is gone with it.
         tzset();
-        ScreenTest::TearDown();
     }
     void Show(const std::string& bytes)
     {
         const fs::path path = base / "winmail.dat";
         WriteWholeFile(path, bytes);
         ASSERT_TRUE(dialog->Show(path.c_str()));
-        Pump();
-    }
-    CTable& Table() { return *dialog->FindTable(); }
-    std::string Status() { return ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar"))->GetFieldText(0); }
-    std::vector<std::string> Column(uint32_t column)
-    {
-        std::vector<std::string> texts;
-        for (uint32_t row = 1; row <= Table().GetRowCount(); ++row)
-            texts.push_back(Table().GetColumn(column)->GetRowText(row));
-        return texts;
-    }
-    void ControlKey(SDL_Scancode scancode, SDL_Keycode keycode)
-    {
-        PushSdlKey(IdOf(*dialog), true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
-        PressKey(*dialog, scancode, keycode, KMOD_LCTRL);
-        PushSdlKey(IdOf(*dialog), false, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
         Pump();
     }
     void ClickHeader(uint32_t column)
@@ -183,10 +159,6 @@ protected:
         }
         return ink;
     }
-
-    fs::path base;
-    fs::path previous;
-    std::unique_ptr<ExtractorDialog> dialog;
 };
 
 // ---- Header fields and the body ------------------------------------------

@@ -4,6 +4,7 @@
 // files they write, the about box, and how a run ends.
 
 #include "app/extractor_dialog.h"
+#include "tests/app/extractor_window_fixture.h"
 
 #include "controls/file_dialog.h"
 #include "controls/status_bar.h"
@@ -116,30 +117,21 @@ public:
     std::string title;
 };
 
-class ExtractorTest : public ScreenTest {
+class ExtractorTest : public ExtractorWindowTest {
 protected:
+    ExtractorTest()
+        : ExtractorWindowTest("tobrin-extractor-", ScriptedChooser)
+    {
+    }
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        base = fs::temp_directory_path() / ("tobrin-extractor-" + std::to_string(getpid()));
-        fs::remove_all(base);
-        fs::create_directories(base / "out");
-        previous = fs::current_path();
-        fs::current_path(base / "out");
         script = &chooser;
-        SetFileChooserOverride(ScriptedChooser);
-        CFileDialog::ForgetLastChoice();
-        dialog = std::make_unique<ExtractorDialog>();
+        ExtractorWindowTest::SetUp();
     }
     void TearDown() override
     {
-        dialog.reset();
-        SetFileChooserOverride(nullptr);
+        ExtractorWindowTest::TearDown();
         script = nullptr;
-        CFileDialog::ForgetLastChoice();
-        fs::current_path(previous);
-        fs::remove_all(base);
-        ScreenTest::TearDown();
     }
 
     fs::path Stream(const std::string& bytes)
@@ -159,18 +151,6 @@ protected:
         Pump();
     }
 
-    CTable& Table()
-    {
-        CTable* table = dialog->FindTable();
-        EXPECT_NE(table, nullptr);
-        return *table;
-    }
-    std::string Status(uint32_t field)
-    {
-        auto* bar = ObjectAs<CStatusBar>(dialog->FindByKey("StatusBar"));
-        EXPECT_NE(bar, nullptr);
-        return bar ? bar->GetFieldText(field) : "";
-    }
     // Presses and releases the left button in the middle of a child.
     void Click(const char* key)
     {
@@ -182,17 +162,6 @@ protected:
             *dialog, false, child->GetX() + child->GetWidth() / 2, child->GetY() + child->GetHeight() / 2);
         Pump();
     }
-    // A window y inside the table's row (the first row shown is row 1).
-    int32_t RowY(uint32_t row)
-    {
-        CTable& table = Table();
-        for (int32_t y = table.GetY(); y < table.GetY() + table.GetHeight(); ++y) {
-            if (table.RowAt(y) == row && table.RowAt(y - 2) == row && table.RowAt(y + 2) == row)
-                return y;
-        }
-        ADD_FAILURE() << "row " << row << " is not shown";
-        return 0;
-    }
     void ClickRow(uint32_t row)
     {
         const int32_t x = Table().GetX() + 50;
@@ -202,10 +171,7 @@ protected:
         Pump();
     }
 
-    fs::path base;
-    fs::path previous;
     ChooserScript chooser;
-    std::unique_ptr<ExtractorDialog> dialog;
 };
 
 // ---- The embedded description ----------------------------------------------
