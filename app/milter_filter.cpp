@@ -158,14 +158,28 @@ sfsistat ConvertMessage(
         MilterLog(MilterLogLevel::Error, label + message.Failure() + ": passed unchanged");
         return SMFIS_CONTINUE;
     }
-    FileCloser converted { OpenTemporaryMailFile() };
-    if (converted.fd < 0) {
+    // The converted message's file is made at its first byte: most mail holds
+    // no TNEF, and the server keeps the original of what passes unchanged.
+    FileCloser converted { -1 };
+    MailSink toFile;
+    bool noFile = false;
+    const MailSink sink = [&](const char* bytes, std::size_t size) {
+        if (!toFile && !noFile) {
+            converted.fd = OpenTemporaryMailFile();
+            noFile = converted.fd < 0;
+            if (!noFile)
+                toFile = FdSink(converted.fd);
+        }
+        return toFile && toFile(bytes, size);
+    };
+    MimeConversionOptions options;
+    options.keepTnef = settings.keepTnef;
+    options.writeUnchanged = false;
+    MimeConversionResult result = ConvertMimeMessage(message.File(), sink, options);
+    if (noFile) {
         MilterLog(MilterLogLevel::Error, label + "cannot make a temporary file: passed unchanged");
         return SMFIS_CONTINUE;
     }
-    MimeConversionOptions options;
-    options.keepTnef = settings.keepTnef;
-    MimeConversionResult result = ConvertMimeMessage(message.File(), FdSink(converted.fd), options);
     switch (result.outcome) {
     case MimeConversionOutcome::NoTnef:
         return SMFIS_CONTINUE;

@@ -733,6 +733,8 @@ MimeConversionResult ConvertMimeMessage(int fd, const MailSink& sink, const Mime
     result.reason = conversion.Reason();
     if (result.outcome == MimeConversionOutcome::Failed)
         return result;
+    if (result.outcome != MimeConversionOutcome::Converted && !options.writeUnchanged)
+        return result;
 
     EnsureGMime();
     SplicedOutput out(input, sink, NewlineOf(input));

@@ -13,6 +13,9 @@
 
 struct MimeConversionOptions {
     bool keepTnef = false; // keep each TNEF part after the parts made from it
+    // Whether a message left as it is (NoTnef, Damaged) is written to the
+    // sink; a caller that keeps the original (a mail filter) needs no copy.
+    bool writeUnchanged = true;
 };
 
 enum class MimeConversionOutcome { NoTnef, Converted, Damaged, Failed };
@@ -26,7 +29,8 @@ struct MimeConversionResult {
 
 // Reads the message held in the regular file open as `fd` (read with pread, from offset 0)
 // and writes to `sink` the message with every TNEF part replaced by what it holds. NoTnef
-// and Damaged: the message is written unchanged, byte for byte. Failed: the input could not
+// and Damaged: the message is written unchanged, byte for byte (unless the options say not
+// to; nothing is written then). Failed: the input could not
 // be read or the sink refused; what was written is then not to be used.
 MimeConversionResult ConvertMimeMessage(int fd, const MailSink& sink, const MimeConversionOptions& options);
 
