@@ -83,7 +83,7 @@ struct Converted {
     std::string out;
 };
 
-Converted Convert(const std::string& message, bool keepTnef = false)
+Converted Convert(const std::string& message, bool keepTnef = false, bool writeUnchanged = true)
 {
     std::FILE* file = std::tmpfile();
     EXPECT_EQ(std::fwrite(message.data(), 1, message.size(), file), message.size());
@@ -91,6 +91,7 @@ Converted Convert(const std::string& message, bool keepTnef = false)
     Converted converted;
     MimeConversionOptions options;
     options.keepTnef = keepTnef;
+    options.writeUnchanged = writeUnchanged;
     converted.result = ConvertMimeMessage(fileno(file), StringSink(converted.out), options);
     std::fclose(file);
     return converted;
@@ -338,6 +339,10 @@ TEST(MimeConversion, MessagesWithoutTnefAreWrittenUnchanged)
         const Converted converted = Convert(message);
         EXPECT_EQ(converted.result.outcome, MimeConversionOutcome::NoTnef) << message;
         EXPECT_EQ(converted.out, message);
+        // A caller that keeps the original is sent nothing.
+        const Converted kept = Convert(message, false, false);
+        EXPECT_EQ(kept.result.outcome, MimeConversionOutcome::NoTnef);
+        EXPECT_EQ(kept.out, "");
     }
 }
 
@@ -356,6 +361,7 @@ TEST(MimeConversion, DamagedTnefLeavesTheMessageUnchanged)
         EXPECT_EQ(converted.out, message.bytes);
         EXPECT_NE(converted.result.reason.find("winmail.dat"), std::string::npos) << converted.result.reason;
         EXPECT_EQ(converted.result.reason.find('\n'), std::string::npos);
+        EXPECT_EQ(Convert(message.bytes, false, false).out, "");
     }
 }
 
