@@ -11,6 +11,11 @@ struct MailSourceStream {
     const uint8_t* data; // null when the bytes are in the file
     int fd;
     uint64_t offset; // of the bytes in the file
+    // Read ahead of small reads (the parser asks for a few KiB at a time):
+    // the bytes at stream positions [aheadStart, aheadEnd), once allocated.
+    char* ahead;
+    gint64 aheadStart;
+    gint64 aheadEnd;
 };
 
 struct MailSourceStreamClass {
@@ -33,6 +38,25 @@ G_DEFINE_TYPE(MailSinkStream, mail_sink_stream, GMIME_TYPE_STREAM)
 
 namespace {
 
+// How much a small read from a file reads ahead, so that parsing a large
+// message takes a few dozen system calls instead of one per few KiB.
+constexpr std::size_t ReadAheadBytes = 128 * 1024;
+
+// Reads up to `length` bytes at the stream's position from its file; 0
+// never (a file shorter than the bytes it was said to hold fails with EIO).
+ssize_t ReadFile(const MailSourceStream& source, gint64 position, char* buffer, size_t length)
+{
+    ssize_t got;
+    do
+        got = pread(source.fd, buffer, length, off_t(source.offset + uint64_t(position)));
+    while (got < 0 && errno == EINTR);
+    if (got == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return got;
+}
+
 // Positions are absolute within the bytes, bounded by [bound_start, bound_end).
 ssize_t SourceRead(GMimeStream* stream, char* buffer, size_t length)
 {
@@ -45,15 +69,25 @@ ssize_t SourceRead(GMimeStream* stream, char* buffer, size_t length)
         stream->position += gint64(length);
         return ssize_t(length);
     }
-    ssize_t got;
-    do
-        got = pread(source->fd, buffer, length, off_t(source->offset + uint64_t(stream->position)));
-    while (got < 0 && errno == EINTR);
-    if (got == 0) {
-        // The file is shorter than the bytes it was said to hold.
-        errno = EIO;
-        return -1;
+    const bool inAhead = stream->position >= source->aheadStart && stream->position < source->aheadEnd;
+    if (!inAhead && length < ReadAheadBytes) {
+        if (!source->ahead)
+            source->ahead = static_cast<char*>(g_malloc(ReadAheadBytes));
+        const auto want
+            = std::size_t(std::min<gint64>(gint64(ReadAheadBytes), stream->bound_end - stream->position));
+        const ssize_t got = ReadFile(*source, stream->position, source->ahead, want);
+        if (got < 0)
+            return -1;
+        source->aheadStart = stream->position;
+        source->aheadEnd = stream->position + got;
     }
+    if (stream->position >= source->aheadStart && stream->position < source->aheadEnd) {
+        length = std::min<std::size_t>(length, std::size_t(source->aheadEnd - stream->position));
+        std::memcpy(buffer, source->ahead + (stream->position - source->aheadStart), length);
+        stream->position += gint64(length);
+        return ssize_t(length);
+    }
+    const ssize_t got = ReadFile(*source, stream->position, buffer, length);
     if (got > 0)
         stream->position += got;
     return got;
@@ -161,8 +195,15 @@ GMimeStream* NoSubstream(GMimeStream*, gint64, gint64) { return nullptr; }
 
 } // namespace
 
+static void SourceFinalize(GObject* object)
+{
+    g_free(reinterpret_cast<MailSourceStream*>(object)->ahead);
+    G_OBJECT_CLASS(mail_source_stream_parent_class)->finalize(object);
+}
+
 static void mail_source_stream_class_init(MailSourceStreamClass* type)
 {
+    G_OBJECT_CLASS(type)->finalize = SourceFinalize;
     GMimeStreamClass* stream = &type->parent;
     stream->read = SourceRead;
     stream->write = RefuseWrite;
