@@ -36,30 +36,12 @@ private:
     std::string path;
 };
 
-bool IsReaderCode(int code)
-{
-    switch (code) {
-    case TnefOk:
-    case TnefNoSignature:
-    case TnefBadSignature:
-    case TnefNoKey:
-    case TnefTooLong:
-    case TnefTruncated:
-    case TnefNoMemory:
-    case TnefBadLevel:
-    case TnefNoAttachment:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void ReadStream(std::FILE* file)
 {
     TnefReader reader;
     reader.SetDataKept(false);
     TnefAttachmentList list;
-    if (!IsReaderCode(reader.Read(file, list)))
+    if (!IsTnefResult(reader.Read(file, list)))
         std::abort();
 }
 

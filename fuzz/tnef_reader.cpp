@@ -49,24 +49,6 @@ bool IsValidUtf8(const char* text)
     return true;
 }
 
-bool IsDefinedResult(int result)
-{
-    switch (result) {
-    case TnefOk:
-    case TnefNoSignature:
-    case TnefBadSignature:
-    case TnefNoKey:
-    case TnefTooLong:
-    case TnefTruncated:
-    case TnefNoMemory:
-    case TnefBadLevel:
-    case TnefNoAttachment:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void Record(const TnefAttachmentList& list, std::vector<Seen>& seen)
 {
     for (TnefAttachment* a = list.First(); a; a = list.Next(a))
@@ -289,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Seen> whole;
     uint64_t tail = 0;
     int result = ReadAs(Mode::Whole, data, size, whole, tail);
-    if (!IsDefinedResult(result))
+    if (!IsTnefResult(result))
         std::abort();
     for (Mode mode : { Mode::Hooked, Mode::Counted, Mode::Streamed, Mode::Messages, Mode::InFile }) {
         std::vector<Seen> other;

@@ -625,15 +625,25 @@ inline uint32_t Blend(uint32_t below, uint32_t rgb, uint8_t coverage)
     return (below & 0xFF000000) | (red << 16) | (green << 8) | blue;
 }
 
+// The rows and columns of a glyph placed at (left, top) that lie inside the
+// bounds.
+struct GlyphSpan {
+    int64_t firstColumn, endColumn, firstRow, endRow;
+};
+
+GlyphSpan ClippedSpan(const Glyph& glyph, const Bounds& bounds, int64_t left, int64_t top)
+{
+    return GlyphSpan { std::max<int64_t>(0, bounds.left - left),
+        std::min<int64_t>(glyph.width, bounds.right - left), std::max<int64_t>(0, bounds.top - top),
+        std::min<int64_t>(glyph.rows, bounds.bottom - top) };
+}
+
 // A colour glyph over the pixels below, its own premultiplied colours. Kept
 // out of line: plain text never comes here.
 __attribute__((noinline)) void DrawColorGlyph(
     const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t left, int64_t top)
 {
-    int64_t firstColumn = std::max<int64_t>(0, bounds.left - left);
-    int64_t endColumn = std::min<int64_t>(glyph.width, bounds.right - left);
-    int64_t firstRow = std::max<int64_t>(0, bounds.top - top);
-    int64_t endRow = std::min<int64_t>(glyph.rows, bounds.bottom - top);
+    const auto [firstColumn, endColumn, firstRow, endRow] = ClippedSpan(glyph, bounds, left, top);
     for (int64_t row = firstRow; row < endRow; ++row) {
         uint32_t* pixels = target.Row(int32_t(top + row));
         const uint32_t* source = glyph.color.data() + std::size_t(row * glyph.width);
@@ -657,10 +667,7 @@ __attribute__((noinline)) void DrawColorGlyph(
 void DrawGlyphClipped(const Glyph& glyph, const PixelBuffer& target, const Bounds& bounds, int64_t left,
     int64_t top, uint32_t rgb)
 {
-    int64_t firstColumn = std::max<int64_t>(0, bounds.left - left);
-    int64_t endColumn = std::min<int64_t>(glyph.width, bounds.right - left);
-    int64_t firstRow = std::max<int64_t>(0, bounds.top - top);
-    int64_t endRow = std::min<int64_t>(glyph.rows, bounds.bottom - top);
+    const auto [firstColumn, endColumn, firstRow, endRow] = ClippedSpan(glyph, bounds, left, top);
     for (int64_t row = firstRow; row < endRow; ++row) {
         uint32_t* pixels = target.Row(int32_t(top + row));
         const uint8_t* coverage = glyph.coverage.data() + std::size_t(row * glyph.width);

@@ -29,6 +29,25 @@ enum TnefResult : int {
     TnefNoAttachment = 29,
 };
 
+// Whether `code` is one of the results above (a reader gives no other).
+inline bool IsTnefResult(int code)
+{
+    switch (code) {
+    case TnefOk:
+    case TnefNoSignature:
+    case TnefBadSignature:
+    case TnefNoKey:
+    case TnefTooLong:
+    case TnefTruncated:
+    case TnefNoMemory:
+    case TnefBadLevel:
+    case TnefNoAttachment:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether the stream's header was read: without it there is no message to
 // speak of, only a file that is no TNEF stream.
 inline bool TnefHeaderRead(int result)
