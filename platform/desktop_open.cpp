@@ -1,5 +1,7 @@
 #include "platform/desktop_open.h"
 
+#include "foundation/signal_block.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -116,23 +118,12 @@ std::vector<std::string>& LivingFolders()
 struct sigaction savedActions[EndingSignalCount];
 bool replacedAction[EndingSignalCount] = {};
 
-// Blocks the ending signals for as long as it lives.
-class SignalBlock {
-public:
+// Blocks the signals whose handler reads the state below, while it changes.
+struct SignalBlock : CSignalBlock {
     SignalBlock()
+        : CSignalBlock(EndingSignals)
     {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : EndingSignals)
-            sigaddset(&set, signal);
-        pthread_sigmask(SIG_BLOCK, &set, &saved);
     }
-    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
-
-private:
-    sigset_t saved;
 };
 
 bool IsDotEntry(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }

@@ -387,12 +387,7 @@ void Photo(ICalendarLines& out, const std::optional<ContactPhoto>& photo)
 VCardObject Finish(ICalendarLines& out)
 {
     out.Line("END", "VCARD");
-    VCardObject object;
-    object.size = out.Size();
-    object.overLimit = out.Over();
-    object.warnings = out.Warnings();
-    object.text = out.TakeText();
-    return object;
+    return out.TakeObject();
 }
 
 void Begin(ICalendarLines& out)

@@ -425,6 +425,16 @@ void ICalendarLines::Append(const char* bytes, std::size_t count)
         text.append(bytes, count);
 }
 
+ICalendarObject ICalendarLines::TakeObject()
+{
+    ICalendarObject object;
+    object.size = size;
+    object.overLimit = over;
+    object.warnings = warnings;
+    object.text = std::move(text);
+    return object;
+}
+
 void ICalendarLines::Warn(const std::string& warning)
 {
     if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end())
@@ -486,12 +496,7 @@ ICalendarObject WriteICalendar(const CalendarItem& item, uint64_t limit, ICalend
         }
     }
     out.Line("END", "VCALENDAR");
-    ICalendarObject object;
-    object.size = out.Size();
-    object.overLimit = out.Over();
-    object.warnings = out.Warnings();
-    object.text = out.TakeText();
-    return object;
+    return out.TakeObject();
 }
 
 std::string ICalendarText(const CalendarItem& item)

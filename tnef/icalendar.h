@@ -35,10 +35,11 @@ public:
     void Warn(const std::string& warning);
 
     const std::string& Text() const { return text; }
-    std::string TakeText() { return std::move(text); }
     uint64_t Size() const { return size; }
     bool Over() const { return over; }
     const std::vector<std::string>& Warnings() const { return warnings; }
+    // The object as written, its text taken from the lines.
+    ICalendarObject TakeObject();
 
     // A TEXT value: backslash, semicolon, comma and line breaks escaped;
     // other control characters (but the tab) left out.

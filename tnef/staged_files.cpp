@@ -1,5 +1,6 @@
 #include "tnef/staged_files.h"
 
+#include "foundation/signal_block.h"
 #include "tnef/attachment_files.h"
 
 #include <cerrno>
@@ -23,29 +24,12 @@ constexpr int NameAttempts = 100;
 // The set whose files a signal removes; the newest set alive.
 StagedFiles* volatile activeSet = nullptr;
 
-sigset_t CleanedSignalSet()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : CleanedSignals)
-        sigaddset(&set, signal);
-    return set;
-}
-
-// Blocks the cleaned signals for as long as it lives.
-class SignalBlock {
-public:
+// Blocks the signals whose handler reads the state below, while it changes.
+struct SignalBlock : CSignalBlock {
     SignalBlock()
+        : CSignalBlock(CleanedSignals)
     {
-        sigset_t set = CleanedSignalSet();
-        pthread_sigmask(SIG_BLOCK, &set, &saved);
     }
-    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
-
-private:
-    sigset_t saved;
 };
 
 uint64_t RandomBits()

@@ -245,10 +245,5 @@ ICalendarObject WriteTaskICalendar(const TaskItem& task, uint64_t limit, ICalend
     Progress(out, task);
     out.Line("END", "VTODO");
     out.Line("END", "VCALENDAR");
-    ICalendarObject object;
-    object.size = out.Size();
-    object.overLimit = out.Over();
-    object.warnings = out.Warnings();
-    object.text = out.TakeText();
-    return object;
+    return out.TakeObject();
 }

@@ -29,16 +29,6 @@ namespace {
 
 constexpr uint32_t NameColumn = ExtractorDialog::NameColumn;
 
-std::vector<FileChooserRequest> asked;
-std::string chosenPath;
-
-ChooserResult StandInChooser(const FileChooserRequest& request, std::string& chosen)
-{
-    asked.push_back(request);
-    chosen = chosenPath;
-    return chosenPath.empty() ? ChooserResult::Cancelled : ChooserResult::Chosen;
-}
-
 // What the stand-in drag was offered, and its answer.
 std::vector<std::vector<std::string>> dragged;
 std::vector<std::string> draggedBytes;
@@ -59,8 +49,6 @@ protected:
     }
     void SetUp() override
     {
-        asked.clear();
-        chosenPath.clear();
         dragged.clear();
         draggedBytes.clear();
         SetDragSourceOverride(StandInDrag);

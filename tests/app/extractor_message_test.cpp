@@ -40,16 +40,6 @@ constexpr uint32_t KindColumn = ExtractorDialog::KindColumn;
 constexpr uint32_t NameColumn = ExtractorDialog::NameColumn;
 constexpr uint32_t SizeColumn = ExtractorDialog::SizeColumn;
 
-std::vector<FileChooserRequest> asked;
-std::string chosenPath;
-
-ChooserResult StandInChooser(const FileChooserRequest& request, std::string& chosen)
-{
-    asked.push_back(request);
-    chosen = chosenPath;
-    return chosenPath.empty() ? ChooserResult::Cancelled : ChooserResult::Chosen;
-}
-
 // A writer that goes on after the stream (its own signature left out).
 TnefWriter Continuing(const std::string& stream)
 {
@@ -104,12 +94,6 @@ protected:
     ExtractorMessageTest()
         : ExtractorWindowTest("tobrin-message-", StandInChooser)
     {
-    }
-    void SetUp() override
-    {
-        asked.clear();
-        chosenPath.clear();
-        ExtractorWindowTest::SetUp();
     }
     void TearDown() override
     {

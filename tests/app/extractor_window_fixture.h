@@ -15,6 +15,18 @@
 #include <unistd.h>
 #include <vector>
 
+// A file chooser that records what it is asked and answers with
+// `chosenPath` (cancelled while that is empty). The fixture clears both.
+inline std::vector<FileChooserRequest> asked;
+inline std::string chosenPath;
+
+inline ChooserResult StandInChooser(const FileChooserRequest& request, std::string& chosen)
+{
+    asked.push_back(request);
+    chosen = chosenPath;
+    return chosenPath.empty() ? ChooserResult::Cancelled : ChooserResult::Chosen;
+}
+
 // The extractor's window for a test: a folder of the test's own whose "out"
 // is the current directory while it runs, the file chooser answered by
 // `chooser`, and the readings of the window its suites share.
@@ -28,6 +40,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        asked.clear();
+        chosenPath.clear();
         base = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
         std::filesystem::remove_all(base);
         std::filesystem::create_directories(base / "out");
