@@ -19,6 +19,7 @@
 #include "platform/drag_source.h"
 #include "tnef/attachment_files.h"
 #include "tnef/extraction.h"
+#include "tnef/message_consumers.h"
 #include "window/event_codes.h"
 #include "window/message_loop.h"
 
@@ -481,9 +482,15 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
     TnefReader reader;
     // Saves copy the bytes from the file, which stays open with the list.
     reader.SetDataLeftInFile(true);
+    // One pass gives the rows, the message and the files made from it.
+    MessageMailReader mail;
     GeneratedFiles made;
-    made.Collect(reader);
+    std::optional<TnefConsumerPair> both;
+    if (TnefMessageConsumer* files = made.Consumer())
+        both.emplace(mail.Consumer(), *files);
+    reader.SetMessageConsumer(both ? &*both : &mail.Consumer());
     const int result = reader.Read(file, read.attachments);
+    reader.SetMessageConsumer(nullptr);
     struct stat status;
     const uint64_t streamSize = ::fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
     read.trailingBytes = reader.TrailingBytes();
@@ -492,7 +499,9 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
     if (result == TnefOk || (result >= TnefTooLong && result <= TnefNoAttachment)) {
         read.result = result == TnefOk ? 0 : 1;
         read.code = result;
-        ReadMessage(file, read);
+        mail.Finish(read.message, read.mail);
+        read.message.result = result;
+        read.message.attachments = read.attachments.Count();
         if (part.file)
             std::fclose(part.file);
         for (const TnefAttachment* a = read.attachments.First(); a; a = read.attachments.Next(a))
@@ -508,26 +517,6 @@ void ExtractorDialog::ReadStream(const char* path, StreamRead& read)
         read.failure = Formatted("`%s': %s", path, std::strerror(reader.ReadError()));
     else
         read.failure = Formatted("`%s': not ms-tnef data", path);
-}
-
-// The message itself, in a pass of its own over the stream's file (the
-// file itself, or a message's decoded TNEF part): the summary, bodies and
-// headers are the message-level attributes, and the pass steps over the
-// attachments' bytes unread.
-void ExtractorDialog::ReadMessage(std::FILE* file, StreamRead& read)
-{
-    if (std::fseek(file, 0, SEEK_SET) != 0)
-        return;
-    MessageMailReader mail;
-    TnefReader reader;
-    reader.SetDataLeftInFile(true);
-    reader.SetAttachmentChecksums(false);
-    reader.SetMessageConsumer(&mail.Consumer());
-    TnefAttachmentList list;
-    read.message.result = reader.Read(file, list);
-    reader.SetMessageConsumer(nullptr);
-    mail.Finish(read.message, read.mail);
-    read.message.attachments = list.Count();
 }
 
 void ExtractorDialog::Adopt(StreamRead& read)

@@ -189,7 +189,6 @@ private:
     static std::FILE* OpenStream(
         const char* path, MailInput& input, TnefPartFile& part, std::size_t& more, std::string& failure);
     static void ReadStream(const char* path, StreamRead& read);
-    static void ReadMessage(std::FILE* file, StreamRead& read);
     // Makes what was read the dialog's own, in place of what it had.
     void Adopt(StreamRead& read);
     // The status for what was just read: damaged, the product line, or no

@@ -60,21 +60,62 @@ void TnefConsumerPair::AttributeEnd(bool complete, bool checksumOk)
         second.AttributeEnd(complete, checksumOk);
 }
 
+namespace {
+
+// How a consumer that asked for `asked` can be handed a property taken
+// whole (its first value): as one piece, or for a single value as value 0.
+// False when it cannot be.
+bool HandedWhole(MapiTake asked, const MapiPropertyHead& head, TnefConsumerPair::Handing& handing)
+{
+    if (asked == MapiTake::Pieces)
+        handing = TnefConsumerPair::Handing::AsPiece;
+    else if (asked == MapiTake::Each && !head.multiValued)
+        handing = TnefConsumerPair::Handing::AsValue;
+    else
+        return false;
+    return true;
+}
+
+void GiveProperty(MapiPropertySink& consumer, TnefConsumerPair::Handing handing, const MapiPropertyHead& head,
+    const MapiValue& value)
+{
+    if (handing == TnefConsumerPair::Handing::AsPiece)
+        consumer.Piece(head, value.data, value.length, 0, value.length);
+    else if (handing == TnefConsumerPair::Handing::AsValue)
+        consumer.EachValue(head, 0, value.data, value.length);
+    if (handing == TnefConsumerPair::Handing::AsTaken)
+        consumer.Property(head, value);
+    else
+        consumer.Property(head, MapiValue { nullptr, value.length, value.count });
+}
+
+} // namespace
+
 MapiTake TnefConsumerPair::Wants(const MapiPropertyHead& head)
 {
     const MapiTake a = firstUse == TnefAttributeUse::Properties ? first.Wants(head) : MapiTake::Skip;
     const MapiTake b = secondUse == TnefAttributeUse::Properties ? second.Wants(head) : MapiTake::Skip;
     firstTakes = a != MapiTake::Skip;
-    secondTakes = b != MapiTake::Skip && (a == MapiTake::Skip || a == b);
-    return firstTakes ? a : b;
+    secondTakes = b != MapiTake::Skip;
+    firstHanding = secondHanding = Handing::AsTaken;
+    if (!firstTakes || !secondTakes || a == b)
+        return firstTakes ? a : b;
+    // A value taken whole serves the other consumer too, in its own way.
+    if (a == MapiTake::First && HandedWhole(b, head, secondHanding))
+        return MapiTake::First;
+    if (b == MapiTake::First && HandedWhole(a, head, firstHanding))
+        return MapiTake::First;
+    // Other mixes cannot be given to both; the first consumer's way holds.
+    secondTakes = false;
+    return a;
 }
 
 void TnefConsumerPair::Property(const MapiPropertyHead& head, const MapiValue& value)
 {
     if (firstTakes)
-        first.Property(head, value);
+        GiveProperty(first, firstHanding, head, value);
     if (secondTakes)
-        second.Property(head, value);
+        GiveProperty(second, secondHanding, head, value);
 }
 
 void TnefConsumerPair::Piece(

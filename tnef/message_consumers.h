@@ -4,9 +4,13 @@
 
 // Two message consumers fed by one reader: each attribute and property goes
 // to whichever of them takes it. Where both take a property in different
-// ways, the first one gets it.
+// ways, one taken whole serves a consumer that wants it in pieces, or (a
+// single value) value by value; in any other mix the first one gets it.
 class TnefConsumerPair : public TnefMessageConsumer {
 public:
+    // How a consumer is handed a property the other asked for otherwise.
+    enum class Handing { AsTaken, AsPiece, AsValue };
+
     TnefConsumerPair(TnefMessageConsumer& firstConsumer, TnefMessageConsumer& secondConsumer)
         : first(firstConsumer)
         , second(secondConsumer)
@@ -31,4 +35,5 @@ private:
     // What each takes of the attribute and the property at hand.
     TnefAttributeUse firstUse = TnefAttributeUse::Skip, secondUse = TnefAttributeUse::Skip;
     bool firstTakes = false, secondTakes = false;
+    Handing firstHanding = Handing::AsTaken, secondHanding = Handing::AsTaken;
 };
